@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package Typlark needs to build, run and test.
+# Idempotent: apt-get skips what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # core libraries
+  libicu-dev nlohmann-json3-dev libssl-dev libsodium-dev libcurl4-openssl-dev
+  libsqlite3-dev libplist-dev libyaml-cpp-dev libarchive-dev
+  # platform layer
+  libx11-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libatspi2.0-dev at-spi2-core libsecret-1-dev libcanberra-dev
+  # user interface
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qcoro-qt6-dev libgl-dev
+  # script snippets run with zsh
+  zsh
+  # the throw-away test desktop
+  xvfb xauth xdotool x11-utils xterm xclip trayer dbus dbus-x11 gnome-keyring
+  python3-gi gir1.2-gtk-3.0 imagemagick fonts-dejavu-core
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace typlark::core {
+
+// A handle to a scheduled task. Cancelling is idempotent; a task already run
+// is unaffected. Dropping the handle does not cancel.
+class TaskHandle {
+public:
+    TaskHandle() = default;
+    explicit TaskHandle(std::shared_ptr<std::atomic<bool>> cancelled) : m_cancelled(std::move(cancelled)) {}
+
+    void cancel()
+    {
+        if (m_cancelled) {
+            m_cancelled->store(true);
+        }
+    }
+    bool isActive() const { return m_cancelled && !m_cancelled->load(); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+};
+
+// Runs tasks later on the thread that owns the scheduler (the GUI thread in
+// the application). Main-thread core classes take one so tests can run
+// debounces and delays by hand.
+class Scheduler {
+public:
+    using Task = std::function<void()>;
+
+    virtual ~Scheduler() = default;
+    // Runs the task soon, after the current work.
+    virtual void post(Task task) = 0;
+    // Runs the task once the delay has passed, unless cancelled first.
+    virtual TaskHandle schedule(std::chrono::milliseconds delay, Task task) = 0;
+};
+
+} // namespace typlark::core

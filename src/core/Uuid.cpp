@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Uuid.h"
+
+#include <random>
+
+#include <openssl/rand.h>
+
+namespace typlark::core {
+
+Uuid Uuid::random()
+{
+    std::array<std::uint8_t, 16> b{};
+    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+        std::random_device device;
+        for (auto& byte : b) {
+            byte = static_cast<std::uint8_t>(device());
+        }
+    }
+    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40); // version 4
+    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return Uuid(b);
+}
+
+std::optional<Uuid> Uuid::fromString(std::string_view text)
+{
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, 16> b{};
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-') {
+                return std::nullopt;
+            }
+            ++i;
+            continue;
+        }
+        auto nibble = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        const int hi = nibble(text[i]);
+        const int lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0) {
+            return std::nullopt;
+        }
+        b[byte++] = static_cast<std::uint8_t>(hi * 16 + lo);
+        i += 2;
+    }
+    return Uuid(b);
+}
+
+std::string Uuid::toString() const
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(36);
+    for (std::size_t i = 0; i < m_bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            out += '-';
+        }
+        out += hex[m_bytes[i] >> 4];
+        out += hex[m_bytes[i] & 15];
+    }
+    return out;
+}
+
+bool Uuid::isNil() const
+{
+    for (auto b : m_bytes) {
+        if (b != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace typlark::core

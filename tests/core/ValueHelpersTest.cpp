@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "core/Base64.h"
+#include "core/Date.h"
+#include "core/ManualScheduler.h"
+#include "core/Sha256.h"
+#include "core/Uuid.h"
+
+using namespace typlark::core;
+using namespace std::chrono_literals;
+
+TEST(Iso8601, WritesWholeSecondsAndReadsInternetDateTimes)
+{
+    const Date d = dateFromSeconds(1741183629.789); // 2025-03-05T14:07:09.789Z
+    EXPECT_EQ(iso8601(d), "2025-03-05T14:07:09Z");
+    EXPECT_EQ(iso8601Millis(d), "2025-03-05T14:07:09.789Z");
+
+    struct Case {
+        const char* text;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"2025-03-05T14:07:09Z", 1741183629},
+        {"2025-03-05T14:07:09.5Z", 1741183629.5},
+        {"2025-03-05T16:07:09+02:00", 1741183629},
+        {"2024-02-29T00:00:00Z", 1709164800},
+        {"2025-02-29T00:00:00Z", std::nullopt},
+        {"5 March 2025", std::nullopt},
+        {"2025-03-05 14:07:09Z", std::nullopt},
+        {"2025-03-05T14:07:09", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseIso8601(c.text);
+        ASSERT_EQ(parsed.has_value(), c.seconds.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_NEAR(secondsSinceEpoch(*parsed), *c.seconds, 1e-6) << c.text;
+        }
+    }
+    EXPECT_EQ(iso8601(*parseIso8601(iso8601(d))), iso8601(d));
+    EXPECT_LT(distantPast(), dateFromSeconds(-1e10));
+}
+
+TEST(Base64, RoundTripsAndRejectsLooseText)
+{
+    EXPECT_EQ(base64Encode({}), "");
+    EXPECT_EQ(base64Encode({'f'}), "Zg==");
+    EXPECT_EQ(base64Encode({'f', 'o'}), "Zm8=");
+    EXPECT_EQ(base64Encode({'f', 'o', 'o'}), "Zm9v");
+    EXPECT_EQ(*base64Decode("Zm8="), (Bytes{'f', 'o'}));
+    for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm=v", "Zm-v", "=Zm9"}) {
+        EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+    }
+    Bytes all;
+    for (int i = 0; i < 256; ++i) {
+        all.push_back(static_cast<std::uint8_t>(i));
+    }
+    EXPECT_EQ(*base64Decode(base64Encode(all)), all);
+}
+
+TEST(UuidAndHash, UuidWritesUpperCaseReadsAnyCase)
+{
+    const auto id = Uuid::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(id->toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_FALSE(Uuid::fromString("E621E1F8C36C495A93FC0C247A3E6E5F").has_value());
+    EXPECT_FALSE(Uuid::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5G").has_value());
+    const Uuid a = Uuid::random();
+    EXPECT_NE(a, Uuid::random());
+    EXPECT_EQ(a.toString()[14], '4');
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(ManualScheduler, RunsDueTasksInOrderAndHonoursCancel)
+{
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    std::vector<int> ran;
+    scheduler.schedule(500ms, [&] { ran.push_back(2); });
+    auto cancelled = scheduler.schedule(100ms, [&] { ran.push_back(99); });
+    scheduler.schedule(100ms, [&] {
+        ran.push_back(1);
+        scheduler.schedule(100ms, [&] { ran.push_back(3); }); // due at 200 ms
+    });
+    cancelled.cancel();
+    const auto start = clock.now();
+    scheduler.advance(300ms);
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+    EXPECT_EQ(clock.now() - start, 300ms);
+    scheduler.advance(200ms);
+    EXPECT_EQ(ran, (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
