@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+
+#include "core/Clock.h"
+#include "engine/ExpansionEngine.h"
+#include "platform/KeyInjector.h"
+
+namespace typlark::engine {
+
+// Inserts by typing: Delete presses for the typed text, the text in chunks,
+// then Left presses to put the caret in place. Posting is synchronous, so it
+// finishes before `expand` returns.
+class KeyEventsEngine final : public ExpansionEngine {
+public:
+    KeyEventsEngine(platform::KeyInjector& injector, const core::Clock& clock, std::uint32_t delayMicros,
+                    int chunkSize);
+
+    std::string name() const override { return "KeyEvents"; }
+    bool canHandle(const std::optional<std::string>&) const override { return true; }
+    void expand(const ExpansionRequest& request, OutcomeHandler done) override;
+    void undo(const UndoRecord& record, OutcomeHandler done) override;
+
+    std::uint32_t delayMicros() const { return m_delayMicros; }
+    int chunkSize() const { return m_chunkSize; }
+
+private:
+    platform::KeyInjector& m_injector;
+    const core::Clock& m_clock;
+    std::uint32_t m_delayMicros;
+    int m_chunkSize;
+};
+
+} // namespace typlark::engine

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/KeyPoster.h"
+
+#include "core/Unicode.h"
+
+namespace typlark::engine {
+
+KeyPoster::KeyPoster(platform::KeyInjector& injector, std::uint32_t delayMicros)
+    : m_injector(injector), m_delayMicros(delayMicros)
+{
+}
+
+KeyPoster::~KeyPoster()
+{
+    m_injector.endBurst();
+}
+
+void KeyPoster::press(platform::KeySym key, platform::Modifiers modifiers)
+{
+    if (m_injector.pressKey(key, modifiers, std::chrono::microseconds(m_delayMicros))) {
+        m_posted += 2;
+    }
+}
+
+void KeyPoster::backspaces(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        press(platform::keysym::backSpace, 0);
+    }
+}
+
+void KeyPoster::arrows(Arrow arrow, int count)
+{
+    const auto key = arrow == Arrow::left ? platform::keysym::left : platform::keysym::right;
+    for (int i = 0; i < count; ++i) {
+        press(key, 0);
+    }
+}
+
+void KeyPoster::paste(bool terminal)
+{
+    using platform::Modifier;
+    press(platform::keysym::v, terminal ? Modifier::control | Modifier::shift : platform::bits(Modifier::control));
+}
+
+void KeyPoster::type(std::string_view text, int chunkSize)
+{
+    for (const auto& chunk : chunked(text, chunkSize < 1 ? 1 : chunkSize)) {
+        if (m_injector.typeText(chunk, std::chrono::microseconds(m_delayMicros))) {
+            m_posted += 2;
+        }
+    }
+}
+
+std::vector<std::string> KeyPoster::chunked(std::string_view text, int maxUnits)
+{
+    std::vector<std::string> chunks;
+    std::string current;
+    std::size_t units = 0;
+    for (const auto& character : core::unicode::graphemes(text)) {
+        const auto length = core::unicode::utf16Length(character);
+        if (!current.empty() && units + length > static_cast<std::size_t>(maxUnits)) {
+            chunks.push_back(std::move(current));
+            current.clear();
+            units = 0;
+        }
+        current += character;
+        units += length;
+    }
+    if (!current.empty()) {
+        chunks.push_back(std::move(current));
+    }
+    return chunks;
+}
+
+} // namespace typlark::engine

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/KeyInjector.h"
+
+namespace typlark::engine {
+
+// Posts key events for one burst (an expansion, an undo, a helper call) and
+// counts them. Every operation is made of key "pairs" (down and up); a pair
+// that cannot be posted is skipped and not counted. When the poster goes
+// away the burst is over and remapped keys may be given back.
+class KeyPoster {
+public:
+    enum class Arrow { left, right };
+
+    KeyPoster(platform::KeyInjector& injector, std::uint32_t delayMicros);
+    ~KeyPoster();
+    KeyPoster(const KeyPoster&) = delete;
+    KeyPoster& operator=(const KeyPoster&) = delete;
+
+    std::uint32_t delayMicros() const { return m_delayMicros; }
+    // Events (downs and ups) posted so far.
+    int posted() const { return m_posted; }
+
+    void press(platform::KeySym key, platform::Modifiers modifiers);
+    void backspaces(int count);
+    void arrows(Arrow arrow, int count);
+    // The paste chord: Ctrl+V, or Ctrl+Shift+V in a terminal.
+    void paste(bool terminal);
+    // The text in chunks of at most `chunkSize` UTF-16 units (1 when below 1).
+    void type(std::string_view text, int chunkSize);
+
+    // Splits text into chunks of at most `maxUnits` UTF-16 units without ever
+    // splitting a character; a character longer than that is a chunk alone.
+    static std::vector<std::string> chunked(std::string_view text, int maxUnits);
+
+private:
+    platform::KeyInjector& m_injector;
+    std::uint32_t m_delayMicros;
+    int m_posted = 0;
+};
+
+} // namespace typlark::engine

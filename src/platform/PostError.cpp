@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/KeyInjector.h"
+
+namespace typlark::platform {
+
+std::string PostError::message() const
+{
+    switch (m_code) {
+    case Code::noConnection:
+        return "Typlark could not connect to the X display to type.";
+    case Code::noKeycode:
+        return "The keyboard layout has no key for this character.";
+    case Code::noSpareKeycode:
+        return "The keyboard has no free key to type this character with.";
+    }
+    return "Typlark could not type.";
+}
+
+} // namespace typlark::platform

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/KeyInjector.h"
+
+namespace typlark::platform {
+
+// Records every posted pair instead of typing, so tests can assert the exact
+// key stream. Posting can be made to fail.
+class FakeKeyInjector final : public KeyInjector {
+public:
+    struct Event {
+        enum class Kind { press, text } kind;
+        KeySym key = 0;
+        Modifiers modifiers = 0;
+        std::string text;
+        std::chrono::microseconds pause{0};
+        bool operator==(const Event&) const = default;
+    };
+
+    PostResult pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause) override;
+    PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) override;
+    void endBurst() override { ++bursts; }
+    std::uint32_t clientIdBase() const override { return idBase; }
+
+    // Every pair posted, in order.
+    std::vector<Event> events;
+    int bursts = 0;
+    std::uint32_t idBase = 0x00a00000;
+    // When set, posting fails and nothing is recorded.
+    bool failing = false;
+    // Called after each recorded pair (for tests that react to keys, such as
+    // a reader of the clipboard on the paste chord).
+    std::function<void(const Event&)> onPost;
+
+    // Compact description of the stream: "BackSpace", "Left", "Ctrl+v",
+    // "Ctrl+Shift+v", "Right", "text:<chunk>", other keys as "key:0x...".
+    std::vector<std::string> script() const;
+};
+
+} // namespace typlark::platform

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include "GLibHandles.h"
+#include "ToolkitOffsets.h"
+#include "platform/FocusedElement.h"
+
+namespace typlark::platform::atspi {
+
+// A focused AT-SPI element. Reads and edits go through its Text and
+// EditableText interfaces; positions are converted between UTF-16 units and
+// what the element's toolkit counts.
+class AtspiFocusedElement final : public FocusedElement {
+public:
+    // Reads the role, the toolkit and whether the element is editable once.
+    static std::unique_ptr<AtspiFocusedElement> make(AtspiAccessible* accessible);
+
+    std::string role() const override { return m_role; }
+    bool isSecure() const override { return m_secure; }
+    std::optional<TextRange> selectedRange() const override;
+    std::optional<std::string> value() const override;
+    ReplaceStatus replace(TextRange range, std::string_view text) override;
+    bool setCaret(int offset) override;
+    // The selection's rectangle, or for a bare caret the character before it
+    // (the first one with the caret at 0); width and height at least 1.
+    std::optional<ScreenRect> caretBounds() const override;
+
+    const ToolkitOffsets& offsets() const { return m_offsets; }
+
+private:
+    AtspiFocusedElement(GObjectPtr<AtspiAccessible> accessible, GObjectPtr<AtspiText> text,
+                        GObjectPtr<AtspiEditableText> editable, std::string role, bool secure, bool isEditable,
+                        ToolkitOffsets offsets);
+
+    // The text from the start to `toolkitEnd` (-1: all of it).
+    std::optional<std::string> textUpTo(int toolkitEnd) const;
+    bool setToolkitCaret(int toolkitOffset) const;
+
+    GObjectPtr<AtspiAccessible> m_accessible;
+    GObjectPtr<AtspiText> m_text;
+    GObjectPtr<AtspiEditableText> m_editable;
+    std::string m_role;
+    bool m_secure;
+    bool m_isEditable;
+    ToolkitOffsets m_offsets;
+};
+
+} // namespace typlark::platform::atspi
