@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "Uuid.h"
+
+namespace typlark::core {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Returns 0 or the errno of a failed close (which can report a lost write).
+    int close()
+    {
+        int result = 0;
+        if (m_fd >= 0 && ::close(m_fd) != 0) {
+            result = errno;
+        }
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+std::filesystem::path folderOf(const std::filesystem::path& target)
+{
+    auto folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+} // namespace
+
+std::filesystem::path AtomicFile::temporaryPath(const std::filesystem::path& target)
+{
+    std::string name(1, '.');
+    name += target.filename().string();
+    name += '.';
+    name += Uuid::random().toString();
+    name += temporarySuffix;
+    return folderOf(target) / name;
+}
+
+Result<void, StoreError> AtomicFile::createFolder(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        return StoreError::folderFailed(folder, ec.value());
+    }
+    // create_directories reports success when a file of that name exists.
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return StoreError::folderFailed(folder, ENOTDIR);
+    }
+    return {};
+}
+
+Result<std::filesystem::path, StoreError> AtomicFile::writeTemporary(std::string_view bytes,
+                                                                     const std::filesystem::path& target)
+{
+    if (auto made = createFolder(folderOf(target)); !made) {
+        return made.error();
+    }
+    const auto temporary = temporaryPath(target);
+    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        return StoreError::writeFailed(target, errno);
+    }
+    auto fail = [&](int error) -> Result<std::filesystem::path, StoreError> {
+        fd.close();
+        // A partial copy would only fill the disk further; drop it now.
+        ::unlink(temporary.c_str());
+        return StoreError::writeFailed(target, error);
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // The data must be on disk before the rename makes it the target, or a
+    // crash can leave an empty file under the target's name.
+    if (::fsync(fd.get()) != 0) {
+        return fail(errno);
+    }
+    if (const int error = fd.close(); error != 0) {
+        return fail(error);
+    }
+    return temporary;
+}
+
+Result<void, StoreError> AtomicFile::commit(const std::filesystem::path& temporary, const std::filesystem::path& target)
+{
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return StoreError::renameFailed(target, error);
+    }
+    syncFolder(folderOf(target));
+    return {};
+}
+
+Result<void, StoreError> AtomicFile::write(std::string_view bytes, const std::filesystem::path& target)
+{
+    auto temporary = writeTemporary(bytes, target);
+    if (!temporary) {
+        return temporary.error();
+    }
+    return commit(*temporary, target);
+}
+
+int AtomicFile::sweepTemporaryFiles(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) {
+        return 0;
+    }
+    int count = 0;
+    for (const auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const std::string name = it->path().filename().string();
+        if (name.starts_with('.') && name.ends_with(temporarySuffix)) {
+            std::error_code removeError;
+            if (std::filesystem::remove(it->path(), removeError) && !removeError) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+Result<void, StoreError> AtomicFile::renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        syncFolder(folderOf(to));
+        if (folderOf(to) != folderOf(from)) {
+            syncFolder(folderOf(from));
+        }
+        return {};
+    }
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // The file system cannot refuse a rename; a hard link can, for files.
+        struct stat st {};
+        if (::lstat(from.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            if (::link(from.c_str(), to.c_str()) == 0) {
+                ::unlink(from.c_str());
+                syncFolder(folderOf(to));
+                syncFolder(folderOf(from));
+                return {};
+            }
+            error = errno;
+        }
+    }
+    return StoreError::moveFailed(from, to, error);
+}
+
+void AtomicFile::syncFolder(const std::filesystem::path& folder)
+{
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) {
+        ::fsync(fd.get());
+    }
+}
+
+} // namespace typlark::core

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "Result.h"
+#include "StoreError.h"
+
+namespace typlark::core {
+
+// The one way library files are written: the bytes go to a hidden temporary
+// file beside the target, are flushed to disk, and the temporary file is
+// renamed over the target, so readers and crashes see the old or the new
+// file, never a torn or empty one. Stateless; safe from any thread.
+class AtomicFile {
+public:
+    AtomicFile() = delete;
+
+    static constexpr std::string_view temporarySuffix = ".tmp";
+
+    // Writes the bytes to the target, creating its folder chain. On success
+    // the target holds exactly the bytes; on failure it is unchanged.
+    static Result<void, StoreError> write(std::string_view bytes, const std::filesystem::path& target);
+
+    // The two halves of write(), for callers that must stage a file first:
+    // writeTemporary() leaves a durable hidden file beside the target and
+    // returns its path; commit() renames it over the target (deleting it when
+    // that fails) and makes the rename durable.
+    static Result<std::filesystem::path, StoreError> writeTemporary(std::string_view bytes,
+                                                                    const std::filesystem::path& target);
+    static Result<void, StoreError> commit(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+    // The hidden temporary name of one write to the target:
+    // ".<name>.<UUID>.tmp" in the target's folder.
+    static std::filesystem::path temporaryPath(const std::filesystem::path& target);
+
+    // Deletes the leftover temporary files (hidden names ending in ".tmp")
+    // directly inside the folder and returns how many went. Never fails.
+    static int sweepTemporaryFiles(const std::filesystem::path& folder);
+
+    // Moves a file or folder to a path that must not exist yet (the trash,
+    // staging): fails with EEXIST instead of replacing what is there.
+    static Result<void, StoreError> renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    // Makes the folder's entries (new names, renames) durable. Best effort.
+    static void syncFolder(const std::filesystem::path& folder);
+
+    // Creates the folder with its missing parents.
+    static Result<void, StoreError> createFolder(const std::filesystem::path& folder);
+};
+
+} // namespace typlark::core

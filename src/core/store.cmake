@@ -1,0 +1,8 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The library store: layout, atomic files, documents, the snippet store,
+# versions, find and replace, sample library and built-in packs.
+target_sources(TyplarkCore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AtomicFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoreError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoreLayout.cpp
+)

@@ -1,0 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+typlark_add_test(NAME core_store_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/AtomicFileTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StoreLayoutTest.cpp
+  LIBS TyplarkCore)
