@@ -1,0 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+typlark_add_test(NAME core_records_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/JSONCodingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SnippetRecordTest.cpp
+  LIBS TyplarkCore)
