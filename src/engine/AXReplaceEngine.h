@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "engine/ExpansionEngine.h"
+#include "platform/FocusedElement.h"
+
+namespace typlark::engine {
+
+// Replaces the typed abbreviation inside the focused text element through
+// the accessibility interface, with no synthesized keys, then reads the
+// element back to prove the change before it reports success.
+class AXReplaceEngine final : public ExpansionEngine {
+public:
+    // Waits before the second, third and fourth check of an edit.
+    static constexpr int verifyWaitsMs[3] = {6, 6, 60};
+
+    AXReplaceEngine(platform::FocusedElementSource& focus, core::Scheduler& scheduler, const core::Clock& clock);
+
+    std::string name() const override { return "AXReplace"; }
+    bool canHandle(const std::optional<std::string>&) const override { return true; }
+    void expand(const ExpansionRequest& request, OutcomeHandler done) override;
+    void undo(const UndoRecord& record, OutcomeHandler done) override;
+
+    // What one check of an edited element found.
+    enum class Check {
+        // The inserted text stands where the typed text was, and the text
+        // around it is what stood around the typed text.
+        verified,
+        // The element still holds what it held before the edit.
+        unchanged,
+        // The element changed, but not into what was expected.
+        wrong,
+        // The element's text cannot be read, so nothing can be proved.
+        unreadable,
+    };
+    struct Expectation {
+        std::optional<std::string> before;
+        std::string typedText;
+        std::string inserted;
+        // UTF-16 offset where the typed text began.
+        int start = 0;
+    };
+    static Check check(const std::optional<std::string>& value, const Expectation& expected);
+
+private:
+    struct Run;
+    void verify(std::shared_ptr<Run> run);
+    void finish(const std::shared_ptr<Run>& run, ExpansionOutcome outcome);
+
+    platform::FocusedElementSource& m_focus;
+    core::Scheduler& m_scheduler;
+    const core::Clock& m_clock;
+};
+
+} // namespace typlark::engine

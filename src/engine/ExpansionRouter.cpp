@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/ExpansionRouter.h"
+
+#include "core/Unicode.h"
+#include "engine/KeyEventsEngine.h"
+#include "engine/KeyPoster.h"
+#include "engine/PasteboardEngine.h"
+
+namespace typlark::engine {
+
+namespace {
+
+constexpr std::uint32_t standardDelayMicros = 1000;
+constexpr int standardChunkSize = 20;
+constexpr int standardPasteTimeoutMs = 1500;
+
+std::unique_ptr<ExpansionEngine> makeEngine(Strategy strategy, const EngineEnvironment& environment,
+                                            std::unique_ptr<ExpansionEngine>& accessibility)
+{
+    switch (strategy) {
+    case Strategy::accessibility:
+        return std::move(accessibility);
+    case Strategy::keyEvents:
+        return std::make_unique<KeyEventsEngine>(environment.keys, environment.clock, standardDelayMicros,
+                                                 standardChunkSize);
+    case Strategy::pasteboard:
+        return std::make_unique<PasteboardEngine>(environment.clipboard, environment.keys, environment.clock,
+                                                  environment.scheduler, standardPasteTimeoutMs,
+                                                  standardDelayMicros);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+struct ExpansionRouter::Run {
+    ExpansionRequest request;
+    std::vector<Strategy> order;
+    std::size_t index = 0;
+    std::uint64_t start = 0;
+    std::vector<ExpansionAttempt> attempts;
+    ResultHandler done;
+};
+
+ExpansionRouter::ExpansionRouter(Engines engines, const core::Clock& clock) : m_clock(clock)
+{
+    for (auto& [strategy, engine] : engines) {
+        if (engine) {
+            m_engines.emplace(strategy, std::move(engine));
+        }
+    }
+}
+
+std::unique_ptr<ExpansionRouter> ExpansionRouter::standard(const EngineEnvironment& environment,
+                                                           std::unique_ptr<ExpansionEngine> accessibility)
+{
+    Engines engines;
+    for (const auto strategy : allStrategies) {
+        engines[strategy] = makeEngine(strategy, environment, accessibility);
+    }
+    return std::make_unique<ExpansionRouter>(std::move(engines), environment.clock);
+}
+
+std::unique_ptr<ExpansionRouter> ExpansionRouter::only(Strategy strategy, const EngineEnvironment& environment,
+                                                       std::unique_ptr<ExpansionEngine> accessibility)
+{
+    Engines engines;
+    engines[strategy] = makeEngine(strategy, environment, accessibility);
+    return std::make_unique<ExpansionRouter>(std::move(engines), environment.clock);
+}
+
+void ExpansionRouter::expand(const ExpansionRequest& request, const InjectionPolicy& policy, ResultHandler done)
+{
+    auto run = std::make_shared<Run>();
+    run->start = EngineClock::now(m_clock);
+    run->request = request;
+    run->done = std::move(done);
+    if (request.richText) {
+        run->order = {Strategy::pasteboard};
+    } else {
+        const auto length = static_cast<int>(core::unicode::graphemeCount(request.inserted()));
+        run->order = policy.order(request.targetBundleID, length);
+    }
+    next(run);
+}
+
+void ExpansionRouter::next(const std::shared_ptr<Run>& run)
+{
+    while (run->index < run->order.size()) {
+        const auto found = m_engines.find(run->order[run->index++]);
+        if (found == m_engines.end() || !found->second->canHandle(run->request.targetBundleID)) {
+            continue;
+        }
+        ExpansionEngine& engine = *found->second;
+        engine.expand(run->request, [this, run, name = engine.name()](ExpansionOutcome outcome) {
+            run->attempts.push_back({name, outcome});
+            switch (outcome.kind()) {
+            case ExpansionOutcome::Kind::unsupported:
+                next(run);
+                return;
+            case ExpansionOutcome::Kind::inserted: {
+                UndoRecord undo{name,
+                                run->request.typedText,
+                                run->request.inserted(),
+                                run->request.caretBack(),
+                                run->request.targetBundleID,
+                                m_clock.now()};
+                conclude(run, {name, outcome, run->attempts, 0, std::move(undo)});
+                return;
+            }
+            case ExpansionOutcome::Kind::failed:
+                conclude(run, {name, outcome, run->attempts, 0, std::nullopt});
+                return;
+            }
+        });
+        return;
+    }
+    if (run->attempts.empty()) {
+        conclude(run, {"none", ExpansionOutcome::unsupported("no engine could handle it"), {}, 0, std::nullopt});
+        return;
+    }
+    const auto last = run->attempts.back();
+    conclude(run, {last.strategy, last.outcome, run->attempts, 0, std::nullopt});
+}
+
+void ExpansionRouter::conclude(const std::shared_ptr<Run>& run, ExpansionResult result)
+{
+    result.milliseconds = EngineClock::millis(m_clock, run->start);
+    auto done = std::move(run->done);
+    done(std::move(result));
+}
+
+void ExpansionRouter::undo(const UndoRecord& record, OutcomeHandler done)
+{
+    const auto strategy = strategyFromRaw(record.strategy);
+    const auto found = strategy ? m_engines.find(*strategy) : m_engines.end();
+    if (found == m_engines.end()) {
+        done(ExpansionOutcome::unsupported("unknown strategy " + record.strategy));
+        return;
+    }
+    found->second->undo(record, [this, record, strategy = *strategy, done](ExpansionOutcome outcome) {
+        const auto keyEvents = m_engines.find(Strategy::keyEvents);
+        if (outcome.kind() == ExpansionOutcome::Kind::unsupported && strategy != Strategy::keyEvents &&
+            keyEvents != m_engines.end()) {
+            keyEvents->second->undo(record, done);
+            return;
+        }
+        done(std::move(outcome));
+    });
+}
+
+void ExpansionRouter::press(platform::KeyInjector& keys, NamedKey key, int times, std::uint32_t delayMicros)
+{
+    KeyPoster poster(keys, delayMicros);
+    for (int i = 0; i < std::max(times, 1); ++i) {
+        poster.press(keyCode(key), 0);
+    }
+}
+
+void ExpansionRouter::type(platform::KeyInjector& keys, std::string_view text, std::uint32_t delayMicros,
+                           int chunkSize)
+{
+    if (text.empty()) {
+        return;
+    }
+    KeyPoster poster(keys, delayMicros);
+    poster.type(text, chunkSize);
+}
+
+void ExpansionRouter::moveLeft(platform::KeyInjector& keys, int count, std::uint32_t delayMicros)
+{
+    if (count < 1) {
+        return;
+    }
+    KeyPoster poster(keys, delayMicros);
+    poster.arrows(KeyPoster::Arrow::left, count);
+}
+
+} // namespace typlark::engine

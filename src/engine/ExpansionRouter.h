@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "engine/ExpansionEngine.h"
+#include "engine/InjectionPolicy.h"
+#include "engine/NamedKey.h"
+#include "platform/Clipboard.h"
+#include "platform/KeyInjector.h"
+
+namespace typlark::engine {
+
+// What the real engines are built on.
+struct EngineEnvironment {
+    platform::KeyInjector& keys;
+    platform::Clipboard& clipboard;
+    const core::Clock& clock;
+    core::Scheduler& scheduler;
+};
+
+// Holds one engine per strategy, tries them in the order the policy gives
+// until one inserts or one fails, and undoes an insertion through the engine
+// that made it. GUI thread only; one expansion at a time.
+class ExpansionRouter {
+public:
+    using Engines = std::map<Strategy, std::unique_ptr<ExpansionEngine>>;
+    using ResultHandler = std::function<void(ExpansionResult)>;
+
+    ExpansionRouter(Engines engines, const core::Clock& clock);
+
+    // All three engines: the given accessibility engine (none leaves that
+    // strategy empty), key events with a 1000 µs delay and chunks of 20,
+    // pasteboard with a 1500 ms timeout and a 1000 µs delay.
+    static std::unique_ptr<ExpansionRouter> standard(const EngineEnvironment& environment,
+                                                     std::unique_ptr<ExpansionEngine> accessibility);
+    // Only that strategy's engine, made as in `standard`.
+    static std::unique_ptr<ExpansionRouter> only(Strategy strategy, const EngineEnvironment& environment,
+                                                 std::unique_ptr<ExpansionEngine> accessibility = nullptr);
+
+    void expand(const ExpansionRequest& request, const InjectionPolicy& policy, ResultHandler done);
+    void undo(const UndoRecord& record, OutcomeHandler done);
+
+    bool hasEngine(Strategy strategy) const { return m_engines.contains(strategy); }
+
+    // Key helpers for the key presses and text segments of snippet content.
+    // Tab pressed once at least, whatever `times` says.
+    static void press(platform::KeyInjector& keys, NamedKey key, int times, std::uint32_t delayMicros);
+    static void type(platform::KeyInjector& keys, std::string_view text, std::uint32_t delayMicros, int chunkSize);
+    static void moveLeft(platform::KeyInjector& keys, int count, std::uint32_t delayMicros);
+
+private:
+    struct Run;
+    void next(const std::shared_ptr<Run>& run);
+    void conclude(const std::shared_ptr<Run>& run, ExpansionResult result);
+
+    Engines m_engines;
+    const core::Clock& m_clock;
+};
+
+} // namespace typlark::engine

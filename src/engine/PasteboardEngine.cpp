@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/PasteboardEngine.h"
+
+#include "engine/InjectionPolicy.h"
+#include "engine/KeyEventsEngine.h"
+#include "engine/KeyPoster.h"
+
+namespace typlark::engine {
+
+struct PasteboardEngine::Paste {
+    std::uint64_t start = 0;
+    std::uint64_t deadline = 0;
+    platform::ClipboardContents saved;
+    std::shared_ptr<platform::LazyStringProvider> provider;
+    std::uint64_t changeCount = 0;
+    std::unique_ptr<KeyPoster> poster;
+    int caretBack = 0;
+    OutcomeHandler done;
+    core::TaskHandle pending;
+};
+
+PasteboardEngine::PasteboardEngine(platform::Clipboard& clipboard, platform::KeyInjector& injector,
+                                   const core::Clock& clock, core::Scheduler& scheduler, int timeoutMs,
+                                   std::uint32_t delayMicros)
+    : m_clipboard(clipboard), m_injector(injector), m_clock(clock), m_scheduler(scheduler), m_timeoutMs(timeoutMs),
+      m_delayMicros(delayMicros)
+{
+}
+
+PasteboardEngine::~PasteboardEngine()
+{
+    // Scheduled checks refer to this engine; none may run after it is gone.
+    if (m_current) {
+        m_current->pending.cancel();
+    }
+}
+
+void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler done)
+{
+    auto paste = std::make_shared<Paste>();
+    paste->start = EngineClock::now(m_clock);
+    paste->saved = m_clipboard.contents();
+    paste->provider = std::make_shared<platform::LazyStringProvider>(request.inserted());
+    paste->caretBack = request.caretBack();
+    paste->done = std::move(done);
+
+    m_clipboard.writeLazy(paste->provider, request.richText);
+    paste->changeCount = m_clipboard.changeCount();
+
+    paste->poster = std::make_unique<KeyPoster>(m_injector, m_delayMicros);
+    paste->poster->backspaces(static_cast<int>(request.charactersToDelete()));
+    paste->poster->paste(InjectionPolicy::isTerminal(request.targetBundleID));
+    // Clipboard managers copy a new clipboard at once; only a read after the
+    // chord is the paste.
+    paste->provider->arm();
+
+    paste->deadline = EngineClock::now(m_clock) + static_cast<std::uint64_t>(m_timeoutMs < 0 ? 0 : m_timeoutMs) *
+                                                      1'000'000ULL;
+    if (m_current) {
+        m_current->pending.cancel();
+    }
+    m_current = paste;
+    check(paste);
+}
+
+void PasteboardEngine::check(const std::shared_ptr<Paste>& paste)
+{
+    if (EngineClock::now(m_clock) >= paste->deadline) {
+        finish(paste, true,
+               ExpansionOutcome::failed("paste not consumed within " + std::to_string(m_timeoutMs) + " ms"));
+        return;
+    }
+    if (paste->provider->consumed()) {
+        paste->pending = m_scheduler.schedule(std::chrono::milliseconds(settleMs), [this, paste] {
+            finish(paste, true, ExpansionOutcome::inserted(EngineClock::millis(m_clock, paste->start)));
+        });
+        return;
+    }
+    if (m_clipboard.changeCount() != paste->changeCount) {
+        finish(paste, false, ExpansionOutcome::failed("another app wrote the pasteboard before the paste"));
+        return;
+    }
+    paste->pending =
+        m_scheduler.schedule(std::chrono::milliseconds(checkIntervalMs), [this, paste] { check(paste); });
+}
+
+void PasteboardEngine::finish(const std::shared_ptr<Paste>& paste, bool restore, ExpansionOutcome outcome)
+{
+    // Put the user's clipboard back only if nobody wrote it since we did.
+    if (restore && m_clipboard.changeCount() == paste->changeCount) {
+        m_clipboard.write(paste->saved);
+    }
+    paste->poster->arrows(KeyPoster::Arrow::left, paste->caretBack);
+    paste->poster.reset();
+    if (m_current == paste) {
+        m_current.reset();
+    }
+    // The time is taken when the outcome is made: after the settle for a
+    // consumed paste.
+    auto done = std::move(paste->done);
+    done(std::move(outcome));
+}
+
+void PasteboardEngine::undo(const UndoRecord& record, OutcomeHandler done)
+{
+    KeyEventsEngine(m_injector, m_clock, m_delayMicros, 20).undo(record, std::move(done));
+}
+
+} // namespace typlark::engine

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/ManualScheduler.h"
+#include "engine/ExpansionRouter.h"
+#include "engine/KeyEventsEngine.h"
+#include "engine/KeyPoster.h"
+#include "engine/NamedKey.h"
+#include "platform/fake/FakeKeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::engine;
+using platform::FakeKeyInjector;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+ExpansionOutcome run(ExpansionEngine& engine, const ExpansionRequest& request)
+{
+    std::optional<ExpansionOutcome> outcome;
+    engine.expand(request, [&](ExpansionOutcome o) { outcome = o; });
+    EXPECT_TRUE(outcome.has_value()) << "key events finish before expand returns";
+    return outcome.value_or(ExpansionOutcome::failed("no outcome"));
+}
+
+std::vector<std::string> repeated(const std::string& what, int times)
+{
+    return std::vector<std::string>(static_cast<std::size_t>(times), what);
+}
+
+} // namespace
+
+TEST(KeyPosterTest, ChunksNeverSplitACharacter)
+{
+    struct Case {
+        std::string text;
+        int maxUnits;
+        std::vector<std::string> chunks;
+    };
+    const std::vector<Case> cases{
+        {"abc", 2, {"ab", "c"}},
+        {"abc", 1, {"a", "b", "c"}},
+        {"", 20, {}},
+        // A flag is two code points, four UTF-16 units: one chunk of its own.
+        {"\U0001F1EB\U0001F1F7", 2, {"\U0001F1EB\U0001F1F7"}},
+        {"a\U0001F1EB\U0001F1F7b", 4, {"a", "\U0001F1EB\U0001F1F7", "b"}},
+        // "é" as e + combining acute stays together.
+        {"e\u0301e\u0301", 2, {"e\u0301", "e\u0301"}},
+        {"H\u00e9 \u2192 \U0001F600", 4, {"H\u00e9 \u2192", " \U0001F600"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeyPoster::chunked(c.text, c.maxUnits), c.chunks) << c.text << " / " << c.maxUnits;
+    }
+}
+
+TEST(KeyPosterTest, TypeCountsPairsAndTreatsSmallChunkSizesAsOne)
+{
+    for (const int chunkSize : {0, 1, -3}) {
+        FakeKeyInjector keys;
+        {
+            KeyPoster poster(keys, 0);
+            poster.type("abc", chunkSize);
+            EXPECT_EQ(poster.posted(), 6);
+        }
+        EXPECT_THAT(keys.script(), ElementsAre("text:a", "text:b", "text:c"));
+        EXPECT_EQ(keys.bursts, 1) << "the burst ends with the poster";
+    }
+    FakeKeyInjector keys;
+    KeyPoster poster(keys, 250);
+    poster.type("abc", 2);
+    poster.backspaces(0);
+    poster.arrows(KeyPoster::Arrow::left, -1);
+    EXPECT_THAT(keys.script(), ElementsAre("text:ab", "text:c"));
+    EXPECT_EQ(keys.events.front().pause, std::chrono::microseconds(250));
+}
+
+TEST(KeyPosterTest, PasteChordDependsOnTerminal)
+{
+    FakeKeyInjector keys;
+    KeyPoster poster(keys, 0);
+    poster.paste(false);
+    poster.paste(true);
+    EXPECT_THAT(keys.script(), ElementsAre("Ctrl+v", "Ctrl+Shift+v"));
+}
+
+TEST(KeyEventsEngineTest, ExpandScripts)
+{
+    struct Case {
+        ExpansionRequest request;
+        std::vector<std::string> script;
+    };
+    const std::vector<Case> cases{
+        // Delete the abbreviation, type the text and the trailing space,
+        // then put the caret before "sig" + space.
+        {{";sig", "Best, Ann", " ", std::nullopt, 3, std::nullopt},
+         {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "text:Best, Ann ", "Left", "Left", "Left", "Left"}},
+        {{";x", "", "", std::nullopt, 0, std::nullopt}, {"BackSpace", "BackSpace"}},
+        {{"", "", "", std::nullopt, 0, std::nullopt}, {}},
+        // An emoji typed as the abbreviation is one Delete.
+        {{"\U0001F44D", "thumbs up", "", std::nullopt, 0, std::nullopt}, {"BackSpace", "text:thumbs up"}},
+        {{"x", "abc", ".", std::nullopt, 3, std::nullopt}, {"BackSpace", "text:abc.", "Left", "Left", "Left", "Left"}},
+    };
+    for (const auto& c : cases) {
+        FakeKeyInjector keys;
+        core::ManualClock clock;
+        KeyEventsEngine engine(keys, clock, 0, 20);
+        EXPECT_TRUE(run(engine, c.request).succeeded());
+        EXPECT_EQ(keys.script(), c.script) << c.request.text;
+    }
+}
+
+TEST(KeyEventsEngineTest, LongTextGoesOutInChunksOfTwenty)
+{
+    FakeKeyInjector keys;
+    core::ManualClock clock;
+    KeyEventsEngine engine(keys, clock, 1000, 20);
+    const std::string text(45, 'a');
+    run(engine, {"", text, "", std::nullopt, 0, std::nullopt});
+    EXPECT_THAT(keys.script(),
+                ElementsAre("text:" + std::string(20, 'a'), "text:" + std::string(20, 'a'), "text:aaaaa"));
+}
+
+TEST(KeyEventsEngineTest, NothingPostedIsAFailureOnlyWhenThereWasTextToType)
+{
+    FakeKeyInjector keys;
+    keys.failing = true;
+    core::ManualClock clock;
+    KeyEventsEngine engine(keys, clock, 0, 20);
+    EXPECT_EQ(run(engine, {"ab", "x", "", std::nullopt, 0, std::nullopt}),
+              ExpansionOutcome::failed("could not create key events"));
+    EXPECT_TRUE(run(engine, {"ab", "", "", std::nullopt, 0, std::nullopt}).succeeded());
+}
+
+TEST(KeyEventsEngineTest, UndoScript)
+{
+    FakeKeyInjector keys;
+    core::ManualClock clock;
+    KeyEventsEngine engine(keys, clock, 0, 2);
+    std::optional<ExpansionOutcome> outcome;
+    engine.undo(UndoRecord{"KeyEvents", ";sig", "Hi \U0001F600 ", 2, std::nullopt, {}},
+                [&](ExpansionOutcome o) { outcome = o; });
+    ASSERT_TRUE(outcome && outcome->succeeded());
+    // To the end of the inserted text, one Delete per character, the
+    // abbreviation back in chunks.
+    std::vector<std::string> expected{"Right", "Right"};
+    const auto deletes = repeated("BackSpace", 5);
+    expected.insert(expected.end(), deletes.begin(), deletes.end());
+    expected.insert(expected.end(), {"text:;s", "text:ig"});
+    EXPECT_THAT(keys.script(), ElementsAreArray(expected));
+}
+
+TEST(NamedKeyTest, NamesAndAliases)
+{
+    const std::vector<std::pair<std::string, std::optional<NamedKey>>> cases{
+        {"Page Down", NamedKey::pageDown}, {"PGDN", NamedKey::pageDown}, {"pagedown", NamedKey::pageDown},
+        {"F12", NamedKey::f12},           {"f5", NamedKey::f5},         {"forwardDelete", NamedKey::forwardDelete},
+        {"fwd delete", NamedKey::forwardDelete}, {"Esc", NamedKey::escape}, {"backspace", NamedKey::deleteKey},
+        {"CR", NamedKey::returnKey},      {"Space Bar", NamedKey::space}, {"enter", NamedKey::enter},
+        {"banana", std::nullopt},         {"", std::nullopt},           {"f16", std::nullopt},
+    };
+    for (const auto& [name, key] : cases) {
+        EXPECT_EQ(namedKey(name), key) << name;
+    }
+    EXPECT_EQ(word(NamedKey::forwardDelete), "Forward Delete");
+    EXPECT_EQ(word(NamedKey::pageUp), "Page Up");
+    EXPECT_EQ(word(NamedKey::f12), "F12");
+    EXPECT_EQ(word(NamedKey::tab), "Tab");
+    EXPECT_EQ(allNamedKeys().front(), NamedKey::tab);
+    EXPECT_EQ(allNamedKeys().back(), NamedKey::f15);
+    for (const auto key : allNamedKeys()) {
+        EXPECT_EQ(namedKeyFromRaw(toRaw(key)), key);
+    }
+    EXPECT_EQ(keyCode(NamedKey::f15), 0xffccu);
+    EXPECT_EQ(keyCode(NamedKey::returnKey), platform::keysym::returnKey);
+}
+
+TEST(RouterKeyHelpersTest, PressTypeAndMoveLeft)
+{
+    FakeKeyInjector keys;
+    ExpansionRouter::press(keys, NamedKey::tab, 0, 0);
+    ExpansionRouter::type(keys, "", 0, 20);
+    ExpansionRouter::type(keys, "abc", 0, 2);
+    ExpansionRouter::moveLeft(keys, 0, 0);
+    ExpansionRouter::moveLeft(keys, 2, 0);
+    EXPECT_THAT(keys.script(), ElementsAre("Tab", "text:ab", "text:c", "Left", "Left"));
+}

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/ManualScheduler.h"
+#include "engine/PasteboardEngine.h"
+#include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeKeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::engine;
+using platform::ClipboardContents;
+using platform::ClipboardItem;
+using ::testing::ElementsAre;
+
+namespace {
+
+// An engine over fakes, and a receiving application that reads the
+// clipboard a while after it gets the paste chord.
+struct PasteFixture : ::testing::Test {
+    core::ManualClock clock;
+    core::ManualScheduler scheduler{clock};
+    platform::FakeClipboard clipboard;
+    platform::FakeKeyInjector keys;
+    std::optional<ExpansionOutcome> outcome;
+    std::optional<std::string> pasted;
+    // Clipboard contents at the moment of the paste read.
+    std::vector<std::string> formatsAtRead;
+
+    void appReadsAfterChord(int delayMs)
+    {
+        keys.onPost = [this, delayMs](const platform::FakeKeyInjector::Event& event) {
+            if (event.key == platform::keysym::v) {
+                scheduler.schedule(std::chrono::milliseconds(delayMs), [this] {
+                    formatsAtRead = clipboard.formats();
+                    pasted = clipboard.read();
+                });
+            }
+        };
+    }
+
+    void expand(PasteboardEngine& engine, ExpansionRequest request)
+    {
+        engine.expand(request, [this](ExpansionOutcome o) { outcome = o; });
+    }
+
+    static ExpansionRequest request(std::string text, int caretOffset = 0)
+    {
+        return {";ab", std::move(text), "", std::nullopt, caretOffset, std::nullopt};
+    }
+
+    const ClipboardContents userClipboard{ClipboardItem{{{"text/plain", "user text"},
+                                                         {"text/html", "<b>user</b> text"},
+                                                         {"image/png", std::string("\x89PNG\0\1", 6)}}}};
+};
+
+} // namespace
+
+TEST_F(PasteFixture, ConsumedPasteRestoresEveryFormatAfterTheRead)
+{
+    clipboard.write(userClipboard);
+    appReadsAfterChord(12);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 1000);
+    expand(engine, request("Best regards", 2));
+    EXPECT_FALSE(outcome) << "the engine waits for the read";
+    scheduler.advance(std::chrono::milliseconds(12));
+    EXPECT_EQ(pasted, "Best regards");
+    EXPECT_THAT(formatsAtRead, ElementsAre("text/plain")) << "the user's clipboard is not back before the paste";
+    EXPECT_FALSE(outcome);
+    scheduler.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->succeeded());
+    EXPECT_GE(outcome->milliseconds(), 12.0 + PasteboardEngine::settleMs);
+    EXPECT_LE(outcome->milliseconds(), 12.0 + PasteboardEngine::settleMs + PasteboardEngine::checkIntervalMs);
+    EXPECT_EQ(clipboard.contents(), userClipboard);
+    EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Ctrl+v", "Left", "Left"));
+    EXPECT_EQ(keys.events[3].pause, std::chrono::microseconds(1000));
+}
+
+TEST_F(PasteFixture, ClipboardManagerReadBeforeTheChordIsNotThePaste)
+{
+    clipboard.write(userClipboard);
+    // A clipboard manager copies the new clipboard as soon as it appears,
+    // before the chord; the application itself never reads.
+    keys.onPost = [this](const platform::FakeKeyInjector::Event& event) {
+        if (event.key == platform::keysym::backSpace && !pasted) {
+            pasted = clipboard.read();
+        }
+    };
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 200, 0);
+    expand(engine, request("secret"));
+    EXPECT_EQ(pasted, "secret");
+    scheduler.advance(std::chrono::milliseconds(150));
+    EXPECT_FALSE(outcome);
+    scheduler.advance(std::chrono::milliseconds(60));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome, ExpansionOutcome::failed("paste not consumed within 200 ms"));
+    EXPECT_EQ(clipboard.contents(), userClipboard);
+}
+
+TEST_F(PasteFixture, NeverReadTimesOutAndRestores)
+{
+    clipboard.write(userClipboard);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 1000);
+    expand(engine, request("abc", 1));
+    scheduler.advance(std::chrono::milliseconds(1499));
+    EXPECT_FALSE(outcome);
+    scheduler.advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(outcome, ExpansionOutcome::failed("paste not consumed within 1500 ms"));
+    EXPECT_EQ(clipboard.contents(), userClipboard);
+    EXPECT_EQ(keys.script().back(), "Left");
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(PasteFixture, ZeroTimeoutFailsAtTheFirstCheck)
+{
+    clipboard.write(userClipboard);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 0, 0);
+    expand(engine, request("abc"));
+    EXPECT_EQ(outcome, ExpansionOutcome::failed("paste not consumed within 0 ms"));
+    EXPECT_EQ(clipboard.contents(), userClipboard);
+}
+
+TEST_F(PasteFixture, ForeignWriteEndsTheWaitAndIsLeftInPlace)
+{
+    clipboard.write(userClipboard);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    expand(engine, request("abc", 1));
+    const ClipboardContents other{ClipboardItem{{{"text/plain", "from a clipboard manager"}}}};
+    scheduler.schedule(std::chrono::milliseconds(7), [&] { clipboard.foreignWrite(other); });
+    scheduler.advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(outcome, ExpansionOutcome::failed("another app wrote the pasteboard before the paste"));
+    EXPECT_EQ(clipboard.contents(), other);
+    EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Ctrl+v", "Left"));
+}
+
+TEST_F(PasteFixture, ForeignWriteDuringTheSettleIsNotOverwritten)
+{
+    clipboard.write(userClipboard);
+    appReadsAfterChord(3);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    expand(engine, request("abc"));
+    const ClipboardContents other{ClipboardItem{{{"text/plain", "copied meanwhile"}}}};
+    scheduler.schedule(std::chrono::milliseconds(20), [&] { clipboard.foreignWrite(other); });
+    scheduler.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->succeeded());
+    EXPECT_EQ(clipboard.contents(), other);
+}
+
+TEST_F(PasteFixture, EmptyClipboardComesBackEmpty)
+{
+    appReadsAfterChord(1);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    expand(engine, request("abc"));
+    scheduler.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(outcome && outcome->succeeded());
+    EXPECT_TRUE(clipboard.formats().empty());
+}
+
+TEST_F(PasteFixture, RichTextIsOfferedBesideThePlainText)
+{
+    appReadsAfterChord(1);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    auto rich = request("bold");
+    rich.richText = "{\\rtf1 {\\b bold}}";
+    expand(engine, rich);
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_THAT(formatsAtRead, ElementsAre("text/rtf", "text/plain"));
+    EXPECT_EQ(pasted, "bold");
+}
+
+TEST_F(PasteFixture, TerminalsPasteWithShift)
+{
+    appReadsAfterChord(1);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    auto toTerminal = request("ls -la");
+    toTerminal.targetBundleID = "org.gnome.Terminal";
+    expand(engine, toTerminal);
+    scheduler.advance(std::chrono::milliseconds(100));
+    EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Ctrl+Shift+v"));
+}
+
+TEST_F(PasteFixture, UndoTypesBackWithKeyEvents)
+{
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    engine.undo(UndoRecord{"Pasteboard", ";ab", "xyz ", 1, std::nullopt, {}},
+                [this](ExpansionOutcome o) { outcome = o; });
+    ASSERT_TRUE(outcome && outcome->succeeded());
+    EXPECT_THAT(keys.script(),
+                ElementsAre("Right", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "text:;ab"));
+    EXPECT_EQ(clipboard.writes, 0);
+}
