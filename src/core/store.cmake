@@ -3,6 +3,8 @@
 # versions, find and replace, sample library and built-in packs.
 target_sources(TyplarkCore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AtomicFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoreError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoreLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VersionStore.cpp
 )
