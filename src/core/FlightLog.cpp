@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FlightLog.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AtomicFile.h"
+
+namespace typlark::core {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kWords = {
+    "launch", "quit", "permission", "secure-input", "expansion", "store", "backup", "menu", "window", "error",
+};
+
+bool allFinite(const json& value)
+{
+    switch (value.type()) {
+    case json::value_t::number_float:
+        return std::isfinite(value.get<double>());
+    case json::value_t::array:
+    case json::value_t::object:
+        for (const auto& item : value) {
+            if (!allFinite(item)) {
+                return false;
+            }
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+std::optional<std::string> readWhole(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+// Calls fn for every non-empty piece between line feeds.
+template <typename Fn>
+void forEachLine(std::string_view text, Fn&& fn)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            fn(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+}
+
+json parseObject(std::string_view line)
+{
+    json value = json::parse(line.begin(), line.end(), nullptr, false);
+    if (!value.is_object()) {
+        return json(json::value_t::discarded);
+    }
+    return value;
+}
+
+bool keepForKinds(const json& entry, const std::set<FlightKind>& kinds)
+{
+    const auto it = entry.find("kind");
+    if (it == entry.end() || !it->is_string()) {
+        return true;
+    }
+    const auto kind = flightKindFromRaw(it->get_ref<const std::string&>());
+    return !kind || kinds.count(*kind) > 0;
+}
+
+// A "ts" as the recorder writes it: an internet date-time with a fraction.
+std::optional<Date> stampOf(const json& entry)
+{
+    const auto it = entry.find("ts");
+    if (it == entry.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    const std::string& text = it->get_ref<const std::string&>();
+    if (text.size() < 21 || text[19] != '.') {
+        return std::nullopt;
+    }
+    return parseIso8601(text);
+}
+
+std::optional<Date> modificationDate(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    const auto since = seconds(st.st_mtim.tv_sec) + duration_cast<microseconds>(nanoseconds(st.st_mtim.tv_nsec));
+    return Date{} + duration_cast<Date::duration>(since);
+}
+
+} // namespace
+
+std::string_view toRaw(FlightKind kind)
+{
+    return kWords[static_cast<std::size_t>(kind)];
+}
+
+std::optional<FlightKind> flightKindFromRaw(std::string_view word)
+{
+    for (std::size_t i = 0; i < kWords.size(); ++i) {
+        if (kWords[i] == word) {
+            return static_cast<FlightKind>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+const std::array<FlightKind, 10>& allFlightKinds()
+{
+    static constexpr std::array<FlightKind, 10> kinds = {
+        FlightKind::launch, FlightKind::quit,   FlightKind::permission, FlightKind::secureInput, FlightKind::expansion,
+        FlightKind::store,  FlightKind::backup, FlightKind::menu,       FlightKind::window,      FlightKind::error,
+    };
+    return kinds;
+}
+
+std::optional<std::string> encodeFlightLine(Date ts, FlightKind kind, std::string_view message,
+                                            const FlightDetails& details)
+{
+    json object(details);
+    if (!allFinite(object)) {
+        return std::nullopt;
+    }
+    object["ts"] = iso8601Millis(ts);
+    object["kind"] = std::string(toRaw(kind));
+    object["message"] = std::string(message);
+    // Bad UTF-8 from a caller becomes U+FFFD rather than costing the event.
+    std::string line = object.dump(-1, ' ', false, json::error_handler_t::replace);
+    line.push_back('\n');
+    return line;
+}
+
+FlightLog::FlightLog(fs::path directory, std::int64_t maxBytes, std::int64_t keepRotations)
+    : m_directory(std::move(directory)), m_maxBytes(maxBytes), m_keepRotations(keepRotations)
+{
+}
+
+fs::path FlightLog::logFile() const
+{
+    return m_directory / "flight.jsonl";
+}
+
+fs::path FlightLog::rotatedFile(std::int64_t n) const
+{
+    return m_directory / ("flight." + std::to_string(n) + ".jsonl");
+}
+
+std::vector<fs::path> FlightLog::rotatedFiles() const
+{
+    std::vector<fs::path> out;
+    const std::int64_t last = std::max<std::int64_t>(m_keepRotations, 1);
+    for (std::int64_t n = 1; n <= last; ++n) {
+        fs::path path = rotatedFile(n);
+        std::error_code ec;
+        if (fs::exists(path, ec)) {
+            out.push_back(std::move(path));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> FlightLog::append(std::string_view line)
+{
+    std::error_code ec;
+    fs::create_directories(m_directory, ec);
+    if (ec) {
+        return "could not create " + m_directory.string() + ": " + ec.message();
+    }
+    const fs::path log = logFile();
+    struct stat st {};
+    if (::stat(log.c_str(), &st) == 0 && st.st_size >= 1
+        && static_cast<std::int64_t>(st.st_size) + static_cast<std::int64_t>(line.size()) > m_maxBytes) {
+        rotate();
+    }
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return "could not open " + log.string() + ": " + std::strerror(errno);
+    }
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return "could not write " + log.string() + ": " + std::strerror(error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+void FlightLog::rotate()
+{
+    // A recorder told to keep no older file still keeps one: dropping the
+    // current log outright would lose the events just written.
+    const std::int64_t keep = std::max<std::int64_t>(m_keepRotations, 1);
+    std::error_code ec;
+    fs::remove(rotatedFile(keep), ec);
+    for (std::int64_t i = keep - 1; i >= 1; --i) {
+        const fs::path from = rotatedFile(i);
+        if (fs::exists(from, ec)) {
+            (void)AtomicFile::renameNoReplace(from, rotatedFile(i + 1));
+        }
+    }
+    (void)AtomicFile::renameNoReplace(logFile(), rotatedFile(1));
+}
+
+std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& kinds) const
+{
+    std::vector<fs::path> files = rotatedFiles();
+    std::reverse(files.begin(), files.end());
+    files.push_back(logFile());
+    std::vector<json> out;
+    for (const auto& file : files) {
+        const auto contents = readWhole(file);
+        if (!contents) {
+            continue;
+        }
+        forEachLine(*contents, [&](std::string_view line) {
+            json entry = parseObject(line);
+            if (entry.is_discarded()) {
+                return;
+            }
+            if (kinds && !keepForKinds(entry, *kinds)) {
+                return;
+            }
+            out.push_back(std::move(entry));
+        });
+    }
+    return out;
+}
+
+std::int64_t FlightLog::sweep(std::int64_t days, Date now)
+{
+    if (days < 1) {
+        return 0;
+    }
+    const Date cutoff = now - std::chrono::duration_cast<Date::duration>(std::chrono::hours(24) * days);
+    std::int64_t removed = 0;
+    for (const auto& file : rotatedFiles()) {
+        const Date modified = modificationDate(file).value_or(now);
+        std::error_code ec;
+        if (modified < cutoff && fs::remove(file, ec) && !ec) {
+            ++removed;
+        }
+    }
+    const auto contents = readWhole(logFile());
+    if (!contents) {
+        return removed;
+    }
+    std::string kept;
+    kept.reserve(contents->size());
+    std::int64_t dropped = 0;
+    forEachLine(*contents, [&](std::string_view line) {
+        const json entry = parseObject(line);
+        if (!entry.is_discarded()) {
+            const auto stamp = stampOf(entry);
+            if (stamp && *stamp < cutoff) {
+                ++dropped;
+                return;
+            }
+        }
+        kept.append(line);
+        kept.push_back('\n');
+    });
+    if (dropped > 0) {
+        (void)AtomicFile::write(kept, logFile());
+    }
+    return removed + dropped;
+}
+
+void FlightLog::clear()
+{
+    for (const auto& file : rotatedFiles()) {
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
+    // Like the sweep's rewrite, this only replaces a log that has a folder;
+    // clearing never creates the diagnostics folder.
+    std::error_code ec;
+    if (fs::is_directory(m_directory, ec)) {
+        (void)AtomicFile::write(std::string_view{}, logFile());
+    }
+}
+
+} // namespace typlark::core

@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FlightRecorder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "AtomicFile.h"
+#include "JSONCoding.h"
+#include "OperatingSystem.h"
+#include "Unicode.h"
+
+namespace typlark::core {
+
+namespace {
+
+void writeSystemLog(std::string_view line)
+{
+    const std::string text(line);
+    ::syslog(LOG_ERR, "%s", text.c_str());
+}
+
+// Replaces the state file in one rename, like AtomicFile::write but without
+// its fsyncs: the state is rewritten after every expansion on the caller's
+// thread, where a flush to disk costs milliseconds, and a snapshot lost to a
+// power cut is rewritten whole by the next commit. Readers still never see a
+// torn file.
+bool replaceQuickly(std::string_view bytes, const std::filesystem::path& target)
+{
+    if (!AtomicFile::createFolder(target.parent_path())) {
+        return false;
+    }
+    const auto temporary = AtomicFile::temporaryPath(target);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    bool ok = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FlightRecorder::FlightRecorder(StoreLayout layout, std::int64_t maxBytes, std::int64_t keepRotations, Hooks hooks)
+    : m_layout(std::move(layout))
+    , m_maxBytes(maxBytes)
+    , m_keepRotations(keepRotations)
+    , m_hooks(std::move(hooks))
+    , m_log(m_layout.diagnosticsDirectory(), maxBytes, keepRotations)
+{
+    if (!m_hooks.now) {
+        m_hooks.now = [] { return currentDate(); };
+    }
+    if (!m_hooks.systemLog) {
+        m_hooks.systemLog = writeSystemLog;
+    }
+}
+
+std::filesystem::path FlightRecorder::logFile() const
+{
+    return m_log.logFile();
+}
+
+std::filesystem::path FlightRecorder::stateFile() const
+{
+    return m_layout.diagnosticsDirectory() / "state.json";
+}
+
+Date FlightRecorder::now() const
+{
+    return m_hooks.now();
+}
+
+DiagnosticState FlightRecorder::state() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+void FlightRecorder::record(Kind kind, std::string_view message, const FlightDetails& details) noexcept
+{
+    try {
+        // Time and encoding stay outside the lock; only the append is inside.
+        const auto line = encodeFlightLine(now(), kind, message, details);
+        if (!line) {
+            return;
+        }
+        std::optional<std::string> failure;
+        {
+            std::lock_guard lock(m_mutex);
+            failure = m_log.append(*line);
+        }
+        if (failure) {
+            m_hooks.systemLog("Typlark flight recorder append failed: " + *failure);
+        }
+    } catch (...) {
+    }
+}
+
+void FlightRecorder::commitLocked()
+{
+    m_state.updatedAt = now();
+    const std::string bytes = JSONCoding::encode(m_state.toJson());
+    // A failed write keeps the previous file; the next commit writes the whole
+    // record again.
+    (void)replaceQuickly(bytes, stateFile());
+}
+
+void FlightRecorder::update(const std::function<void(DiagnosticState&)>& change) noexcept
+{
+    try {
+        std::lock_guard lock(m_mutex);
+        change(m_state);
+        commitLocked();
+    } catch (...) {
+    }
+}
+
+void FlightRecorder::launch(std::string_view version, std::string_view build) noexcept
+{
+    try {
+        const std::int64_t pid = ::getpid();
+        // The key keeps its historical name; it holds the Linux distribution
+        // and kernel.
+        record(Kind::launch, "Typlark " + std::string(version) + " (" + std::string(build) + ") launched",
+               {{"version", std::string(version)},
+                {"build", std::string(build)},
+                {"pid", pid},
+                {"macOS", operatingSystemDescription()}});
+        const Date at = now();
+        std::lock_guard lock(m_mutex);
+        m_state.appVersion = version;
+        m_state.build = build;
+        m_state.pid = pid;
+        m_state.launchedAt = at;
+        commitLocked();
+    } catch (...) {
+    }
+}
+
+void FlightRecorder::permission(std::string_view permission, std::string_view status) noexcept
+{
+    try {
+        record(Kind::permission, std::string(permission) + ": " + std::string(status),
+               {{"permission", std::string(permission)}, {"status", std::string(status)}});
+        std::lock_guard lock(m_mutex);
+        m_state.permissions[std::string(permission)] = status;
+        commitLocked();
+    } catch (...) {
+    }
+}
+
+void FlightRecorder::secureInput(bool enabled, const std::optional<std::string>& holder,
+                                 std::optional<std::int64_t> pid, std::string_view method) noexcept
+{
+    try {
+        FlightDetails details{{"enabled", enabled}, {"method", std::string(method)}};
+        if (holder) {
+            details["holder"] = *holder;
+        }
+        if (pid) {
+            details["holderPID"] = *pid;
+        }
+        const std::string message =
+            enabled ? "Secure Input on, held by " + holder.value_or("unknown") : std::string("Secure Input off");
+        record(Kind::secureInput, message, details);
+        const Date at = now();
+        std::lock_guard lock(m_mutex);
+        m_state.secureInput = DiagnosticState::SecureInput{enabled, holder, pid, at};
+        commitLocked();
+    } catch (...) {
+    }
+}
+
+void FlightRecorder::expansion(const Expansion& e) noexcept
+{
+    try {
+        FlightDetails details{
+            {"abbreviationLength", e.abbreviationLength},
+            {"expansionLength", e.expansionLength},
+            {"app", e.app.value_or("")},
+            {"strategy", e.strategy},
+            {"outcome", e.outcome},
+            {"ms", e.milliseconds},
+        };
+        if (e.snippetID) {
+            details["snippetID"] = e.snippetID->toString();
+        }
+        if (e.label) {
+            details["label"] = *e.label;
+        }
+        if (e.reason) {
+            details["reason"] = *e.reason;
+        }
+        std::string message = e.strategy + " " + e.outcome + " in " + e.app.value_or("unknown app");
+        if (e.reason) {
+            message += ": " + *e.reason;
+        }
+        record(Kind::expansion, message, details);
+        const Date at = now();
+        std::lock_guard lock(m_mutex);
+        m_state.expansions += 1;
+        m_state.lastExpansion = DiagnosticState::LastExpansion{
+            at, e.app.value_or(""), e.strategy, e.outcome, e.expansionLength, e.milliseconds,
+        };
+        commitLocked();
+    } catch (...) {
+    }
+}
+
+void FlightRecorder::nearMiss(const std::optional<Uuid>& snippetID, const std::optional<std::string>& label,
+                              std::string_view trigger, std::string_view key, std::string_view fires,
+                              const std::optional<std::string>& app) noexcept
+{
+    try {
+        FlightDetails details{
+            {"abbreviationLength", static_cast<std::int64_t>(unicode::graphemeCount(trigger))},
+            {"expansionLength", 0},
+            {"app", app.value_or("")},
+            {"strategy", "none"},
+            {"outcome", "near-miss"},
+            {"ms", 0},
+            {"key", std::string(key)},
+            {"fires", std::string(fires)},
+        };
+        if (snippetID) {
+            details["snippetID"] = snippetID->toString();
+        }
+        if (label) {
+            details["label"] = *label;
+        }
+        const std::string message = label.value_or("a snippet") + " did not expand: " + std::string(key)
+            + " is not one of its expansion keys (" + std::string(fires) + " is)";
+        record(Kind::expansion, message, details);
+        const Date at = now();
+        std::lock_guard lock(m_mutex);
+        m_state.lastNearMiss = DiagnosticState::NearMiss{at, label.value_or(""), std::string(key), std::string(fires)};
+        commitLocked();
+    } catch (...) {
+    }
+}
+
+void FlightRecorder::error(std::string_view context, std::string_view description) noexcept
+{
+    try {
+        record(Kind::error, std::string(context) + ": " + std::string(description),
+               {{"context", std::string(context)}});
+    } catch (...) {
+    }
+}
+
+std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set<Kind>>& kinds) const noexcept
+{
+    try {
+        return m_log.entries(kinds);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::int64_t FlightRecorder::sweep(std::int64_t days, Date now) noexcept
+{
+    if (days < 1) {
+        return 0;
+    }
+    try {
+        std::lock_guard lock(m_mutex);
+        return m_log.sweep(days, now);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void FlightRecorder::clear() noexcept
+{
+    try {
+        std::lock_guard lock(m_mutex);
+        m_log.clear();
+    } catch (...) {
+    }
+}
+
+} // namespace typlark::core
