@@ -13,7 +13,7 @@ using namespace std::chrono;
 
 std::string format(Date date, bool millis)
 {
-    const auto ms = time_point_cast<milliseconds>(date);
+    const auto ms = floor<milliseconds>(date); // towards the past, also before 1970
     auto day = floor<days>(ms);
     const year_month_day ymd{day};
     const hh_mm_ss tod{ms - day};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "core/Date.h"
 #include "core/JSONCoding.h"
 #include "core/JSONValue.h"
 
@@ -112,4 +113,12 @@ TEST(JSONValue, UnknownFieldsKeepsEveryOtherKeyWithItsValue)
     json written = {{"id", 2}};
     encodeUnknownFields(written, {{"id", 3}, {"more", true}});
     EXPECT_EQ(written, (json{{"id", 3}, {"more", true}}));
+}
+
+TEST(JSONCoding, DatesBefore1970LoseTheirFractionTowardsThePast)
+{
+    const auto date = parseIso8601("1969-12-31T23:59:59.500Z");
+    ASSERT_TRUE(date.has_value());
+    EXPECT_EQ(iso8601(*date), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(iso8601Millis(*parseIso8601("1969-12-31T23:59:59.2505Z")), "1969-12-31T23:59:59.250Z");
 }
