@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "matcher/TriggerMatcher.h"
+
+#include <algorithm>
+#include <map>
+
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include "core/Unicode.h"
+#include "matcher/CharacterKeys.h"
+#include "matcher/GraphemeSplitter.h"
+#include "matcher/RegexRule.h"
+#include "matcher/SuffixTrie.h"
+
+namespace typlark::matcher {
+
+namespace detail {
+
+struct RuleInfo {
+    TimingRule timing = TimingRule::immediate;
+    std::uint32_t keySet = 0; // index into TriggerTables::keySets
+};
+
+// Everything built once from the rules and shared, read-only, by copies.
+struct TriggerTables {
+    std::vector<MatchRule> rules;
+    CharacterSet delimiters;
+    CharacterSet anyTerminator;
+    CharacterKeys keys;
+    SuffixTrie exact;
+    SuffixTrie folded;
+    std::vector<RuleInfo> info;
+    // Expansion-key sets as sorted keys; set 0 is the delimiters. Rules of
+    // one group share theirs.
+    std::vector<std::vector<std::uint32_t>> keySets;
+    std::vector<std::uint32_t> anyTerminatorKeys; // sorted
+};
+
+} // namespace detail
+
+namespace {
+
+bool containsKey(const std::vector<std::uint32_t>& sorted, std::uint32_t key)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), key);
+}
+
+} // namespace
+
+TriggerMatcher::TriggerMatcher(std::vector<MatchRule> rules, CharacterSet delimiters)
+    : m_regexText(std::make_unique<icu::UnicodeString>())
+{
+    auto tables = std::make_shared<detail::TriggerTables>();
+    tables->rules = std::move(rules);
+    tables->delimiters = std::move(delimiters);
+    tables->anyTerminator = tables->delimiters;
+
+    std::map<std::vector<std::uint32_t>, std::uint32_t> setIds;
+    auto keySetOf = [&](const CharacterSet& set) {
+        std::vector<std::uint32_t> keys;
+        keys.reserve(set.size());
+        for (const Character& c : set) {
+            keys.push_back(tables->keys.intern(c));
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        const auto [it, added] = setIds.try_emplace(keys, static_cast<std::uint32_t>(tables->keySets.size()));
+        if (added) {
+            tables->keySets.push_back(std::move(keys));
+        }
+        return it->second;
+    };
+    keySetOf(tables->delimiters);
+
+    detail::SuffixTrie::Builder exact;
+    detail::SuffixTrie::Builder folded;
+    detail::GraphemeSplitter splitter;
+    std::vector<std::string_view> characters;
+    std::vector<std::uint32_t> reversed;
+    tables->info.resize(tables->rules.size());
+
+    for (std::size_t i = 0; i < tables->rules.size(); ++i) {
+        const MatchRule& rule = tables->rules[i];
+        detail::RuleInfo& info = tables->info[i];
+        info.timing = rule.timing;
+        if (rule.terminators) {
+            info.keySet = keySetOf(*rule.terminators);
+            tables->anyTerminator.insert(rule.terminators->begin(), rule.terminators->end());
+        }
+        if (rule.trigger.empty()) {
+            continue;
+        }
+        if (rule.isRegex) {
+            if (auto compiled = detail::RegexRule::compile(i, rule.trigger, rule.caseRule != CaseRule::sensitive)) {
+                m_regexRules.push_back(std::move(*compiled));
+            }
+            continue;
+        }
+        splitter.split(rule.trigger, characters);
+        if (characters.size() > capacity) {
+            continue; // can never be held by the buffer
+        }
+        reversed.clear();
+        const bool sensitive = rule.caseRule == CaseRule::sensitive;
+        for (auto c = characters.rbegin(); c != characters.rend(); ++c) {
+            reversed.push_back(sensitive ? tables->keys.intern(*c) : tables->keys.internFolded(*c));
+        }
+        (sensitive ? exact : folded).insert(reversed, static_cast<std::uint32_t>(i));
+    }
+
+    for (const Character& c : tables->anyTerminator) {
+        tables->anyTerminatorKeys.push_back(tables->keys.intern(c));
+    }
+    std::sort(tables->anyTerminatorKeys.begin(), tables->anyTerminatorKeys.end());
+    tables->anyTerminatorKeys.erase(std::unique(tables->anyTerminatorKeys.begin(), tables->anyTerminatorKeys.end()),
+                                    tables->anyTerminatorKeys.end());
+    tables->exact = std::move(exact).build();
+    tables->folded = std::move(folded).build();
+    m_tables = std::move(tables);
+}
+
+TriggerMatcher::TriggerMatcher(const TriggerMatcher& other)
+    : Matcher(other)
+    , m_tables(other.m_tables)
+    , m_regexRules(other.m_regexRules)
+    , m_regexText(std::make_unique<icu::UnicodeString>())
+    , m_ring(other.m_ring)
+    , m_start(other.m_start)
+    , m_count(other.m_count)
+    , m_nearMiss(other.m_nearMiss)
+{
+}
+
+TriggerMatcher::TriggerMatcher(TriggerMatcher&& other) noexcept = default;
+TriggerMatcher& TriggerMatcher::operator=(TriggerMatcher&& other) noexcept = default;
+TriggerMatcher::~TriggerMatcher() = default;
+
+TriggerMatcher& TriggerMatcher::operator=(const TriggerMatcher& other)
+{
+    if (this != &other) {
+        *this = TriggerMatcher(other);
+    }
+    return *this;
+}
+
+const std::vector<MatchRule>& TriggerMatcher::rules() const
+{
+    return m_tables->rules;
+}
+
+const CharacterSet& TriggerMatcher::delimiters() const
+{
+    return m_tables->delimiters;
+}
+
+const CharacterSet& TriggerMatcher::anyTerminator() const
+{
+    return m_tables->anyTerminator;
+}
+
+std::string TriggerMatcher::bufferText() const
+{
+    return typedText(0, m_count);
+}
+
+std::string TriggerMatcher::typedText(std::size_t first, std::size_t end) const
+{
+    std::string out;
+    for (std::size_t i = first; i < end; ++i) {
+        out += at(i).text;
+    }
+    return out;
+}
+
+void TriggerMatcher::append(std::string_view character, std::uint32_t exact, std::uint32_t folded)
+{
+    Typed* slot = nullptr;
+    if (m_count < capacity) {
+        slot = &m_ring[(m_start + m_count) % capacity];
+        ++m_count;
+    } else {
+        slot = &m_ring[m_start];
+        m_start = (m_start + 1) % capacity;
+    }
+    slot->text.assign(character); // reuses the slot's storage
+    slot->exact = exact;
+    slot->folded = folded;
+}
+
+void TriggerMatcher::backspace()
+{
+    if (m_count > 0) {
+        --m_count;
+    }
+}
+
+void TriggerMatcher::reset()
+{
+    m_count = 0;
+    m_nearMiss.reset();
+}
+
+bool TriggerMatcher::hasExpansionKey(std::uint32_t rule, std::uint32_t keyCode) const
+{
+    return containsKey(m_tables->keySets[m_tables->info[rule].keySet], keyCode);
+}
+
+template <typename Accept>
+std::optional<TriggerMatcher::Candidate> TriggerMatcher::longestSuffixRule(Accept&& accept) const
+{
+    std::optional<Candidate> best;
+    auto walk = [&](const detail::SuffixTrie& trie, std::uint32_t Typed::*key) {
+        std::uint32_t node = 0;
+        for (std::size_t d = 1; d <= m_count; ++d) {
+            node = trie.child(node, at(m_count - d).*key);
+            if (node == detail::SuffixTrie::none) {
+                return;
+            }
+            if (best && best->length >= d) {
+                continue;
+            }
+            // Within a node, the rule listed first wins.
+            for (const std::uint32_t rule : trie.rules(node)) {
+                if (accept(rule)) {
+                    best = Candidate{rule, d};
+                    break;
+                }
+            }
+        }
+    };
+    // The exact trie first, so it wins a tie with the folded one.
+    walk(m_tables->exact, &Typed::exact);
+    walk(m_tables->folded, &Typed::folded);
+    return best;
+}
+
+std::optional<Match> TriggerMatcher::feed(std::string_view character, bool isRepeat)
+{
+    m_nearMiss.reset();
+    if (isRepeat) {
+        m_count = 0;
+        return std::nullopt;
+    }
+    if (character.empty()) {
+        return std::nullopt;
+    }
+    std::string cleaned;
+    if (!detail::isValidUtf8(character)) {
+        cleaned = core::unicode::sanitized(character);
+        character = cleaned;
+    }
+
+    const detail::CharacterKeys& keys = m_tables->keys;
+    const std::uint32_t exact = keys.exactKey(character);
+    if (containsKey(m_tables->anyTerminatorKeys, exact)) {
+        if (auto match = delimiterMatch(character, exact)) {
+            m_count = 0;
+            return match;
+        }
+    } else if (!detail::isLetterOrNumber(character)) {
+        // A key outside every expansion-key set is in no rule's set.
+        const auto missed = longestSuffixRule([&](std::uint32_t rule) {
+            return m_tables->info[rule].timing != TimingRule::immediate && !hasExpansionKey(rule, exact);
+        });
+        if (missed) {
+            m_nearMiss = NearMiss{m_tables->rules[missed->rule].id, typedText(m_count - missed->length, m_count), std::string(character)};
+        }
+    }
+
+    append(character, exact, keys.foldedKey(character));
+    if (auto match = immediateMatch()) {
+        m_count = 0;
+        return match;
+    }
+    return std::nullopt;
+}
+
+std::optional<Match> TriggerMatcher::immediateMatch() const
+{
+    const auto found = longestSuffixRule([&](std::uint32_t rule) { return m_tables->info[rule].timing == TimingRule::immediate; });
+    if (!found) {
+        return std::nullopt;
+    }
+    const MatchRule& rule = m_tables->rules[found->rule];
+    Match match;
+    match.ruleID = rule.id;
+    match.typed = typedText(m_count - found->length, m_count);
+    match.charactersToDelete = static_cast<int>(found->length);
+    match.caseTransform = chooseCaseTransform(rule.caseRule, rule.trigger, match.typed);
+    return match;
+}
+
+void TriggerMatcher::prepareRegexText()
+{
+    icu::UnicodeString& text = *m_regexText;
+    text.remove();
+    m_regexBoundaries.clear();
+    m_regexBoundaries.push_back(0);
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const std::string& c = at(i).text;
+        const auto* s = reinterpret_cast<const uint8_t*>(c.data());
+        const auto length = static_cast<int32_t>(c.size());
+        for (int32_t j = 0; j < length;) {
+            UChar32 cp = 0;
+            U8_NEXT_OR_FFFD(s, j, length, cp);
+            text.append(cp);
+        }
+        m_regexBoundaries.push_back(text.length());
+    }
+}
+
+std::optional<Match> TriggerMatcher::delimiterMatch(std::string_view key, std::uint32_t keyCode)
+{
+    struct Found {
+        std::uint32_t rule;
+        std::size_t first; // buffered characters [first, end)
+        std::size_t end;
+        std::vector<std::string> captures;
+        std::map<std::string, std::string> namedCaptures;
+    };
+    std::optional<Found> found;
+    if (const auto literal = longestSuffixRule([&](std::uint32_t rule) {
+            return m_tables->info[rule].timing != TimingRule::immediate && hasExpansionKey(rule, keyCode);
+        })) {
+        found = Found{literal->rule, m_count - literal->length, m_count, {}, {}};
+    }
+
+    bool textReady = false;
+    for (detail::RegexRule& regex : m_regexRules) {
+        const auto rule = static_cast<std::uint32_t>(regex.index());
+        if (!hasExpansionKey(rule, keyCode)) {
+            continue;
+        }
+        if (!textReady) {
+            prepareRegexText();
+            textReady = true;
+        }
+        auto result = regex.match(*m_regexText, m_regexBoundaries);
+        if (!result) {
+            continue;
+        }
+        // A literal wins a tie; a longer regex match wins.
+        if (!found || result->endCharacter - result->firstCharacter > found->end - found->first) {
+            found = Found{rule, result->firstCharacter, result->endCharacter, std::move(result->captures), std::move(result->namedCaptures)};
+        }
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+
+    const MatchRule& rule = m_tables->rules[found->rule];
+    const bool consumed = alwaysConsumedTerminators().count(Character(key)) > 0;
+    Match match;
+    match.ruleID = rule.id;
+    match.typed = typedText(found->first, found->end);
+    match.charactersToDelete = static_cast<int>(found->end - found->first) + (consumed ? 0 : 1);
+    match.delimiter = Character(key);
+    match.keepsDelimiter = rule.timing == TimingRule::atDelimiterKeep && !consumed;
+    match.swallowsKey = consumed;
+    match.captures = std::move(found->captures);
+    match.namedCaptures = std::move(found->namedCaptures);
+    match.caseTransform = chooseCaseTransform(rule.caseRule, rule.trigger, match.typed);
+    return match;
+}
+
+} // namespace typlark::matcher
