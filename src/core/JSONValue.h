@@ -18,7 +18,7 @@ using JSONValue = nlohmann::json;
 
 // The keys of a record's JSON object that this version does not know, with
 // their values, kept so that saving loses nothing.
-using ExtraKeys = std::map<std::string, JSONValue, std::less<>>;
+using ExtraKeys = std::map<std::string, JSONValue>;
 
 // Every key of `object` that is not in `known`, with its value (null values
 // included). `object` must be a JSON object; anything else gives no keys.
