@@ -15,7 +15,7 @@ namespace typlark::core {
 
 // A set of characters, each element the UTF-8 text of one character in NFC
 // form (so canonically equivalent spellings are one element).
-using CharacterSet = std::set<std::string, std::less<>>;
+using CharacterSet = std::set<std::string>;
 
 // The keys that end an abbreviation, as stored in snippets, groups and the
 // settings.
