@@ -12,7 +12,7 @@ PACKAGES=(
   libicu-dev nlohmann-json3-dev libssl-dev libsodium-dev libcurl4-openssl-dev
   libsqlite3-dev libplist-dev libyaml-cpp-dev libarchive-dev
   # platform layer
-  libx11-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
   libatspi2.0-dev at-spi2-core libsecret-1-dev libcanberra-dev
   # user interface
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qcoro-qt6-dev libgl-dev

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/QtClipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace typlark::platform {
+
+namespace {
+
+constexpr auto plainText = "text/plain";
+constexpr auto plainTextUtf8 = "text/plain;charset=utf-8";
+constexpr auto richText = "text/rtf";
+
+// Hands the text over only when asked.
+class LazyMimeData final : public QMimeData {
+public:
+    LazyMimeData(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
+        : m_provider(std::move(provider)), m_rtf(std::move(rtf))
+    {
+    }
+
+    QStringList formats() const override
+    {
+        QStringList out;
+        if (m_rtf) {
+            out << QString::fromLatin1(richText) << QStringLiteral("application/rtf");
+        }
+        out << QString::fromLatin1(plainTextUtf8) << QString::fromLatin1(plainText);
+        return out;
+    }
+
+    bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (m_rtf && (mimeType == QLatin1String(richText) || mimeType == QLatin1String("application/rtf"))) {
+            return QByteArray::fromStdString(*m_rtf);
+        }
+        if (mimeType == QLatin1String(plainText) || mimeType == QLatin1String(plainTextUtf8)) {
+            const auto text = QString::fromStdString(m_provider->provide());
+            if (type.id() == QMetaType::QByteArray) {
+                return text.toUtf8();
+            }
+            return text;
+        }
+        return {};
+    }
+
+private:
+    std::shared_ptr<LazyStringProvider> m_provider;
+    std::optional<std::string> m_rtf;
+};
+
+} // namespace
+
+QtClipboard::QtClipboard() : m_clipboard(QGuiApplication::clipboard())
+{
+    // Only other applications' writes are counted here; ours count when
+    // made.
+    QObject::connect(m_clipboard, &QClipboard::changed, &m_context, [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !m_clipboard->ownsClipboard()) {
+            ++m_changeCount;
+        }
+    });
+}
+
+QtClipboard::~QtClipboard() = default;
+
+bool QtClipboard::skippedFormat(const std::string& format)
+{
+    return format == "application/x-qt-image" || format == "TARGETS" || format == "MULTIPLE" ||
+           format == "TIMESTAMP" || format == "SAVE_TARGETS";
+}
+
+ClipboardContents QtClipboard::contents()
+{
+    const QMimeData* data = m_clipboard->mimeData(QClipboard::Clipboard);
+    if (!data) {
+        return {};
+    }
+    ClipboardItem item;
+    for (const auto& format : data->formats()) {
+        const auto name = format.toStdString();
+        if (skippedFormat(name)) {
+            continue;
+        }
+        const auto bytes = data->data(format);
+        if (!bytes.isEmpty()) {
+            item.formats.emplace_back(name, bytes.toStdString());
+        }
+    }
+    if (item.formats.empty()) {
+        return {};
+    }
+    return {item};
+}
+
+void QtClipboard::write(const ClipboardContents& contents)
+{
+    ++m_changeCount;
+    if (contents.empty() || contents.front().formats.empty()) {
+        m_clipboard->clear(QClipboard::Clipboard);
+        return;
+    }
+    auto* data = new QMimeData; // the clipboard takes ownership
+    for (const auto& [format, bytes] : contents.front().formats) {
+        data->setData(QString::fromStdString(format), QByteArray::fromStdString(bytes));
+    }
+    m_clipboard->setMimeData(data, QClipboard::Clipboard);
+}
+
+void QtClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
+{
+    ++m_changeCount;
+    // The clipboard takes ownership.
+    m_clipboard->setMimeData(new LazyMimeData(std::move(provider), std::move(rtf)), QClipboard::Clipboard);
+}
+
+} // namespace typlark::platform

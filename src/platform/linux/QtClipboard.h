@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+#include "platform/Clipboard.h"
+
+class QClipboard;
+
+namespace typlark::platform {
+
+// The X11 CLIPBOARD through QClipboard; the lazily provided text is a
+// QMimeData that asks its provider only when an application reads it. GUI
+// thread only; the Qt event loop serves the reads.
+class QtClipboard final : public Clipboard {
+public:
+    QtClipboard();
+    ~QtClipboard() override;
+
+    ClipboardContents contents() override;
+    void write(const ClipboardContents& contents) override;
+    void writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) override;
+    std::uint64_t changeCount() const override { return m_changeCount; }
+
+    // Formats too costly or pointless to keep: Qt's own image conversion
+    // (the image is kept in its real format) and the X selection plumbing.
+    static bool skippedFormat(const std::string& format);
+
+private:
+    QClipboard* m_clipboard;
+    QObject m_context;
+    std::uint64_t m_changeCount = 0;
+};
+
+} // namespace typlark::platform

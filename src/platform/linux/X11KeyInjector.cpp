@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/X11KeyInjector.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/Unicode.h"
+
+namespace typlark::platform {
+
+namespace {
+
+// Xlib's default error handler exits the process; errors on our own
+// connection (a refused remap, a vanished window) are not fatal to us. Xlib
+// has a single process-wide handler, so ours hands other displays' errors
+// on to the one it replaced.
+XErrorHandler previousHandler = nullptr;
+std::set<Display*>& ourDisplays()
+{
+    static std::set<Display*> displays;
+    return displays;
+}
+
+int ignoreOurErrors(Display* display, XErrorEvent* event)
+{
+    if (ourDisplays().contains(display) || previousHandler == nullptr) {
+        return 0;
+    }
+    return previousHandler(display, event);
+}
+
+struct XkbContextDeleter {
+    void operator()(xkb_context* context) const { xkb_context_unref(context); }
+};
+struct XkbKeymapDeleter {
+    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+};
+struct XkbStateDeleter {
+    void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
+
+KeySym keysymForCodePoint(char32_t codePoint)
+{
+    switch (codePoint) {
+    case U'\n':
+    case U'\r':
+        return keysym::returnKey;
+    case U'\t':
+        return keysym::tab;
+    default:
+        return xkb_utf32_to_keysym(codePoint);
+    }
+}
+
+std::vector<char32_t> codePoints(std::string_view utf8)
+{
+    std::vector<char32_t> out;
+    const auto utf16 = core::unicode::toUtf16(utf8);
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t unit = utf16[i];
+        if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xdc00 &&
+            utf16[i + 1] < 0xe000) {
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (utf16[i + 1] - 0xdc00);
+            ++i;
+        }
+        out.push_back(unit);
+    }
+    return out;
+}
+
+} // namespace
+
+struct X11KeyInjector::Connection {
+    Display* display = nullptr;
+    xcb_connection_t* xcb = nullptr;
+    std::int32_t deviceId = -1;
+    std::unique_ptr<xkb_context, XkbContextDeleter> context;
+    std::unique_ptr<xkb_keymap, XkbKeymapDeleter> keymap;
+
+    ~Connection()
+    {
+        if (display) {
+            ourDisplays().erase(display);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, core::Scheduler* scheduler)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->display = XOpenDisplay(displayName);
+    if (!connection->display) {
+        return nullptr;
+    }
+    ourDisplays().insert(connection->display);
+    if (previousHandler == nullptr) {
+        previousHandler = XSetErrorHandler(ignoreOurErrors);
+        if (previousHandler == ignoreOurErrors) {
+            previousHandler = nullptr;
+        }
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor)) {
+        return nullptr;
+    }
+    // Fake events must not be held back by a grab another client made.
+    XTestGrabControl(connection->display, True);
+    connection->xcb = XGetXCBConnection(connection->display);
+    if (!xkb_x11_setup_xkb_extension(connection->xcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+        return nullptr;
+    }
+    connection->deviceId = xkb_x11_get_core_keyboard_device_id(connection->xcb);
+    connection->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (connection->deviceId < 0 || !connection->context) {
+        return nullptr;
+    }
+    auto injector = std::unique_ptr<X11KeyInjector>(new X11KeyInjector(std::move(connection), scheduler));
+    if (!injector->readKeymap()) {
+        return nullptr;
+    }
+    return injector;
+}
+
+X11KeyInjector::X11KeyInjector(std::unique_ptr<Connection> connection, core::Scheduler* scheduler)
+    : m_connection(std::move(connection)), m_scheduler(scheduler)
+{
+}
+
+X11KeyInjector::~X11KeyInjector()
+{
+    m_restore.cancel();
+    if (!m_remapped.empty()) {
+        // Let the last keys be read with the remapped keymap before it goes.
+        sync();
+        restoreRemapped();
+    }
+    XSync(m_connection->display, False);
+}
+
+std::uint32_t X11KeyInjector::clientIdBase() const
+{
+    return xcb_get_setup(m_connection->xcb)->resource_id_base;
+}
+
+bool X11KeyInjector::readKeymap()
+{
+    auto& c = *m_connection;
+    c.keymap.reset(xkb_x11_keymap_new_from_device(c.context.get(), c.xcb, c.deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!c.keymap) {
+        return false;
+    }
+    // The locked modifiers and group decide what each key types now: Caps
+    // Lock turns the level of letters around, the active group picks the
+    // layout.
+    std::unique_ptr<xkb_state, XkbStateDeleter> live(xkb_x11_state_new_from_device(c.keymap.get(), c.xcb, c.deviceId));
+    if (!live) {
+        return false;
+    }
+    const auto lockedMods = xkb_state_serialize_mods(live.get(), XKB_STATE_MODS_LOCKED);
+    const auto lockedGroup = xkb_state_serialize_layout(live.get(), XKB_STATE_LAYOUT_LOCKED);
+    const auto shiftIndex = xkb_keymap_mod_get_index(c.keymap.get(), XKB_MOD_NAME_SHIFT);
+    const xkb_mod_mask_t shiftMask = shiftIndex == XKB_MOD_INVALID ? 0 : (1u << shiftIndex);
+
+    std::unique_ptr<xkb_state, XkbStateDeleter> plain(xkb_state_new(c.keymap.get()));
+    std::unique_ptr<xkb_state, XkbStateDeleter> shifted(xkb_state_new(c.keymap.get()));
+    xkb_state_update_mask(plain.get(), 0, 0, lockedMods, 0, 0, lockedGroup);
+    xkb_state_update_mask(shifted.get(), shiftMask, 0, lockedMods, 0, 0, lockedGroup);
+
+    m_layout.clear();
+    m_spare.clear();
+    const auto min = xkb_keymap_min_keycode(c.keymap.get());
+    const auto max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(c.keymap.get()), 255);
+    for (xkb_keycode_t keycode = max; keycode >= min && keycode >= 8; --keycode) {
+        bool owned = false;
+        for (const auto& [sym, code] : m_remapped) {
+            owned = owned || code == keycode;
+        }
+        if (owned) {
+            continue;
+        }
+        if (xkb_keymap_num_layouts_for_key(c.keymap.get(), keycode) == 0) {
+            m_spare.push_back(keycode);
+            continue;
+        }
+        // Plain first so that a key reachable both ways is typed unshifted.
+        for (const bool shift : {false, true}) {
+            const auto sym = xkb_state_key_get_one_sym(shift ? shifted.get() : plain.get(), keycode);
+            if (sym != XKB_KEY_NoSymbol && !m_layout.contains(sym)) {
+                m_layout[sym] = Key{keycode, shift};
+            }
+        }
+    }
+    // Spare keys are taken from the top, as far from real keys as possible.
+    std::reverse(m_spare.begin(), m_spare.end());
+    const std::pair<Modifier, KeySym> modifierSyms[] = {
+        {Modifier::shift, XK_Shift_L}, {Modifier::control, XK_Control_L}, {Modifier::alt, XK_Alt_L},
+        {Modifier::super, XK_Super_L}};
+    m_modifierKeys.clear();
+    for (const auto& [modifier, sym] : modifierSyms) {
+        const auto code = XKeysymToKeycode(c.display, sym);
+        if (code != 0) {
+            m_modifierKeys[modifier] = code;
+        }
+    }
+    return true;
+}
+
+void X11KeyInjector::beginBurst()
+{
+    if (m_inBurst) {
+        return;
+    }
+    m_inBurst = true;
+    m_restore.cancel();
+    // The layout may have changed since the last burst.
+    readKeymap();
+}
+
+void X11KeyInjector::endBurst()
+{
+    if (!m_inBurst) {
+        return;
+    }
+    m_inBurst = false;
+    XFlush(m_connection->display);
+    if (m_scheduler && !m_remapped.empty()) {
+        m_restore = m_scheduler->schedule(restoreDelay, [this] { restoreRemapped(); });
+    }
+}
+
+std::optional<X11KeyInjector::Key> X11KeyInjector::keyFor(KeySym key) const
+{
+    if (const auto found = m_layout.find(key); found != m_layout.end()) {
+        return found->second;
+    }
+    if (const auto found = m_remapped.find(key); found != m_remapped.end()) {
+        return Key{found->second, false};
+    }
+    return std::nullopt;
+}
+
+PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
+{
+    std::vector<KeySym> missing;
+    for (const auto sym : needed) {
+        if (!keyFor(sym) && std::find(missing.begin(), missing.end(), sym) == missing.end()) {
+            missing.push_back(sym);
+        }
+    }
+    if (missing.empty()) {
+        return {};
+    }
+    auto* display = m_connection->display;
+    for (const auto sym : missing) {
+        unsigned keycode = 0;
+        if (!m_spare.empty()) {
+            keycode = m_spare.back();
+            m_spare.pop_back();
+        } else {
+            // Take back the key remapped longest ago that this run does not need.
+            auto victim = std::find_if(m_remapOrder.begin(), m_remapOrder.end(), [&](KeySym old) {
+                return std::find(needed.begin(), needed.end(), old) == needed.end();
+            });
+            if (victim == m_remapOrder.end()) {
+                return PostError(PostError::Code::noSpareKeycode);
+            }
+            keycode = m_remapped[*victim];
+            m_remapped.erase(*victim);
+            m_remapOrder.erase(victim);
+        }
+        ::KeySym syms[2] = {sym, sym};
+        XChangeKeyboardMapping(display, static_cast<int>(keycode), 2, syms, 1);
+        m_remapped[sym] = keycode;
+        m_remapOrder.push_back(sym);
+    }
+    // Applications re-read the keymap when told it changed; a key pressed
+    // before they have would type the old symbol.
+    const auto settle = std::chrono::duration_cast<std::chrono::microseconds>(remapSettle).count();
+    m_pendingDelayMicros = std::max<std::int64_t>(m_pendingDelayMicros, settle);
+    return {};
+}
+
+void X11KeyInjector::restoreRemapped()
+{
+    auto* display = m_connection->display;
+    for (const auto& [sym, keycode] : m_remapped) {
+        ::KeySym none[1] = {NoSymbol};
+        XChangeKeyboardMapping(display, static_cast<int>(keycode), 1, none, 1);
+        m_spare.push_back(keycode);
+    }
+    m_remapped.clear();
+    m_remapOrder.clear();
+    XFlush(display);
+}
+
+void X11KeyInjector::fake(unsigned keycode, bool down)
+{
+    const auto delayMs = static_cast<unsigned long>(m_pendingDelayMicros / 1000);
+    m_pendingDelayMicros -= static_cast<std::int64_t>(delayMs) * 1000;
+    XTestFakeKeyEvent(m_connection->display, keycode, down ? True : False, delayMs);
+}
+
+void X11KeyInjector::pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause)
+{
+    std::vector<unsigned> held;
+    for (const auto modifier : {Modifier::control, Modifier::shift, Modifier::alt, Modifier::super}) {
+        if (modifiers & bits(modifier)) {
+            if (const auto found = m_modifierKeys.find(modifier); found != m_modifierKeys.end()) {
+                held.push_back(found->second);
+            }
+        }
+    }
+    for (const auto code : held) {
+        fake(code, true);
+    }
+    fake(keycode, true);
+    m_pendingDelayMicros += pause.count();
+    fake(keycode, false);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        fake(*it, false);
+    }
+    m_pendingDelayMicros += pause.count();
+}
+
+PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause)
+{
+    beginBurst();
+    if (auto result = remap({key}); !result) {
+        return result;
+    }
+    const auto found = keyFor(key);
+    if (!found) {
+        return PostError(PostError::Code::noKeycode);
+    }
+    // A key that needs Shift on this layout gets it on top of the asked ones.
+    pressWithModifiers(found->keycode,
+                       static_cast<Modifiers>(modifiers | (found->shift ? bits(Modifier::shift) : 0)), pause);
+    XFlush(m_connection->display);
+    return {};
+}
+
+PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microseconds pause)
+{
+    beginBurst();
+    std::vector<KeySym> syms;
+    for (const auto codePoint : codePoints(utf8)) {
+        const auto sym = keysymForCodePoint(codePoint);
+        if (sym == XKB_KEY_NoSymbol) {
+            return PostError(PostError::Code::noKeycode);
+        }
+        syms.push_back(sym);
+    }
+    if (syms.empty()) {
+        return {};
+    }
+    if (auto result = remap(syms); !result) {
+        return result;
+    }
+    // One pair in the engines' terms: the pause falls after the first press
+    // and after the last release.
+    for (std::size_t i = 0; i < syms.size(); ++i) {
+        const auto key = keyFor(syms[i]);
+        if (!key) {
+            return PostError(PostError::Code::noKeycode);
+        }
+        const auto shift = m_modifierKeys.find(Modifier::shift);
+        const bool useShift = key->shift && shift != m_modifierKeys.end();
+        if (useShift) {
+            fake(shift->second, true);
+        }
+        fake(key->keycode, true);
+        if (i == 0) {
+            m_pendingDelayMicros += pause.count();
+        }
+        fake(key->keycode, false);
+        if (useShift) {
+            fake(shift->second, false);
+        }
+    }
+    m_pendingDelayMicros += pause.count();
+    XFlush(m_connection->display);
+    return {};
+}
+
+void X11KeyInjector::sync()
+{
+    XSync(m_connection->display, False);
+}
+
+} // namespace typlark::platform

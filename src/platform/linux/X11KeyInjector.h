@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Scheduler.h"
+#include "platform/KeyInjector.h"
+
+namespace typlark::platform {
+
+// Types through the XTEST extension on its own X connection (never the
+// toolkit's, which misses keymap updates). Characters the layout has are
+// typed with their key (and Shift where needed); the others go through
+// spare keycodes remapped for the burst, with a short wait after each remap
+// so that applications have read the new map before the key arrives, and
+// given back a while after the burst. Pauses are XTEST's server-side delays,
+// so posting never blocks the caller.
+class X11KeyInjector final : public KeyInjector {
+public:
+    // Opens a connection to `display` (null: $DISPLAY). With a scheduler,
+    // remapped keys are given back `restoreDelay` after a burst; without
+    // one, when the injector goes away. None when the display or its XTEST
+    // or XKB extension is missing.
+    static std::unique_ptr<X11KeyInjector> open(const char* display, core::Scheduler* scheduler);
+    ~X11KeyInjector() override;
+    X11KeyInjector(const X11KeyInjector&) = delete;
+    X11KeyInjector& operator=(const X11KeyInjector&) = delete;
+
+    PostResult pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause) override;
+    PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) override;
+    void endBurst() override;
+    std::uint32_t clientIdBase() const override;
+
+    // Waits until the server has handled everything posted (delays included).
+    void sync();
+    // Keycodes remapped right now.
+    std::size_t remappedCount() const { return m_remapped.size(); }
+
+    // Time between a remap and the first key that uses it.
+    static constexpr std::chrono::milliseconds remapSettle{10};
+    static constexpr std::chrono::milliseconds restoreDelay{300};
+
+private:
+    struct Connection;
+    struct Key {
+        unsigned keycode = 0;
+        bool shift = false;
+    };
+
+    explicit X11KeyInjector(std::unique_ptr<Connection> connection, core::Scheduler* scheduler);
+    void beginBurst();
+    bool readKeymap();
+    std::optional<Key> keyFor(KeySym key) const;
+    // Maps every keysym in `needed` that has no key onto a spare keycode.
+    PostResult remap(const std::vector<KeySym>& needed);
+    void restoreRemapped();
+    void fake(unsigned keycode, bool down);
+    void pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause);
+
+    std::unique_ptr<Connection> m_connection;
+    core::Scheduler* m_scheduler;
+    std::map<KeySym, Key> m_layout;
+    std::vector<unsigned> m_spare;
+    // Remapped keysym -> keycode, and the order they were mapped in.
+    std::map<KeySym, unsigned> m_remapped;
+    std::vector<KeySym> m_remapOrder;
+    std::map<Modifier, unsigned> m_modifierKeys;
+    bool m_inBurst = false;
+    // Server-side delay for the next event, in microseconds.
+    std::int64_t m_pendingDelayMicros = 0;
+    core::TaskHandle m_restore;
+};
+
+} // namespace typlark::platform

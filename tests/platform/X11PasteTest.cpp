@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Pastes through the real CLIPBOARD into a Qt field and checks that the
+// user's clipboard is back afterwards. Runs on the test desktop.
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "DesktopHarness.h"
+#include "core/Clock.h"
+#include "engine/PasteboardEngine.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+QGuiApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "platform-paste-test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+// Spins the event loop (the clipboard is served from it) until `ready`.
+bool spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Reads the CLIPBOARD as another application would, while this process
+// keeps serving it.
+std::optional<QByteArray> readClipboardElsewhere()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!spinUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10s)) {
+        xclip.kill();
+        xclip.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return xclip.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST(PasteTest, PastesAThousandCharactersAndGivesTheClipboardBack)
+{
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+    }
+    application();
+    const QByteArray previous = "the user's clipboard \xe2\x9c\x93";
+    // Another application owns the clipboard first.
+    ChildProcess owner({"sh", "-c", "printf '%s' \"$0\" | xclip -selection clipboard -i -quiet 2>/dev/null",
+                        previous.toStdString()});
+    ASSERT_TRUE(spinUntil([&] { return readClipboardElsewhere() == previous; }, 10s)) << "xclip did not take the clipboard";
+
+    const auto dir = scratchDir("paste");
+    const std::string title = "typlark-paste-" + std::to_string(::getpid());
+    const std::string output = dir + "/field.txt";
+    ChildProcess target({TYPLARK_QT_TARGET, title, output});
+    const auto window = waitForWindow(title, &target);
+    ASSERT_TRUE(window) << "target window did not appear";
+    ASSERT_TRUE(focusWindow(*window));
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s));
+
+    std::string text;
+    for (int i = 0; text.size() < 1000; ++i) {
+        text += static_cast<char>('a' + i % 26);
+        if (i % 10 == 9 && text.size() < 1000) {
+            text += ' ';
+        }
+    }
+    text.resize(1000);
+
+    core::SystemClock clock;
+    platform::QtScheduler scheduler;
+    platform::QtClipboard clipboard;
+    auto injector = platform::X11KeyInjector::open(nullptr, &scheduler);
+    ASSERT_TRUE(injector);
+    engine::PasteboardEngine engine(clipboard, *injector, clock, scheduler, 1500, 1000);
+
+    std::optional<engine::ExpansionOutcome> outcome;
+    engine.expand({"", text, "", std::nullopt, 0, std::nullopt}, [&](engine::ExpansionOutcome o) { outcome = o; });
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 10s));
+    EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
+
+    std::string pasted;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            pasted = readFile(output).value_or("");
+            return pasted == text;
+        },
+        10s))
+        << "field holds " << pasted.size() << " bytes";
+    EXPECT_EQ(readClipboardElsewhere(), previous);
+}

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Types through XTEST into real Qt, GTK 3 and xterm windows and reads the
+// text back. Runs on the test desktop (scripts/test-desktop.sh).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DesktopHarness.h"
+#include "core/Clock.h"
+#include "engine/KeyEventsEngine.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string sample = "H\u00e9 \u2192 \U0001F600 \u00fc \u00df \u03a9!";
+
+struct Target {
+    std::string name;
+    // Command line; TITLE and OUTPUT are replaced.
+    std::vector<std::string> command;
+    // Text to finish the line with (the terminal reads whole lines).
+    std::string lineEnd;
+};
+
+std::vector<std::string> substitute(std::vector<std::string> command, const std::string& title,
+                                    const std::string& output)
+{
+    for (auto& arg : command) {
+        if (arg == "TITLE") {
+            arg = title;
+        } else if (arg == "OUTPUT") {
+            arg = output;
+        }
+    }
+    return command;
+}
+
+// A target window, started, mapped and focused.
+class RunningTarget {
+public:
+    RunningTarget(const Target& target, const std::string& dir)
+        : title("typlark-" + target.name + "-" + std::to_string(::getpid())), output(dir + "/" + target.name + ".txt"),
+          process(substitute(target.command, title, output))
+    {
+        window = waitForWindow(title, &process);
+        if (!window) {
+            return;
+        }
+        if (!focusWindow(*window)) {
+            window.reset();
+            return;
+        }
+        // Qt and GTK mark focus in the field; the terminal marks that its
+        // reader is waiting.
+        focused = waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+    }
+
+    // The text once it equals `expected`, or what it was at the time limit.
+    std::string waitForText(const std::string& expected, std::chrono::milliseconds limit = 10s) const
+    {
+        std::string last;
+        waitUntil(
+            [&] {
+                last = readFile(output).value_or("");
+                return last == expected;
+            },
+            limit);
+        return last;
+    }
+
+    std::string title;
+    std::string output;
+    ChildProcess process;
+    std::optional<std::string> window;
+    bool focused = false;
+};
+
+void PrintTo(const Target& target, std::ostream* out)
+{
+    *out << target.name;
+}
+
+std::vector<Target> targets()
+{
+    return {
+        {"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}, ""},
+        {"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}, ""},
+        {"xterm",
+         {"xterm", "-title", "TITLE", "-u8", "-fa", "DejaVu Sans Mono", "-e", TYPLARK_XTERM_TARGET, "OUTPUT"},
+         "\n"},
+    };
+}
+
+class TypingTest : public ::testing::TestWithParam<Target> {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        injector = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(injector) << "no X display with XTEST";
+    }
+
+    core::SystemClock clock;
+    std::unique_ptr<platform::X11KeyInjector> injector;
+};
+
+} // namespace
+
+TEST_P(TypingTest, TypesAnyCharacterWhateverTheLayout)
+{
+    const auto& target = GetParam();
+    RunningTarget window(target, scratchDir("typing"));
+    ASSERT_TRUE(window.window) << "window " << window.title << " did not appear or take focus";
+    ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
+
+    engine::KeyEventsEngine engine(*injector, clock, 1000, 20);
+    std::optional<engine::ExpansionOutcome> outcome;
+    engine.expand({"", sample, target.lineEnd, std::nullopt, 0, std::nullopt},
+                  [&](engine::ExpansionOutcome o) { outcome = o; });
+    ASSERT_TRUE(outcome && outcome->succeeded());
+    EXPECT_EQ(window.waitForText(sample), sample);
+    // The spare keys go back once the last key has been read.
+    injector.reset();
+}
+
+TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)
+{
+    const auto& target = GetParam();
+    if (target.name == "xterm") {
+        GTEST_SKIP() << "a terminal line has no caret to check";
+    }
+    RunningTarget window(target, scratchDir("caret"));
+    ASSERT_TRUE(window.window && window.focused) << window.title;
+
+    engine::KeyEventsEngine engine(*injector, clock, 1000, 20);
+    const auto expand = [&](engine::ExpansionRequest request) {
+        std::optional<engine::ExpansionOutcome> outcome;
+        engine.expand(request, [&](engine::ExpansionOutcome o) { outcome = o; });
+        return outcome && outcome->succeeded();
+    };
+    ASSERT_TRUE(expand({"", "ab;sig", "", std::nullopt, 0, std::nullopt}));
+    ASSERT_EQ(window.waitForText("ab;sig"), "ab;sig");
+    // Replace ";sig", leave the caret two characters before the end of the
+    // text, and type there.
+    ASSERT_TRUE(expand({";sig", "Grüße", " ", std::nullopt, 2, std::nullopt}));
+    ASSERT_TRUE(expand({"", "|", "", std::nullopt, 0, std::nullopt}));
+    EXPECT_EQ(window.waitForText("abGrü|ße "), "abGrü|ße ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TypingTest, ::testing::ValuesIn(targets()),
+                         [](const auto& info) { return info.param.name; });

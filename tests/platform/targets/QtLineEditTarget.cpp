@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A window with one line edit for the typing and paste tests to aim at.
+//   typlark-qt-target TITLE OUTPUT_FILE
+// Writes the field's text to OUTPUT_FILE (atomically, coalesced per event
+// loop turn) whenever it changes, and "<OUTPUT_FILE>.focus" once the field
+// has keyboard focus. A line "clear" on standard input empties the field.
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+        file.commit();
+    }
+}
+
+class Field final : public QLineEdit {
+public:
+    explicit Field(QString output) : m_output(std::move(output)) {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        writeFile(m_output + QStringLiteral(".focus"), "focused");
+    }
+
+private:
+    QString m_output;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    Field field(output);
+    field.setWindowTitle(QString::fromLocal8Bit(argv[1]));
+    field.setMaxLength(100000);
+    field.resize(600, 40);
+
+    bool dirty = false;
+    const auto flush = [&] {
+        dirty = false;
+        writeFile(output, field.text().toUtf8());
+    };
+    QObject::connect(&field, &QLineEdit::textChanged, [&] {
+        if (!dirty) {
+            dirty = true;
+            QTimer::singleShot(0, &field, flush);
+        }
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const auto n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        if (QByteArray(buffer, static_cast<int>(n)).contains("clear")) {
+            field.clear();
+            flush();
+        }
+    });
+
+    writeFile(output, "");
+    field.show();
+    return app.exec();
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A GTK 3 window with one entry for the typing tests to aim at.
+#   gtk_entry.py TITLE OUTPUT_FILE
+# Writes the entry's text to OUTPUT_FILE whenever it changes (atomically,
+# once per main-loop turn), and "<OUTPUT_FILE>.focus" once the entry has
+# keyboard focus. A line "clear" on standard input empties the entry.
+import os
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def write(path, data):
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def main():
+    title, output = sys.argv[1], sys.argv[2]
+    window = Gtk.Window(title=title)
+    window.set_default_size(600, 40)
+    entry = Gtk.Entry()
+    window.add(entry)
+    pending = {"dirty": False}
+
+    def flush():
+        pending["dirty"] = False
+        write(output, entry.get_text().encode("utf-8"))
+        return False
+
+    def changed(_entry):
+        if not pending["dirty"]:
+            pending["dirty"] = True
+            GLib.idle_add(flush)
+
+    def focused(_widget, _event):
+        write(output + ".focus", b"focused")
+        return False
+
+    def command(source, _condition):
+        line = source.readline()
+        if not line:
+            Gtk.main_quit()
+            return False
+        if "clear" in line:
+            entry.set_text("")
+            flush()
+        return True
+
+    entry.connect("changed", changed)
+    entry.connect("focus-in-event", focused)
+    window.connect("destroy", Gtk.main_quit)
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
+    write(output, b"")
+    window.show_all()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()
