@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/AppearanceMonitor.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QPalette>
+
+namespace typlark::ui {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+
+// The portal wraps the value in one or two variants depending on its version.
+std::optional<quint32> schemeFrom(QVariant value)
+{
+    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>(); ++depth) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    bool ok = false;
+    const quint32 scheme = value.toUInt(&ok);
+    return ok ? std::optional<quint32>(scheme) : std::nullopt;
+}
+
+} // namespace
+
+AppearanceMonitor::AppearanceMonitor(QObject* parent) : QObject(parent)
+{
+    // The desktop's palette as it was before the kit's own is applied.
+    m_systemWindow = QGuiApplication::palette().color(QPalette::Window);
+    m_appearance = resolveAppearance(m_choice, m_portalScheme, m_systemWindow);
+}
+
+void AppearanceMonitor::setChoice(ThemeChoice choice)
+{
+    m_choice = choice;
+    reapply();
+}
+
+void AppearanceMonitor::setPortalScheme(std::optional<quint32> scheme)
+{
+    m_portalScheme = scheme;
+    reapply();
+}
+
+void AppearanceMonitor::watchPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        reapply();
+        return;
+    }
+    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    call << kGroup << kKey;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        w->deleteLater();
+        // No portal (or no such setting): the palette's lightness decides.
+        setPortalScheme(reply.isError() ? std::nullopt : schemeFrom(QVariant::fromValue(reply.value())));
+    });
+    reapply();
+}
+
+void AppearanceMonitor::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group == kGroup && key == kKey) {
+        setPortalScheme(schemeFrom(value.variant()));
+    }
+}
+
+void AppearanceMonitor::reapply()
+{
+    const Appearance next = resolveAppearance(m_choice, m_portalScheme, m_systemWindow);
+    const bool changed = next != m_appearance || !m_applied;
+    m_appearance = next;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QApplication::setPalette(kitPalette(next));
+        m_applied = true;
+    }
+    if (changed) {
+        emit appearanceChanged(next);
+    }
+}
+
+} // namespace typlark::ui

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+#include <QObject>
+
+#include <optional>
+
+#include "ui/Appearance.h"
+
+class QDBusVariant;
+
+namespace typlark::ui {
+
+// Follows the desktop's light or dark preference and the settings' theme,
+// and draws the application in the result. The preference comes from the
+// freedesktop portal (org.freedesktop.appearance color-scheme); without a
+// portal, from the lightness of the desktop's own palette.
+class AppearanceMonitor : public QObject {
+    Q_OBJECT
+public:
+    explicit AppearanceMonitor(QObject* parent = nullptr);
+
+    Appearance appearance() const { return m_appearance; }
+    ThemeChoice choice() const { return m_choice; }
+    void setChoice(ThemeChoice choice);
+
+    // Starts listening on the session bus; does nothing without one.
+    void watchPortal();
+    // The portal's answer (0 no preference, 1 dark, 2 light), for tests.
+    void setPortalScheme(std::optional<quint32> scheme);
+
+signals:
+    void appearanceChanged(typlark::ui::Appearance appearance);
+
+private slots:
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    void reapply();
+
+    ThemeChoice m_choice = ThemeChoice::System;
+    std::optional<quint32> m_portalScheme;
+    QColor m_systemWindow;
+    Appearance m_appearance = Appearance::Light;
+    bool m_applied = false;
+};
+
+} // namespace typlark::ui
