@@ -64,7 +64,7 @@ static void BM_RenderIncludeFanOut(benchmark::State& state)
     }
     state.SetLabel("output " + std::to_string(size) + " bytes");
 }
-BENCHMARK(BM_RenderIncludeFanOut)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderIncludeFanOut)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 static void BM_Fields(benchmark::State& state)
 {
