@@ -53,7 +53,11 @@ def command(source, condition):
         answer("ok")
     elif words[0] == "focus":
         window.present()
-        target.grab_focus()
+        # As after typing: no select-all on focus, the caret stays put.
+        if isinstance(target, Gtk.Entry):
+            target.grab_focus_without_selecting()
+        else:
+            target.grab_focus()
         deadline = GLib.get_monotonic_time() + 5_000_000
 
         def check():

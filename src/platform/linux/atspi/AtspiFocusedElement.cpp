@@ -26,7 +26,11 @@ std::unique_ptr<AtspiFocusedElement> AtspiFocusedElement::make(AtspiAccessible* 
     if (GObjectPtr<AtspiStateSet> states{atspi_accessible_get_state_set(accessible)}) {
         isEditable = atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE);
     }
-    const std::string toolkit = takeString(atspi_accessible_get_toolkit_name(accessible, error.out()));
+    // Asked of the application: Qt answers ToolkitName only there.
+    std::string toolkit;
+    if (GObjectPtr<AtspiAccessible> application{atspi_accessible_get_application(accessible, error.out())}) {
+        toolkit = takeString(atspi_accessible_get_toolkit_name(application.get(), error.out()));
+    }
 
     return std::unique_ptr<AtspiFocusedElement>(new AtspiFocusedElement(
         retained(accessible), GObjectPtr<AtspiText>(atspi_accessible_get_text_iface(accessible)),
