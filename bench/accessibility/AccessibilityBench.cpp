@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Time of one accessibility replace of a 200-character snippet in a Qt
+// field, from the call to the verified outcome. Run it on the test desktop:
+//   scripts/test-desktop.sh build/bench/accessibility/bench_accessibility
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "core/Clock.h"
+#include "core/Unicode.h"
+#include "engine/AXReplaceEngine.h"
+#include "platform/atspi/AtspiTestApps.h"
+#include "platform/linux/atspi/AtspiFocusTracker.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+
+namespace {
+
+// 200 characters over two lines, with an emoji.
+std::string snippet()
+{
+    std::string text = "Best regards,\n";
+    while (core::unicode::graphemeCount(text) < 198) {
+        text += "lorem ipsum ";
+    }
+    while (core::unicode::graphemeCount(text) > 198) {
+        text.pop_back();
+    }
+    return text + " \U0001F642";
+}
+
+void replaceInQtField(benchmark::State& state, const char* field)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs the test desktop (scripts/test-desktop.sh)");
+        return;
+    }
+    auto started = platform::atspi::AtspiFocusTracker::start();
+    if (!started) {
+        state.SkipWithError("no accessibility bus");
+        return;
+    }
+    auto& tracker = *started.value();
+    unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    ChildApp qt({TYPLARK_ATSPI_QT_APP, "-platform", "xcb"});
+    const std::string ready = qt.readLine();
+    if (ready.rfind("ready ", 0) != 0) {
+        state.SkipWithError("the Qt test application did not start");
+        return;
+    }
+    const std::string focus = "timeout 10 xdotool windowfocus --sync " + ready.substr(6);
+    const std::string before = "Dear Sam, ;sig";
+    const std::string set = std::string("set ") + field + " "
+                            + std::to_string(core::unicode::utf16Length(before)) + " " + hex(before);
+    if (std::system(focus.c_str()) != 0 || qt.ask(set) != "ok"
+        || qt.ask(std::string("focus ") + field) != std::string("focused ") + field
+        || !pumpUntil([&] { auto e = tracker.current(); return e && e->value() == before; }, 10s)) {
+        state.SkipWithError("the Qt field did not take focus");
+        return;
+    }
+
+    GLibScheduler scheduler;
+    core::SystemClock clock;
+    engine::AXReplaceEngine engine(tracker, scheduler, clock);
+    const engine::ExpansionRequest request{";sig", snippet(), "", std::nullopt, 0, std::nullopt};
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (qt.ask(set) != "ok") {
+            state.SkipWithError("the Qt field could not be reset");
+            break;
+        }
+        state.ResumeTiming();
+        std::optional<engine::ExpansionOutcome> outcome;
+        engine.expand(request, [&](engine::ExpansionOutcome o) { outcome = std::move(o); });
+        while (!outcome) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        if (!outcome->succeeded()) {
+            state.SkipWithError(outcome->reason().value_or("not inserted").c_str());
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(replaceInQtField, line_edit, "line")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(replaceInQtField, plain_text_edit, "plain")->Unit(benchmark::kMillisecond)->UseRealTime();
