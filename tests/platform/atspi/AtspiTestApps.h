@@ -3,6 +3,7 @@
 
 // Helpers for talking to the Qt and GTK3 test applications on the test
 // desktop; shared by the AT-SPI integration tests and the benchmark.
+#include <fcntl.h>
 #include <glib.h>
 #include <poll.h>
 #include <signal.h>
@@ -99,20 +100,22 @@ public:
     {
         int toChild[2];
         int fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
             return;
         }
+        // An application that died must fail the test, not kill it.
+        signal(SIGPIPE, SIG_IGN);
+        // Built before fork: the child may only call async-signal-safe
+        // functions, and GLib has threads running here.
+        std::vector<char*> args;
+        for (auto& arg : argv) {
+            args.push_back(arg.data());
+        }
+        args.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
             dup2(toChild[0], 0);
             dup2(fromChild[1], 1);
-            close(toChild[1]);
-            close(fromChild[0]);
-            std::vector<char*> args;
-            for (auto& arg : argv) {
-                args.push_back(arg.data());
-            }
-            args.push_back(nullptr);
             execv(args[0], args.data());
             _exit(127);
         }
