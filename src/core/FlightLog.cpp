@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <future>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,23 +258,39 @@ std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& 
     std::vector<fs::path> files = rotatedFiles();
     std::reverse(files.begin(), files.end());
     files.push_back(logFile());
-    std::vector<json> out;
-    for (const auto& file : files) {
+
+    auto readFile = [&kinds](const fs::path& file) {
+        std::vector<json> out;
         const auto contents = readWhole(file);
         if (!contents) {
-            continue;
+            return out;
         }
         forEachLine(*contents, [&](std::string_view line) {
             json entry = parseObject(line);
-            if (entry.is_discarded()) {
-                return;
-            }
-            if (kinds && !keepForKinds(entry, *kinds)) {
+            if (entry.is_discarded() || (kinds && !keepForKinds(entry, *kinds))) {
                 return;
             }
             out.push_back(std::move(entry));
         });
+        return out;
+    };
+    // A full log is four files of 10 MB; decoding them side by side keeps
+    // the statistics window's wait well under a second.
+    std::vector<std::future<std::vector<json>>> others;
+    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+        others.push_back(std::async(std::launch::async, readFile, files[i]));
     }
+    std::vector<json> last = readFile(files.back());
+    std::vector<json> out;
+    for (auto& other : others) {
+        std::vector<json> part = other.get();
+        if (out.empty()) {
+            out = std::move(part);
+        } else {
+            out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        }
+    }
+    out.insert(out.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
     return out;
 }
 

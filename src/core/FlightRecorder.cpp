@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FlightRecorder.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include "AtomicFile.h"
-#include "JSONCoding.h"
 #include "OperatingSystem.h"
 #include "Unicode.h"
 
@@ -22,42 +17,6 @@ void writeSystemLog(std::string_view line)
     ::syslog(LOG_ERR, "%s", text.c_str());
 }
 
-// Replaces the state file in one rename, like AtomicFile::write but without
-// its fsyncs: the state is rewritten after every expansion on the caller's
-// thread, where a flush to disk costs milliseconds, and a snapshot lost to a
-// power cut is rewritten whole by the next commit. Readers still never see a
-// torn file.
-bool replaceQuickly(std::string_view bytes, const std::filesystem::path& target)
-{
-    if (!AtomicFile::createFolder(target.parent_path())) {
-        return false;
-    }
-    const auto temporary = AtomicFile::temporaryPath(target);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 FlightRecorder::FlightRecorder(StoreLayout layout, std::int64_t maxBytes, std::int64_t keepRotations, Hooks hooks)
@@ -66,6 +25,7 @@ FlightRecorder::FlightRecorder(StoreLayout layout, std::int64_t maxBytes, std::i
     , m_keepRotations(keepRotations)
     , m_hooks(std::move(hooks))
     , m_log(m_layout.diagnosticsDirectory(), maxBytes, keepRotations)
+    , m_stateWriter(stateFile())
 {
     if (!m_hooks.now) {
         m_hooks.now = [] { return currentDate(); };
@@ -119,10 +79,12 @@ void FlightRecorder::record(Kind kind, std::string_view message, const FlightDet
 void FlightRecorder::commitLocked()
 {
     m_state.updatedAt = now();
-    const std::string bytes = JSONCoding::encode(m_state.toJson());
-    // A failed write keeps the previous file; the next commit writes the whole
-    // record again.
-    (void)replaceQuickly(bytes, stateFile());
+    m_stateWriter.submit(m_state);
+}
+
+void FlightRecorder::flushState()
+{
+    m_stateWriter.flush();
 }
 
 void FlightRecorder::update(const std::function<void(DiagnosticState&)>& change) noexcept

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DiagnosticState.h"
+#include "DiagnosticStateWriter.h"
 #include "FlightLog.h"
 #include "StoreLayout.h"
 #include "Uuid.h"
@@ -64,6 +65,10 @@ public:
 
     // A copy of the live state.
     DiagnosticState state() const;
+    // state.json is written on a thread of its own, a moment after each
+    // commit; this returns once it holds every commit made before the call.
+    // Destroying the recorder flushes too.
+    void flushState();
 
     void record(Kind kind, std::string_view message, const FlightDetails& details = {}) noexcept;
 
@@ -115,6 +120,7 @@ private:
     mutable std::mutex m_mutex;
     FlightLog m_log;          // guarded by m_mutex, except for reading
     DiagnosticState m_state;  // guarded by m_mutex
+    DiagnosticStateWriter m_stateWriter;
 };
 
 } // namespace typlark::core

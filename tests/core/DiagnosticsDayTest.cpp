@@ -147,6 +147,7 @@ TEST(DiagnosticsDay, EveryFileStaysReadableAndNothingIsLost)
     EXPECT_EQ(recorder.sweep(30, clock), 0);
     EXPECT_EQ(static_cast<std::int64_t>(recorder.entries().size()), lines);
 
+    recorder.flushState();
     const auto state = DiagnosticState::fromJson(json::parse(readFile(recorder.stateFile())));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->expansions, expansions);

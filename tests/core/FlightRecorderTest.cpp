@@ -302,6 +302,7 @@ TEST(FlightRecorderClear, EmptiesTheLogDropsRotationsAndLeavesTheState)
         r.recorder.record(FlightKind::store, "saved group " + std::to_string(i));
     }
     ASSERT_TRUE(fs::exists(r.rotated(1)));
+    r.recorder.flushState();
     const std::string state = readFile(r.recorder.stateFile());
     r.recorder.clear();
     EXPECT_TRUE(fs::exists(r.recorder.logFile()));
@@ -338,6 +339,7 @@ TEST(FlightRecorderTyped, LaunchRecordsVersionPidAndTheRunningSystem)
     EXPECT_EQ(s.pid, ::getpid());
     EXPECT_EQ(s.launchedAt, kStart);
     EXPECT_EQ(s.updatedAt, kStart);
+    r.recorder.flushState();
     const auto file = DiagnosticState::fromJson(json::parse(readFile(r.recorder.stateFile())));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->appVersion, "1.4.0");
@@ -457,6 +459,7 @@ TEST(FlightRecorderTyped, ErrorRecordsContextAndLeavesTheState)
     EXPECT_EQ(e[0]["message"], "flush on quit: The disk is full.");
     EXPECT_EQ(e[0]["context"], "flush on quit");
     EXPECT_EQ(e[1]["message"], "sync: The server did not answer.");
+    r.recorder.flushState();
     EXPECT_FALSE(fs::exists(r.recorder.stateFile()));
     EXPECT_EQ(r.recorder.state(), DiagnosticState{});
 }
@@ -465,6 +468,7 @@ TEST(FlightRecorderUpdate, CommitsSortedStateAndSurvivesAnUnwritableFolder)
 {
     Recorder r;
     r.recorder.update([](DiagnosticState&) {});
+    r.recorder.flushState();
     const std::string first = readFile(r.recorder.stateFile());
     EXPECT_NE(first.find("\"updatedAt\": \"2025-03-05T14:07:09Z\""), std::string::npos) << first;
 
@@ -476,6 +480,7 @@ TEST(FlightRecorderUpdate, CommitsSortedStateAndSurvivesAnUnwritableFolder)
         s.lastSaveError.reset();
         s.groupCount = 4;
     });
+    r.recorder.flushState();
     const std::string text = readFile(r.recorder.stateFile());
     const json object = json::parse(text);
     EXPECT_EQ(object["groupCount"], 4);
@@ -490,8 +495,24 @@ TEST(FlightRecorderUpdate, CommitsSortedStateAndSurvivesAnUnwritableFolder)
     Recorder blocked;
     writeFile(blocked.diagnostics(), "not a folder");
     blocked.recorder.update([](DiagnosticState& s) { s.ruleCount = 12; });
+    blocked.recorder.flushState();
     EXPECT_EQ(blocked.recorder.state().ruleCount, 12);
     EXPECT_TRUE(blocked.systemLog.empty()) << "state failures are silent";
+}
+
+TEST(FlightRecorderUpdate, TheFileEndsAtTheLatestCommitAfterABurstEvenWithoutAFlush)
+{
+    TempDir dir;
+    const StoreLayout layout(dir.path());
+    {
+        FlightRecorder recorder(layout, 10'000'000, 3);
+        for (int i = 1; i <= 500; ++i) {
+            recorder.update([i](DiagnosticState& s) { s.ruleCount = i; });
+        }
+    } // destroying the recorder writes what is pending
+    const auto state = DiagnosticState::fromJson(json::parse(readFile(layout.diagnosticsDirectory() / "state.json")));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->ruleCount, 500);
 }
 
 TEST(FlightRecorderThreads, EightThreadsNeverInterleaveALineAndLoseNothing)
@@ -548,6 +569,7 @@ TEST(FlightRecorderThreads, EightThreadsNeverInterleaveALineAndLoseNothing)
     }
     EXPECT_EQ(lines, std::size_t(kThreads * kEach));
     EXPECT_EQ(r.recorder.state().expansions, expansions);
+    r.recorder.flushState();
     const auto state = DiagnosticState::fromJson(json::parse(readFile(r.recorder.stateFile())));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->expansions, expansions) << "the last commit holds the final count";
