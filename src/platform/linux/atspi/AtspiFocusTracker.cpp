@@ -11,12 +11,6 @@ namespace {
 
 constexpr const char* focusEvent = "object:state-changed:focused";
 
-bool hasState(AtspiAccessible* accessible, AtspiStateType state)
-{
-    GObjectPtr<AtspiStateSet> states{atspi_accessible_get_state_set(accessible)};
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
 // A focused descendant through the Collection interface, where the
 // application offers it.
 GObjectPtr<AtspiAccessible> focusedByCollection(AtspiAccessible* application)
@@ -150,9 +144,14 @@ std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
 {
     // Requests below may deliver events re-entrantly; work on our own ref.
     GObjectPtr<AtspiAccessible> focused = retained(m_focused.get());
-    if (focused && !hasState(focused.get(), ATSPI_STATE_FOCUSED)) {
-        m_focused.reset();
-        focused.reset();
+    GObjectPtr<AtspiStateSet> states;
+    if (focused) {
+        states.reset(atspi_accessible_get_state_set(focused.get()));
+        if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+            m_focused.reset();
+            focused.reset();
+            states.reset();
+        }
     }
     if (!focused) {
         focused = searchFocused();
@@ -166,7 +165,7 @@ std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
     if (error.failed() || pid == guint(getpid())) {
         return nullptr;
     }
-    return AtspiFocusedElement::make(focused.get());
+    return AtspiFocusedElement::make(focused.get(), states.get());
 }
 
 } // namespace typlark::platform::atspi

@@ -6,7 +6,27 @@
 
 namespace typlark::platform::atspi {
 
-std::unique_ptr<AtspiFocusedElement> AtspiFocusedElement::make(AtspiAccessible* accessible)
+namespace {
+
+// The application's toolkit name. The client keeps it per application once
+// it has been read; Qt answers the question only on its application object,
+// which is found by walking up the parents (slow), so that happens once.
+std::string toolkitOf(AtspiAccessible* accessible)
+{
+    const AtspiApplication* app = ATSPI_OBJECT(accessible)->app;
+    if (app && app->toolkit_name) {
+        return app->toolkit_name;
+    }
+    GErrorSlot error;
+    if (GObjectPtr<AtspiAccessible> application{atspi_accessible_get_application(accessible, error.out())}) {
+        return takeString(atspi_accessible_get_toolkit_name(application.get(), error.out()));
+    }
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<AtspiFocusedElement> AtspiFocusedElement::make(AtspiAccessible* accessible, AtspiStateSet* states)
 {
     if (!accessible) {
         return nullptr;
@@ -22,15 +42,13 @@ std::unique_ptr<AtspiFocusedElement> AtspiFocusedElement::make(AtspiAccessible* 
     }
     const bool secure = !error.failed() && roleValue == ATSPI_ROLE_PASSWORD_TEXT;
 
-    bool isEditable = false;
-    if (GObjectPtr<AtspiStateSet> states{atspi_accessible_get_state_set(accessible)}) {
-        isEditable = atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE);
+    GObjectPtr<AtspiStateSet> ownStates;
+    if (!states) {
+        ownStates.reset(atspi_accessible_get_state_set(accessible));
+        states = ownStates.get();
     }
-    // Asked of the application: Qt answers ToolkitName only there.
-    std::string toolkit;
-    if (GObjectPtr<AtspiAccessible> application{atspi_accessible_get_application(accessible, error.out())}) {
-        toolkit = takeString(atspi_accessible_get_toolkit_name(application.get(), error.out()));
-    }
+    const bool isEditable = states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+    const std::string toolkit = toolkitOf(accessible);
 
     return std::unique_ptr<AtspiFocusedElement>(new AtspiFocusedElement(
         retained(accessible), GObjectPtr<AtspiText>(atspi_accessible_get_text_iface(accessible)),

@@ -14,8 +14,9 @@ namespace typlark::platform::atspi {
 // what the element's toolkit counts.
 class AtspiFocusedElement final : public FocusedElement {
 public:
-    // Reads the role, the toolkit and whether the element is editable once.
-    static std::unique_ptr<AtspiFocusedElement> make(AtspiAccessible* accessible);
+    // Reads the role, the toolkit and whether the element is editable once;
+    // `states` saves a request when the caller has just read them.
+    static std::unique_ptr<AtspiFocusedElement> make(AtspiAccessible* accessible, AtspiStateSet* states = nullptr);
 
     std::string role() const override { return m_role; }
     bool isSecure() const override { return m_secure; }
