@@ -225,17 +225,23 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(const std::st
         return fail("could not create " + staging.filename().string() + ": "
                     + systemReason(made.error().errorNumber()));
     }
+    // A half-made copy is of no use to anyone; do not leave it filling the disk.
+    auto failStaged = [&](std::string why) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        return fail(std::move(why));
+    };
     for (const auto& [itemName, live] : layout.backedUpItems()) {
         if (!present(live)) {
             continue;
         }
         if (const std::error_code copied = copy(live, staging / itemName)) {
-            return fail("could not copy " + itemName + ": " + copied.message());
+            return failStaged("could not copy " + itemName + ": " + copied.message());
         }
     }
     if (auto written = AtomicFile::write(encodeManifest({instant, reason, appVersion}), staging / kManifest);
         !written) {
-        return fail("could not write the manifest: " + systemReason(written.error().errorNumber()));
+        return failStaged("could not write the manifest: " + systemReason(written.error().errorNumber()));
     }
     // The move never replaces: if another snapshot took the name meanwhile,
     // take the next free one.
@@ -245,10 +251,11 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(const std::st
             break;
         }
         if (moved.error().errorNumber() != EEXIST && moved.error().errorNumber() != ENOTEMPTY) {
-            return fail("could not move the backup into place: " + systemReason(moved.error().errorNumber()));
+            return failStaged("could not move the backup into place: "
+                              + systemReason(moved.error().errorNumber()));
         }
         if (attempt >= 100) {
-            return fail("could not find a free name for the backup");
+            return failStaged("could not find a free name for the backup");
         }
         std::tie(number, name) = freeName(number + 1);
     }

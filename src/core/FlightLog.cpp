@@ -278,7 +278,8 @@ std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& 
     // the statistics window's wait well under a second.
     std::vector<std::future<std::vector<json>>> others;
     for (std::size_t i = 0; i + 1 < files.size(); ++i) {
-        others.push_back(std::async(std::launch::async, readFile, files[i]));
+        // Without a spare thread the file is read here, in order.
+        others.push_back(std::async(std::launch::async | std::launch::deferred, readFile, files[i]));
     }
     std::vector<json> last = readFile(files.back());
     std::vector<json> out;

@@ -194,6 +194,15 @@ TEST(BackupSnapshot, AFailureSaysTheLibraryIsUnchanged)
     EXPECT_TRUE(backup.error().message().starts_with("The backup could not be made: could not create"))
         << backup.error().message();
     EXPECT_TRUE(backup.error().message().ends_with("Your library is unchanged."));
+
+    Library copyFails;
+    copyFails.manager.copy = [](const fs::path&, const fs::path&) {
+        return std::make_error_code(std::errc::no_space_on_device);
+    };
+    const auto failed = copyFails.manager.snapshot("daily", "1.4.0");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().message().find("could not copy settings.json"), std::string::npos);
+    EXPECT_TRUE(entries(copyFails.layout.backupsDirectory()).empty()) << "no half-made copy left behind";
 }
 
 TEST(BackupSnapshotIfNeeded, AnyBackupOfTheLocalDayCounts)

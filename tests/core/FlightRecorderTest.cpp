@@ -207,6 +207,17 @@ TEST(FlightLogRotation, ShiftsOneToTwoToThreeAndDropsTheOldest)
     EXPECT_EQ(readFile(log.rotatedFile(3)), "one\n");
 }
 
+TEST(FlightLogRotation, KeepingNoOlderFileStillKeepsOne)
+{
+    TempDir dir;
+    FlightLog log(dir.path(), 100, 0);
+    writeFile(log.logFile(), "older\n");
+    writeFile(log.rotatedFile(1), "oldest\n");
+    log.rotate();
+    EXPECT_EQ(readFile(log.rotatedFile(1)), "older\n");
+    EXPECT_EQ(log.rotatedFiles(), std::vector<fs::path>{log.rotatedFile(1)});
+}
+
 TEST(FlightLogRotation, AStuckOldestFileMakesTheShiftStopInsteadOfOverwriting)
 {
     TempDir dir;
