@@ -44,12 +44,21 @@ static void BM_RenderIncludeFanOut(benchmark::State& state)
 {
     const int fanOut = static_cast<int>(state.range(0));
     std::map<std::string, std::string> snippets;
+    const auto name = [](int level) {
+        std::string out = "s";
+        out += std::to_string(level);
+        return out;
+    };
     for (int level = 1; level <= 9; ++level) {
-        std::string content = "L" + std::to_string(level) + ":";
+        std::string content = "L";
+        content += std::to_string(level);
+        content += ':';
         for (int i = 0; i < fanOut; ++i) {
-            content += "{snippet s" + std::to_string(level + 1) + "}";
+            content += "{snippet ";
+            content += name(level + 1);
+            content += '}';
         }
-        snippets["s" + std::to_string(level)] = content;
+        snippets[name(level)] = content;
     }
     RenderContext context = baseContext();
     context.snippet = [snippets](const std::string& name) -> std::optional<std::string> {
