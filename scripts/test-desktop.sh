@@ -1,63 +1,137 @@
 #!/usr/bin/env bash
 # Runs a command inside a throw-away desktop session: a private HOME and
 # XDG_RUNTIME_DIR, Xvfb, a session bus, the accessibility bus, an unlocked
-# keyring and a tray host. Everything started here is stopped on exit.
+# keyring and a tray host. Everything started here, and everything those
+# start (bus-activated services, daemons that detach), is stopped on exit.
 #   scripts/test-desktop.sh COMMAND [ARGS...]
-set -euo pipefail
+# Exit status: the command's; 124 when it ran out of time
+# (TYPLARK_DESKTOP_TIMEOUT seconds, default 1800); 125 when the session
+# could not be set up.
+set -uo pipefail
+
+if [ "$#" -eq 0 ]; then
+  echo "usage: $0 COMMAND [ARGS...]" >&2
+  exit 2
+fi
 
 WORK="$(mktemp -d /tmp/typlark-desktop.XXXXXX)"
-PIDS=()
+# Every process of this session inherits this mark in its environment; the
+# clean-up finds them by it, wherever they were re-parented to.
+MARK="TYPLARK_DESKTOP_SESSION=$WORK"
+export TYPLARK_DESKTOP_SESSION="$WORK"
+SELF=$$
+CLEANED=0
+
+log() { echo "test-desktop: $*" >&2; }
+
+# Pids of every process (but this script) that carries our mark.
+session_pids() {
+  grep -lzxF "$MARK" /proc/[0-9]*/environ 2>/dev/null |
+    sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p' | grep -vx -e "$SELF" -e "$BASHPID"
+}
 
 cleanup() {
-  local status=$?
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [ -n "${DBUS_SESSION_BUS_PID:-}" ]; then kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true; fi
-  sleep 0.2
-  for pid in "${PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
+  local status=${1:-$?}
+  [ "$CLEANED" = 1 ] && return
+  CLEANED=1
+  trap - EXIT INT TERM HUP
+  # What the clean-up itself runs must not look like part of the session.
+  unset TYPLARK_DESKTOP_SESSION
+  local pids
+  pids="$(session_pids)"
+  if [ -n "$pids" ]; then
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2>/dev/null
+    for _ in $(seq 1 30); do
+      pids="$(session_pids)"
+      [ -z "$pids" ] && break
+      sleep 0.1
+    done
+    if [ -n "$pids" ]; then
+      # shellcheck disable=SC2086
+      kill -KILL $pids 2>/dev/null
+      sleep 0.1
+    fi
+  fi
+  if [ "$status" -ne 0 ] && [ -n "${TYPLARK_DESKTOP_KEEP_LOGS:-}" ]; then
+    log "logs kept in $WORK"
+  else
+    rm -rf "$WORK"
+  fi
   exit "$status"
 }
-trap cleanup EXIT INT TERM
+trap 'cleanup $?' EXIT
+trap 'cleanup 130' INT
+trap 'cleanup 143' TERM
+trap 'cleanup 129' HUP
+
+fail_setup() {
+  log "$1"
+  for f in "$WORK"/*.log; do
+    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -n 20 "$f" >&2; }
+  done
+  cleanup 125
+}
+
+# Polls a condition (a command) every 0.1 s for at most $1 tenths.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  "$@" >/dev/null 2>&1
+}
+
+bus_has_name() {
+  timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
 
 export HOME="$WORK/home"
 export XDG_RUNTIME_DIR="$WORK/run"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY SESSION_MANAGER
+unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID AT_SPI_BUS_ADDRESS
+export XDG_SESSION_TYPE=x11 GDK_BACKEND=x11
+# Typed text is Unicode: the terminal and the toolkits need a UTF-8 locale.
+case "$(locale charmap 2>/dev/null)" in
+  UTF-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 
-# A free display number.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -nolisten tcp -screen 0 1280x800x24 >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "test-desktop: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+# Xvfb picks a free display itself (-displayfd), so parallel sessions never
+# race for one.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x800x24 >"$WORK/xvfb.log" 2>&1 &
+exec 3>&-
+wait_for 100 test -s "$WORK/display" || fail_setup "Xvfb did not start"
+export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+wait_for 50 xdpyinfo || fail_setup "Xvfb on $DISPLAY does not answer"
 
-eval "$(dbus-launch --sh-syntax)"
+eval "$(timeout 10 dbus-launch --sh-syntax 2>"$WORK/dbus.log")" || fail_setup "dbus-launch failed"
 export DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
+[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail_setup "no session bus"
 
 if [ -x /usr/libexec/at-spi-bus-launcher ]; then
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
-  PIDS+=($!)
+  wait_for 50 bus_has_name org.a11y.Bus || fail_setup "the accessibility bus did not start"
 fi
 
 # Without --unlock, storing a secret waits for a prompt nobody can see.
 printf 'typlark-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$WORK/keyring.log" 2>&1 &
-PIDS+=($!)
+wait_for 50 bus_has_name org.freedesktop.secrets || fail_setup "the keyring did not start"
 
 trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
-PIDS+=($!)
+# The tray host owns the system-tray selection once it is up.
+wait_for 50 sh -c 'xwininfo -root -tree 2>/dev/null | grep -qi trayer' ||
+  log "trayer did not show up; tray tests may fail"
 
-# Give the bus services a moment to claim their names.
-for _ in $(seq 1 50); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
-  sleep 0.1
-done
-
-"$@"
+# The command runs in the foreground (so it keeps the terminal) with a time
+# limit; a second signal after the grace period kills it.
+timeout --foreground -k 10 "${TYPLARK_DESKTOP_TIMEOUT:-1800}" "$@"
+status=$?
+[ "$status" -eq 124 ] && log "the command ran out of time"
+cleanup "$status"
