@@ -58,8 +58,9 @@ void AppearanceMonitor::watchPortal()
         reapply();
         return;
     }
+    // The raw message: typed slot arguments fail to match now and then.
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(portalSettingChanged(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
@@ -72,10 +73,11 @@ void AppearanceMonitor::watchPortal()
     reapply();
 }
 
-void AppearanceMonitor::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void AppearanceMonitor::portalSettingChanged(const QDBusMessage& message)
 {
-    if (group == kGroup && key == kKey) {
-        setPortalScheme(schemeFrom(value.variant()));
+    const QList<QVariant> args = message.arguments();
+    if (args.size() == 3 && args[0].toString() == kGroup && args[1].toString() == kKey) {
+        setPortalScheme(schemeFrom(args[2]));
     }
 }
 

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <QColor>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <optional>
 
 #include "ui/Appearance.h"
-
-class QDBusVariant;
 
 namespace typlark::ui {
 
@@ -34,7 +33,7 @@ signals:
     void appearanceChanged(typlark::ui::Appearance appearance);
 
 private slots:
-    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void portalSettingChanged(const QDBusMessage& message);
 
 private:
     void reapply();

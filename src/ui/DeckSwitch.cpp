@@ -17,21 +17,21 @@ constexpr qreal kGap = 8;
 } // namespace
 
 DeckSwitch::DeckSwitch(const QString& label, bool showsLabel, QWidget* parent)
-    : QAbstractButton(parent), m_showsLabel(showsLabel)
+    : QAbstractButton(parent), m_showsLabel(showsLabel), m_animation(new QVariantAnimation(this))
 {
     setText(label);
     setAccessibleName(label);
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_animation.setDuration(120);
-    m_animation.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_animation->setDuration(120);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
     // A press animates; a change made elsewhere moves the knob at once.
     connect(this, &QAbstractButton::clicked, this, [this](bool on) {
-        m_animation.stop();
-        m_animation.setStartValue(on ? 0.0 : 1.0);
-        m_animation.setEndValue(on ? 1.0 : 0.0);
-        m_animation.start();
+        m_animation->stop();
+        m_animation->setStartValue(on ? 0.0 : 1.0);
+        m_animation->setEndValue(on ? 1.0 : 0.0);
+        m_animation->start();
     });
     connect(this, &QAbstractButton::toggled, this, [this] {
         if (!animating()) {
@@ -42,7 +42,7 @@ DeckSwitch::DeckSwitch(const QString& label, bool showsLabel, QWidget* parent)
 
 qreal DeckSwitch::knobPosition() const
 {
-    return animating() ? m_animation.currentValue().toReal() : (isChecked() ? 1.0 : 0.0);
+    return animating() ? m_animation->currentValue().toReal() : (isChecked() ? 1.0 : 0.0);
 }
 
 QSize DeckSwitch::sizeHint() const

@@ -15,7 +15,7 @@ public:
 
     // Knob position, 0 at the leading end, 1 at the trailing end.
     qreal knobPosition() const;
-    bool animating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    bool animating() const { return m_animation->state() == QAbstractAnimation::Running; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -27,7 +27,7 @@ protected:
 private:
     QRectF trackRect() const;
     bool m_showsLabel;
-    QVariantAnimation m_animation;
+    QVariantAnimation* m_animation;
 };
 
 // A switch inside a form row that shows its own title.

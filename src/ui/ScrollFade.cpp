@@ -29,9 +29,9 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
-        m_animation.setDuration(kFadeMs);
-        m_animation.setEasingCurve(QEasingCurve::OutCubic);
-        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_animation->setDuration(kFadeMs);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             m_opacity = v.toReal();
             setVisible(m_opacity > 0);
             update();
@@ -42,16 +42,16 @@ public:
     void setPresent(bool present, bool animate)
     {
         const qreal target = present ? 1.0 : 0.0;
-        m_animation.stop();
+        m_animation->stop();
         if (!animate) {
             m_opacity = target;
             setVisible(present);
             update();
             return;
         }
-        m_animation.setStartValue(m_opacity);
-        m_animation.setEndValue(target);
-        m_animation.start();
+        m_animation->setStartValue(m_opacity);
+        m_animation->setEndValue(target);
+        m_animation->start();
     }
 
 protected:
@@ -99,7 +99,7 @@ private:
     bool m_bottom;
     bool m_pill;
     qreal m_opacity = 0;
-    QVariantAnimation m_animation;
+    QVariantAnimation* m_animation = new QVariantAnimation(this);
 };
 
 ScrollFade::ScrollFade(QAbstractScrollArea& area, const DynamicColor& ground, int depth)

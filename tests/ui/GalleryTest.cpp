@@ -3,6 +3,7 @@
 // the build folder (test-output/ui) so people can judge the look.
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -149,6 +150,10 @@ void render(const QString& name, const std::function<void(Page&)>& build, int wi
         QApplication::processEvents();
         page.resize(width, page.heightForWidth(width) > 0 ? page.heightForWidth(width) : page.sizeHint().height());
         QApplication::processEvents();
+        // Fades and knobs show their final state, not a frame of their animation.
+        for (QAbstractAnimation* animation : page.findChildren<QAbstractAnimation*>()) {
+            animation->setCurrentTime(animation->totalDuration());
+        }
         const QString file = outputDir() + QStringLiteral("/%1-%2.png").arg(name, appearance == Appearance::Dark
                                                                                       ? QStringLiteral("dark")
                                                                                       : QStringLiteral("light"));
@@ -408,7 +413,7 @@ TEST(Gallery, TokenTextAndScrollFade)
     render(QStringLiteral("tokentext"), [](Page& page) {
         page.caption(QStringLiteral("Token colouring"));
         page.add(new DocumentView(QStringLiteral("Hi {Name}, sending the {date +3d MMM d} draft. {cursor}")));
-        page.add(new DocumentView(QStringLiteral("Unclosed {brace stays plain; {a{b}c} pairs left to right.")));
+        page.add(new DocumentView(QStringLiteral("Braces pair left to right: {a{b}c}; an unclosed {brace stays plain.")));
         page.add(new TokenLabel(TokenText::sampled(QStringLiteral("Dear {Name},{CURSOR} see you")), Typo::body(),
                                 Palette::muted));
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QSignalSpy>
 #include <QFontInfo>
 #include <QWidget>
 
 #include "ui/Appearance.h"
+#include "ui/AppearanceMonitor.h"
 #include "ui/Deck.h"
 #include "ui/Metrics.h"
 #include "ui/Palette.h"
@@ -134,4 +137,21 @@ TEST(Tokens, FontsAndSizes)
     EXPECT_NEAR(QFontInfo(Typo::label()).pixelSize(), 10, 0.6);
     EXPECT_TRUE(QFontInfo(Typo::mono()).fixedPitch());
     EXPECT_NEAR(Typo::labelTyped().letterSpacing(), Typo::labelTracking, 1.0 / 64); // Qt keeps 1/64 steps
+}
+
+TEST(Tokens, MonitorAppliesTheChosenAppearance)
+{
+    AppearanceMonitor monitor;
+    QSignalSpy spy(&monitor, &AppearanceMonitor::appearanceChanged);
+    monitor.setPortalScheme(1u);
+    EXPECT_EQ(monitor.appearance(), Appearance::Dark);
+    EXPECT_EQ(appearanceOf(QApplication::palette()), Appearance::Dark);
+    monitor.setChoice(ThemeChoice::Light); // the settings override the desktop
+    EXPECT_EQ(monitor.appearance(), Appearance::Light);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), resolve(Palette::paper, Appearance::Light));
+    monitor.setChoice(ThemeChoice::System);
+    EXPECT_EQ(monitor.appearance(), Appearance::Dark);
+    monitor.setPortalScheme(2u);
+    EXPECT_EQ(monitor.appearance(), Appearance::Light);
+    EXPECT_GE(spy.count(), 4);
 }

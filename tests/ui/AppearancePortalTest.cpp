@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Talks to a stand-in desktop portal on the session bus of the test desktop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QSignalSpy>
+
+#include "ui/AppearanceMonitor.h"
+
+using namespace typlark::ui;
+
+namespace {
+
+// The settings interface of org.freedesktop.portal.Desktop, holding one value.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    quint32 scheme = 1;
+
+    // Sent by hand: the exported-signal relay is set up asynchronously.
+    void change(QDBusConnection& bus, quint32 next)
+    {
+        scheme = next;
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(next)));
+        bus.send(signal);
+    }
+
+public slots:
+    // Older portals wrap the value twice; the monitor must see through it.
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))));
+        }
+        return QDBusVariant(QVariant());
+    }
+};
+
+} // namespace
+
+TEST(AppearancePortal, FollowsTheDesktopColourScheme)
+{
+    int argc = 1;
+    char name[] = "ui_portal_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        GTEST_SKIP() << "no session bus (run inside scripts/test-desktop.sh)";
+    }
+    // The portal lives on a connection of its own, as another process would.
+    QDBusConnection portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    ASSERT_TRUE(portalBus.isConnected());
+    FakePortal portal;
+    ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    AppearanceMonitor monitor;
+    monitor.setChoice(ThemeChoice::System);
+    QSignalSpy spy(&monitor, &AppearanceMonitor::appearanceChanged);
+    monitor.watchPortal();
+    ASSERT_TRUE(spy.wait(5000) || monitor.appearance() == Appearance::Dark);
+    EXPECT_EQ(monitor.appearance(), Appearance::Dark);
+
+    spy.clear();
+    portal.change(portalBus, 2);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(monitor.appearance(), Appearance::Light);
+
+    portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+}
+
+#include "AppearancePortalTest.moc"
