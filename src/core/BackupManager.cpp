@@ -44,9 +44,9 @@ std::error_code copyItem(const fs::path& from, const fs::path& to)
 std::tm localParts(Date date)
 {
     const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                    std::chrono::floor<std::chrono::seconds>(date).time_since_epoch())
+        std::chrono::floor<std::chrono::seconds>(date).time_since_epoch())
                                     .count();
-    std::tm parts{};
+    std::tm parts {};
     ::localtime_r(&seconds, &parts);
     return parts;
 }
@@ -79,7 +79,7 @@ std::optional<std::string> readWhole(const fs::path& path)
     if (!in) {
         return std::nullopt;
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
     if (in.bad()) {
         return std::nullopt;
     }
@@ -119,7 +119,7 @@ std::string BackupManager::directoryName(Date date)
     const std::tm parts = localParts(date);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d-%02d%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min);
+        parts.tm_mday, parts.tm_hour, parts.tm_min);
     return buffer;
 }
 
@@ -149,11 +149,11 @@ std::optional<Date> BackupManager::dateFromDirectoryName(std::string_view name)
     const auto day = decimal(pieces[2]);
     const auto hour = decimal(pieces[3].substr(0, 2));
     const auto minute = decimal(pieces[3].substr(2, 2));
-    if (!year || !month || !day || !hour || !minute || *month < 1 || *month > 12 || *day < 1 || *day > 31
-        || *hour > 23 || *minute > 59) {
+    if (!year || !month || !day || !hour || !minute || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23
+        || *minute > 59) {
         return std::nullopt;
     }
-    std::tm parts{};
+    std::tm parts {};
     parts.tm_year = *year - 1900;
     parts.tm_mon = *month - 1;
     parts.tm_mday = *day;
@@ -164,15 +164,15 @@ std::optional<Date> BackupManager::dateFromDirectoryName(std::string_view name)
     if (seconds == static_cast<std::time_t>(-1)) {
         return std::nullopt;
     }
-    return Date{} + std::chrono::duration_cast<Date::duration>(std::chrono::seconds(seconds));
+    return Date {} + std::chrono::duration_cast<Date::duration>(std::chrono::seconds(seconds));
 }
 
 std::string BackupManager::encodeManifest(const Manifest& manifest)
 {
     const json object = {
-        {"createdAt", iso8601(manifest.createdAt)},
-        {"reason", manifest.reason},
-        {"appVersion", manifest.appVersion},
+        { "createdAt", iso8601(manifest.createdAt) },
+        { "reason", manifest.reason },
+        { "appVersion", manifest.appVersion },
     };
     return JSONCoding::encode(object);
 }
@@ -194,11 +194,11 @@ std::optional<BackupManager::Manifest> BackupManager::decodeManifest(std::string
     if (!date) {
         return std::nullopt;
     }
-    return Manifest{*date, reason->get<std::string>(), version->get<std::string>()};
+    return Manifest { *date, reason->get<std::string>(), version->get<std::string>() };
 }
 
-Result<BackupManager::Backup, BackupError> BackupManager::snapshot(const std::string& reason,
-                                                                   const std::string& appVersion) const
+Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
+    const std::string& reason, const std::string& appVersion) const
 {
     const Date instant = now();
     const fs::path folder = layout.backupsDirectory();
@@ -222,8 +222,8 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(const std::st
     std::error_code ec;
     fs::remove_all(staging, ec);
     if (auto made = AtomicFile::createFolder(staging); !made) {
-        return fail("could not create " + staging.filename().string() + ": "
-                    + systemReason(made.error().errorNumber()));
+        return fail(
+            "could not create " + staging.filename().string() + ": " + systemReason(made.error().errorNumber()));
     }
     // A half-made copy is of no use to anyone; do not leave it filling the disk.
     auto failStaged = [&](std::string why) {
@@ -239,7 +239,7 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(const std::st
             return failStaged("could not copy " + itemName + ": " + copied.message());
         }
     }
-    if (auto written = AtomicFile::write(encodeManifest({instant, reason, appVersion}), staging / kManifest);
+    if (auto written = AtomicFile::write(encodeManifest({ instant, reason, appVersion }), staging / kManifest);
         !written) {
         return failStaged("could not write the manifest: " + systemReason(written.error().errorNumber()));
     }
@@ -251,31 +251,30 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(const std::st
             break;
         }
         if (moved.error().errorNumber() != EEXIST && moved.error().errorNumber() != ENOTEMPTY) {
-            return failStaged("could not move the backup into place: "
-                              + systemReason(moved.error().errorNumber()));
+            return failStaged("could not move the backup into place: " + systemReason(moved.error().errorNumber()));
         }
         if (attempt >= 100) {
             return failStaged("could not find a free name for the backup");
         }
         std::tie(number, name) = freeName(number + 1);
     }
-    return Backup{folder / name, instant, reason};
+    return Backup { folder / name, instant, reason };
 }
 
-Result<std::optional<BackupManager::Backup>, BackupError>
-BackupManager::snapshotIfNeeded(const std::string& appVersion) const
+Result<std::optional<BackupManager::Backup>, BackupError> BackupManager::snapshotIfNeeded(
+    const std::string& appVersion) const
 {
     const Date today = now();
     for (const auto& backup : backups()) {
         if (sameLocalDay(backup.createdAt, today)) {
-            return std::optional<Backup>{};
+            return std::optional<Backup> {};
         }
     }
     auto taken = snapshot("daily", appVersion);
     if (!taken) {
         return taken.error();
     }
-    return std::optional<Backup>{std::move(taken).value()};
+    return std::optional<Backup> { std::move(taken).value() };
 }
 
 std::vector<BackupManager::Backup> BackupManager::backups() const
@@ -302,13 +301,13 @@ std::vector<BackupManager::Backup> BackupManager::backups() const
         if (const auto bytes = readWhole(it->path() / kManifest)) {
             manifest = decodeManifest(*bytes);
         }
-        out.push_back(Backup{it->path(), manifest ? manifest->createdAt : *named, manifest ? manifest->reason : ""});
+        out.push_back(Backup { it->path(), manifest ? manifest->createdAt : *named, manifest ? manifest->reason : "" });
     }
     // Directory order is arbitrary; order by name first so equal dates keep a
     // stable, readable order.
     std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) { return a.name() < b.name(); });
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Backup& a, const Backup& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(
+        out.begin(), out.end(), [](const Backup& a, const Backup& b) { return a.createdAt > b.createdAt; });
     return out;
 }
 
@@ -329,8 +328,8 @@ std::vector<BackupManager::Backup> BackupManager::sweep() const
     return deleted;
 }
 
-Result<BackupManager::Backup, BackupError> BackupManager::restore(const Backup& backup,
-                                                                  const std::string& appVersion) const
+Result<BackupManager::Backup, BackupError> BackupManager::restore(
+    const Backup& backup, const std::string& appVersion) const
 {
     using Code = BackupError::Code;
     const std::string backupName = backup.name();
@@ -342,8 +341,8 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(const Backup& 
 
     auto safety = snapshot("before-restore", appVersion);
     if (!safety) {
-        return BackupError(Code::restoreFailed, "the backup before restoring could not be made ("
-                               + safety.error().reason() + ")", backupName);
+        return BackupError(Code::restoreFailed,
+            "the backup before restoring could not be made (" + safety.error().reason() + ")", backupName);
     }
     const std::string safetyName = safety->name();
 
@@ -361,12 +360,11 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(const Backup& 
     };
 
     const auto items = layout.backedUpItems();
-    for (const auto& folder : {staging, previous}) {
+    for (const auto& folder : { staging, previous }) {
         if (auto made = AtomicFile::createFolder(folder); !made) {
             cleanUp();
             return BackupError(Code::restoreFailed,
-                               "could not prepare the restore: " + systemReason(made.error().errorNumber()),
-                               backupName, safetyName);
+                "could not prepare the restore: " + systemReason(made.error().errorNumber()), backupName, safetyName);
         }
     }
     for (const auto& [name, live] : items) {
@@ -376,8 +374,8 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(const Backup& 
         }
         if (const std::error_code copied = copy(copyInBackup, staging / name)) {
             cleanUp();
-            return BackupError(Code::restoreFailed, "could not copy " + name + ": " + copied.message(), backupName,
-                               safetyName);
+            return BackupError(
+                Code::restoreFailed, "could not copy " + name + ": " + copied.message(), backupName, safetyName);
         }
     }
 
@@ -394,14 +392,14 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(const Backup& 
                 failure = "could not move " + name + " aside: " + systemReason(moved.error().errorNumber());
                 break;
             }
-            done.push_back({live, previous / name});
+            done.push_back({ live, previous / name });
         }
         if (present(staging / name)) {
             if (auto moved = move(staging / name, live); !moved) {
                 failure = "could not put " + name + " in place: " + systemReason(moved.error().errorNumber());
                 break;
             }
-            done.push_back({staging / name, live});
+            done.push_back({ staging / name, live });
         }
     }
     if (failure.empty()) {

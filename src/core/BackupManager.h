@@ -22,16 +22,18 @@ namespace typlark::core {
 class BackupError {
 public:
     enum class Code {
-        snapshotFailed,    // nothing in the library was touched
-        backupMissing,     // the backup to restore is gone; library unchanged
-        restoreFailed,     // the restore was undone; library unchanged
+        snapshotFailed, // nothing in the library was touched
+        backupMissing, // the backup to restore is gone; library unchanged
+        restoreFailed, // the restore was undone; library unchanged
         restoreIncomplete, // the restore could not be undone
     };
 
     BackupError() = default;
     BackupError(Code code, std::string reason, std::string backupName = {}, std::string safetyName = {})
-        : m_code(code), m_reason(std::move(reason)), m_backupName(std::move(backupName)),
-          m_safetyName(std::move(safetyName))
+        : m_code(code)
+        , m_reason(std::move(reason))
+        , m_backupName(std::move(backupName))
+        , m_safetyName(std::move(safetyName))
     {
     }
 
@@ -62,7 +64,7 @@ private:
 struct BackupManager {
     struct Backup {
         std::filesystem::path directory;
-        Date createdAt{}; // the manifest's, else the minute of the folder name
+        Date createdAt {}; // the manifest's, else the minute of the folder name
         std::string reason; // the manifest's, else empty
 
         std::string name() const { return directory.filename().string(); }
@@ -70,7 +72,7 @@ struct BackupManager {
     };
 
     struct Manifest {
-        Date createdAt{};
+        Date createdAt {};
         std::string reason; // "daily", "before-restore" or a caller's text
         std::string appVersion;
 

@@ -12,7 +12,10 @@ using json = nlohmann::json;
 // Strict readers: a missing key or a value of another type fails the record.
 class Reader {
 public:
-    explicit Reader(const json& object) : m_object(object) {}
+    explicit Reader(const json& object)
+        : m_object(object)
+    {
+    }
 
     bool failed() const { return m_failed; }
 
@@ -34,11 +37,10 @@ public:
     void read(const char* key, double& out) { assign(find(key, false), out); }
     void read(const char* key, Date& out) { assign(find(key, false), out); }
 
-    template <typename T>
-    void readOptional(const char* key, std::optional<T>& out)
+    template <typename T> void readOptional(const char* key, std::optional<T>& out)
     {
         if (const json* value = find(key, true)) {
-            T v{};
+            T v {};
             assign(value, v);
             out = v;
         }
@@ -125,20 +127,20 @@ json DiagnosticState::toJson() const
     out["expansions"] = expansions;
     if (lastExpansion) {
         out["lastExpansion"] = {
-            {"at", iso8601(lastExpansion->at)},
-            {"app", lastExpansion->app},
-            {"strategy", lastExpansion->strategy},
-            {"outcome", lastExpansion->outcome},
-            {"expansionLength", lastExpansion->expansionLength},
-            {"ms", lastExpansion->ms},
+            { "at", iso8601(lastExpansion->at) },
+            { "app", lastExpansion->app },
+            { "strategy", lastExpansion->strategy },
+            { "outcome", lastExpansion->outcome },
+            { "expansionLength", lastExpansion->expansionLength },
+            { "ms", lastExpansion->ms },
         };
     }
     if (lastNearMiss) {
         out["lastNearMiss"] = {
-            {"at", iso8601(lastNearMiss->at)},
-            {"label", lastNearMiss->label},
-            {"key", lastNearMiss->key},
-            {"fires", lastNearMiss->fires},
+            { "at", iso8601(lastNearMiss->at) },
+            { "label", lastNearMiss->label },
+            { "key", lastNearMiss->key },
+            { "fires", lastNearMiss->fires },
         };
     }
     out["globalPrefix"] = globalPrefix;

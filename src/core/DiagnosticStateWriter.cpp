@@ -9,7 +9,8 @@
 namespace typlark::core {
 
 DiagnosticStateWriter::DiagnosticStateWriter(std::filesystem::path file)
-    : m_file(std::move(file)), m_thread([this] { run(); })
+    : m_file(std::move(file))
+    , m_thread([this] { run(); })
 {
 }
 

@@ -20,7 +20,16 @@ using json = nlohmann::json;
 namespace {
 
 constexpr std::array<std::string_view, 10> kWords = {
-    "launch", "quit", "permission", "secure-input", "expansion", "store", "backup", "menu", "window", "error",
+    "launch",
+    "quit",
+    "permission",
+    "secure-input",
+    "expansion",
+    "store",
+    "backup",
+    "menu",
+    "window",
+    "error",
 };
 
 bool allFinite(const json& value)
@@ -48,7 +57,7 @@ std::optional<std::string> readWhole(const fs::path& path)
         return std::nullopt;
     }
     std::string out;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         out.reserve(static_cast<std::size_t>(st.st_size));
     }
@@ -72,8 +81,7 @@ std::optional<std::string> readWhole(const fs::path& path)
 }
 
 // Calls fn for every non-empty piece between line feeds.
-template <typename Fn>
-void forEachLine(std::string_view text, Fn&& fn)
+template <typename Fn> void forEachLine(std::string_view text, Fn&& fn)
 {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -123,13 +131,13 @@ std::optional<Date> stampOf(const json& entry)
 
 std::optional<Date> modificationDate(const fs::path& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
         return std::nullopt;
     }
     using namespace std::chrono;
     const auto since = seconds(st.st_mtim.tv_sec) + duration_cast<microseconds>(nanoseconds(st.st_mtim.tv_nsec));
-    return Date{} + duration_cast<Date::duration>(since);
+    return Date {} + duration_cast<Date::duration>(since);
 }
 
 } // namespace
@@ -152,14 +160,22 @@ std::optional<FlightKind> flightKindFromRaw(std::string_view word)
 const std::array<FlightKind, 10>& allFlightKinds()
 {
     static constexpr std::array<FlightKind, 10> kinds = {
-        FlightKind::launch, FlightKind::quit,   FlightKind::permission, FlightKind::secureInput, FlightKind::expansion,
-        FlightKind::store,  FlightKind::backup, FlightKind::menu,       FlightKind::window,      FlightKind::error,
+        FlightKind::launch,
+        FlightKind::quit,
+        FlightKind::permission,
+        FlightKind::secureInput,
+        FlightKind::expansion,
+        FlightKind::store,
+        FlightKind::backup,
+        FlightKind::menu,
+        FlightKind::window,
+        FlightKind::error,
     };
     return kinds;
 }
 
-std::optional<std::string> encodeFlightLine(Date ts, FlightKind kind, std::string_view message,
-                                            const FlightDetails& details)
+std::optional<std::string> encodeFlightLine(
+    Date ts, FlightKind kind, std::string_view message, const FlightDetails& details)
 {
     json object(details);
     if (!allFinite(object)) {
@@ -175,7 +191,9 @@ std::optional<std::string> encodeFlightLine(Date ts, FlightKind kind, std::strin
 }
 
 FlightLog::FlightLog(fs::path directory, std::int64_t maxBytes, std::int64_t keepRotations)
-    : m_directory(std::move(directory)), m_maxBytes(maxBytes), m_keepRotations(keepRotations)
+    : m_directory(std::move(directory))
+    , m_maxBytes(maxBytes)
+    , m_keepRotations(keepRotations)
 {
 }
 
@@ -211,7 +229,7 @@ std::optional<std::string> FlightLog::append(std::string_view line)
         return "could not create " + m_directory.string() + ": " + ec.message();
     }
     const fs::path log = logFile();
-    struct stat st {};
+    struct stat st { };
     if (::stat(log.c_str(), &st) == 0 && st.st_size >= 1
         && static_cast<std::int64_t>(st.st_size) + static_cast<std::int64_t>(line.size()) > m_maxBytes) {
         rotate();
@@ -344,7 +362,7 @@ void FlightLog::clear()
     // clearing never creates the diagnostics folder.
     std::error_code ec;
     if (fs::is_directory(m_directory, ec)) {
-        (void)AtomicFile::write(std::string_view{}, logFile());
+        (void)AtomicFile::write(std::string_view {}, logFile());
     }
 }
 

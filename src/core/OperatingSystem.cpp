@@ -55,8 +55,8 @@ std::string readFile(const char* path)
 
 } // namespace
 
-std::string describeOperatingSystem(std::string_view osRelease, std::string_view kernelName,
-                                    std::string_view kernelRelease)
+std::string describeOperatingSystem(
+    std::string_view osRelease, std::string_view kernelName, std::string_view kernelRelease)
 {
     const auto fields = parseOsRelease(osRelease);
     std::string distribution;
@@ -82,7 +82,7 @@ std::string operatingSystemDescription()
     if (osRelease.empty()) {
         osRelease = readFile("/usr/lib/os-release");
     }
-    struct utsname names {};
+    struct utsname names { };
     if (::uname(&names) != 0) {
         return describeOperatingSystem(osRelease, "Linux", "");
     }

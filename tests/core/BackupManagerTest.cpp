@@ -55,7 +55,9 @@ std::map<std::string, std::string> snapshotOf(const fs::path& folder)
 }
 
 struct Library {
-    Library() : layout(dir.path()), manager(layout)
+    Library()
+        : layout(dir.path())
+        , manager(layout)
     {
         manager.now = [this] { return clock; };
         writeFile(layout.settingsFile(), R"({"payload":{"globalPrefix":";"},"schemaVersion":1})");
@@ -70,7 +72,7 @@ struct Library {
         auto files = snapshotOf(layout.root());
         std::erase_if(files, [](const auto& item) {
             return !(item.first == "settings.json" || item.first.starts_with("groups/")
-                     || item.first.starts_with("versions/"));
+                || item.first.starts_with("versions/"));
         });
         return files;
     }
@@ -114,15 +116,15 @@ TEST(BackupNames, FormatsLocalMinutesAndReadsThemBack)
         std::optional<Date> date;
     };
     const Case cases[] = {
-        {"2025-03-05-1407", at("2025-03-05T12:07:00Z")},
-        {"2025-03-05-1407-2", at("2025-03-05T12:07:00Z")},
-        {"2025-03-05-1407-notes", at("2025-03-05T12:07:00Z")},
-        {"2025-03", std::nullopt},
-        {"notes", std::nullopt},
-        {"2025-03-05-140", std::nullopt},
-        {"2025-03-05-14x7", std::nullopt},
-        {"2025-13-05-1407", std::nullopt},
-        {"2025_03_05_1407", std::nullopt},
+        { "2025-03-05-1407", at("2025-03-05T12:07:00Z") },
+        { "2025-03-05-1407-2", at("2025-03-05T12:07:00Z") },
+        { "2025-03-05-1407-notes", at("2025-03-05T12:07:00Z") },
+        { "2025-03", std::nullopt },
+        { "notes", std::nullopt },
+        { "2025-03-05-140", std::nullopt },
+        { "2025-03-05-14x7", std::nullopt },
+        { "2025-13-05-1407", std::nullopt },
+        { "2025_03_05_1407", std::nullopt },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BackupManager::dateFromDirectoryName(c.name), c.date) << c.name;
@@ -140,8 +142,8 @@ TEST(BackupSnapshot, CopiesTheLibraryWithAManifestAndNumbersTheSameMinute)
 
     auto files = snapshotOf(first->directory);
     const auto manifest = nlohmann::json::parse(files.at("manifest.json"));
-    EXPECT_EQ(manifest, nlohmann::json::parse(
-                            R"({"appVersion":"1.4.0","createdAt":"2025-03-05T12:07:30Z","reason":"daily"})"));
+    EXPECT_EQ(manifest,
+        nlohmann::json::parse(R"({"appVersion":"1.4.0","createdAt":"2025-03-05T12:07:30Z","reason":"daily"})"));
     files.erase("manifest.json");
     EXPECT_EQ(files, lib.live());
 
@@ -152,7 +154,7 @@ TEST(BackupSnapshot, CopiesTheLibraryWithAManifestAndNumbersTheSameMinute)
     EXPECT_EQ(second->name(), "2025-03-05-1407-2");
     EXPECT_EQ(third->name(), "2025-03-05-1407-3");
     EXPECT_EQ(entries(lib.layout.backupsDirectory()),
-              (std::set<std::string>{"2025-03-05-1407", "2025-03-05-1407-2", "2025-03-05-1407-3"}))
+        (std::set<std::string> { "2025-03-05-1407", "2025-03-05-1407-2", "2025-03-05-1407-3" }))
         << "no staging folder left behind";
 }
 
@@ -162,7 +164,7 @@ TEST(BackupSnapshot, WithoutVersionsHoldsOnlyWhatExists)
     fs::remove_all(lib.layout.versionsDirectory());
     const auto backup = lib.manager.snapshot("daily", "1.4.0");
     ASSERT_TRUE(backup);
-    EXPECT_EQ(entries(backup->directory), (std::set<std::string>{"settings.json", "groups", "manifest.json"}));
+    EXPECT_EQ(entries(backup->directory), (std::set<std::string> { "settings.json", "groups", "manifest.json" }));
 }
 
 TEST(BackupSnapshot, NeverReplacesAFolderThatAppearsMeanwhile)
@@ -196,9 +198,8 @@ TEST(BackupSnapshot, AFailureSaysTheLibraryIsUnchanged)
     EXPECT_TRUE(backup.error().message().ends_with("Your library is unchanged."));
 
     Library copyFails;
-    copyFails.manager.copy = [](const fs::path&, const fs::path&) {
-        return std::make_error_code(std::errc::no_space_on_device);
-    };
+    copyFails.manager.copy
+        = [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::no_space_on_device); };
     const auto failed = copyFails.manager.snapshot("daily", "1.4.0");
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().message().find("could not copy settings.json"), std::string::npos);
@@ -236,7 +237,7 @@ TEST(BackupList, SkipsHiddenAndUnnamedEntriesAndFallsBackToTheName)
     writeFile(backups / "2025-03-04-2200" / "manifest.json", "{ broken");
 
     const auto list = lib.manager.backups();
-    EXPECT_EQ(names(list), (std::vector<std::string>{"2025-03-06-0930", "2025-03-05-1407", "2025-03-04-2200"}));
+    EXPECT_EQ(names(list), (std::vector<std::string> { "2025-03-06-0930", "2025-03-05-1407", "2025-03-04-2200" }));
     EXPECT_EQ(list[0].createdAt, at("2025-03-06T07:30:00Z"));
     EXPECT_EQ(list[0].reason, "");
     EXPECT_EQ(list[1].createdAt, lib.clock) << "the manifest's instant, seconds included";
@@ -254,10 +255,10 @@ TEST(BackupSweep, KeepsTheNewestAndAnythingUpToExactlyThirtyDays)
         std::vector<int> deleted;
     };
     const Case cases[] = {
-        {"old ones go", {40, 35, 10}, {35, 40}},
-        {"a single old backup stays", {40}, {}},
-        {"exactly thirty days stays", {1, 30}, {}},
-        {"just past thirty goes", {1, 31}, {31}},
+        { "old ones go", { 40, 35, 10 }, { 35, 40 } },
+        { "a single old backup stays", { 40 }, {} },
+        { "exactly thirty days stays", { 1, 30 }, {} },
+        { "just past thirty goes", { 1, 31 }, { 31 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +303,7 @@ TEST(BackupRestore, PutsTheBackupInPlaceAfterASafetyBackup)
     auto held = snapshotOf(safety->directory);
     held.erase("manifest.json");
     EXPECT_EQ(held, edited) << "the safety backup holds the library from before the restore";
-    EXPECT_EQ(names(lib.manager.backups()), (std::vector<std::string>{safety->name(), backup->name()}));
+    EXPECT_EQ(names(lib.manager.backups()), (std::vector<std::string> { safety->name(), backup->name() }));
     EXPECT_TRUE(lib.hiddenInRoot().empty());
 }
 
@@ -327,9 +328,9 @@ TEST(BackupRestore, AFailureMidSwapPutsEverythingBack)
     };
     // Move 1 is the safety snapshot's; then per item: live aside, copy in.
     const Case cases[] = {
-        {"settings cannot be moved aside", 2},
-        {"groups cannot be put in place", 5},
-        {"versions cannot be put in place", 7},
+        { "settings cannot be moved aside", 2 },
+        { "groups cannot be put in place", 5 },
+        { "versions cannot be put in place", 7 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,7 +382,7 @@ TEST(BackupRestore, AnUndoThatFailsSaysWhichBackupHoldsTheOldLibrary)
     EXPECT_EQ(result.error().code(), BackupError::Code::restoreIncomplete);
     EXPECT_EQ(result.error().safetyName(), "2025-03-05-1507");
     EXPECT_NE(result.error().message().find("the backup 2025-03-05-1507 holds it as it was before the restore"),
-              std::string::npos)
+        std::string::npos)
         << result.error().message();
 }
 
@@ -410,11 +411,11 @@ TEST(BackupRestore, ACopyThatFailsOrAMissingBackupChangesNothing)
     EXPECT_TRUE(lib.hiddenInRoot().empty());
 
     const std::size_t listed = lib.manager.backups().size();
-    BackupManager::Backup gone{lib.layout.backupsDirectory() / "2025-01-01-0000", {}, ""};
+    BackupManager::Backup gone { lib.layout.backupsDirectory() / "2025-01-01-0000", {}, "" };
     const auto missing = lib.manager.restore(gone, "1.4.0");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(),
-              "The backup 2025-01-01-0000 could not be restored: it is no longer there. Your library is unchanged.");
+        "The backup 2025-01-01-0000 could not be restored: it is no longer there. Your library is unchanged.");
     EXPECT_EQ(lib.live(), edited);
     EXPECT_EQ(lib.manager.backups().size(), listed) << "no safety backup for a restore that cannot start";
 }
