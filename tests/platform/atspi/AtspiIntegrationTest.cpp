@@ -255,6 +255,31 @@ TEST_F(AtspiIntegrationTest, CaretBoundsAreInScreenCoordinates)
     }
 }
 
+// A tracker started while a field already has focus has had no focus event:
+// it must find the field in the active window.
+TEST_F(AtspiIntegrationTest, AFreshTrackerFindsTheFocusedFieldWithoutEvents)
+{
+    for (const Field& field : {qtPlain, gtkEntry}) {
+        SCOPED_TRACE(field.name);
+        const std::string text = std::string("fresh ") + field.field;
+        set(field, text, 0);
+        ASSERT_NE(focus(field, text), nullptr);
+
+        // The window left behind may take a moment to drop its active
+        // state; each try asks a new tracker at once, before any event.
+        std::optional<std::string> found;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                auto fresh = AtspiFocusTracker::start();
+                const auto element = fresh ? fresh.value()->current() : nullptr;
+                found = element ? element->value() : std::nullopt;
+                return found == text;
+            },
+            focusTimeout));
+        EXPECT_EQ(found, text);
+    }
+}
+
 TEST_F(AtspiIntegrationTest, NothingAccessibleHasFocusInAnXterm)
 {
     set(qtLine, "x", 1);

@@ -12,10 +12,10 @@ namespace {
 constexpr const char* focusEvent = "object:state-changed:focused";
 
 // A focused descendant through the Collection interface, where the
-// application offers it.
-GObjectPtr<AtspiAccessible> focusedByCollection(AtspiAccessible* application)
+// toolkit offers it.
+GObjectPtr<AtspiAccessible> focusedByCollection(AtspiAccessible* root)
 {
-    GObjectPtr<AtspiCollection> collection{atspi_accessible_get_collection_iface(application)};
+    GObjectPtr<AtspiCollection> collection{atspi_accessible_get_collection_iface(root)};
     if (!collection) {
         return nullptr;
     }
@@ -128,13 +128,29 @@ GObjectPtr<AtspiAccessible> AtspiFocusTracker::searchFocused() const
         if (!application || atspi_accessible_get_process_id(application.get(), error.out()) == guint(getpid())) {
             continue;
         }
-        auto found = focusedByCollection(application.get());
-        if (!found) {
-            int budget = 400;
-            found = focusedByWalk(application.get(), budget);
-        }
-        if (found) {
-            return found;
+        // Only the active window can hold the focus: one request per window
+        // when the focus is somewhere no accessible application is.
+        const int windows = atspi_accessible_get_child_count(application.get(), error.out());
+        for (int w = 0; w < windows; ++w) {
+            GObjectPtr<AtspiAccessible> window{atspi_accessible_get_child_at_index(application.get(), w, error.out())};
+            if (!window) {
+                continue;
+            }
+            GObjectPtr<AtspiStateSet> states{atspi_accessible_get_state_set(window.get())};
+            if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_ACTIVE)) {
+                continue;
+            }
+            if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+                return window;
+            }
+            auto found = focusedByCollection(window.get());
+            if (!found) {
+                int budget = 400;
+                found = focusedByWalk(window.get(), budget);
+            }
+            if (found) {
+                return found;
+            }
         }
     }
     return nullptr;

@@ -44,8 +44,8 @@ private:
 
     static void onFocusEvent(AtspiEvent* event, void* self);
     void focusChanged(AtspiAccessible* source, bool gained);
-    // Asks each application once for a focused element; used only while no
-    // focus event has told us where the focus is.
+    // Looks for the focused element in each application's active window;
+    // used only while no focus event has told us where the focus is.
     GObjectPtr<AtspiAccessible> searchFocused() const;
 
     GObjectPtr<AtspiEventListener> m_listener;
