@@ -10,32 +10,13 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <set>
 
 #include "core/Unicode.h"
+#include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
 
 namespace {
-
-// Xlib's default error handler exits the process; errors on our own
-// connection (a refused remap, a vanished window) are not fatal to us. Xlib
-// has a single process-wide handler, so ours hands other displays' errors
-// on to the one it replaced.
-XErrorHandler previousHandler = nullptr;
-std::set<Display*>& ourDisplays()
-{
-    static std::set<Display*> displays;
-    return displays;
-}
-
-int ignoreOurErrors(Display* display, XErrorEvent* event)
-{
-    if (ourDisplays().contains(display) || previousHandler == nullptr) {
-        return 0;
-    }
-    return previousHandler(display, event);
-}
 
 struct XkbContextDeleter {
     void operator()(xkb_context* context) const { xkb_context_unref(context); }
@@ -88,8 +69,8 @@ struct X11KeyInjector::Connection {
     ~Connection()
     {
         if (display) {
-            ourDisplays().erase(display);
             XCloseDisplay(display);
+            forgetDisplay(display);
         }
     }
 };
@@ -101,13 +82,7 @@ std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, co
     if (!connection->display) {
         return nullptr;
     }
-    ourDisplays().insert(connection->display);
-    if (previousHandler == nullptr) {
-        previousHandler = XSetErrorHandler(ignoreOurErrors);
-        if (previousHandler == ignoreOurErrors) {
-            previousHandler = nullptr;
-        }
-    }
+    ignoreErrorsOn(connection->display);
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor)) {
         return nullptr;

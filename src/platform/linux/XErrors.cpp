@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/XErrors.h"
+
+#include <mutex>
+#include <set>
+
+namespace typlark::platform {
+
+namespace {
+
+// Process-wide because Xlib's handler is.
+struct Registry {
+    std::mutex lock;
+    std::set<Display*> displays;
+    XErrorHandler previous = nullptr;
+    bool installed = false;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+int handler(Display* display, XErrorEvent* event)
+{
+    auto& r = registry();
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard guard(r.lock);
+        if (r.displays.contains(display)) {
+            return 0;
+        }
+        previous = r.previous;
+    }
+    return previous ? previous(display, event) : 0;
+}
+
+} // namespace
+
+void ignoreErrorsOn(Display* display)
+{
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.displays.insert(display);
+    if (!r.installed) {
+        r.previous = XSetErrorHandler(handler);
+        r.installed = true;
+    }
+}
+
+void forgetDisplay(Display* display)
+{
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.displays.erase(display);
+}
+
+} // namespace typlark::platform
