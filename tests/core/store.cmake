@@ -3,6 +3,7 @@ typlark_add_test(NAME core_store_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/AtomicFileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SchemaTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SnippetStoreLoadTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StoreLayoutTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VersionStoreTest.cpp
   LIBS TyplarkCore)

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Find and replace over the library: the query and hit records, and the
+// store's preview and apply.
+#include "FindReplace.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "SnippetStore.h"
+
+namespace typlark::core {
+
+namespace {
+
+constexpr std::array kFields{FindReplaceHit::Field::content, FindReplaceHit::Field::label,
+                             FindReplaceHit::Field::abbreviation, FindReplaceHit::Field::notes};
+
+std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern, std::uint32_t flags)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<std::int32_t>(pattern.size()))),
+        flags, parseError, status));
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return compiled;
+}
+
+// Counts and replaces the query's matches in one text.
+class Replacer {
+public:
+    explicit Replacer(const FindReplaceQuery& query) : m_query(query)
+    {
+        if (!query.regex && query.caseSensitive) {
+            return; // byte search, see apply()
+        }
+        std::uint32_t flags = query.caseSensitive ? 0 : UREGEX_CASE_INSENSITIVE;
+        std::string replacement = query.replace;
+        if (!query.regex) {
+            flags |= UREGEX_LITERAL;
+            // The replacement is literal text: escape the template characters.
+            replacement.clear();
+            for (const char c : query.replace) {
+                if (c == '$' || c == '\\') {
+                    replacement += '\\';
+                }
+                replacement += c;
+            }
+        }
+        m_pattern = compile(query.find, flags);
+        m_replacement = icu::UnicodeString::fromUTF8(replacement);
+        if (m_pattern) {
+            UErrorCode status = U_ZERO_ERROR;
+            m_matcher.reset(m_pattern->matcher(status));
+            if (U_FAILURE(status)) {
+                m_matcher.reset();
+            }
+        }
+    }
+
+    bool usable() const { return (!m_query.regex && m_query.caseSensitive) || m_matcher != nullptr; }
+
+    // The number of matches and the replaced text; 0 matches gives nothing.
+    std::optional<std::pair<std::int64_t, std::string>> apply(const std::string& text)
+    {
+        if (!m_query.regex && m_query.caseSensitive) {
+            return applyBytes(text);
+        }
+        if (!m_matcher) {
+            return std::nullopt;
+        }
+        const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
+        m_matcher->reset(input);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString output;
+        std::int64_t count = 0;
+        while (m_matcher->find(status) && U_SUCCESS(status)) {
+            ++count;
+            m_matcher->appendReplacement(output, m_replacement, status);
+            if (U_FAILURE(status)) {
+                return std::nullopt; // a template naming a group the pattern lacks
+            }
+        }
+        if (U_FAILURE(status) || count == 0) {
+            return std::nullopt;
+        }
+        m_matcher->appendTail(output);
+        std::string after;
+        output.toUTF8String(after);
+        return std::make_pair(count, std::move(after));
+    }
+
+private:
+    // Exact matching needs no case mapping: search the UTF-8 bytes, left to
+    // right, occurrences not overlapping.
+    std::optional<std::pair<std::int64_t, std::string>> applyBytes(const std::string& text) const
+    {
+        const std::string& find = m_query.find;
+        std::size_t at = text.find(find);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string after;
+        std::int64_t count = 0;
+        std::size_t from = 0;
+        while (at != std::string::npos) {
+            after.append(text, from, at - from);
+            after += m_query.replace;
+            from = at + find.size();
+            ++count;
+            at = text.find(find, from);
+        }
+        after.append(text, from, std::string::npos);
+        return std::make_pair(count, std::move(after));
+    }
+
+    const FindReplaceQuery& m_query;
+    std::unique_ptr<icu::RegexPattern> m_pattern;
+    std::unique_ptr<icu::RegexMatcher> m_matcher;
+    icu::UnicodeString m_replacement;
+};
+
+const std::string& fieldOf(const Snippet& snippet, FindReplaceHit::Field field)
+{
+    switch (field) {
+    case FindReplaceHit::Field::label:
+        return snippet.label;
+    case FindReplaceHit::Field::abbreviation:
+        return snippet.abbreviation;
+    case FindReplaceHit::Field::notes:
+        return snippet.notes;
+    case FindReplaceHit::Field::content:
+        break;
+    }
+    return snippet.content;
+}
+
+std::string& fieldOf(Snippet& snippet, FindReplaceHit::Field field)
+{
+    return const_cast<std::string&>(fieldOf(static_cast<const Snippet&>(snippet), field));
+}
+
+bool searches(const FindReplaceQuery& query, FindReplaceHit::Field field)
+{
+    switch (field) {
+    case FindReplaceHit::Field::content:
+        return query.searchContent;
+    case FindReplaceHit::Field::label:
+        return query.searchLabels;
+    case FindReplaceHit::Field::abbreviation:
+        return query.searchAbbreviations;
+    case FindReplaceHit::Field::notes:
+        return query.searchNotes;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string_view toRaw(FindReplaceHit::Field field)
+{
+    switch (field) {
+    case FindReplaceHit::Field::content:
+        return "content";
+    case FindReplaceHit::Field::label:
+        return "label";
+    case FindReplaceHit::Field::abbreviation:
+        return "abbreviation";
+    case FindReplaceHit::Field::notes:
+        return "notes";
+    }
+    return "content";
+}
+
+std::optional<FindReplaceHit::Field> fieldFromRaw(std::string_view raw)
+{
+    for (const auto field : kFields) {
+        if (toRaw(field) == raw) {
+            return field;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FindReplaceHit::id() const
+{
+    return snippetID.toString() + "-" + std::string(toRaw(field));
+}
+
+std::optional<std::string> FindReplaceQuery::patternProblem() const
+{
+    if (!regex || find.empty() || compile(find, 0)) {
+        return std::nullopt;
+    }
+    return std::string("That is not a valid regular expression.");
+}
+
+std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQuery& query) const
+{
+    std::vector<FindReplaceHit> hits;
+    if (query.find.empty()) {
+        return hits;
+    }
+    Replacer replacer(query);
+    if (!replacer.usable()) {
+        return hits;
+    }
+    for (const auto& group : orderedGroups()) {
+        if (group.readOnly || (query.groupID && group.id != *query.groupID)) {
+            continue;
+        }
+        for (const auto& snippet : group.snippets) {
+            for (const auto field : kFields) {
+                const std::string& text = fieldOf(snippet, field);
+                if (!searches(query, field) || text.empty()) {
+                    continue;
+                }
+                auto replaced = replacer.apply(text);
+                if (!replaced) {
+                    continue;
+                }
+                hits.push_back({snippet.id, group.name, snippet.displayLabel(), field, text,
+                                std::move(replaced->second), replaced->first});
+            }
+        }
+    }
+    return hits;
+}
+
+FindReplaceResult SnippetStore::applyFindReplace(const std::vector<FindReplaceHit>& hits)
+{
+    // By snippet, in the order first met, each snippet's hits in their order.
+    std::vector<Uuid> order;
+    std::unordered_map<Uuid, std::vector<const FindReplaceHit*>> bySnippet;
+    for (const auto& hit : hits) {
+        auto [entry, inserted] = bySnippet.try_emplace(hit.snippetID);
+        if (inserted) {
+            order.push_back(hit.snippetID);
+        }
+        entry->second.push_back(&hit);
+    }
+
+    FindReplaceResult result;
+    for (const auto& id : order) {
+        const auto& snippetHits = bySnippet[id];
+        const auto stored = snippet(id);
+        if (!stored) {
+            result.skipped += static_cast<std::int64_t>(snippetHits.size());
+            continue;
+        }
+        Snippet changed = *stored;
+        bool any = false;
+        for (const FindReplaceHit* hit : snippetHits) {
+            // The preview's text only fits the field it saw: an edit since
+            // (in the editor, by sync) would be lost under it.
+            if (fieldOf(*stored, hit->field) != hit->before) {
+                ++result.skipped;
+                continue;
+            }
+            fieldOf(changed, hit->field) = hit->after;
+            result.replacements += hit->count;
+            any = true;
+        }
+        if (any) {
+            update(std::move(changed), now());
+        }
+    }
+    return result;
+}
+
+} // namespace typlark::core

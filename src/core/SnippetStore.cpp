@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SnippetStore.h"
+
+#include <algorithm>
+#include <system_error>
+#include <unordered_map>
+
+#include "AtomicFile.h"
+#include "Document.h"
+#include "Schema.h"
+
+namespace typlark::core {
+
+namespace {
+
+// "2025-03-14T09-26-53": UTC, whole seconds, no zone, ":" as "-".
+std::string trashStamp(Date at)
+{
+    std::string text = iso8601(at);
+    if (!text.empty() && text.back() == 'Z') {
+        text.pop_back();
+    }
+    std::replace(text.begin(), text.end(), ':', '-');
+    return text;
+}
+
+struct LoadedGroup {
+    SnippetGroup group;
+    std::filesystem::path file;
+};
+
+} // namespace
+
+SnippetStore::SnippetStore(StoreLayout layout, std::chrono::milliseconds debounce, Scheduler& scheduler,
+                           const Clock& clock)
+    : m_layout(std::move(layout)), m_versions(m_layout), m_scheduler(scheduler), m_clock(clock), m_debounce(debounce)
+{
+}
+
+SnippetStore::~SnippetStore()
+{
+    // A pending save ends without effect once the store is gone.
+    m_saveTask.cancel();
+}
+
+bool SnippetStore::hasPendingChanges() const
+{
+    return !m_dirtyGroups.empty() || !m_removedGroups.empty() || m_settingsDirty;
+}
+
+void SnippetStore::markDirty(const Uuid& groupID)
+{
+    m_dirtyGroups.insert(groupID);
+    scheduleSave();
+}
+
+void SnippetStore::scheduleSave()
+{
+    m_saveTask.cancel();
+    m_saveTask = m_scheduler.schedule(m_debounce, [this] {
+        // flush() records its own error in lastSaveError.
+        (void)flush();
+    });
+}
+
+Result<void, StoreError> SnippetStore::load()
+{
+    m_loadErrors.clear();
+
+    std::error_code ec;
+    const bool groupsExisted = std::filesystem::exists(m_layout.groupsDirectory(), ec);
+    const bool settingsExisted = std::filesystem::exists(m_layout.settingsFile(), ec);
+    m_isFirstLaunch = !groupsExisted && !settingsExisted;
+
+    if (auto made = AtomicFile::createFolder(m_layout.groupsDirectory()); !made) {
+        notify(StoreChange::state);
+        return made.error();
+    }
+    AtomicFile::sweepTemporaryFiles(m_layout.root());
+    AtomicFile::sweepTemporaryFiles(m_layout.groupsDirectory());
+
+    if (settingsExisted) {
+        auto document = Schema::read<Settings>(m_layout.settingsFile(), Schema::FileKind::settings);
+        if (document) {
+            setSettings(std::move(document).value().payload);
+            m_settingsDirty = false;
+            m_settingsUnreadable = false;
+        } else {
+            // Keep the file as it is: it may be from a newer version or
+            // mendable by hand. Only a change of a setting replaces it.
+            m_loadErrors.push_back({m_layout.settingsFile(), document.error()});
+            m_settingsUnreadable = true;
+            // Whether this library's abbreviations were already moved onto
+            // the global prefix is unknown now. Running that move twice
+            // strips prefixes from triggers; not running it loses nothing, so
+            // take it as done (in memory only: the file stays as it is).
+            m_settings.libraryPrefixMigrated = true;
+        }
+    } else {
+        m_settingsDirty = true;
+        m_settingsUnreadable = false;
+    }
+
+    std::vector<std::filesystem::path> files;
+    {
+        std::filesystem::directory_iterator it(m_layout.groupsDirectory(), ec);
+        for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
+            files.push_back(it->path());
+        }
+        if (ec) {
+            notify(StoreChange::state);
+            return StoreError::listFailed(m_layout.groupsDirectory(), ec.value());
+        }
+    }
+    // Listing order is the file system's; sorting makes which of two files
+    // with the same group wins the same on every start.
+    std::sort(files.begin(), files.end());
+
+    std::vector<LoadedGroup> loaded;
+    std::unordered_map<Uuid, std::size_t> byID;
+    for (const auto& file : files) {
+        const std::string name = file.filename().string();
+        if (file.extension() != ".json" || name.starts_with('.')) {
+            continue;
+        }
+        auto document = Schema::read<SnippetGroup>(file, Schema::FileKind::group);
+        if (!document) {
+            m_loadErrors.push_back({file, document.error()});
+            continue;
+        }
+        SnippetGroup group = std::move(document).value().payload;
+        const auto existing = byID.find(group.id);
+        if (existing == byID.end()) {
+            byID.emplace(group.id, loaded.size());
+            loaded.push_back({std::move(group), file});
+            continue;
+        }
+        // Two files hold one group. Loading both would have the next flush
+        // write one over the other; keep one and leave both files alone.
+        // The group's own file wins, so flushes keep writing to it.
+        LoadedGroup& kept = loaded[existing->second];
+        const auto own = m_layout.groupFile(group.id);
+        if (file == own && kept.file != own) {
+            m_loadErrors.push_back({kept.file, StoreError::duplicateGroup(kept.file, file)});
+            kept = {std::move(group), file};
+        } else {
+            m_loadErrors.push_back({file, StoreError::duplicateGroup(file, kept.file)});
+        }
+    }
+
+    std::vector<SnippetGroup> groups;
+    groups.reserve(loaded.size());
+    for (auto& entry : loaded) {
+        groups.push_back(std::move(entry.group));
+    }
+    // By order, then by name compared as Unicode scalar values (UTF-8 bytes
+    // order the same way).
+    std::stable_sort(groups.begin(), groups.end(), [](const SnippetGroup& a, const SnippetGroup& b) {
+        if (a.order != b.order) {
+            return a.order < b.order;
+        }
+        return a.name < b.name;
+    });
+    m_groups = std::move(groups);
+    m_dirtyGroups.clear();
+    m_removedGroups.clear();
+    notify(StoreChange::groups);
+    notify(StoreChange::state);
+    return {};
+}
+
+Result<void, StoreError> SnippetStore::seedIfEmpty(std::vector<SnippetGroup> groups)
+{
+    if (!m_groups.empty()) {
+        return {};
+    }
+    for (auto& group : groups) {
+        add(std::move(group));
+    }
+    editSettings([](Settings& settings) { settings.libraryPrefixMigrated = true; });
+    return flush();
+}
+
+std::filesystem::path SnippetStore::trashFile(const Uuid& groupID, Date at) const
+{
+    return m_layout.trashDirectory() / (groupID.toString() + "-" + trashStamp(at) + ".json");
+}
+
+bool SnippetStore::removeQueued(const SnippetGroup& group, Date at, StoreError& error)
+{
+    const auto target = trashFile(group.id, at);
+    if (auto made = AtomicFile::createFolder(m_layout.trashDirectory()); !made) {
+        error = made.error();
+        return false;
+    }
+    const auto file = m_layout.groupFile(group.id);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        // Never replace an earlier trash file of the same name.
+        if (auto moved = AtomicFile::renameNoReplace(file, target); !moved) {
+            error = moved.error();
+            return false;
+        }
+        return true;
+    }
+    // Never written: the trash keeps the record itself.
+    const Document<SnippetGroup> document(Schema::current, group);
+    auto staged = AtomicFile::writeTemporary(document.encode(), target);
+    if (!staged) {
+        error = staged.error();
+        return false;
+    }
+    if (auto moved = AtomicFile::renameNoReplace(*staged, target); !moved) {
+        std::filesystem::remove(*staged, ec);
+        error = moved.error();
+        return false;
+    }
+    return true;
+}
+
+Result<void, StoreError> SnippetStore::flush()
+{
+    m_saveTask.cancel();
+    m_saveTask = TaskHandle();
+
+    std::optional<StoreError> firstError;
+    auto keep = [&](const StoreError& error) {
+        if (!firstError) {
+            firstError = error;
+        }
+    };
+
+    GroupIDs saved;
+    for (const auto& group : m_groups) {
+        if (!m_dirtyGroups.contains(group.id)) {
+            continue;
+        }
+        const Document<SnippetGroup> document(Schema::current, group);
+        if (auto written = AtomicFile::write(document.encode(), m_layout.groupFile(group.id)); !written) {
+            keep(written.error());
+            continue;
+        }
+        m_dirtyGroups.erase(group.id);
+        saved.push_back(group.id);
+    }
+
+    GroupIDs removed;
+    if (!m_removedGroups.empty()) {
+        const Date at = now();
+        std::vector<SnippetGroup> stillQueued;
+        for (auto& group : m_removedGroups) {
+            StoreError error;
+            if (removeQueued(group, at, error)) {
+                removed.push_back(group.id);
+            } else {
+                // Not in the trash: stays queued for the next flush and is
+                // not reported as gone.
+                keep(error);
+                stillQueued.push_back(std::move(group));
+            }
+        }
+        m_removedGroups = std::move(stillQueued);
+    }
+
+    if (m_settingsDirty) {
+        const Document<Settings> document(Schema::current, m_settings);
+        if (auto written = AtomicFile::write(document.encode(), m_layout.settingsFile()); written) {
+            m_settingsDirty = false;
+            m_settingsUnreadable = false;
+        } else {
+            keep(written.error());
+        }
+    }
+
+    if (!removed.empty() && onRemoved) {
+        onRemoved(removed);
+    }
+    if (!firstError) {
+        m_lastSaveError.reset();
+        if (onSaved) {
+            onSaved(saved);
+        }
+        notify(StoreChange::state);
+        return {};
+    }
+    // What did reach the disk must still reach sync and the matcher.
+    if (!saved.empty() && onSaved) {
+        onSaved(saved);
+    }
+    m_lastSaveError = firstError;
+    notify(StoreChange::state);
+    return *firstError;
+}
+
+} // namespace typlark::core

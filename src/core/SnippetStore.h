@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "BuiltInPacks.h"
+#include "Clock.h"
+#include "Date.h"
+#include "FindReplace.h"
+#include "Result.h"
+#include "Scheduler.h"
+#include "Settings.h"
+#include "Signal.h"
+#include "SnippetGroup.h"
+#include "SortSpec.h"
+#include "StoreError.h"
+#include "StoreLayout.h"
+#include "Uuid.h"
+#include "VersionStore.h"
+
+namespace typlark::core {
+
+// What a change notification is about.
+enum class StoreChange {
+    groups,   // groups or snippets
+    settings,
+    state,    // isFirstLaunch, loadErrors, lastSaveError
+};
+
+// A library file the last load() could not use, with the reason.
+struct LoadError {
+    std::filesystem::path file;
+    StoreError error;
+    bool operator==(const LoadError&) const = default;
+};
+
+// The library in memory: the groups and the settings. The only writer of
+// the group and settings files. Changes mark their group or the settings
+// dirty and restart a debounced save; flush() writes at once.
+//
+// Main-thread only, no locks: the debounced save runs through the
+// Scheduler, on the same thread as every other call.
+class SnippetStore {
+public:
+    using GroupIDs = std::vector<Uuid>;
+    // Abbreviation to the digests of sample texts earlier versions shipped.
+    using RetiredHashes = std::map<std::string, std::set<std::string>, std::less<>>;
+
+    SnippetStore(StoreLayout layout, std::chrono::milliseconds debounce, Scheduler& scheduler, const Clock& clock);
+    ~SnippetStore();
+    SnippetStore(const SnippetStore&) = delete;
+    SnippetStore& operator=(const SnippetStore&) = delete;
+
+    // -- State ---------------------------------------------------------------
+    const StoreLayout& layout() const { return m_layout; }
+    const VersionStore& versions() const { return m_versions; }
+    // Storage order.
+    const std::vector<SnippetGroup>& groups() const { return m_groups; }
+    const Settings& settings() const { return m_settings; }
+    bool isFirstLaunch() const { return m_isFirstLaunch; }
+    const std::vector<LoadError>& loadErrors() const { return m_loadErrors; }
+    const std::optional<StoreError>& lastSaveError() const { return m_lastSaveError; }
+    // True when settings.json exists but the last load could not read it: the
+    // file is then left alone until the user changes a setting.
+    bool settingsUnreadable() const { return m_settingsUnreadable; }
+    bool hasPendingChanges() const;
+    std::chrono::milliseconds debounce() const { return m_debounce; }
+    void setDebounce(std::chrono::milliseconds debounce) { m_debounce = debounce; }
+
+    // Told which groups a flush wrote (in the order written) and which it
+    // moved out of the groups folder. Run synchronously inside flush(),
+    // onRemoved first.
+    std::function<void(const GroupIDs&)> onSaved;
+    std::function<void(const GroupIDs&)> onRemoved;
+    // Emitted after every change of the state above.
+    Signal<StoreChange> changed;
+
+    // -- Loading and saving (SnippetStore.cpp) -------------------------------
+    // Reads the library folder. Fails only when the groups folder cannot be
+    // made or listed; a file that cannot be used goes to loadErrors and is
+    // left untouched on disk.
+    Result<void, StoreError> load();
+    // Adds the groups and saves at once when the library holds no group.
+    Result<void, StoreError> seedIfEmpty(std::vector<SnippetGroup> groups);
+    // Writes everything pending now. Does all it can and returns the first
+    // error met.
+    Result<void, StoreError> flush();
+
+    // -- Record operations (SnippetStoreRecords.cpp) -------------------------
+    // Lookups act on the first match in storage order.
+    std::optional<SnippetGroup> group(const Uuid& groupID) const;
+    std::optional<SnippetGroup> groupContaining(const Uuid& snippetID) const;
+    std::optional<Snippet> snippet(const Uuid& snippetID) const;
+    std::vector<Snippet> allSnippets() const;
+    std::size_t snippetCount() const;
+    bool isPendingRemoval(const Uuid& groupID) const;
+
+    // Appends the group (also when one with its id exists) and unqueues its
+    // removal; order 0 becomes one past the highest when groups exist.
+    void add(SnippetGroup group);
+    // Replaces the group with that id, stamping modifiedAt.
+    void update(SnippetGroup group);
+    // Puts a group received from sync in place (or appends it), as given.
+    void replaceFromSync(SnippetGroup group);
+    // Stores the group at a position the caller has just read.
+    void setGroup(SnippetGroup group, std::size_t index);
+    void rename(const Uuid& groupID, std::string name);
+    // Queues the group's file for the trash at the next flush.
+    void removeGroup(const Uuid& groupID);
+
+    void add(Snippet snippet, const Uuid& groupID);
+    // Replaces the stored snippet; a changed content, label, abbreviation or
+    // notes stamps it and records the previous state as a version.
+    void update(Snippet snippet, Date now);
+    // Removes the snippet, recording its last state as a version.
+    void removeSnippet(const Uuid& snippetID);
+    // Removes the snippet and appends it to the end of the target group.
+    void moveSnippet(const Uuid& snippetID, const Uuid& groupID);
+    void recordExpansion(const Uuid& snippetID, Date at);
+
+    // Stores the settings; an equal value changes nothing.
+    void setSettings(Settings settings);
+    // Changes the settings in place; saves when the result differs.
+    void editSettings(const std::function<void(Settings&)>& edit);
+    void setSort(SortSpec spec, SortColumn column);
+
+    // -- Editing (SnippetStoreEditing.cpp) -----------------------------------
+    // Once per library: moves abbreviations that begin with the global
+    // prefix onto it. Returns how many abbreviations lost the prefix.
+    int migrateToGlobalPrefix();
+    // By order, then lower-cased name; stable.
+    std::vector<SnippetGroup> orderedGroups() const;
+    // Every tag once (first spelling met), in file-browser order.
+    std::vector<std::string> allTags() const;
+    SnippetGroup newGroup(std::string name);
+    std::optional<Snippet> newSnippet(const Uuid& groupID, std::string label);
+    std::optional<Snippet> duplicate(const Uuid& snippetID);
+    void moveSnippets(const std::vector<Uuid>& snippetIDs, const Uuid& groupID);
+    void removeSnippets(const std::vector<Uuid>& snippetIDs);
+    void addTag(std::string_view tag, const std::vector<Uuid>& snippetIDs);
+    void removeTag(std::string_view tag, const std::vector<Uuid>& snippetIDs);
+    void reorderGroups(const std::vector<Uuid>& groupIDs);
+    std::optional<SnippetGroup> installedPack(std::string_view packID) const;
+    SnippetGroup install(const BuiltInPacks::Pack& pack);
+    void removePack(std::string_view packID);
+    int copyOut(std::string_view packID, const Uuid& groupID);
+    int refreshRetiredSamples(const std::vector<SnippetGroup>& current, const RetiredHashes& retired);
+    // Lower-case hexadecimal SHA-256 of the text's UTF-8 bytes.
+    static std::string sha256(std::string_view text);
+
+    // -- Find and replace (FindReplace.cpp) ----------------------------------
+    std::vector<FindReplaceHit> findReplacePreview(const FindReplaceQuery& query) const;
+    // Writes each hit whose field still holds the text the preview saw.
+    FindReplaceResult applyFindReplace(const std::vector<FindReplaceHit>& hits);
+
+private:
+    void markDirty(const Uuid& groupID);
+    void scheduleSave();
+    void notify(StoreChange change) { changed.emit(change); }
+    Date now() const { return m_clock.now(); }
+    std::optional<std::size_t> indexOfGroup(const Uuid& groupID) const;
+    // (group index, snippet index) of the first snippet with the id.
+    std::optional<std::pair<std::size_t, std::size_t>> indexOfSnippet(const Uuid& snippetID) const;
+    std::int64_t highestOrder() const;
+    bool removeQueued(const SnippetGroup& group, Date at, StoreError& error);
+    std::filesystem::path trashFile(const Uuid& groupID, Date at) const;
+
+    StoreLayout m_layout;
+    VersionStore m_versions;
+    Scheduler& m_scheduler;
+    const Clock& m_clock;
+    std::chrono::milliseconds m_debounce;
+
+    std::vector<SnippetGroup> m_groups;
+    Settings m_settings;
+    bool m_isFirstLaunch = false;
+    bool m_settingsUnreadable = false;
+    std::vector<LoadError> m_loadErrors;
+    std::optional<StoreError> m_lastSaveError;
+
+    std::unordered_set<Uuid> m_dirtyGroups;
+    std::vector<SnippetGroup> m_removedGroups;
+    bool m_settingsDirty = false;
+    TaskHandle m_saveTask;
+};
+
+} // namespace typlark::core

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The store's record operations: lookups, and changes of one group, one
+// snippet or the settings at a time. None writes a file; each marks what
+// changed and restarts the debounced save.
+#include <algorithm>
+
+#include "SnippetStore.h"
+#include "Unicode.h"
+
+namespace typlark::core {
+
+std::optional<std::size_t> SnippetStore::indexOfGroup(const Uuid& groupID) const
+{
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        if (m_groups[i].id == groupID) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> SnippetStore::indexOfSnippet(const Uuid& snippetID) const
+{
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        const auto& snippets = m_groups[g].snippets;
+        for (std::size_t s = 0; s < snippets.size(); ++s) {
+            if (snippets[s].id == snippetID) {
+                return std::make_pair(g, s);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::int64_t SnippetStore::highestOrder() const
+{
+    std::int64_t highest = 0;
+    for (const auto& group : m_groups) {
+        highest = std::max(highest, group.order);
+    }
+    return highest;
+}
+
+std::optional<SnippetGroup> SnippetStore::group(const Uuid& groupID) const
+{
+    if (const auto index = indexOfGroup(groupID)) {
+        return m_groups[*index];
+    }
+    return std::nullopt;
+}
+
+std::optional<SnippetGroup> SnippetStore::groupContaining(const Uuid& snippetID) const
+{
+    if (const auto index = indexOfSnippet(snippetID)) {
+        return m_groups[index->first];
+    }
+    return std::nullopt;
+}
+
+std::optional<Snippet> SnippetStore::snippet(const Uuid& snippetID) const
+{
+    if (const auto index = indexOfSnippet(snippetID)) {
+        return m_groups[index->first].snippets[index->second];
+    }
+    return std::nullopt;
+}
+
+std::vector<Snippet> SnippetStore::allSnippets() const
+{
+    std::vector<Snippet> all;
+    all.reserve(snippetCount());
+    for (const auto& group : m_groups) {
+        all.insert(all.end(), group.snippets.begin(), group.snippets.end());
+    }
+    return all;
+}
+
+std::size_t SnippetStore::snippetCount() const
+{
+    std::size_t count = 0;
+    for (const auto& group : m_groups) {
+        count += group.snippets.size();
+    }
+    return count;
+}
+
+bool SnippetStore::isPendingRemoval(const Uuid& groupID) const
+{
+    return std::any_of(m_removedGroups.begin(), m_removedGroups.end(),
+                       [&](const SnippetGroup& group) { return group.id == groupID; });
+}
+
+void SnippetStore::add(SnippetGroup group)
+{
+    std::erase_if(m_removedGroups, [&](const SnippetGroup& queued) { return queued.id == group.id; });
+    if (group.order == 0 && !m_groups.empty()) {
+        group.order = highestOrder() + 1;
+    }
+    const Uuid id = group.id;
+    m_groups.push_back(std::move(group));
+    notify(StoreChange::groups);
+    markDirty(id);
+}
+
+void SnippetStore::update(SnippetGroup group)
+{
+    const auto index = indexOfGroup(group.id);
+    if (!index) {
+        return;
+    }
+    group.modifiedAt = now();
+    const Uuid id = group.id;
+    m_groups[*index] = std::move(group);
+    notify(StoreChange::groups);
+    markDirty(id);
+}
+
+void SnippetStore::replaceFromSync(SnippetGroup group)
+{
+    const Uuid id = group.id;
+    if (const auto index = indexOfGroup(id)) {
+        m_groups[*index] = std::move(group);
+    } else {
+        m_groups.push_back(std::move(group));
+    }
+    notify(StoreChange::groups);
+    markDirty(id);
+}
+
+void SnippetStore::setGroup(SnippetGroup group, std::size_t index)
+{
+    const Uuid id = group.id;
+    m_groups.at(index) = std::move(group);
+    notify(StoreChange::groups);
+    markDirty(id);
+}
+
+void SnippetStore::rename(const Uuid& groupID, std::string name)
+{
+    const auto index = indexOfGroup(groupID);
+    if (!index) {
+        return;
+    }
+    SnippetGroup group = m_groups[*index];
+    group.name = std::move(name);
+    update(std::move(group));
+}
+
+void SnippetStore::removeGroup(const Uuid& groupID)
+{
+    const auto index = indexOfGroup(groupID);
+    if (!index) {
+        return;
+    }
+    m_removedGroups.push_back(std::move(m_groups[*index]));
+    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(*index));
+    m_dirtyGroups.erase(groupID);
+    notify(StoreChange::groups);
+    scheduleSave();
+}
+
+void SnippetStore::add(Snippet snippet, const Uuid& groupID)
+{
+    const auto index = indexOfGroup(groupID);
+    if (!index) {
+        return;
+    }
+    SnippetGroup& group = m_groups[*index];
+    group.snippets.push_back(std::move(snippet));
+    group.modifiedAt = now();
+    notify(StoreChange::groups);
+    markDirty(groupID);
+}
+
+void SnippetStore::update(Snippet snippet, Date now)
+{
+    const auto index = indexOfSnippet(snippet.id);
+    if (!index) {
+        return;
+    }
+    SnippetGroup& group = m_groups[index->first];
+    const Snippet& stored = group.snippets[index->second];
+    const bool textChanged = !unicode::canonicallyEqual(stored.content, snippet.content) ||
+                             !unicode::canonicallyEqual(stored.label, snippet.label) ||
+                             !unicode::canonicallyEqual(stored.abbreviation, snippet.abbreviation) ||
+                             !unicode::canonicallyEqual(stored.notes, snippet.notes);
+    if (textChanged) {
+        snippet.modifiedAt = now;
+        if (auto recorded = m_versions.record(stored, now); !recorded) {
+            m_lastSaveError = recorded.error();
+            notify(StoreChange::state);
+        }
+    }
+    group.snippets[index->second] = std::move(snippet);
+    group.modifiedAt = now;
+    notify(StoreChange::groups);
+    markDirty(group.id);
+}
+
+void SnippetStore::removeSnippet(const Uuid& snippetID)
+{
+    const auto index = indexOfSnippet(snippetID);
+    if (!index) {
+        return;
+    }
+    SnippetGroup& group = m_groups[index->first];
+    const Snippet removed = std::move(group.snippets[index->second]);
+    group.snippets.erase(group.snippets.begin() + static_cast<std::ptrdiff_t>(index->second));
+    const Date at = now();
+    // Its last text must survive even when an edit was just recorded: a
+    // removal is never folded into the coalescing window. A failure to
+    // record does not stop the removal.
+    (void)m_versions.recordRemoved(removed, at);
+    group.modifiedAt = at;
+    notify(StoreChange::groups);
+    markDirty(group.id);
+}
+
+void SnippetStore::moveSnippet(const Uuid& snippetID, const Uuid& groupID)
+{
+    auto moving = snippet(snippetID);
+    if (!moving || !indexOfGroup(groupID)) {
+        return;
+    }
+    removeSnippet(snippetID);
+    add(std::move(*moving), groupID);
+}
+
+void SnippetStore::recordExpansion(const Uuid& snippetID, Date at)
+{
+    const auto index = indexOfSnippet(snippetID);
+    if (!index) {
+        return;
+    }
+    SnippetGroup& group = m_groups[index->first];
+    Snippet& stored = group.snippets[index->second];
+    stored.expansionCount += 1;
+    stored.lastExpandedAt = at;
+    notify(StoreChange::groups);
+    markDirty(group.id);
+}
+
+void SnippetStore::setSettings(Settings settings)
+{
+    if (settings == m_settings) {
+        return;
+    }
+    m_settings = std::move(settings);
+    m_settingsDirty = true;
+    notify(StoreChange::settings);
+    scheduleSave();
+}
+
+void SnippetStore::editSettings(const std::function<void(Settings&)>& edit)
+{
+    Settings changed = m_settings;
+    edit(changed);
+    setSettings(std::move(changed));
+}
+
+void SnippetStore::setSort(SortSpec spec, SortColumn column)
+{
+    editSettings([&](Settings& settings) { settings.sort[column] = spec; });
+}
+
+} // namespace typlark::core
