@@ -2,56 +2,65 @@
 #include "matcher/SuffixTrie.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace typlark::matcher::detail {
 
-SuffixTrie::Builder::Builder() : m_rules(1) {}
-
 void SuffixTrie::Builder::insert(std::span<const std::uint32_t> keys, std::uint32_t ruleIndex)
 {
-    std::uint32_t node = 0;
-    for (const std::uint32_t key : keys) {
-        const std::uint64_t edge = (static_cast<std::uint64_t>(node) << 32) | key;
-        const auto [it, added] = m_edges.try_emplace(edge, static_cast<std::uint32_t>(m_rules.size()));
-        if (added) {
-            m_rules.emplace_back();
-        }
-        node = it->second;
-    }
-    m_rules[node].push_back(ruleIndex);
+    m_sequences.push_back({static_cast<std::uint32_t>(m_keys.size()), static_cast<std::uint32_t>(keys.size()), ruleIndex});
+    m_keys.insert(m_keys.end(), keys.begin(), keys.end());
 }
 
+// Sorting the sequences puts every node's triggers in one run, shortest
+// (ending at the node) first and equal ones by rule position; the nodes are
+// then cut out level by level.
 SuffixTrie SuffixTrie::Builder::build() &&
 {
-    SuffixTrie trie;
-    trie.m_nodes.assign(m_rules.size(), Node{});
-
-    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> edges; // parent, key, child
-    edges.reserve(m_edges.size());
-    for (const auto& [edge, child] : m_edges) {
-        edges.emplace_back(static_cast<std::uint32_t>(edge >> 32), static_cast<std::uint32_t>(edge), child);
-    }
-    std::sort(edges.begin(), edges.end());
-
-    trie.m_edgeKeys.reserve(edges.size());
-    trie.m_edgeTargets.reserve(edges.size());
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        const auto [parent, key, child] = edges[i];
-        Node& n = trie.m_nodes[parent];
-        if (n.edgeCount == 0) {
-            n.firstEdge = static_cast<std::uint32_t>(i);
+    const std::uint32_t* keys = m_keys.data();
+    std::sort(m_sequences.begin(), m_sequences.end(), [keys](const Sequence& a, const Sequence& b) {
+        const std::uint32_t* pa = keys + a.offset;
+        const std::uint32_t* pb = keys + b.offset;
+        const std::uint32_t common = std::min(a.length, b.length);
+        for (std::uint32_t i = 0; i < common; ++i) {
+            if (pa[i] != pb[i]) {
+                return pa[i] < pb[i];
+            }
         }
-        ++n.edgeCount;
-        trie.m_edgeKeys.push_back(key);
-        trie.m_edgeTargets.push_back(child);
-    }
+        return a.length != b.length ? a.length < b.length : a.rule < b.rule;
+    });
 
-    for (std::size_t node = 0; node < m_rules.size(); ++node) {
+    struct Pending {
+        std::uint32_t lo;
+        std::uint32_t hi;
+        std::uint32_t depth;
+    };
+    SuffixTrie trie;
+    trie.m_ruleIndices.reserve(m_sequences.size());
+    std::vector<Pending> queue{{0, static_cast<std::uint32_t>(m_sequences.size()), 0}};
+    for (std::size_t node = 0; node < queue.size(); ++node) {
+        const auto [lo, hi, depth] = queue[node];
+        std::uint32_t i = lo;
+        const auto firstRule = static_cast<std::uint32_t>(trie.m_ruleIndices.size());
+        for (; i < hi && m_sequences[i].length == depth; ++i) {
+            trie.m_ruleIndices.push_back(m_sequences[i].rule);
+        }
+        const auto firstEdge = static_cast<std::uint32_t>(trie.m_edges.size());
+        while (i < hi) {
+            const std::uint32_t key = keys[m_sequences[i].offset + depth];
+            std::uint32_t j = i + 1;
+            while (j < hi && keys[m_sequences[j].offset + depth] == key) {
+                ++j;
+            }
+            trie.m_edges.push_back({key, static_cast<std::uint32_t>(queue.size())});
+            queue.push_back({i, j, depth + 1});
+            i = j;
+        }
+        trie.m_nodes.resize(queue.size());
         Node& n = trie.m_nodes[node];
-        n.firstRule = static_cast<std::uint32_t>(trie.m_ruleIndices.size());
-        n.ruleCount = static_cast<std::uint32_t>(m_rules[node].size());
-        trie.m_ruleIndices.insert(trie.m_ruleIndices.end(), m_rules[node].begin(), m_rules[node].end());
+        n.firstEdge = firstEdge;
+        n.edgeCount = static_cast<std::uint32_t>(trie.m_edges.size()) - firstEdge;
+        n.firstRule = firstRule;
+        n.ruleCount = static_cast<std::uint32_t>(trie.m_ruleIndices.size()) - firstRule;
     }
     return trie;
 }

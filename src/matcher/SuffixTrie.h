@@ -3,50 +3,51 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace typlark::matcher::detail {
 
-// A trie of triggers read from their last character backwards, frozen into
-// flat arrays after construction: a keystroke walks it from the last typed
-// character without touching the heap. Nodes are numbered, the root is 0.
+// A trie of triggers read from their last character backwards, laid out in
+// flat arrays in breadth-first order: a keystroke walks it from the last
+// typed character without touching the heap, and the shallow nodes every
+// walk visits sit together. Nodes are numbered, the root is 0.
 class SuffixTrie {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
 
     class Builder {
     public:
-        Builder();
-        // `keys` run from the trigger's last character to its first.
+        // `keys` run from the trigger's last character to its first. Rules
+        // must be added in ascending position.
         void insert(std::span<const std::uint32_t> keys, std::uint32_t ruleIndex);
         SuffixTrie build() &&;
 
     private:
-        std::unordered_map<std::uint64_t, std::uint32_t> m_edges; // (node << 32 | key) -> child
-        std::vector<std::vector<std::uint32_t>> m_rules;          // per node, ascending rule positions
+        struct Sequence {
+            std::uint32_t offset;
+            std::uint32_t length;
+            std::uint32_t rule;
+        };
+        std::vector<std::uint32_t> m_keys; // every sequence, one after another
+        std::vector<Sequence> m_sequences;
     };
-
-    bool empty() const { return m_nodes.size() <= 1 && m_ruleIndices.empty(); }
 
     // The child of `node` for `key`, or `none`.
     std::uint32_t child(std::uint32_t node, std::uint32_t key) const
     {
         const Node& n = m_nodes[node];
-        const std::uint32_t* first = m_edgeKeys.data() + n.firstEdge;
+        const Edge* first = m_edges.data() + n.firstEdge;
         std::uint32_t count = n.edgeCount;
-        // Lower bound over the node's sorted keys.
         while (count > 0) {
             const std::uint32_t half = count / 2;
-            if (first[half] < key) {
+            if (first[half].key < key) {
                 first += half + 1;
                 count -= half + 1;
             } else {
                 count = half;
             }
         }
-        const auto at = static_cast<std::uint32_t>(first - m_edgeKeys.data());
-        return (at < n.firstEdge + n.edgeCount && *first == key) ? m_edgeTargets[at] : none;
+        return (first != m_edges.data() + n.firstEdge + n.edgeCount && first->key == key) ? first->target : none;
     }
 
     // Positions of the rules whose trigger ends at `node`, ascending.
@@ -63,10 +64,13 @@ private:
         std::uint32_t firstRule = 0;
         std::uint32_t ruleCount = 0;
     };
+    struct Edge {
+        std::uint32_t key;
+        std::uint32_t target;
+    };
 
     std::vector<Node> m_nodes{Node{}};
-    std::vector<std::uint32_t> m_edgeKeys;
-    std::vector<std::uint32_t> m_edgeTargets;
+    std::vector<Edge> m_edges; // each node's edges together, sorted by key
     std::vector<std::uint32_t> m_ruleIndices;
 };
 

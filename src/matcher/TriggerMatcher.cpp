@@ -28,8 +28,14 @@ struct TriggerTables {
     CharacterSet delimiters;
     CharacterSet anyTerminator;
     CharacterKeys keys;
-    SuffixTrie exact;
-    SuffixTrie folded;
+    // Immediate rules and rules that wait for a key live in separate tries:
+    // every keystroke looks for an immediate trigger, and in most libraries
+    // few triggers are immediate. A walk looks only at the rules its
+    // question can accept, so the answers are the same as from one trie.
+    SuffixTrie exactImmediate;
+    SuffixTrie foldedImmediate;
+    SuffixTrie exactWaiting;
+    SuffixTrie foldedWaiting;
     std::vector<RuleInfo> info;
     // Expansion-key sets as sorted keys; set 0 is the delimiters. Rules of
     // one group share theirs.
@@ -73,8 +79,10 @@ TriggerMatcher::TriggerMatcher(std::vector<MatchRule> rules, CharacterSet delimi
     };
     keySetOf(tables->delimiters);
 
-    detail::SuffixTrie::Builder exact;
-    detail::SuffixTrie::Builder folded;
+    detail::SuffixTrie::Builder exactImmediate;
+    detail::SuffixTrie::Builder foldedImmediate;
+    detail::SuffixTrie::Builder exactWaiting;
+    detail::SuffixTrie::Builder foldedWaiting;
     detail::GraphemeSplitter splitter;
     std::vector<std::string_view> characters;
     std::vector<std::uint32_t> reversed;
@@ -106,7 +114,9 @@ TriggerMatcher::TriggerMatcher(std::vector<MatchRule> rules, CharacterSet delimi
         for (auto c = characters.rbegin(); c != characters.rend(); ++c) {
             reversed.push_back(sensitive ? tables->keys.intern(*c) : tables->keys.internFolded(*c));
         }
-        (sensitive ? exact : folded).insert(reversed, static_cast<std::uint32_t>(i));
+        const bool immediate = rule.timing == TimingRule::immediate;
+        auto& trie = sensitive ? (immediate ? exactImmediate : exactWaiting) : (immediate ? foldedImmediate : foldedWaiting);
+        trie.insert(reversed, static_cast<std::uint32_t>(i));
     }
 
     for (const Character& c : tables->anyTerminator) {
@@ -115,8 +125,10 @@ TriggerMatcher::TriggerMatcher(std::vector<MatchRule> rules, CharacterSet delimi
     std::sort(tables->anyTerminatorKeys.begin(), tables->anyTerminatorKeys.end());
     tables->anyTerminatorKeys.erase(std::unique(tables->anyTerminatorKeys.begin(), tables->anyTerminatorKeys.end()),
                                     tables->anyTerminatorKeys.end());
-    tables->exact = std::move(exact).build();
-    tables->folded = std::move(folded).build();
+    tables->exactImmediate = std::move(exactImmediate).build();
+    tables->foldedImmediate = std::move(foldedImmediate).build();
+    tables->exactWaiting = std::move(exactWaiting).build();
+    tables->foldedWaiting = std::move(foldedWaiting).build();
     m_tables = std::move(tables);
 }
 
@@ -207,7 +219,7 @@ bool TriggerMatcher::hasExpansionKey(std::uint32_t rule, std::uint32_t keyCode) 
 }
 
 template <typename Accept>
-std::optional<TriggerMatcher::Candidate> TriggerMatcher::longestSuffixRule(Accept&& accept) const
+std::optional<TriggerMatcher::Candidate> TriggerMatcher::longestSuffixRule(bool immediate, Accept&& accept) const
 {
     std::optional<Candidate> best;
     auto walk = [&](const detail::SuffixTrie& trie, std::uint32_t Typed::*key) {
@@ -230,8 +242,8 @@ std::optional<TriggerMatcher::Candidate> TriggerMatcher::longestSuffixRule(Accep
         }
     };
     // The exact trie first, so it wins a tie with the folded one.
-    walk(m_tables->exact, &Typed::exact);
-    walk(m_tables->folded, &Typed::folded);
+    walk(immediate ? m_tables->exactImmediate : m_tables->exactWaiting, &Typed::exact);
+    walk(immediate ? m_tables->foldedImmediate : m_tables->foldedWaiting, &Typed::folded);
     return best;
 }
 
@@ -260,9 +272,7 @@ std::optional<Match> TriggerMatcher::feed(std::string_view character, bool isRep
         }
     } else if (!detail::isLetterOrNumber(character)) {
         // A key outside every expansion-key set is in no rule's set.
-        const auto missed = longestSuffixRule([&](std::uint32_t rule) {
-            return m_tables->info[rule].timing != TimingRule::immediate && !hasExpansionKey(rule, exact);
-        });
+        const auto missed = longestSuffixRule(false, [&](std::uint32_t rule) { return !hasExpansionKey(rule, exact); });
         if (missed) {
             m_nearMiss = NearMiss{m_tables->rules[missed->rule].id, typedText(m_count - missed->length, m_count), std::string(character)};
         }
@@ -278,7 +288,7 @@ std::optional<Match> TriggerMatcher::feed(std::string_view character, bool isRep
 
 std::optional<Match> TriggerMatcher::immediateMatch() const
 {
-    const auto found = longestSuffixRule([&](std::uint32_t rule) { return m_tables->info[rule].timing == TimingRule::immediate; });
+    const auto found = longestSuffixRule(true, [](std::uint32_t) { return true; });
     if (!found) {
         return std::nullopt;
     }
@@ -320,9 +330,7 @@ std::optional<Match> TriggerMatcher::delimiterMatch(std::string_view key, std::u
         std::map<std::string, std::string> namedCaptures;
     };
     std::optional<Found> found;
-    if (const auto literal = longestSuffixRule([&](std::uint32_t rule) {
-            return m_tables->info[rule].timing != TimingRule::immediate && hasExpansionKey(rule, keyCode);
-        })) {
+    if (const auto literal = longestSuffixRule(false, [&](std::uint32_t rule) { return hasExpansionKey(rule, keyCode); })) {
         found = Found{literal->rule, m_count - literal->length, m_count, {}, {}};
     }
 

@@ -82,8 +82,10 @@ private:
     void append(std::string_view character, std::uint32_t exact, std::uint32_t folded);
     std::string typedText(std::size_t first, std::size_t end) const;
 
+    // The longest trigger ending at the last typed character among the
+    // immediate rules or the waiting ones, that `accept` takes.
     template <typename Accept>
-    std::optional<Candidate> longestSuffixRule(Accept&& accept) const;
+    std::optional<Candidate> longestSuffixRule(bool immediate, Accept&& accept) const;
     std::optional<Match> delimiterMatch(std::string_view key, std::uint32_t keyCode);
     std::optional<Match> immediateMatch() const;
     bool hasExpansionKey(std::uint32_t rule, std::uint32_t keyCode) const;

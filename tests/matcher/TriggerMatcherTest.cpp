@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "TestRules.h"
 #include "core/Unicode.h"
+#include "matcher/CharacterKeys.h"
 #include "matcher/TriggerMatcher.h"
 
 using namespace typlark::matcher;
@@ -126,6 +128,9 @@ TEST(TriggerMatcher, FeedSequences)
         {"first listed wins between triggers equal when folded",
          {rule(1, "abc", Immediate, Ignore), rule(2, "ABC", Immediate, Ignore)}, spaceTab, typing("ABCaBc"),
          {{2, literal(1, "ABC", 3)}, {5, literal(1, "aBc", 3)}}},
+        {"only immediate rules fire without a key, whatever their place",
+         {rule(1, "ab", Keep), rule(2, "ab"), rule(3, "b", Keep)}, spaceTab, {"a", "b", "b", " "},
+         {{1, literal(2, "ab", 2)}, {3, literal(3, "b", 2, " ", true)}}},
         {"a longer folded trigger beats a shorter exact one",
          {rule(1, "c"), rule(2, "bc", Immediate, Ignore)}, spaceTab, typing("Bc"),
          {{1, literal(2, "Bc", 2)}}},
@@ -337,4 +342,163 @@ TEST(TriggerMatcher, CatastrophicPatternGivesUpAndOthersStillFire)
     const auto later = matcher.feed(" ");
     ASSERT_TRUE(later);
     EXPECT_EQ(later->ruleID, ruleId(3));
+}
+
+namespace {
+
+// The matcher's literal behaviour restated without tries: every rule is
+// compared with the end of the buffer on every key.
+class ReferenceMatcher {
+public:
+    ReferenceMatcher(std::vector<MatchRule> rules, CharacterSet delimiters) : m_rules(std::move(rules)), m_delimiters(std::move(delimiters)) {}
+
+    std::optional<Match> feed(const std::string& c, bool isRepeat)
+    {
+        nearMiss.reset();
+        if (isRepeat) {
+            m_buffer.clear();
+            return std::nullopt;
+        }
+        if (isTerminator(c)) {
+            if (const auto found = longest([&](const MatchRule& r) { return r.timing != Immediate && keysOf(r).count(c); })) {
+                const MatchRule& r = m_rules[found->first];
+                const bool tab = c == "\t";
+                Match m = literal(0, found->second, static_cast<int>(count(found->second)) + (tab ? 0 : 1), c,
+                                  r.timing == Keep && !tab, tab, chooseCaseTransform(r.caseRule, r.trigger, found->second));
+                m.ruleID = r.id;
+                m_buffer.clear();
+                return m;
+            }
+        } else if (!typlark::matcher::detail::isLetterOrNumber(c)) {
+            if (const auto found = longest([&](const MatchRule& r) { return r.timing != Immediate && !keysOf(r).count(c); })) {
+                nearMiss = NearMiss{m_rules[found->first].id, found->second, c};
+            }
+        }
+        m_buffer.push_back(c);
+        if (m_buffer.size() > TriggerMatcher::capacity) {
+            m_buffer.erase(m_buffer.begin());
+        }
+        if (const auto found = longest([](const MatchRule& r) { return r.timing == Immediate; })) {
+            const MatchRule& r = m_rules[found->first];
+            Match m = literal(0, found->second, static_cast<int>(count(found->second)), std::nullopt, false, false,
+                              chooseCaseTransform(r.caseRule, r.trigger, found->second));
+            m.ruleID = r.id;
+            m_buffer.clear();
+            return m;
+        }
+        return std::nullopt;
+    }
+    void backspace()
+    {
+        if (!m_buffer.empty()) {
+            m_buffer.pop_back();
+        }
+    }
+
+    std::optional<NearMiss> nearMiss;
+
+private:
+    using Keys = typlark::matcher::detail::CharacterKeys;
+
+    static std::size_t count(const std::string& s) { return typlark::core::unicode::graphemeCount(s); }
+    const CharacterSet& keysOf(const MatchRule& r) const { return r.terminators ? *r.terminators : m_delimiters; }
+    bool isTerminator(const std::string& c) const
+    {
+        if (m_delimiters.count(c)) {
+            return true;
+        }
+        for (const MatchRule& r : m_rules) {
+            if (r.terminators && r.terminators->count(c)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <typename Accept>
+    std::optional<std::pair<std::size_t, std::string>> longest(Accept accept) const
+    {
+        std::optional<std::pair<std::size_t, std::string>> best;
+        std::size_t bestLength = 0;
+        for (const bool sensitivePass : {true, false}) {
+            for (std::size_t i = 0; i < m_rules.size(); ++i) {
+                const MatchRule& r = m_rules[i];
+                if (r.isRegex || r.trigger.empty() || (r.caseRule == CaseRule::sensitive) != sensitivePass || !accept(r)) {
+                    continue;
+                }
+                const auto trigger = typlark::core::unicode::graphemes(r.trigger);
+                if (trigger.size() > m_buffer.size() || trigger.size() <= bestLength) {
+                    continue;
+                }
+                bool equal = true;
+                const std::size_t offset = m_buffer.size() - trigger.size();
+                for (std::size_t k = 0; k < trigger.size() && equal; ++k) {
+                    const std::string& typed = m_buffer[offset + k];
+                    equal = sensitivePass ? Keys::canonicalForm(typed) == Keys::canonicalForm(trigger[k])
+                                          : Keys::foldedForm(typed) == Keys::foldedForm(trigger[k]);
+                }
+                if (equal) {
+                    std::string typed;
+                    for (std::size_t k = offset; k < m_buffer.size(); ++k) {
+                        typed += m_buffer[k];
+                    }
+                    best = std::make_pair(i, typed);
+                    bestLength = trigger.size();
+                }
+            }
+        }
+        return best;
+    }
+
+    std::vector<MatchRule> m_rules;
+    CharacterSet m_delimiters;
+    std::vector<std::string> m_buffer;
+};
+
+} // namespace
+
+TEST(TriggerMatcher, RandomTypingAgreesWithComparingEveryRule)
+{
+    const std::vector<std::string> letters = {"a", "b", "A", "B", "\xC3\xA9", "E\xCC\x81", "\xC3\x89", ";", "1"};
+    const std::vector<std::string> others = {" ", "\t", "-", ".", "!", "<BS>", "<R>"};
+    int matches = 0;
+    int nearMisses = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<MatchRule> rules;
+        for (std::uint32_t i = 0; i < 40; ++i) {
+            std::string trigger;
+            const auto length = 1 + random() % 4;
+            for (unsigned k = 0; k < length; ++k) {
+                trigger += letters[random() % letters.size()];
+            }
+            std::optional<CharacterSet> keys;
+            if (random() % 4 == 0) {
+                keys = random() % 2 ? CharacterSet{"."} : CharacterSet{"\t", "!"};
+            }
+            rules.push_back(rule(i + 1, trigger, static_cast<TimingRule>(random() % 3), static_cast<CaseRule>(random() % 3), false, keys));
+        }
+        const CharacterSet delimiters{" ", "\t"};
+        TriggerMatcher matcher(rules, delimiters);
+        ReferenceMatcher reference(rules, delimiters);
+        for (int step = 0; step < 3000; ++step) {
+            const bool letter = random() % 4 != 0;
+            const std::string key = letter ? letters[random() % letters.size()] : others[random() % others.size()];
+            if (key == "<BS>") {
+                matcher.backspace();
+                reference.backspace();
+                continue;
+            }
+            const bool repeat = key == "<R>";
+            const std::string c = repeat ? "a" : key;
+            const auto match = matcher.feed(c, repeat);
+            ASSERT_EQ(match, reference.feed(c, repeat)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(matcher.nearMiss(), reference.nearMiss) << "seed " << seed << " step " << step;
+            matches += match ? 1 : 0;
+            nearMisses += matcher.nearMiss() ? 1 : 0;
+        }
+    }
+    // The streams must exercise both answers, or agreeing proves little.
+    EXPECT_GT(matches, 1000);
+    EXPECT_GT(nearMisses, 100);
 }
