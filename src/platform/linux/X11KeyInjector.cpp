@@ -235,7 +235,7 @@ PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
     if (missing.empty()) {
         return {};
     }
-    auto* display = m_connection->display;
+    std::map<unsigned, KeySym> assigned;
     for (const auto sym : missing) {
         unsigned keycode = 0;
         if (!m_spare.empty()) {
@@ -253,11 +253,30 @@ PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
             m_remapped.erase(*victim);
             m_remapOrder.erase(victim);
         }
-        ::KeySym syms[2] = {sym, sym};
-        XChangeKeyboardMapping(display, static_cast<int>(keycode), 2, syms, 1);
+        assigned[keycode] = sym;
         m_remapped[sym] = keycode;
         m_remapOrder.push_back(sym);
     }
+    // One request per run of adjacent keycodes: every change makes each
+    // application re-read the whole keymap.
+    std::vector<::KeySym> run;
+    unsigned first = 0;
+    const auto flushRun = [&] {
+        if (!run.empty()) {
+            XChangeKeyboardMapping(m_connection->display, static_cast<int>(first), 2, run.data(),
+                                   static_cast<int>(run.size() / 2));
+            run.clear();
+        }
+    };
+    for (const auto& [keycode, sym] : assigned) {
+        if (run.empty() || keycode != first + run.size() / 2) {
+            flushRun();
+            first = keycode;
+        }
+        run.push_back(sym);
+        run.push_back(sym);
+    }
+    flushRun();
     // Applications re-read the keymap when told it changed; a key pressed
     // before they have would type the old symbol.
     const auto settle = std::chrono::duration_cast<std::chrono::microseconds>(remapSettle).count();
@@ -265,13 +284,31 @@ PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
     return {};
 }
 
+void X11KeyInjector::restoreNow()
+{
+    m_restore.cancel();
+    sync();
+    restoreRemapped();
+}
+
 void X11KeyInjector::restoreRemapped()
 {
     auto* display = m_connection->display;
+    std::vector<unsigned> keycodes;
     for (const auto& [sym, keycode] : m_remapped) {
-        ::KeySym none[1] = {NoSymbol};
-        XChangeKeyboardMapping(display, static_cast<int>(keycode), 1, none, 1);
+        keycodes.push_back(keycode);
         m_spare.push_back(keycode);
+    }
+    std::sort(keycodes.begin(), keycodes.end());
+    std::sort(m_spare.begin(), m_spare.end());
+    for (std::size_t i = 0; i < keycodes.size();) {
+        std::size_t j = i + 1;
+        while (j < keycodes.size() && keycodes[j] == keycodes[i] + (j - i)) {
+            ++j;
+        }
+        std::vector<::KeySym> none(j - i, NoSymbol);
+        XChangeKeyboardMapping(display, static_cast<int>(keycodes[i]), 1, none.data(), static_cast<int>(j - i));
+        i = j;
     }
     m_remapped.clear();
     m_remapOrder.clear();

@@ -38,6 +38,8 @@ public:
 
     // Waits until the server has handled everything posted (delays included).
     void sync();
+    // Gives remapped keys back at once (between bursts).
+    void restoreNow();
     // Keycodes remapped right now.
     std::size_t remappedCount() const { return m_remapped.size(); }
 

@@ -8,20 +8,25 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <unistd.h>
 
 namespace {
 
+// Written beside and renamed over, so readers never see half a text; no
+// sync to disk, which would slow the field down.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);
-        file.commit();
+        file.close();
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
     }
 }
 
