@@ -23,14 +23,15 @@ namespace typlark::ui {
 
 namespace {
 
-// Symbol name → freedesktop icon name ("" when no theme icon fits).
+// Symbol name → freedesktop icon name ("" when no theme icon fits). The
+// chevrons stay bundled: theme icons carry padding that eats a 9-pixel mark.
 constexpr std::array<std::pair<const char*, const char*>, 17> kSymbols{{
     {"arrow.down.circle.fill", ""},
     {"arrow.right", "go-next-symbolic"},
     {"arrow.up.right", ""},
     {"checkmark", "object-select-symbolic"},
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
-    {"chevron.down", "pan-down-symbolic"},
+    {"chevron.down", ""},
     {"chevron.up.chevron.down", ""},
     {"clock", "document-open-recent-symbolic"},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},

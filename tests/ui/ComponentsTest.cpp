@@ -265,5 +265,6 @@ TEST(Symbols, MappingHasThemeNamesAndBundledFallbacks)
         EXPECT_FALSE(SymbolIcons::icon(QString::fromLatin1(name)).isNull()) << name;
     }
     EXPECT_EQ(SymbolIcons::themeName(QStringLiteral("folder")), QStringLiteral("folder-symbolic"));
+    EXPECT_TRUE(SymbolIcons::themeName(QStringLiteral("chevron.down")).isEmpty());
     EXPECT_TRUE(SymbolIcons::icon(QStringLiteral("no.such.symbol")).isNull());
 }
