@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
-#include <iterator>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,50 @@ std::optional<std::string> readWhole(const fs::path& path)
     ::close(fd);
     return out;
 }
+
+// A whole file mapped read-only: the log is read in one go without copying
+// 10 MB into the heap, which would also fragment it for the many small
+// objects decoded next.
+class MappedFile {
+public:
+    explicit MappedFile(const fs::path& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        struct stat st { };
+        if (::fstat(fd, &st) == 0) {
+            m_ok = true;
+            if (st.st_size > 0) {
+                void* data = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+                if (data != MAP_FAILED) {
+                    m_data = data;
+                    m_size = static_cast<std::size_t>(st.st_size);
+                } else {
+                    m_ok = false;
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_data) {
+            ::munmap(m_data, m_size);
+        }
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return m_ok; }
+    std::string_view text() const { return { static_cast<const char*>(m_data), m_size }; }
+
+private:
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+    bool m_ok = false;
+};
 
 // Calls fn for every non-empty piece between line feeds.
 template <typename Fn> void forEachLine(std::string_view text, Fn&& fn)
@@ -273,43 +318,44 @@ void FlightLog::rotate()
 
 std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& kinds) const
 {
-    std::vector<fs::path> files = rotatedFiles();
-    std::reverse(files.begin(), files.end());
-    files.push_back(logFile());
+    std::vector<fs::path> paths = rotatedFiles();
+    std::reverse(paths.begin(), paths.end());
+    paths.push_back(logFile());
 
-    auto readFile = [&kinds](const fs::path& file) {
-        std::vector<json> out;
-        const auto contents = readWhole(file);
-        if (!contents) {
-            return out;
+    std::vector<std::unique_ptr<MappedFile>> files;
+    std::size_t lines = 0;
+    for (const auto& path : paths) {
+        auto file = std::make_unique<MappedFile>(path);
+        if (file->ok()) {
+            const auto text = file->text();
+            lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+            files.push_back(std::move(file));
         }
-        forEachLine(*contents, [&](std::string_view line) {
+    }
+    auto decode = [&kinds](const MappedFile& file) {
+        std::vector<json> part;
+        forEachLine(file.text(), [&](std::string_view line) {
             json entry = parseObject(line);
             if (entry.is_discarded() || (kinds && !keepForKinds(entry, *kinds))) {
                 return;
             }
-            out.push_back(std::move(entry));
+            part.push_back(std::move(entry));
         });
-        return out;
+        return part;
     };
-    // A full log is four files of 10 MB; decoding them side by side keeps
-    // the statistics window's wait well under a second.
-    std::vector<std::future<std::vector<json>>> others;
-    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
-        // Without a spare thread the file is read here, in order.
-        others.push_back(std::async(std::launch::async | std::launch::deferred, readFile, files[i]));
+    // A full log is four files of 10 MB that the statistics window waits
+    // for: decode them side by side (in order when no thread is to be had).
+    std::vector<std::future<std::vector<json>>> parts;
+    for (const auto& file : files) {
+        parts.push_back(std::async(std::launch::async | std::launch::deferred, decode, std::cref(*file)));
     }
-    std::vector<json> last = readFile(files.back());
     std::vector<json> out;
-    for (auto& other : others) {
-        std::vector<json> part = other.get();
-        if (out.empty()) {
-            out = std::move(part);
-        } else {
-            out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    out.reserve(lines);
+    for (auto& part : parts) {
+        for (auto& entry : part.get()) {
+            out.push_back(std::move(entry));
         }
     }
-    out.insert(out.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
     return out;
 }
 
