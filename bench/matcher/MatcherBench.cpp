@@ -209,3 +209,27 @@ static void BM_Clusters(benchmark::State& state)
     state.counters["clusters"] = static_cast<double>(clusters);
 }
 BENCHMARK(BM_Clusters)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The worst a single regex rule can cost an expansion key: a pattern that
+// backtracks catastrophically is stopped at its limit.
+static void BM_RegexGivesUp(benchmark::State& state)
+{
+    MatchRule rule;
+    rule.id = idFor(1);
+    rule.trigger = "(\\w+\\s?)+";
+    rule.isRegex = true;
+    TriggerMatcher matcher({rule}, CharacterSet{" "});
+    std::size_t matches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        matcher.reset();
+        for (int i = 0; i < 63; ++i) {
+            matcher.feed("w");
+        }
+        matcher.feed("!");
+        state.ResumeTiming();
+        matches += matcher.feed(" ") ? 1 : 0;
+    }
+    state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_RegexGivesUp)->Unit(benchmark::kMicrosecond);

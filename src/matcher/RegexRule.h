@@ -35,8 +35,9 @@ class RegexRule {
 public:
     // Every evaluation is bounded, so a pattern that backtracks
     // catastrophically cannot stall the keyboard thread: past these limits
-    // the rule simply does not match. The time unit is ICU's (about ten
-    // thousand engine steps), the stack limit is in bytes.
+    // the rule simply does not match. The time unit is ICU's, ten thousand
+    // backtracking steps (a fraction of a millisecond; an honest pattern
+    // over 64 characters needs a few thousand); the stack limit is bytes.
     static constexpr std::int32_t timeLimit = 2;
     static constexpr std::int32_t stackLimit = 256 * 1024;
 

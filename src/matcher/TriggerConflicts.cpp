@@ -146,13 +146,12 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
                     }
                     continue;
                 }
-                if (!b.folded.properlyStartsWith(a.folded)) {
-                    if (b.folded.text.compare(0, a.folded.text.size(), a.folded.text) != 0) {
-                        break; // past every form that begins with a's
-                    }
-                    continue;
+                // Past the equal ones come the longer forms that begin with
+                // a's; only an immediate rule shadows them.
+                if (!a.immediate || b.folded.text.compare(0, a.folded.text.size(), a.folded.text) != 0) {
+                    break;
                 }
-                if (a.immediate) {
+                if (b.folded.properlyStartsWith(a.folded)) {
                     report(a, b, false, true);
                 }
             }
