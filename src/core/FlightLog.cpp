@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
-#include <sys/mman.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,50 +80,6 @@ std::optional<std::string> readWhole(const fs::path& path)
     ::close(fd);
     return out;
 }
-
-// A whole file mapped read-only: the log is read in one go without copying
-// 10 MB into the heap, which would also fragment it for the many small
-// objects decoded next.
-class MappedFile {
-public:
-    explicit MappedFile(const fs::path& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        struct stat st { };
-        if (::fstat(fd, &st) == 0) {
-            m_ok = true;
-            if (st.st_size > 0) {
-                void* data = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-                if (data != MAP_FAILED) {
-                    m_data = data;
-                    m_size = static_cast<std::size_t>(st.st_size);
-                } else {
-                    m_ok = false;
-                }
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile()
-    {
-        if (m_data) {
-            ::munmap(m_data, m_size);
-        }
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool ok() const { return m_ok; }
-    std::string_view text() const { return { static_cast<const char*>(m_data), m_size }; }
-
-private:
-    void* m_data = nullptr;
-    std::size_t m_size = 0;
-    bool m_ok = false;
-};
 
 // Calls fn for every non-empty piece between line feeds.
 template <typename Fn> void forEachLine(std::string_view text, Fn&& fn)
@@ -322,19 +278,14 @@ std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& 
     std::reverse(paths.begin(), paths.end());
     paths.push_back(logFile());
 
-    std::vector<std::unique_ptr<MappedFile>> files;
-    std::size_t lines = 0;
-    for (const auto& path : paths) {
-        auto file = std::make_unique<MappedFile>(path);
-        if (file->ok()) {
-            const auto text = file->text();
-            lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-            files.push_back(std::move(file));
-        }
-    }
-    auto decode = [&kinds](const MappedFile& file) {
+    auto decode = [&kinds](const fs::path& path) {
         std::vector<json> part;
-        forEachLine(file.text(), [&](std::string_view line) {
+        const auto text = readWhole(path);
+        if (!text) {
+            return part;
+        }
+        part.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) + 1);
+        forEachLine(*text, [&](std::string_view line) {
             json entry = parseObject(line);
             if (entry.is_discarded() || (kinds && !keepForKinds(entry, *kinds))) {
                 return;
@@ -346,15 +297,19 @@ std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& 
     // A full log is four files of 10 MB that the statistics window waits
     // for: decode them side by side (in order when no thread is to be had).
     std::vector<std::future<std::vector<json>>> parts;
-    for (const auto& file : files) {
-        parts.push_back(std::async(std::launch::async | std::launch::deferred, decode, std::cref(*file)));
+    for (const auto& path : paths) {
+        parts.push_back(std::async(std::launch::async | std::launch::deferred, decode, std::cref(path)));
+    }
+    std::vector<std::vector<json>> decoded;
+    std::size_t total = 0;
+    for (auto& part : parts) {
+        decoded.push_back(part.get());
+        total += decoded.back().size();
     }
     std::vector<json> out;
-    out.reserve(lines);
-    for (auto& part : parts) {
-        for (auto& entry : part.get()) {
-            out.push_back(std::move(entry));
-        }
+    out.reserve(total);
+    for (auto& part : decoded) {
+        std::move(part.begin(), part.end(), std::back_inserter(out));
     }
     return out;
 }
