@@ -154,5 +154,29 @@ TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)
     EXPECT_EQ(window.waitForText("abGrü|ße "), "abGrü|ße ");
 }
 
+TEST_P(TypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
+{
+    const auto& target = GetParam();
+    if (target.name != "qt") {
+        GTEST_SKIP() << "one toolkit shows it";
+    }
+    RunningTarget window(target, scratchDir("capslock"));
+    ASSERT_TRUE(window.window && window.focused) << window.title;
+    auto observer = platform::X11KeyInjector::open(nullptr, nullptr);
+    ASSERT_TRUE(observer);
+    const auto capsOn = [&] { return observer->capsLockOn(); };
+    ASSERT_TRUE(run("xdotool key Caps_Lock"));
+    ASSERT_TRUE(waitUntil(capsOn, 5s));
+
+    engine::KeyEventsEngine engine(*injector, clock, 1000, 20);
+    const std::string text = "Mixed Case \u00e9\u00c9 \u03a9\u03c9 ok";
+    std::optional<engine::ExpansionOutcome> outcome;
+    engine.expand({"", text, "", std::nullopt, 0, std::nullopt}, [&](engine::ExpansionOutcome o) { outcome = o; });
+    EXPECT_EQ(window.waitForText(text), text);
+    injector.reset();
+    EXPECT_TRUE(waitUntil(capsOn, 5s)) << "Caps Lock is the user's and must be back on";
+    ASSERT_TRUE(run("xdotool key Caps_Lock"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, TypingTest, ::testing::ValuesIn(targets()),
                          [](const auto& info) { return info.param.name; });

@@ -141,7 +141,14 @@ bool X11KeyInjector::readKeymap()
     if (!live) {
         return false;
     }
-    const auto lockedMods = xkb_state_serialize_mods(live.get(), XKB_STATE_MODS_LOCKED);
+    auto lockedMods = xkb_state_serialize_mods(live.get(), XKB_STATE_MODS_LOCKED);
+    if (m_relockCaps) {
+        // Lifted for this burst; the server may not have handled that yet.
+        const auto caps = xkb_keymap_mod_get_index(c.keymap.get(), XKB_MOD_NAME_CAPS);
+        if (caps != XKB_MOD_INVALID) {
+            lockedMods &= ~(1u << caps);
+        }
+    }
     const auto lockedGroup = xkb_state_serialize_layout(live.get(), XKB_STATE_LAYOUT_LOCKED);
     const auto shiftIndex = xkb_keymap_mod_get_index(c.keymap.get(), XKB_MOD_NAME_SHIFT);
     const xkb_mod_mask_t shiftMask = shiftIndex == XKB_MOD_INVALID ? 0 : (1u << shiftIndex);
@@ -197,6 +204,11 @@ void X11KeyInjector::beginBurst()
     }
     m_inBurst = true;
     m_restore.cancel();
+    XkbStateRec state{};
+    if (XkbGetState(m_connection->display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask)) {
+        XkbLockModifiers(m_connection->display, XkbUseCoreKbd, LockMask, 0);
+        m_relockCaps = true;
+    }
     // The layout may have changed since the last burst.
     readKeymap();
 }
@@ -207,6 +219,11 @@ void X11KeyInjector::endBurst()
         return;
     }
     m_inBurst = false;
+    if (m_relockCaps) {
+        // Queued behind the burst's delayed keys, so it applies after them.
+        XkbLockModifiers(m_connection->display, XkbUseCoreKbd, LockMask, LockMask);
+        m_relockCaps = false;
+    }
     XFlush(m_connection->display);
     if (m_scheduler && !m_remapped.empty()) {
         m_restore = m_scheduler->schedule(restoreDelay, [this] { restoreRemapped(); });
@@ -282,6 +299,12 @@ PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
     const auto settle = std::chrono::duration_cast<std::chrono::microseconds>(remapSettle).count();
     m_pendingDelayMicros = std::max<std::int64_t>(m_pendingDelayMicros, settle);
     return {};
+}
+
+bool X11KeyInjector::capsLockOn()
+{
+    XkbStateRec state{};
+    return XkbGetState(m_connection->display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
 }
 
 void X11KeyInjector::restoreNow()

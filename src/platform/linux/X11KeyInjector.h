@@ -18,7 +18,8 @@ namespace typlark::platform {
 // typed with their key (and Shift where needed); the others go through
 // spare keycodes remapped for the burst, with a short wait after each remap
 // so that applications have read the new map before the key arrives, and
-// given back a while after the burst. Pauses are XTEST's server-side delays,
+// given back a while after the burst. Caps Lock is lifted for the burst.
+// Pauses are XTEST's server-side delays,
 // so posting never blocks the caller.
 class X11KeyInjector final : public KeyInjector {
 public:
@@ -38,6 +39,8 @@ public:
 
     // Waits until the server has handled everything posted (delays included).
     void sync();
+    // Whether Caps Lock is locked on the server now.
+    bool capsLockOn();
     // Gives remapped keys back at once (between bursts).
     void restoreNow();
     // Keycodes remapped right now.
@@ -73,6 +76,9 @@ private:
     std::vector<KeySym> m_remapOrder;
     std::map<Modifier, unsigned> m_modifierKeys;
     bool m_inBurst = false;
+    // Caps Lock was on when the burst began: it is off while we type (the
+    // user's own state, so nothing is pressed for it) and back on after.
+    bool m_relockCaps = false;
     // Server-side delay for the next event, in microseconds.
     std::int64_t m_pendingDelayMicros = 0;
     core::TaskHandle m_restore;
