@@ -71,7 +71,7 @@ void BM_RecordExpansion(benchmark::State& state)
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
 }
-BENCHMARK(BM_RecordExpansion)->MinTime(2.0);
+BENCHMARK(BM_RecordExpansion);
 
 // The two halves of the above: the log line alone and the state commit alone.
 void BM_RecordLineOnly(benchmark::State& state)
@@ -82,7 +82,7 @@ void BM_RecordLineOnly(benchmark::State& state)
         recorder.record(FlightKind::store, "saved 1 group", { { "groups", 1 }, { "app", "org.gnome.TextEditor" } });
     }
 }
-BENCHMARK(BM_RecordLineOnly)->MinTime(1.0);
+BENCHMARK(BM_RecordLineOnly);
 
 void BM_StateCommitOnly(benchmark::State& state)
 {
@@ -93,7 +93,7 @@ void BM_StateCommitOnly(benchmark::State& state)
         recorder.update([&n](DiagnosticState& s) { s.ruleCount = ++n; });
     }
 }
-BENCHMARK(BM_StateCommitOnly)->MinTime(1.0);
+BENCHMARK(BM_StateCommitOnly);
 
 // entries(kinds:) over a full log: the current file and three rotated ones
 // of 10,000,000 bytes each.
@@ -133,6 +133,6 @@ void BM_EntriesFullLog(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["expansions"] = static_cast<double>(read);
 }
-BENCHMARK(BM_EntriesFullLog)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EntriesFullLog)->Unit(benchmark::kMillisecond);
 
 } // namespace
