@@ -49,10 +49,11 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
 
     paste->poster = std::make_unique<KeyPoster>(m_injector, m_delayMicros);
     paste->poster->backspaces(static_cast<int>(request.charactersToDelete()));
+    // Clipboard managers copy a new clipboard at once; only a read asked for
+    // after the chord is the paste.
+    const auto beforeChord = m_injector.inputTime();
     paste->poster->paste(InjectionPolicy::isTerminal(request.targetBundleID));
-    // Clipboard managers copy a new clipboard at once; only a read after the
-    // chord is the paste.
-    paste->provider->arm();
+    paste->provider->arm(beforeChord);
 
     paste->deadline = EngineClock::now(m_clock) + static_cast<std::uint64_t>(m_timeoutMs < 0 ? 0 : m_timeoutMs) *
                                                       1'000'000ULL;

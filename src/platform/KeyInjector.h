@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,9 @@ public:
     virtual PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) = 0;
     // A burst of posting is over: keys remapped for it may be given back.
     virtual void endBurst() = 0;
+    // The server's input-event time now (X timestamps, milliseconds that
+    // wrap at 32 bits), after everything posted so far; none when unknown.
+    virtual std::optional<std::uint32_t> inputTime() = 0;
     // The resource-id base of the X connection the events are sent on (0 when
     // there is none): the keyboard listener recognises our own events by it.
     virtual std::uint32_t clientIdBase() const = 0;

@@ -98,6 +98,35 @@ TEST_F(PasteFixture, ClipboardManagerReadBeforeTheChordIsNotThePaste)
     EXPECT_EQ(clipboard.contents(), userClipboard);
 }
 
+TEST_F(PasteFixture, ManagerReadServedAfterTheChordButAskedBeforeItIsNotThePaste)
+{
+    clipboard.write(userClipboard);
+    // The manager asked when the clipboard changed (time 1000, before any
+    // key); its request is only served once the engine waits. The
+    // application asks later with the time of the paste key.
+    std::uint32_t chordTime = 0;
+    keys.onPost = [&](const platform::FakeKeyInjector::Event& event) {
+        if (event.key == platform::keysym::v) {
+            chordTime = *keys.time;
+            scheduler.schedule(std::chrono::milliseconds(1), [&] { clipboard.read("text/plain", 1000); });
+            scheduler.schedule(std::chrono::milliseconds(40), [&] {
+                formatsAtRead = clipboard.formats();
+                pasted = clipboard.read("text/plain", chordTime);
+            });
+        }
+    };
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    expand(engine, request("abc"));
+    scheduler.advance(std::chrono::milliseconds(39));
+    EXPECT_FALSE(outcome) << "the manager's copy is not the paste";
+    EXPECT_THAT(clipboard.formats(), ElementsAre("text/plain"));
+    scheduler.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->succeeded());
+    EXPECT_EQ(pasted, "abc");
+    EXPECT_EQ(clipboard.contents(), userClipboard);
+}
+
 TEST_F(PasteFixture, NeverReadTimesOutAndRestores)
 {
     clipboard.write(userClipboard);

@@ -28,3 +28,29 @@ TEST(FakeClipboardTest, EveryWriteMovesTheChangeCount)
     EXPECT_EQ(clipboard.changeCount(), start + 2);
     EXPECT_EQ(clipboard.contents(), ClipboardContents{});
 }
+
+TEST(LazyStringProviderTest, RequestTimesTellThePasteFromAnEarlierCopy)
+{
+    struct Case {
+        std::optional<std::uint32_t> chordNotBefore;
+        std::optional<std::uint32_t> requestTime;
+        bool paste;
+    };
+    const std::vector<Case> cases{
+        {5000, 4999, false}, // a manager asking with the time the clipboard changed
+        {5000, 5000, true},
+        {5000, 5020, true},
+        {5000, 0, true}, // CurrentTime: no way to tell
+        {5000, std::nullopt, true},
+        {std::nullopt, 10, true},
+        // The server clock wraps at 32 bits.
+        {0xfffffff0u, 0x00000010u, true},
+        {0x00000010u, 0xfffffff0u, false},
+    };
+    for (const auto& c : cases) {
+        LazyStringProvider provider("x");
+        provider.arm(c.chordNotBefore);
+        provider.provide(c.requestTime);
+        EXPECT_EQ(provider.consumed(), c.paste) << c.chordNotBefore.value_or(0) << " " << c.requestTime.value_or(0);
+    }
+}

@@ -34,11 +34,11 @@ void FakeClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std:
     ++writes;
 }
 
-std::optional<std::string> FakeClipboard::read(const std::string& format)
+std::optional<std::string> FakeClipboard::read(const std::string& format, std::optional<std::uint32_t> requestTime)
 {
     if (m_provider) {
         if (format == "text/plain") {
-            return m_provider->provide();
+            return m_provider->provide(requestTime);
         }
         if (format == "text/rtf" && m_rtf) {
             return m_rtf;

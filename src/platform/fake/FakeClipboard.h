@@ -21,7 +21,9 @@ public:
 
     // Reads the clipboard's plain text as an application would (asking the
     // lazy provider, if any).
-    std::optional<std::string> read(const std::string& format = "text/plain");
+    // `requestTime` is the X timestamp the reader asks with.
+    std::optional<std::string> read(const std::string& format = "text/plain",
+                                    std::optional<std::uint32_t> requestTime = std::nullopt);
     void foreignWrite(const ClipboardContents& contents);
     // The formats on offer now, in order.
     std::vector<std::string> formats() const;

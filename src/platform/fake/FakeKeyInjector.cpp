@@ -11,6 +11,9 @@ PostResult FakeKeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chron
         return PostError(PostError::Code::noConnection);
     }
     events.push_back({Event::Kind::press, key, modifiers, {}, pause});
+    if (time) {
+        ++*time;
+    }
     if (onPost) {
         onPost(events.back());
     }
@@ -23,6 +26,9 @@ PostResult FakeKeyInjector::typeText(std::string_view utf8, std::chrono::microse
         return PostError(PostError::Code::noConnection);
     }
     events.push_back({Event::Kind::text, 0, 0, std::string(utf8), pause});
+    if (time) {
+        ++*time;
+    }
     if (onPost) {
         onPost(events.back());
     }

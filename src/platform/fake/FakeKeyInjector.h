@@ -27,11 +27,14 @@ public:
     PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) override;
     void endBurst() override { ++bursts; }
     std::uint32_t clientIdBase() const override { return idBase; }
+    // Moves on by one with every posted pair, like a server clock.
+    std::optional<std::uint32_t> inputTime() override { return time; }
 
     // Every pair posted, in order.
     std::vector<Event> events;
     int bursts = 0;
     std::uint32_t idBase = 0x00a00000;
+    std::optional<std::uint32_t> time = 1000;
     // When set, posting fails and nothing is recorded.
     bool failing = false;
     // Called after each recorded pair (for tests that react to keys, such as

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <xcb/xcb.h>
+
 namespace typlark::platform {
 
 namespace {
@@ -16,8 +18,9 @@ constexpr auto richText = "text/rtf";
 // Hands the text over only when asked.
 class LazyMimeData final : public QMimeData {
 public:
-    LazyMimeData(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
-        : m_provider(std::move(provider)), m_rtf(std::move(rtf))
+    LazyMimeData(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf,
+                 std::shared_ptr<std::optional<std::uint32_t>> requestTime)
+        : m_provider(std::move(provider)), m_rtf(std::move(rtf)), m_requestTime(std::move(requestTime))
     {
     }
 
@@ -40,7 +43,7 @@ protected:
             return QByteArray::fromStdString(*m_rtf);
         }
         if (mimeType == QLatin1String(plainText) || mimeType == QLatin1String(plainTextUtf8)) {
-            const auto text = QString::fromStdString(m_provider->provide());
+            const auto text = QString::fromStdString(m_provider->provide(*m_requestTime));
             if (type.id() == QMetaType::QByteArray) {
                 return text.toUtf8();
             }
@@ -52,12 +55,15 @@ protected:
 private:
     std::shared_ptr<LazyStringProvider> m_provider;
     std::optional<std::string> m_rtf;
+    std::shared_ptr<std::optional<std::uint32_t>> m_requestTime;
 };
 
 } // namespace
 
-QtClipboard::QtClipboard() : m_clipboard(QGuiApplication::clipboard())
+QtClipboard::QtClipboard()
+    : m_clipboard(QGuiApplication::clipboard()), m_requestTime(std::make_shared<std::optional<std::uint32_t>>())
 {
+    QCoreApplication::instance()->installNativeEventFilter(this);
     // Only other applications' writes are counted here; ours count when
     // made.
     QObject::connect(m_clipboard, &QClipboard::changed, &m_context, [this](QClipboard::Mode mode) {
@@ -67,7 +73,23 @@ QtClipboard::QtClipboard() : m_clipboard(QGuiApplication::clipboard())
     });
 }
 
-QtClipboard::~QtClipboard() = default;
+QtClipboard::~QtClipboard()
+{
+    if (auto* app = QCoreApplication::instance()) {
+        app->removeNativeEventFilter(this);
+    }
+}
+
+bool QtClipboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+            *m_requestTime = static_cast<const xcb_selection_request_event_t*>(message)->time;
+        }
+    }
+    return false;
+}
 
 bool QtClipboard::skippedFormat(const std::string& format)
 {
@@ -116,7 +138,8 @@ void QtClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std::o
 {
     ++m_changeCount;
     // The clipboard takes ownership.
-    m_clipboard->setMimeData(new LazyMimeData(std::move(provider), std::move(rtf)), QClipboard::Clipboard);
+    m_clipboard->setMimeData(new LazyMimeData(std::move(provider), std::move(rtf), m_requestTime),
+                             QClipboard::Clipboard);
 }
 
 } // namespace typlark::platform

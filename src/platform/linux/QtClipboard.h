@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 #include "platform/Clipboard.h"
@@ -12,7 +13,7 @@ namespace typlark::platform {
 // The X11 CLIPBOARD through QClipboard; the lazily provided text is a
 // QMimeData that asks its provider only when an application reads it. GUI
 // thread only; the Qt event loop serves the reads.
-class QtClipboard final : public Clipboard {
+class QtClipboard final : public Clipboard, private QAbstractNativeEventFilter {
 public:
     QtClipboard();
     ~QtClipboard() override;
@@ -27,7 +28,12 @@ public:
     static bool skippedFormat(const std::string& format);
 
 private:
+    // Notes the timestamp of each selection request before Qt answers it,
+    // so the lazy text can tell a paste from a clipboard manager's copy.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
     QClipboard* m_clipboard;
+    std::shared_ptr<std::optional<std::uint32_t>> m_requestTime;
     QObject m_context;
     std::uint64_t m_changeCount = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -122,6 +123,23 @@ X11KeyInjector::~X11KeyInjector()
     XSync(m_connection->display, False);
 }
 
+std::optional<std::uint32_t> X11KeyInjector::inputTime()
+{
+    auto* display = m_connection->display;
+    if (m_timeWindow == 0) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        m_timeWindow = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, InputOnly,
+                                     CopyFromParent, CWEventMask, &attributes);
+        m_timeAtom = XInternAtom(display, "_TYPLARK_INPUT_TIME", False);
+    }
+    // A zero-length append changes nothing but is stamped with the time.
+    XChangeProperty(display, m_timeWindow, m_timeAtom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XWindowEvent(display, m_timeWindow, PropertyChangeMask, &event);
+    return static_cast<std::uint32_t>(event.xproperty.time);
+}
+
 std::uint32_t X11KeyInjector::clientIdBase() const
 {
     return xcb_get_setup(m_connection->xcb)->resource_id_base;
@@ -204,9 +222,19 @@ void X11KeyInjector::beginBurst()
     }
     m_inBurst = true;
     m_restore.cancel();
+    // Nothing else reads this connection's events: drop the mapping
+    // notices (our own remaps cause them) so they do not pile up.
+    auto* display = m_connection->display;
+    while (XPending(display) > 0) {
+        XEvent event{};
+        XNextEvent(display, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+        }
+    }
     XkbStateRec state{};
-    if (XkbGetState(m_connection->display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask)) {
-        XkbLockModifiers(m_connection->display, XkbUseCoreKbd, LockMask, 0);
+    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask)) {
+        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, 0);
         m_relockCaps = true;
     }
     // The layout may have changed since the last burst.

@@ -36,6 +36,7 @@ public:
     PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) override;
     void endBurst() override;
     std::uint32_t clientIdBase() const override;
+    std::optional<std::uint32_t> inputTime() override;
 
     // Waits until the server has handled everything posted (delays included).
     void sync();
@@ -82,6 +83,9 @@ private:
     // Server-side delay for the next event, in microseconds.
     std::int64_t m_pendingDelayMicros = 0;
     core::TaskHandle m_restore;
+    // An unmapped window whose property changes tell the server time.
+    unsigned long m_timeWindow = 0;
+    unsigned long m_timeAtom = 0;
 };
 
 } // namespace typlark::platform
