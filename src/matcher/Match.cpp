@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "matcher/Match.h"
 
-#include "matcher/ConflictCluster.h"
-
 namespace {
 
 // Boost-style mixing, enough for hash containers of these values.
@@ -76,15 +74,5 @@ std::size_t std::hash<typlark::matcher::NearMiss>::operator()(const typlark::mat
     combineHash(seed, miss.ruleID);
     combineHash(seed, miss.typed);
     combineHash(seed, miss.key);
-    return seed;
-}
-
-std::size_t std::hash<typlark::matcher::ConflictCluster>::operator()(const typlark::matcher::ConflictCluster& cluster) const noexcept
-{
-    std::size_t seed = static_cast<std::size_t>(cluster.kind);
-    for (const auto& id : cluster.members) {
-        combineHash(seed, id);
-    }
-    combine(seed, cluster.culprit ? std::hash<typlark::core::Uuid>{}(*cluster.culprit) : 0);
     return seed;
 }

@@ -315,22 +315,4 @@ std::vector<ConflictCluster> TriggerMatcher::clusters(const std::vector<MatchRul
     return sorted;
 }
 
-std::string ConflictCluster::id() const
-{
-    std::vector<std::string> texts;
-    texts.reserve(members.size());
-    for (const core::Uuid& member : members) {
-        texts.push_back(member.toString());
-    }
-    std::sort(texts.begin(), texts.end());
-    std::string out;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) {
-            out += '-';
-        }
-        out += texts[i];
-    }
-    return out;
-}
-
 } // namespace typlark::matcher

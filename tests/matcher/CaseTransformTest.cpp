@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "matcher/CaseTransform.h"
+#include "matcher/Conflict.h"
+#include "matcher/ConflictCluster.h"
 #include "matcher/Match.h"
 #include "matcher/Matcher.h"
 
@@ -87,4 +91,23 @@ TEST(MatchValues, NoMatcherNeverMatches)
     m.backspace();
     m.reset();
     EXPECT_FALSE(m.nearMiss());
+}
+
+// The values go into hash sets (the editor keys issues by them): equal
+// values must land together.
+TEST(MatchValues, EqualValuesHashAlike)
+{
+    Match m;
+    m.typed = "abc";
+    m.delimiter = " ";
+    m.captures = {"1"};
+    m.namedCaptures = {{"n", "1"}};
+    EXPECT_EQ((std::unordered_set<Match>{m, Match(m)}).size(), 1u);
+    EXPECT_EQ((std::unordered_set<NearMiss>{{{}, "abc", "-"}, {{}, "abc", "-"}, {{}, "abc", "!"}}).size(), 2u);
+    MatchRule rule{{}, "x", TimingRule::immediate, CaseRule::adapt, false, CharacterSet{"\t"}};
+    EXPECT_EQ((std::unordered_set<MatchRule>{rule, MatchRule(rule)}).size(), 1u);
+    const auto id = typlark::core::Uuid::random();
+    EXPECT_EQ((std::unordered_set<Conflict>{Conflict::duplicate(id, {}), Conflict::duplicate(id, {}), Conflict::shadowed(id, {})}).size(), 2u);
+    const ConflictCluster cluster{ConflictCluster::Kind::shadowed, {id}, id};
+    EXPECT_EQ((std::unordered_set<ConflictCluster>{cluster, ConflictCluster(cluster)}).size(), 1u);
 }
