@@ -39,7 +39,7 @@ public:
     // backtracking steps (a fraction of a millisecond; an honest pattern
     // over 64 characters needs a few thousand); the stack limit is bytes.
     static constexpr std::int32_t timeLimit = 2;
-    static constexpr std::int32_t stackLimit = 256 * 1024;
+    static constexpr std::int32_t stackLimit = 1024 * 1024;
 
     // No value when the pattern does not compile.
     static std::optional<RegexRule> compile(std::size_t index, std::string_view trigger, bool caseInsensitive);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -334,8 +335,10 @@ std::optional<Match> TriggerMatcher::delimiterMatch(std::string_view key, std::u
         found = Found{literal->rule, m_count - literal->length, m_count, {}, {}};
     }
 
+    // Over nothing typed a pattern can only match the empty text, which
+    // does not count.
     bool textReady = false;
-    for (detail::RegexRule& regex : m_regexRules) {
+    for (detail::RegexRule& regex : m_count == 0 ? std::span<detail::RegexRule>() : std::span<detail::RegexRule>(m_regexRules)) {
         const auto rule = static_cast<std::uint32_t>(regex.index());
         if (!hasExpansionKey(rule, keyCode)) {
             continue;
