@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "platform/UnavailableKeyInjector.h"
 #include "platform/fake/FakeClipboard.h"
 
 using namespace typlark::platform;
@@ -53,4 +54,14 @@ TEST(LazyStringProviderTest, RequestTimesTellThePasteFromAnEarlierCopy)
         provider.provide(c.requestTime);
         EXPECT_EQ(provider.consumed(), c.paste) << c.chordNotBefore.value_or(0) << " " << c.requestTime.value_or(0);
     }
+}
+
+TEST(UnavailableKeyInjectorTest, SaysWhyNothingIsTyped)
+{
+    UnavailableKeyInjector keys;
+    const auto result = keys.typeText("x", std::chrono::microseconds(0));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(),
+              "Typlark can type into other applications only in an X11 session, not under Wayland.");
+    EXPECT_FALSE(keys.pressKey(keysym::tab, 0, std::chrono::microseconds(0)));
 }
