@@ -178,30 +178,32 @@ bool X11KeyInjector::readKeymap()
 
     m_layout.clear();
     m_spare.clear();
-    const auto min = xkb_keymap_min_keycode(c.keymap.get());
+    const auto min = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(c.keymap.get()), 8);
     const auto max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(c.keymap.get()), 255);
-    for (xkb_keycode_t keycode = max; keycode >= min && keycode >= 8; --keycode) {
-        bool owned = false;
-        for (const auto& [sym, code] : m_remapped) {
-            owned = owned || code == keycode;
-        }
-        if (owned) {
-            continue;
-        }
-        if (xkb_keymap_num_layouts_for_key(c.keymap.get(), keycode) == 0) {
-            m_spare.push_back(keycode);
-            continue;
-        }
-        // Plain first so that a key reachable both ways is typed unshifted.
-        for (const bool shift : {false, true}) {
+    const auto remapped = [&](xkb_keycode_t keycode) {
+        return std::any_of(m_remapped.begin(), m_remapped.end(),
+                           [&](const auto& entry) { return entry.second == keycode; });
+    };
+    // Unshifted keys first, then shifted ones; the lowest keycode (the main
+    // block rather than extra keys) wins among equals. Spare keys come out
+    // in ascending order and are taken from the top.
+    for (const bool shift : {false, true}) {
+        for (xkb_keycode_t keycode = min; keycode <= max; ++keycode) {
+            if (remapped(keycode)) {
+                continue;
+            }
+            if (xkb_keymap_num_layouts_for_key(c.keymap.get(), keycode) == 0) {
+                if (!shift) {
+                    m_spare.push_back(keycode);
+                }
+                continue;
+            }
             const auto sym = xkb_state_key_get_one_sym(shift ? shifted.get() : plain.get(), keycode);
             if (sym != XKB_KEY_NoSymbol && !m_layout.contains(sym)) {
                 m_layout[sym] = Key{keycode, shift};
             }
         }
     }
-    // Spare keys are taken from the top, as far from real keys as possible.
-    std::reverse(m_spare.begin(), m_spare.end());
     const std::pair<Modifier, KeySym> modifierSyms[] = {
         {Modifier::shift, XK_Shift_L}, {Modifier::control, XK_Control_L}, {Modifier::alt, XK_Alt_L},
         {Modifier::super, XK_Super_L}};
@@ -222,6 +224,8 @@ void X11KeyInjector::beginBurst()
     }
     m_inBurst = true;
     m_restore.cancel();
+    // The last burst's closing pause has long passed.
+    m_pendingDelayMicros = 0;
     // Nothing else reads this connection's events: drop the mapping
     // notices (our own remaps cause them) so they do not pile up.
     auto* display = m_connection->display;
