@@ -132,8 +132,8 @@ BENCHMARK(BM_Pasteboard)->Arg(20)->Arg(200)->Arg(2000)->UseManualTime()->Unit(be
 int main(int argc, char** argv)
 {
     if (!std::getenv("DISPLAY")) {
-        std::cerr << "bench_engine needs an X display: run it under scripts/test-desktop.sh\n";
-        return 1;
+        std::cerr << "bench_engine skipped: it needs an X display (run it under scripts/test-desktop.sh)\n";
+        return 0;
     }
     QGuiApplication app(argc, argv);
     Desktop d;

@@ -96,7 +96,9 @@ std::vector<Target> targets()
     };
 }
 
-class TypingTest : public ::testing::TestWithParam<Target> {
+// An XTEST connection of the test's own; skips without a display.
+template <typename Base>
+class DesktopTest : public Base {
 protected:
     void SetUp() override
     {
@@ -110,6 +112,9 @@ protected:
     core::SystemClock clock;
     std::unique_ptr<platform::X11KeyInjector> injector;
 };
+
+class TypingTest : public DesktopTest<::testing::TestWithParam<Target>> {};
+class QtTypingTest : public DesktopTest<::testing::Test> {};
 
 } // namespace
 
@@ -133,7 +138,7 @@ TEST_P(TypingTest, TypesAnyCharacterWhateverTheLayout)
 TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)
 {
     const auto& target = GetParam();
-    if (target.name == "xterm") {
+    if (target.lineEnd == "\n") {
         GTEST_SKIP() << "a terminal line has no caret to check";
     }
     RunningTarget window(target, scratchDir("caret"));
@@ -154,17 +159,24 @@ TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)
     EXPECT_EQ(window.waitForText("abGrü|ße "), "abGrü|ße ");
 }
 
-TEST_P(TypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
+TEST_F(QtTypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
 {
-    const auto& target = GetParam();
-    if (target.name != "qt") {
-        GTEST_SKIP() << "one toolkit shows it";
-    }
+    const auto target = targets().front();
     RunningTarget window(target, scratchDir("capslock"));
     ASSERT_TRUE(window.window && window.focused) << window.title;
     auto observer = platform::X11KeyInjector::open(nullptr, nullptr);
     ASSERT_TRUE(observer);
     const auto capsOn = [&] { return observer->capsLockOn(); };
+    // Whatever happens here, later tests on this desktop get Caps Lock off.
+    struct CapsOff {
+        platform::X11KeyInjector& observer;
+        ~CapsOff()
+        {
+            if (observer.capsLockOn()) {
+                run("xdotool key Caps_Lock");
+            }
+        }
+    } capsOff{*observer};
     ASSERT_TRUE(run("xdotool key Caps_Lock"));
     ASSERT_TRUE(waitUntil(capsOn, 5s));
 
@@ -175,7 +187,6 @@ TEST_P(TypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
     EXPECT_EQ(window.waitForText(text), text);
     injector.reset();
     EXPECT_TRUE(waitUntil(capsOn, 5s)) << "Caps Lock is the user's and must be back on";
-    ASSERT_TRUE(run("xdotool key Caps_Lock"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TypingTest, ::testing::ValuesIn(targets()),
