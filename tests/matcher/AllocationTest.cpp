@@ -10,11 +10,19 @@
 #include "TestRules.h"
 #include "matcher/TriggerMatcher.h"
 
+// Sanitizer builds keep their own allocator.
+#if defined(__SANITIZE_ADDRESS__)
+#define TYPLARK_COUNT_ALLOCATIONS 0
+#else
+#define TYPLARK_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
 } // namespace
 
+#if TYPLARK_COUNT_ALLOCATIONS
 void* operator new(std::size_t size)
 {
     if (counting.load(std::memory_order_relaxed)) {
@@ -35,12 +43,16 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#endif
 
 using namespace typlark::matcher;
 using typlark::matcher::test::rule;
 
 TEST(TriggerMatcher, OrdinaryKeystrokesDoNotAllocate)
 {
+    if (!TYPLARK_COUNT_ALLOCATIONS) {
+        GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+    }
     std::vector<MatchRule> rules;
     for (std::uint32_t i = 0; i < 200; ++i) {
         rules.push_back(rule(i + 1, ";w" + std::to_string(i), TimingRule::atDelimiterKeep, static_cast<CaseRule>(i % 3)));
