@@ -6,7 +6,8 @@
 #   scripts/test-desktop.sh COMMAND [ARGS...]
 # Exit status: the command's; 124 when it ran out of time
 # (TYPLARK_DESKTOP_TIMEOUT seconds, default 1800); 125 when the session
-# could not be set up.
+# could not be set up. TYPLARK_DESKTOP_KEEP_LOGS=1 keeps the session folder
+# (service logs) when the command fails.
 set -uo pipefail
 
 if [ "$#" -eq 0 ]; then

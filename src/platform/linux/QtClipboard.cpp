@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <chrono>
+
 #include <xcb/xcb.h>
 
 namespace typlark::platform {
@@ -104,10 +106,16 @@ ClipboardContents QtClipboard::contents()
         return {};
     }
     ClipboardItem item;
+    // Each read of another application's clipboard waits for its answer; an
+    // owner that does not answer must not hold the expansion for long.
+    const auto deadline = std::chrono::steady_clock::now() + saveTimeLimit;
     for (const auto& format : data->formats()) {
         const auto name = format.toStdString();
         if (skippedFormat(name)) {
             continue;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            break;
         }
         const auto bytes = data->data(format);
         if (!bytes.isEmpty()) {

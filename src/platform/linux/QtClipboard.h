@@ -4,6 +4,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
+#include <chrono>
+
 #include "platform/Clipboard.h"
 
 class QClipboard;
@@ -26,6 +28,8 @@ public:
     // Formats too costly or pointless to keep: Qt's own image conversion
     // (the image is kept in its real format) and the X selection plumbing.
     static bool skippedFormat(const std::string& format);
+    // Saving stops reading further formats once this has passed.
+    static constexpr std::chrono::milliseconds saveTimeLimit{1000};
 
 private:
     // Notes the timestamp of each selection request before Qt answers it,
