@@ -52,7 +52,7 @@ constexpr Modifiers bits(Modifier m)
 // Why a key could not be posted.
 class PostError {
 public:
-    enum class Code { noConnection, noKeycode, noSpareKeycode, waylandSession };
+    enum class Code { noConnection, noKeycode, noSpareKeycode, waylandSession, modifiersHeld };
     PostError() = default;
     explicit PostError(Code code) : m_code(code) {}
     Code code() const { return m_code; }

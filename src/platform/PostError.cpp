@@ -12,6 +12,8 @@ std::string PostError::message() const
         return "The keyboard layout has no key for this character.";
     case Code::noSpareKeycode:
         return "The keyboard has no free key to type this character with.";
+    case Code::modifiersHeld:
+        return "Typlark did not type because modifier keys (Shift, Ctrl, Alt, Super) were held down.";
     case Code::waylandSession:
         return "Typlark can type into other applications only in an X11 session, not under Wayland.";
     }

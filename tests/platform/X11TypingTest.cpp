@@ -189,5 +189,35 @@ TEST_F(QtTypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
     EXPECT_TRUE(waitUntil(capsOn, 5s)) << "Caps Lock is the user's and must be back on";
 }
 
+TEST_F(QtTypingTest, WaitsForHeldModifiersAndRefusesWhileTheyStayDown)
+{
+    RunningTarget window(targets().front(), scratchDir("held"));
+    ASSERT_TRUE(window.window && window.focused) << window.title;
+    engine::KeyEventsEngine engine(*injector, clock, 1000, 20);
+    const auto expand = [&](const std::string& text) {
+        std::optional<engine::ExpansionOutcome> outcome;
+        engine.expand({"", text, "", std::nullopt, 0, std::nullopt}, [&](engine::ExpansionOutcome o) { outcome = o; });
+        return outcome.value_or(engine::ExpansionOutcome::failed("no outcome"));
+    };
+    // Whatever happens here, the keys go up again for later tests.
+    struct Release {
+        ~Release() { run("xdotool keyup ctrl shift"); }
+    } release;
+
+    // Let go of soon after typing starts: the text goes in as typed, with no
+    // Ctrl shortcuts (Ctrl+A would select all, and so on).
+    ASSERT_TRUE(run("xdotool keydown ctrl"));
+    ChildProcess letGo({"sh", "-c", "sleep 0.05; xdotool keyup ctrl"});
+    EXPECT_TRUE(expand("abc").succeeded());
+    EXPECT_EQ(window.waitForText("abc"), "abc");
+
+    // Held the whole time: nothing is typed, and the outcome says so.
+    ASSERT_TRUE(run("xdotool keydown shift"));
+    EXPECT_EQ(expand("def"), engine::ExpansionOutcome::failed("could not create key events"));
+    ASSERT_TRUE(run("xdotool keyup shift"));
+    EXPECT_TRUE(expand("g").succeeded());
+    EXPECT_EQ(window.waitForText("abcg"), "abcg");
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, TypingTest, ::testing::ValuesIn(targets()),
                          [](const auto& info) { return info.param.name; });

@@ -11,6 +11,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "core/Unicode.h"
 #include "platform/linux/XErrors.h"
@@ -236,8 +237,18 @@ void X11KeyInjector::beginBurst()
             XRefreshKeyboardMapping(&event.xmapping);
         }
     }
+    // Modifier keys the user still holds would combine with ours (Ctrl
+    // would turn typed letters into shortcuts): give them a moment to be
+    // let go of, and refuse to type while they are held.
+    constexpr unsigned watched = ShiftMask | ControlMask | Mod1Mask | Mod4Mask | Mod5Mask;
     XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask)) {
+    const auto deadline = std::chrono::steady_clock::now() + heldModifierWait;
+    while (XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.base_mods & watched) != 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_heldModifiers = state.base_mods & watched;
+    if (state.locked_mods & LockMask) {
         XkbLockModifiers(display, XkbUseCoreKbd, LockMask, 0);
         m_relockCaps = true;
     }
@@ -399,9 +410,27 @@ void X11KeyInjector::pressWithModifiers(unsigned keycode, Modifiers modifiers, s
     m_pendingDelayMicros += pause.count();
 }
 
+namespace {
+
+unsigned xMask(Modifiers modifiers)
+{
+    unsigned mask = 0;
+    mask |= (modifiers & bits(Modifier::shift)) ? ShiftMask : 0;
+    mask |= (modifiers & bits(Modifier::control)) ? ControlMask : 0;
+    mask |= (modifiers & bits(Modifier::alt)) ? Mod1Mask : 0;
+    mask |= (modifiers & bits(Modifier::super)) ? Mod4Mask : 0;
+    return mask;
+}
+
+} // namespace
+
 PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause)
 {
     beginBurst();
+    // Held modifiers the press asks for anyway do no harm.
+    if ((m_heldModifiers & ~xMask(modifiers)) != 0) {
+        return PostError(PostError::Code::modifiersHeld);
+    }
     if (auto result = remap({key}); !result) {
         return result;
     }
@@ -419,6 +448,9 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
 PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microseconds pause)
 {
     beginBurst();
+    if (m_heldModifiers != 0) {
+        return PostError(PostError::Code::modifiersHeld);
+    }
     std::vector<KeySym> syms;
     for (const auto codePoint : codePoints(utf8)) {
         const auto sym = keysymForCodePoint(codePoint);

@@ -50,6 +50,8 @@ public:
     // Time between a remap and the first key that uses it.
     static constexpr std::chrono::milliseconds remapSettle{10};
     static constexpr std::chrono::milliseconds restoreDelay{300};
+    // How long a burst waits for the user to let go of modifier keys.
+    static constexpr std::chrono::milliseconds heldModifierWait{500};
 
 private:
     struct Connection;
@@ -80,6 +82,8 @@ private:
     // Caps Lock was on when the burst began: it is off while we type (the
     // user's own state, so nothing is pressed for it) and back on after.
     bool m_relockCaps = false;
+    // Modifiers the user still held when the burst began (X modifier mask).
+    unsigned m_heldModifiers = 0;
     // Server-side delay for the next event, in microseconds.
     std::int64_t m_pendingDelayMicros = 0;
     core::TaskHandle m_restore;
