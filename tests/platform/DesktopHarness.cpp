@@ -20,16 +20,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv)
     if (argv.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return;
     }
+    // Built before the fork: the parent may have other threads, so the
+    // child must not allocate before exec.
+    std::vector<char*> args;
+    for (const auto& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[0], STDIN_FILENO);
         // Its own process group, so stopping it stops what it started.
         ::setpgid(0, 0);
-        std::vector<char*> args;
-        for (const auto& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
