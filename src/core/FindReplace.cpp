@@ -6,6 +6,10 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <thread>
 #include <memory>
 #include <unordered_map>
 
@@ -39,6 +43,12 @@ public:
         if (!query.regex && query.caseSensitive) {
             return; // byte search, see apply()
         }
+        if (!query.regex && isAscii(query.find)) {
+            m_asciiFind = true;
+            for (const char c : query.find) {
+                m_lowerFind += lower(c);
+            }
+        }
         std::uint32_t flags = query.caseSensitive ? 0 : UREGEX_CASE_INSENSITIVE;
         std::string replacement = query.replace;
         if (!query.regex) {
@@ -71,6 +81,9 @@ public:
         if (!m_query.regex && m_query.caseSensitive) {
             return applyBytes(text);
         }
+        if (!m_query.regex && m_asciiFind && isAscii(text)) {
+            return applyAsciiIgnoringCase(text);
+        }
         if (!m_matcher) {
             return std::nullopt;
         }
@@ -96,6 +109,55 @@ public:
     }
 
 private:
+    static bool isAscii(std::string_view text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+    // ASCII text against an ASCII search text: no letter outside ASCII can
+    // take part, so case folding is plain A-Z to a-z and the UTF-16 round
+    // trip through the regex engine can be skipped.
+    std::optional<std::pair<std::int64_t, std::string>> applyAsciiIgnoringCase(const std::string& text) const
+    {
+        const std::string& find = m_lowerFind;
+        auto search = [&](std::size_t from) -> std::size_t {
+            if (find.size() > text.size()) {
+                return std::string::npos;
+            }
+            for (std::size_t i = from; i + find.size() <= text.size(); ++i) {
+                if (lower(text[i]) != find[0]) {
+                    continue;
+                }
+                std::size_t k = 1;
+                while (k < find.size() && lower(text[i + k]) == find[k]) {
+                    ++k;
+                }
+                if (k == find.size()) {
+                    return i;
+                }
+            }
+            return std::string::npos;
+        };
+        std::size_t at = search(0);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string after;
+        std::int64_t count = 0;
+        std::size_t from = 0;
+        while (at != std::string::npos) {
+            after.append(text, from, at - from);
+            after += m_query.replace;
+            from = at + find.size();
+            ++count;
+            at = search(from);
+        }
+        after.append(text, from, std::string::npos);
+        return std::make_pair(count, std::move(after));
+    }
+
     // Exact matching needs no case mapping: search the UTF-8 bytes, left to
     // right, occurrences not overlapping.
     std::optional<std::pair<std::int64_t, std::string>> applyBytes(const std::string& text) const
@@ -120,6 +182,8 @@ private:
     }
 
     const FindReplaceQuery& m_query;
+    bool m_asciiFind = false;
+    std::string m_lowerFind;
     std::unique_ptr<icu::RegexPattern> m_pattern;
     std::unique_ptr<icu::RegexMatcher> m_matcher;
     icu::UnicodeString m_replacement;
@@ -203,17 +267,21 @@ std::optional<std::string> FindReplaceQuery::patternProblem() const
 std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQuery& query) const
 {
     std::vector<FindReplaceHit> hits;
-    if (query.find.empty()) {
+    if (query.find.empty() || !Replacer(query).usable()) {
         return hits;
     }
-    Replacer replacer(query);
-    if (!replacer.usable()) {
-        return hits;
-    }
-    for (const auto& group : orderedGroups()) {
+    std::vector<const SnippetGroup*> searched;
+    std::size_t snippets = 0;
+    for (const auto index : orderedGroupIndices()) {
+        const SnippetGroup& group = m_groups[index];
         if (group.readOnly || (query.groupID && group.id != *query.groupID)) {
             continue;
         }
+        searched.push_back(&group);
+        snippets += group.snippets.size();
+    }
+
+    auto searchGroup = [&query](Replacer& replacer, const SnippetGroup& group, std::vector<FindReplaceHit>& out) {
         for (const auto& snippet : group.snippets) {
             for (const auto field : kFields) {
                 const std::string& text = fieldOf(snippet, field);
@@ -224,10 +292,34 @@ std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQu
                 if (!replaced) {
                     continue;
                 }
-                hits.push_back({snippet.id, group.name, snippet.displayLabel(), field, text,
-                                std::move(replaced->second), replaced->first});
+                out.push_back({snippet.id, group.name, snippet.displayLabel(), field, text,
+                               std::move(replaced->second), replaced->first});
             }
         }
+    };
+
+    // A large library is searched on a few threads, one group at a time;
+    // the groups' hits are then joined in order. The store is only read.
+    std::vector<std::vector<FindReplaceHit>> perGroup(searched.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        Replacer replacer(query);
+        for (std::size_t i = next++; i < searched.size(); i = next++) {
+            searchGroup(replacer, *searched[i], perGroup[i]);
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), snippets / 2000 + 1});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(worker);
+    }
+    worker();
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    for (auto& groupHits : perGroup) {
+        std::move(groupHits.begin(), groupHits.end(), std::back_inserter(hits));
     }
     return hits;
 }

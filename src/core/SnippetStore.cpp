@@ -2,6 +2,8 @@
 #include "SnippetStore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <system_error>
 #include <unordered_map>
 
@@ -28,6 +30,38 @@ struct LoadedGroup {
     SnippetGroup group;
     std::filesystem::path file;
 };
+
+using GroupDocument = Result<Document<SnippetGroup>, StoreError>;
+
+// Reading and decoding dominate a load and touch no shared state, so large
+// libraries spread the files over a few threads; the results come back in
+// file order and are merged on the calling thread as before.
+std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::path>& files)
+{
+    std::vector<std::optional<GroupDocument>> slots(files.size());
+    auto readFrom = [&](std::atomic<std::size_t>& next) {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            slots[i].emplace(Schema::read<SnippetGroup>(files[i], Schema::FileKind::group));
+        }
+    };
+    std::atomic<std::size_t> next{0};
+    const std::size_t threads =
+        std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), files.size() / 16 + 1});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back(readFrom, std::ref(next));
+    }
+    readFrom(next);
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    std::vector<GroupDocument> documents;
+    documents.reserve(files.size());
+    for (auto& slot : slots) {
+        documents.push_back(std::move(*slot));
+    }
+    return documents;
+}
 
 } // namespace
 
@@ -116,14 +150,16 @@ Result<void, StoreError> SnippetStore::load()
     // with the same group wins the same on every start.
     std::sort(files.begin(), files.end());
 
+    std::erase_if(files, [](const std::filesystem::path& file) {
+        return file.extension() != ".json" || file.filename().string().starts_with('.');
+    });
+    auto documents = readGroupFiles(files);
+
     std::vector<LoadedGroup> loaded;
     std::unordered_map<Uuid, std::size_t> byID;
-    for (const auto& file : files) {
-        const std::string name = file.filename().string();
-        if (file.extension() != ".json" || name.starts_with('.')) {
-            continue;
-        }
-        auto document = Schema::read<SnippetGroup>(file, Schema::FileKind::group);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& file = files[i];
+        auto& document = documents[i];
         if (!document) {
             m_loadErrors.push_back({file, document.error()});
             continue;

@@ -172,6 +172,8 @@ private:
     // (group index, snippet index) of the first snippet with the id.
     std::optional<std::pair<std::size_t, std::size_t>> indexOfSnippet(const Uuid& snippetID) const;
     std::int64_t highestOrder() const;
+    // Positions in groups() in the order of orderedGroups().
+    std::vector<std::size_t> orderedGroupIndices() const;
     bool removeQueued(const SnippetGroup& group, Date at, StoreError& error);
     std::filesystem::path trashFile(const Uuid& groupID, Date at) const;
 

@@ -102,7 +102,7 @@ int SnippetStore::migrateToGlobalPrefix()
     return count;
 }
 
-std::vector<SnippetGroup> SnippetStore::orderedGroups() const
+std::vector<std::size_t> SnippetStore::orderedGroupIndices() const
 {
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(m_groups.size());
@@ -117,10 +117,20 @@ std::vector<SnippetGroup> SnippetStore::orderedGroups() const
         }
         return a.first < b.first;
     });
-    std::vector<SnippetGroup> ordered;
-    ordered.reserve(keys.size());
+    std::vector<std::size_t> indices;
+    indices.reserve(keys.size());
     for (const auto& entry : keys) {
-        ordered.push_back(m_groups[entry.second]);
+        indices.push_back(entry.second);
+    }
+    return indices;
+}
+
+std::vector<SnippetGroup> SnippetStore::orderedGroups() const
+{
+    std::vector<SnippetGroup> ordered;
+    ordered.reserve(m_groups.size());
+    for (const auto index : orderedGroupIndices()) {
+        ordered.push_back(m_groups[index]);
     }
     return ordered;
 }
