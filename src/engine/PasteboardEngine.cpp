@@ -30,8 +30,8 @@ PasteboardEngine::PasteboardEngine(platform::Clipboard& clipboard, platform::Key
 PasteboardEngine::~PasteboardEngine()
 {
     // Scheduled checks refer to this engine; none may run after it is gone.
-    if (m_current) {
-        m_current->pending.cancel();
+    for (const auto& paste : m_waiting) {
+        paste->pending.cancel();
     }
 }
 
@@ -57,10 +57,7 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
 
     paste->deadline = EngineClock::now(m_clock) + static_cast<std::uint64_t>(m_timeoutMs < 0 ? 0 : m_timeoutMs) *
                                                       1'000'000ULL;
-    if (m_current) {
-        m_current->pending.cancel();
-    }
-    m_current = paste;
+    m_waiting.insert(paste);
     check(paste);
 }
 
@@ -93,9 +90,7 @@ void PasteboardEngine::finish(const std::shared_ptr<Paste>& paste, bool restore,
     }
     paste->poster->arrows(KeyPoster::Arrow::left, paste->caretBack);
     paste->poster.reset();
-    if (m_current == paste) {
-        m_current.reset();
-    }
+    m_waiting.erase(paste);
     // The time is taken when the outcome is made: after the settle for a
     // consumed paste.
     auto done = std::move(paste->done);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "core/Clock.h"
 #include "core/Scheduler.h"
@@ -46,7 +47,8 @@ private:
     core::Scheduler& m_scheduler;
     int m_timeoutMs;
     std::uint32_t m_delayMicros;
-    std::shared_ptr<Paste> m_current;
+    // Pastes still waiting; each finishes on its own.
+    std::set<std::shared_ptr<Paste>> m_waiting;
 };
 
 } // namespace typlark::engine

@@ -210,6 +210,18 @@ TEST_F(PasteFixture, TerminalsPasteWithShift)
     EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Ctrl+Shift+v"));
 }
 
+TEST_F(PasteFixture, EveryExpansionIsAnsweredEvenWhenTheyOverlap)
+{
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 100, 0);
+    int answers = 0;
+    engine.expand(request("one"), [&](ExpansionOutcome) { ++answers; });
+    scheduler.advance(std::chrono::milliseconds(20));
+    engine.expand(request("two"), [&](ExpansionOutcome) { ++answers; });
+    scheduler.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
 TEST_F(PasteFixture, UndoTypesBackWithKeyEvents)
 {
     PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
