@@ -94,7 +94,7 @@ export HOME="$WORK/home"
 export XDG_RUNTIME_DIR="$WORK/run"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID AT_SPI_BUS_ADDRESS
 export XDG_SESSION_TYPE=x11 GDK_BACKEND=x11
 # Typed text is Unicode: the terminal and the toolkits need a UTF-8 locale.
@@ -109,7 +109,8 @@ exec 3>"$WORK/display"
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x800x24 >"$WORK/xvfb.log" 2>&1 &
 exec 3>&-
 wait_for 100 test -s "$WORK/display" || fail_setup "Xvfb did not start"
-export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+export DISPLAY
 wait_for 50 xdpyinfo || fail_setup "Xvfb on $DISPLAY does not answer"
 
 eval "$(timeout 10 dbus-launch --sh-syntax 2>"$WORK/dbus.log")" || fail_setup "dbus-launch failed"
