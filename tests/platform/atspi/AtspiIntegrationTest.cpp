@@ -286,10 +286,13 @@ TEST_F(AtspiIntegrationTest, NothingAccessibleHasFocusInAnXterm)
     ASSERT_NE(focus(qtLine, "x"), nullptr);
 
     ChildApp xterm({"/usr/bin/xterm", "-title", "atspi-xterm", "-e", "/bin/cat"});
-    std::string window;
+    // Only a mapped window can take the focus: search visible windows and
+    // retry the focus until the xterm has come up.
+    bool focused = false;
     pumpUntil(
         [&] {
-            FILE* search = popen("xdotool search --name atspi-xterm 2>/dev/null", "r");
+            std::string window;
+            FILE* search = popen("xdotool search --onlyvisible --limit 1 --name '^atspi-xterm$' 2>/dev/null", "r");
             char line[64] = {};
             if (search) {
                 if (fgets(line, sizeof line, search)) {
@@ -297,13 +300,16 @@ TEST_F(AtspiIntegrationTest, NothingAccessibleHasFocusInAnXterm)
                 }
                 pclose(search);
             }
-            return !window.empty();
+            window.erase(window.find_last_not_of("\n") + 1);
+            if (window.empty()) {
+                return false;
+            }
+            const std::string command = "timeout 5 xdotool windowfocus --sync " + window + " 2>/dev/null";
+            focused = std::system(command.c_str()) == 0;
+            return focused;
         },
         appTimeout);
-    ASSERT_FALSE(window.empty());
-    window.erase(window.find_last_not_of("\n") + 1);
-    const std::string command = "timeout 10 xdotool windowfocus --sync " + window;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(focused) << "the xterm did not take the focus";
     EXPECT_TRUE(pumpUntil([&] { return tracker->current() == nullptr; }, focusTimeout));
 
     engine::AXReplaceEngine engine(*tracker, scheduler, clock);
