@@ -17,7 +17,10 @@ namespace {
 
 class Fd {
 public:
-    explicit Fd(int fd) : m_fd(fd) {}
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
     ~Fd() { close(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -71,8 +74,8 @@ Result<void, StoreError> AtomicFile::createFolder(const std::filesystem::path& f
     return {};
 }
 
-Result<std::filesystem::path, StoreError> AtomicFile::writeTemporary(std::string_view bytes,
-                                                                     const std::filesystem::path& target)
+Result<std::filesystem::path, StoreError> AtomicFile::writeTemporary(
+    std::string_view bytes, const std::filesystem::path& target)
 {
     if (auto made = createFolder(folderOf(target)); !made) {
         return made.error();
@@ -165,7 +168,7 @@ Result<void, StoreError> AtomicFile::renameNoReplace(const std::filesystem::path
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
         // The file system cannot refuse a rename; a hard link can, for files.
-        struct stat st {};
+        struct stat st { };
         if (::lstat(from.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
             if (::link(from.c_str(), to.c_str()) == 0) {
                 ::unlink(from.c_str());

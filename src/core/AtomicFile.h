@@ -28,8 +28,8 @@ public:
     // writeTemporary() leaves a durable hidden file beside the target and
     // returns its path; commit() renames it over the target (deleting it when
     // that fails) and makes the rename durable.
-    static Result<std::filesystem::path, StoreError> writeTemporary(std::string_view bytes,
-                                                                    const std::filesystem::path& target);
+    static Result<std::filesystem::path, StoreError> writeTemporary(
+        std::string_view bytes, const std::filesystem::path& target);
     static Result<void, StoreError> commit(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
     // The hidden temporary name of one write to the target:

@@ -17,12 +17,15 @@ namespace typlark::core {
 // The envelope of every library data file: { "payload": ..., "schemaVersion": n }.
 // Payload types provide `nlohmann::json toJson() const` and
 // `static Result<Payload, DecodeError> fromJson(const nlohmann::json&)`.
-template <typename Payload>
-struct Document {
+template <typename Payload> struct Document {
     std::int64_t schemaVersion = 0;
     Payload payload;
 
-    Document(std::int64_t version, Payload value) : schemaVersion(version), payload(std::move(value)) {}
+    Document(std::int64_t version, Payload value)
+        : schemaVersion(version)
+        , payload(std::move(value))
+    {
+    }
 
     nlohmann::json toJson() const
     {
@@ -45,10 +48,10 @@ struct Document {
         if (version == value.end() || version->is_null()) {
             return DecodeError::missing("schemaVersion");
         }
-        const bool whole = version->is_number_integer() ||
-                           (version->is_number_float() && std::trunc(version->template get<double>()) ==
-                                                              version->template get<double>() &&
-                            std::abs(version->template get<double>()) < 9.2e18);
+        const bool whole = version->is_number_integer()
+            || (version->is_number_float()
+                && std::trunc(version->template get<double>()) == version->template get<double>()
+                && std::abs(version->template get<double>()) < 9.2e18);
         if (!whole) {
             return DecodeError::wrongType("an integer", typeNounOf(*version)).inKey("schemaVersion");
         }
@@ -61,8 +64,8 @@ struct Document {
             return decoded.error().inKey("payload");
         }
         const std::int64_t number = version->is_number_float()
-                                        ? static_cast<std::int64_t>(version->template get<double>())
-                                        : version->template get<std::int64_t>();
+            ? static_cast<std::int64_t>(version->template get<double>())
+            : version->template get<std::int64_t>();
         return Document(number, std::move(decoded).value());
     }
 

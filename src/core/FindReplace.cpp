@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
-#include <thread>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "SnippetStore.h"
@@ -19,8 +19,8 @@ namespace typlark::core {
 
 namespace {
 
-constexpr std::array kFields{FindReplaceHit::Field::content, FindReplaceHit::Field::label,
-                             FindReplaceHit::Field::abbreviation, FindReplaceHit::Field::notes};
+constexpr std::array kFields { FindReplaceHit::Field::content, FindReplaceHit::Field::label,
+    FindReplaceHit::Field::abbreviation, FindReplaceHit::Field::notes };
 
 std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern, std::uint32_t flags)
 {
@@ -38,7 +38,8 @@ std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern, std::uint32
 // Counts and replaces the query's matches in one text.
 class Replacer {
 public:
-    explicit Replacer(const FindReplaceQuery& query) : m_query(query)
+    explicit Replacer(const FindReplaceQuery& query)
+        : m_query(query)
     {
         if (!query.regex && query.caseSensitive) {
             return; // byte search, see apply()
@@ -292,8 +293,8 @@ std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQu
                 if (!replaced) {
                     continue;
                 }
-                out.push_back({snippet.id, group.name, snippet.displayLabel(), field, text,
-                               std::move(replaced->second), replaced->first});
+                out.push_back({ snippet.id, group.name, snippet.displayLabel(), field, text,
+                    std::move(replaced->second), replaced->first });
             }
         }
     };
@@ -301,15 +302,15 @@ std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQu
     // A large library is searched on a few threads, one group at a time;
     // the groups' hits are then joined in order. The store is only read.
     std::vector<std::vector<FindReplaceHit>> perGroup(searched.size());
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next { 0 };
     auto worker = [&] {
         Replacer replacer(query);
         for (std::size_t i = next++; i < searched.size(); i = next++) {
             searchGroup(replacer, *searched[i], perGroup[i]);
         }
     };
-    const std::size_t threads =
-        std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), snippets / 2000 + 1});
+    const std::size_t threads
+        = std::min<std::size_t>({ 4, std::max(1u, std::thread::hardware_concurrency()), snippets / 2000 + 1 });
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t) {
         helpers.emplace_back(worker);

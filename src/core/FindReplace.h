@@ -12,7 +12,7 @@ namespace typlark::core {
 
 // What find and replace looks for, and where.
 struct FindReplaceQuery {
-    std::string find;    // text or pattern; empty finds nothing
+    std::string find; // text or pattern; empty finds nothing
     std::string replace; // literal text, or a template ($1, \ escapes) in regex mode
     bool caseSensitive = false;
     bool regex = false;
@@ -34,11 +34,11 @@ struct FindReplaceHit {
     enum class Field { content, label, abbreviation, notes };
 
     Uuid snippetID;
-    std::string groupName;    // at preview time
+    std::string groupName; // at preview time
     std::string snippetLabel; // the snippet's display label
     Field field = Field::content;
     std::string before; // the whole field as the preview saw it
-    std::string after;  // the whole field with every match replaced
+    std::string after; // the whole field with every match replaced
     std::int64_t count = 0;
 
     // "<SNIPPET ID>-<field>": unique per snippet and field.
@@ -53,7 +53,7 @@ std::optional<FindReplaceHit::Field> fieldFromRaw(std::string_view raw);
 // What applying hits did.
 struct FindReplaceResult {
     std::int64_t replacements = 0; // the counts of the hits written
-    std::int64_t skipped = 0;      // hits not written: their field changed since the preview, or the snippet went
+    std::int64_t skipped = 0; // hits not written: their field changed since the preview, or the snippet went
     bool operator==(const FindReplaceResult&) const = default;
 };
 

@@ -52,8 +52,7 @@ Result<Document<Payload>, StoreError> decode(std::string_view bytes, FileKind ki
     return std::move(document).value();
 }
 
-template <typename Payload>
-Result<Document<Payload>, StoreError> read(const std::filesystem::path& file, FileKind kind)
+template <typename Payload> Result<Document<Payload>, StoreError> read(const std::filesystem::path& file, FileKind kind)
 {
     auto bytes = readBytes(file);
     if (!bytes) {

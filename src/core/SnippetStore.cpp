@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "AtomicFile.h"
@@ -44,9 +44,9 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
             slots[i].emplace(Schema::read<SnippetGroup>(files[i], Schema::FileKind::group));
         }
     };
-    std::atomic<std::size_t> next{0};
-    const std::size_t threads =
-        std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), files.size() / 16 + 1});
+    std::atomic<std::size_t> next { 0 };
+    const std::size_t threads
+        = std::min<std::size_t>({ 4, std::max(1u, std::thread::hardware_concurrency()), files.size() / 16 + 1 });
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t) {
         workers.emplace_back(readFrom, std::ref(next));
@@ -65,9 +65,13 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
 
 } // namespace
 
-SnippetStore::SnippetStore(StoreLayout layout, std::chrono::milliseconds debounce, Scheduler& scheduler,
-                           const Clock& clock)
-    : m_layout(std::move(layout)), m_versions(m_layout), m_scheduler(scheduler), m_clock(clock), m_debounce(debounce)
+SnippetStore::SnippetStore(
+    StoreLayout layout, std::chrono::milliseconds debounce, Scheduler& scheduler, const Clock& clock)
+    : m_layout(std::move(layout))
+    , m_versions(m_layout)
+    , m_scheduler(scheduler)
+    , m_clock(clock)
+    , m_debounce(debounce)
 {
 }
 
@@ -122,7 +126,7 @@ Result<void, StoreError> SnippetStore::load()
         } else {
             // Keep the file as it is: it may be from a newer version or
             // mendable by hand. Only a change of a setting replaces it.
-            m_loadErrors.push_back({m_layout.settingsFile(), document.error()});
+            m_loadErrors.push_back({ m_layout.settingsFile(), document.error() });
             m_settingsUnreadable = true;
             // Whether this library's abbreviations were already moved onto
             // the global prefix is unknown now. Running that move twice
@@ -161,14 +165,14 @@ Result<void, StoreError> SnippetStore::load()
         const auto& file = files[i];
         auto& document = documents[i];
         if (!document) {
-            m_loadErrors.push_back({file, document.error()});
+            m_loadErrors.push_back({ file, document.error() });
             continue;
         }
         SnippetGroup group = std::move(document).value().payload;
         const auto existing = byID.find(group.id);
         if (existing == byID.end()) {
             byID.emplace(group.id, loaded.size());
-            loaded.push_back({std::move(group), file});
+            loaded.push_back({ std::move(group), file });
             continue;
         }
         // Two files hold one group. Loading both would have the next flush
@@ -177,10 +181,10 @@ Result<void, StoreError> SnippetStore::load()
         LoadedGroup& kept = loaded[existing->second];
         const auto own = m_layout.groupFile(group.id);
         if (file == own && kept.file != own) {
-            m_loadErrors.push_back({kept.file, StoreError::duplicateGroup(kept.file, file)});
-            kept = {std::move(group), file};
+            m_loadErrors.push_back({ kept.file, StoreError::duplicateGroup(kept.file, file) });
+            kept = { std::move(group), file };
         } else {
-            m_loadErrors.push_back({file, StoreError::duplicateGroup(file, kept.file)});
+            m_loadErrors.push_back({ file, StoreError::duplicateGroup(file, kept.file) });
         }
     }
 

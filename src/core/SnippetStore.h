@@ -32,9 +32,9 @@ namespace typlark::core {
 
 // What a change notification is about.
 enum class StoreChange {
-    groups,   // groups or snippets
+    groups, // groups or snippets
     settings,
-    state,    // isFirstLaunch, loadErrors, lastSaveError
+    state, // isFirstLaunch, loadErrors, lastSaveError
 };
 
 // A library file the last load() could not use, with the reason.

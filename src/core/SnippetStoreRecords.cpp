@@ -86,8 +86,8 @@ std::size_t SnippetStore::snippetCount() const
 
 bool SnippetStore::isPendingRemoval(const Uuid& groupID) const
 {
-    return std::any_of(m_removedGroups.begin(), m_removedGroups.end(),
-                       [&](const SnippetGroup& group) { return group.id == groupID; });
+    return std::any_of(
+        m_removedGroups.begin(), m_removedGroups.end(), [&](const SnippetGroup& group) { return group.id == groupID; });
 }
 
 void SnippetStore::add(SnippetGroup group)
@@ -180,10 +180,10 @@ void SnippetStore::update(Snippet snippet, Date now)
     }
     SnippetGroup& group = m_groups[index->first];
     const Snippet& stored = group.snippets[index->second];
-    const bool textChanged = !unicode::canonicallyEqual(stored.content, snippet.content) ||
-                             !unicode::canonicallyEqual(stored.label, snippet.label) ||
-                             !unicode::canonicallyEqual(stored.abbreviation, snippet.abbreviation) ||
-                             !unicode::canonicallyEqual(stored.notes, snippet.notes);
+    const bool textChanged = !unicode::canonicallyEqual(stored.content, snippet.content)
+        || !unicode::canonicallyEqual(stored.label, snippet.label)
+        || !unicode::canonicallyEqual(stored.abbreviation, snippet.abbreviation)
+        || !unicode::canonicallyEqual(stored.notes, snippet.notes);
     if (textChanged) {
         snippet.modifiedAt = now;
         if (auto recorded = m_versions.record(stored, now); !recorded) {

@@ -12,17 +12,17 @@ namespace typlark::core {
 class StoreError {
 public:
     enum class Code {
-        notAnObject,      // the top level is not a JSON object
+        notAnObject, // the top level is not a JSON object
         newerThanThisApp, // written under a newer schema
-        notJson,          // the bytes do not parse as JSON
-        invalidRecord,    // JSON, but not the record it should hold
+        notJson, // the bytes do not parse as JSON
+        invalidRecord, // JSON, but not the record it should hold
         readFailed,
         writeFailed,
         renameFailed,
-        folderFailed,     // a folder could not be created
-        listFailed,       // a folder could not be listed
-        moveFailed,       // a file could not be moved (trash, staging)
-        duplicateGroup,   // a second file holds a group already loaded
+        folderFailed, // a folder could not be created
+        listFailed, // a folder could not be listed
+        moveFailed, // a file could not be moved (trash, staging)
+        duplicateGroup, // a second file holds a group already loaded
     };
 
     StoreError() = default;

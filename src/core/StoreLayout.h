@@ -19,7 +19,10 @@ public:
     // Reads one environment variable; absent when unset.
     using Environment = std::function<std::optional<std::string>(std::string_view name)>;
 
-    explicit StoreLayout(std::filesystem::path root) : m_root(std::move(root)) {}
+    explicit StoreLayout(std::filesystem::path root)
+        : m_root(std::move(root))
+    {
+    }
 
     const std::filesystem::path& root() const { return m_root; }
 

@@ -17,13 +17,13 @@ namespace {
 
 std::optional<Date> modificationDate(const std::filesystem::path& file)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(file.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    const auto since = std::chrono::seconds(st.st_mtim.tv_sec) +
-                       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-    return Date{} + since;
+    const auto since = std::chrono::seconds(st.st_mtim.tv_sec)
+        + std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+    return Date {} + since;
 }
 
 // The version's date is the instant it records, also when the caller's
@@ -33,8 +33,8 @@ void setModificationDate(const std::filesystem::path& file, Date date)
     const auto since = date.time_since_epoch();
     const auto secs = std::chrono::floor<std::chrono::seconds>(since);
     const timespec times[2] = {
-        {secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count())},
-        {secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count())},
+        { secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count()) },
+        { secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count()) },
     };
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
 }
@@ -107,7 +107,7 @@ std::vector<VersionStore::Version> VersionStore::versionsFor(const Uuid& snippet
         if (path.extension() != ".json" || path.filename().string().starts_with('.')) {
             continue;
         }
-        versions.push_back({path, modificationDate(path).value_or(distantPast())});
+        versions.push_back({ path, modificationDate(path).value_or(distantPast()) });
     }
     // Newest first; equal dates by name, later names first, so the order
     // does not depend on the file system's listing.

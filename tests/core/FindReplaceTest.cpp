@@ -28,7 +28,7 @@ protected:
     std::optional<FindReplaceHit> previewOne(const std::string& text, const FindReplaceQuery& q)
     {
         auto snippet = makeSnippet("x", text);
-        store().add(makeGroup("G" + std::to_string(++m_groups), 1, {snippet}));
+        store().add(makeGroup("G" + std::to_string(++m_groups), 1, { snippet }));
         std::optional<FindReplaceHit> found;
         for (const auto& hit : store().findReplacePreview(q)) {
             if (hit.snippetID == snippet.id) {
@@ -52,19 +52,19 @@ TEST_F(FindReplaceTest, MatchingTable)
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"plain, case-sensitive", "banana", query("an", "AN", true, false), 2, "bANANa"},
-        {"plain, case-insensitive", "AB ab aB", query("ab", "x", false, false), 3, "x x x"},
-        {"plain, no overlaps", "aaaa", query("aa", "b", true, false), 2, "bb"},
-        {"plain, case-sensitive misses", "ABC", query("abc", "x", true, false), 0, ""},
-        {"plain, dollar is literal", "cost", query("cost", "$1 \\n", false, false), 1, "$1 \\n"},
-        {"plain, pattern text is literal", "a.b axb", query("a.b", "!", true, false), 1, "! axb"},
-        {"plain, full case folding", "Straße STRASSE", query("straße", "road", false, false), 2, "road road"},
-        {"regex with a capture", "a1b22", query("(\\d+)", "#$1", true, true), 2, "a#1b#22"},
-        {"regex, whole match and escape", "cat", query("a", "[$0\\$]", true, true), 1, "c[a$]t"},
-        {"regex, case-insensitive", "Cat CAT", query("cat", "dog", false, true), 2, "dog dog"},
-        {"invalid regex gives nothing", "(a", query("(a", "x", true, true), 0, ""},
-        {"same text searched literally", "(a", query("(a", "x", true, false), 1, "x"},
-        {"template naming a missing group", "ab", query("a", "$3", true, true), 0, ""},
+        { "plain, case-sensitive", "banana", query("an", "AN", true, false), 2, "bANANa" },
+        { "plain, case-insensitive", "AB ab aB", query("ab", "x", false, false), 3, "x x x" },
+        { "plain, no overlaps", "aaaa", query("aa", "b", true, false), 2, "bb" },
+        { "plain, case-sensitive misses", "ABC", query("abc", "x", true, false), 0, "" },
+        { "plain, dollar is literal", "cost", query("cost", "$1 \\n", false, false), 1, "$1 \\n" },
+        { "plain, pattern text is literal", "a.b axb", query("a.b", "!", true, false), 1, "! axb" },
+        { "plain, full case folding", "Straße STRASSE", query("straße", "road", false, false), 2, "road road" },
+        { "regex with a capture", "a1b22", query("(\\d+)", "#$1", true, true), 2, "a#1b#22" },
+        { "regex, whole match and escape", "cat", query("a", "[$0\\$]", true, true), 1, "c[a$]t" },
+        { "regex, case-insensitive", "Cat CAT", query("cat", "dog", false, true), 2, "dog dog" },
+        { "invalid regex gives nothing", "(a", query("(a", "x", true, true), 0, "" },
+        { "same text searched literally", "(a", query("(a", "x", true, false), 1, "x" },
+        { "template naming a missing group", "ab", query("a", "$3", true, true), 0, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,9 +96,9 @@ TEST_F(FindReplaceTest, FieldsGroupsAndOrder)
     auto untitled = makeSnippet("", "", "");
     untitled.notes = "alpha";
     auto labelled = makeSnippet("alpha", "x", "Alpha label");
-    const auto second = makeGroup("Second", 2, {labelled});
-    const auto first = makeGroup("First", 1, {both, untitled});
-    auto pack = makeGroup("Pack", 0, {makeSnippet("alpha", "alpha")});
+    const auto second = makeGroup("Second", 2, { labelled });
+    const auto first = makeGroup("First", 1, { both, untitled });
+    auto pack = makeGroup("Pack", 0, { makeSnippet("alpha", "alpha") });
     pack.readOnly = true;
     s.add(second);
     s.add(first);
@@ -116,8 +116,10 @@ TEST_F(FindReplaceTest, FieldsGroupsAndOrder)
         ids.push_back(hit.id());
     }
     const std::vector<std::string> expected = {
-        both.id.toString() + "-content",           both.id.toString() + "-notes",
-        untitled.id.toString() + "-notes",         labelled.id.toString() + "-label",
+        both.id.toString() + "-content",
+        both.id.toString() + "-notes",
+        untitled.id.toString() + "-notes",
+        labelled.id.toString() + "-label",
         labelled.id.toString() + "-abbreviation",
     };
     EXPECT_EQ(ids, expected);
@@ -141,13 +143,13 @@ TEST_F(FindReplaceTest, ApplyWritesOnlyFieldsThatStillHoldThePreviewText)
     auto one = makeSnippet("abc", "abc abc", "abc");
     auto two = makeSnippet("two", "abc");
     auto gone = makeSnippet("gone", "abc");
-    s.add(makeGroup("G", 1, {one, two, gone}));
+    s.add(makeGroup("G", 1, { one, two, gone }));
     auto q = query("abc", "X", true, false);
     q.searchLabels = true;
     const auto hits = s.findReplacePreview(q);
     ASSERT_EQ(hits.size(), 4u); // one: content, label; two: content; gone: content
 
-    EXPECT_EQ(s.applyFindReplace({}), (FindReplaceResult{0, 0}));
+    EXPECT_EQ(s.applyFindReplace({}), (FindReplaceResult { 0, 0 }));
 
     // Since the preview: two was edited, gone was removed.
     auto edited = two;
@@ -157,7 +159,7 @@ TEST_F(FindReplaceTest, ApplyWritesOnlyFieldsThatStillHoldThePreviewText)
     clock.advance(1s);
 
     const auto result = s.applyFindReplace(hits);
-    EXPECT_EQ(result, (FindReplaceResult{3, 2}));
+    EXPECT_EQ(result, (FindReplaceResult { 3, 2 }));
     EXPECT_EQ(s.snippet(one.id)->content, "X X");
     EXPECT_EQ(s.snippet(one.id)->label, "X");
     EXPECT_EQ(s.snippet(one.id)->modifiedAt, clock.now());
