@@ -104,7 +104,7 @@ std::vector<VersionStore::Version> VersionStore::versionsFor(const Uuid& snippet
         }
         const auto& path = it->path();
         // ".json" exactly: leaves out the hidden ".tmp" files of interrupted writes.
-        if (path.extension() != ".json" || path.filename().string().starts_with('.')) {
+        if (path.extension() != ".json") {
             continue;
         }
         versions.push_back({ path, modificationDate(path).value_or(distantPast()) });
