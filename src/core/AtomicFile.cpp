@@ -104,7 +104,7 @@ Result<std::filesystem::path, StoreError> AtomicFile::writeTemporary(
     }
     // The data must be on disk before the rename makes it the target, or a
     // crash can leave an empty file under the target's name.
-    if (::fsync(fd.get()) != 0) {
+    if (::fdatasync(fd.get()) != 0) {
         return fail(errno);
     }
     if (const int error = fd.close(); error != 0) {
