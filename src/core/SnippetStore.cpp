@@ -132,7 +132,10 @@ Result<void, StoreError> SnippetStore::load()
             // the global prefix is unknown now. Running that move twice
             // strips prefixes from triggers; not running it loses nothing, so
             // take it as done (in memory only: the file stays as it is).
-            m_settings.libraryPrefixMigrated = true;
+            if (!m_settings.libraryPrefixMigrated) {
+                m_settings.libraryPrefixMigrated = true;
+                notify(StoreChange::settings);
+            }
         }
     } else {
         m_settingsDirty = true;
