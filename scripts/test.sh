@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs every test (unit, widget and
-# integration) inside a throw-away desktop session, then smoke-runs the
-# benchmarks.
+# Installs the dependencies, builds, smoke-runs the benchmarks and runs every
+# test (unit, widget and integration) inside a throw-away desktop session.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 
-for bench in build/bench/bench_*; do
-  [ -x "$bench" ] || continue
-  echo "smoke: $bench"
-  "$bench" --benchmark_min_time=0.001 >/dev/null
-done
+# Benchmarks are run by hand for figures; here each runs once, briefly, on
+# the test desktop (some type into real windows), so a broken one shows.
+bash scripts/test-desktop.sh bash -c '
+  set -e
+  for bench in $(find build/bench -type f -name "bench_*" -perm -u+x | sort); do
+    echo "smoke: $bench"
+    "$bench" --benchmark_min_time=0.001 >/dev/null
+  done'
 
 bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -j "$(nproc)"
