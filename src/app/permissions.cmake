@@ -1,0 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Permissions: the state model, the permission window and its rows.
+target_sources(TyplarkApp PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/permissions/PermissionState.cpp
+)
