@@ -1,0 +1,875 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/expansion/ExpansionController.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "core/ExpansionGuard.h"
+#include "core/TriggerResolver.h"
+#include "core/Unicode.h"
+#include "engine/NamedKey.h"
+#include "matcher/TriggerMatcher.h"
+#include "tokens/TokenRenderer.h"
+
+namespace typlark::app {
+
+namespace {
+
+using Mode = platform::KeyTap::Mode;
+
+// How often the frontmost application, the input method and a secure focus
+// are looked at again for the tap.
+constexpr std::chrono::milliseconds pollInterval{500};
+// The delay between replayed key presses and typed chunks.
+constexpr std::uint32_t replayDelayMicros = 1000;
+constexpr int replayChunk = 20;
+
+std::size_t characters(std::string_view text)
+{
+    return core::unicode::graphemeCount(text);
+}
+
+matcher::TimingRule timingRule(core::ExpansionTiming timing)
+{
+    switch (timing) {
+    case core::ExpansionTiming::immediately:
+        return matcher::TimingRule::immediate;
+    case core::ExpansionTiming::delimiter:
+        return matcher::TimingRule::atDelimiterKeep;
+    case core::ExpansionTiming::dropDelimiter:
+        return matcher::TimingRule::atDelimiterDrop;
+    }
+    return matcher::TimingRule::atDelimiterKeep;
+}
+
+matcher::CaseRule caseRule(core::CaseMode mode)
+{
+    switch (mode) {
+    case core::CaseMode::sensitive:
+        return matcher::CaseRule::sensitive;
+    case core::CaseMode::ignore:
+        return matcher::CaseRule::ignore;
+    case core::CaseMode::adapt:
+        return matcher::CaseRule::adapt;
+    }
+    return matcher::CaseRule::sensitive;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return core::unicode::lowercased(a) == core::unicode::lowercased(b);
+}
+
+std::optional<std::string> appID(const std::optional<platform::AppIdentity>& app)
+{
+    if (!app) {
+        return std::nullopt;
+    }
+    return app->id;
+}
+
+} // namespace
+
+// One pipeline run, kept alive by the callbacks of its steps.
+struct ExpansionController::Run {
+    PerformRequest request;
+    FormValues values;
+    tokens::Rendered rendered;
+    std::function<void()> done;
+};
+
+const core::Uuid& ExpansionController::inlineSearchRuleID()
+{
+    static const core::Uuid id = *core::Uuid::fromString("5E4A0C1E-7E1D-4C7A-9F3B-1A2B3C4D5E6F");
+    return id;
+}
+
+ExpansionController::ExpansionController(Dependencies dependencies, Hooks hooks)
+    : m_store(dependencies.store), m_recorder(dependencies.recorder), m_clock(dependencies.clock),
+      m_scheduler(dependencies.scheduler), m_activeApp(dependencies.activeApp), m_focus(dependencies.focus),
+      m_keys(dependencies.keys), m_listener(std::move(dependencies.listener)),
+      m_router(std::move(dependencies.router)), m_ownAppID(std::move(dependencies.ownAppID)),
+      m_hooks(std::move(hooks)), m_tap(m_listener.get(), [this] {
+          return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                m_clock.uptime().time_since_epoch())
+                                                .count());
+      })
+{
+}
+
+ExpansionController::~ExpansionController()
+{
+    *m_alive = false;
+    m_undoTask.cancel();
+    m_pollTask.cancel();
+    m_tap.stop();
+}
+
+void ExpansionController::toMain(std::function<void()> work)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto guarded = [alive, work = std::move(work)] {
+        if (const auto flag = alive.lock(); flag && *flag) {
+            work();
+        }
+    };
+    if (m_hooks.toMainThread) {
+        m_hooks.toMainThread(std::move(guarded));
+    } else if (auto* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
+    }
+}
+
+void ExpansionController::start()
+{
+    // Once: a second start must never install a second set of callbacks.
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    rebuildMatcher();
+
+    m_tap.onStatus = [this](std::string line) {
+        toMain([this, line = std::move(line)] { m_recorder.record(core::FlightKind::expansion, line); });
+    };
+    m_tap.onStarted = [this](bool running, Mode mode) { toMain([=, this] { tapStarted(running, mode); }); };
+    m_tap.onMatch = [this](matcher::Match match, std::uint64_t nanos) {
+        toMain([this, match = std::move(match), nanos] { handle(match, nanos); });
+    };
+    m_tap.onNearMiss = [this](matcher::NearMiss miss) {
+        toMain([this, miss = std::move(miss)] { handle(miss); });
+    };
+    m_tap.onPhrase = [this](std::string phrase) {
+        toMain([this, phrase = std::move(phrase)] {
+            if (m_hooks.phrase) {
+                m_hooks.phrase(phrase);
+            }
+        });
+    };
+    m_tap.onUndo = [this] { toMain([this] { undo(); }); };
+
+    updateIME();
+    updateFrontmost();
+    m_tap.start();
+}
+
+void ExpansionController::stop()
+{
+    m_pollTask.cancel();
+    m_tap.stop();
+}
+
+void ExpansionController::updateIME()
+{
+    if (m_hooks.inputMethodComposing) {
+        if (const auto composing = m_hooks.inputMethodComposing()) {
+            m_tap.setIMEActive(*composing);
+            m_recorder.update([&](core::DiagnosticState& state) { state.imeActive = *composing; });
+        }
+    }
+}
+
+void ExpansionController::updateFrontmost()
+{
+    const auto app = m_activeApp.frontmost();
+    m_tap.setSelfIsFrontmost(app && app->id == m_ownAppID);
+    bool secure = m_hooks.secureInputHolder && m_hooks.secureInputHolder().has_value();
+    if (!secure && m_focus) {
+        if (const auto element = m_focus->current()) {
+            secure = element->isSecure();
+        }
+    }
+    m_tap.setSecureFocus(secure);
+
+    m_pollTask.cancel();
+    std::weak_ptr<bool> alive = m_alive;
+    m_pollTask = m_scheduler.schedule(pollInterval, [this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag) {
+            updateIME();
+            updateFrontmost();
+        }
+    });
+}
+
+void ExpansionController::tapStarted(bool running, Mode mode)
+{
+    assign(m_tapRunning, running);
+    assign(m_tapMode, mode);
+    m_recorder.update([&](core::DiagnosticState& state) {
+        state.tapRunning = running;
+        state.tapMode = running ? platform::toRaw(mode) : "";
+    });
+    if (m_hooks.tapStarted) {
+        m_hooks.tapStarted(running, mode);
+    }
+}
+
+void ExpansionController::upgradeTapIfListening()
+{
+    if (!m_tap.isRunning()) {
+        m_tap.start();
+        return;
+    }
+    if (m_tapMode != Mode::listen) {
+        return;
+    }
+    m_recorder.record(core::FlightKind::expansion, "Accessibility granted: remaking the listen-only tap as active");
+    // stop() waits for the listener thread, so the new one starts clean.
+    m_tap.stop();
+    m_tap.start();
+}
+
+// -- Matcher -------------------------------------------------------------------
+
+std::vector<matcher::MatchRule> ExpansionController::rules(const core::SnippetStore& store)
+{
+    const core::TriggerResolver resolver(store.settings());
+    std::vector<matcher::MatchRule> rules;
+    for (const auto& group : store.groups()) {
+        for (const auto& snippet : group.snippets) {
+            if (snippet.abbreviation.empty()) {
+                continue;
+            }
+            matcher::MatchRule rule;
+            rule.id = snippet.id;
+            rule.trigger = resolver.trigger(snippet, group);
+            rule.timing = timingRule(snippet.timing.value_or(group.timing));
+            rule.caseRule = caseRule(snippet.caseMode.value_or(group.caseMode));
+            rule.isRegex = snippet.isRegex;
+            rule.terminators = resolver.terminatorsFor(snippet, group);
+            rules.push_back(std::move(rule));
+        }
+    }
+    return rules;
+}
+
+void ExpansionController::rebuildMatcher()
+{
+    auto all = rules(m_store);
+    const auto& settings = m_store.settings();
+    if (!settings.inlineSearchTrigger.empty()) {
+        matcher::MatchRule rule;
+        rule.id = inlineSearchRuleID();
+        rule.trigger = settings.inlineSearchTrigger;
+        rule.timing = matcher::TimingRule::immediate;
+        rule.caseRule = matcher::CaseRule::sensitive;
+        all.push_back(std::move(rule));
+    }
+    const auto& inlineID = inlineSearchRuleID();
+    auto conflicts = matcher::TriggerMatcher::conflicts(all);
+    std::erase_if(conflicts, [&](const matcher::Conflict& conflict) {
+        const auto ids = conflict.ruleIDs();
+        return ids[0] == inlineID || ids[1] == inlineID;
+    });
+    auto clusters = matcher::TriggerMatcher::clusters(all);
+    std::erase_if(clusters, [&](const matcher::ConflictCluster& cluster) {
+        return std::find(cluster.members.begin(), cluster.members.end(), inlineID) != cluster.members.end();
+    });
+    assign(m_conflicts, std::move(conflicts));
+    assign(m_conflictClusters, std::move(clusters));
+    clearStaleDuplicateTags();
+
+    const auto count = static_cast<std::int64_t>(all.size());
+    auto matcher = std::make_unique<matcher::TriggerMatcher>(std::move(all), settings.effectiveTerminators());
+    const auto& held = matcher->anyTerminator();
+    m_tap.setHeldCharacters(std::vector<std::string>(held.begin(), held.end()));
+    m_tap.setMatcher(std::move(matcher));
+    m_recorder.update([count](core::DiagnosticState& state) { state.ruleCount = count; });
+}
+
+void ExpansionController::clearStaleDuplicateTags()
+{
+    std::set<core::Uuid> clashing;
+    for (const auto& conflict : m_conflicts) {
+        for (const auto& id : conflict.ruleIDs()) {
+            clashing.insert(id);
+        }
+    }
+    std::vector<core::Snippet> stale;
+    for (const auto& group : m_store.groups()) {
+        for (const auto& snippet : group.snippets) {
+            const bool tagged = std::any_of(snippet.tags.begin(), snippet.tags.end(),
+                                            [](const std::string& tag) { return equalsIgnoringCase(tag, duplicateTag); });
+            if (tagged && !clashing.contains(snippet.id)) {
+                stale.push_back(snippet);
+            }
+        }
+    }
+    for (auto& snippet : stale) {
+        std::erase_if(snippet.tags, [](const std::string& tag) { return equalsIgnoringCase(tag, duplicateTag); });
+        const auto label = snippet.displayLabel();
+        m_store.update(std::move(snippet), m_clock.now());
+        m_recorder.record(core::FlightKind::store,
+                          "cleared a stale duplicate tag: " + label + " no longer shares a trigger");
+    }
+}
+
+// -- The gate -------------------------------------------------------------------
+
+std::optional<std::string> ExpansionController::gate(const core::Snippet&, const core::SnippetGroup& group,
+                                                     const std::optional<platform::AppIdentity>& app) const
+{
+    const auto& settings = m_store.settings();
+    if (!settings.expansionEnabled) {
+        return "expansion is off";
+    }
+    if (m_expanding) {
+        return "another expansion is in flight";
+    }
+    if (m_hooks.secureInputHolder) {
+        if (const auto holder = m_hooks.secureInputHolder()) {
+            return "Secure Input is held by " + (holder->empty() ? std::string("an app") : *holder);
+        }
+    }
+    if (!app) {
+        return core::ExpansionGuard::refusal(std::nullopt);
+    }
+    const std::string& id = app->id;
+    if (id == m_ownAppID) {
+        return "typing inside Typlark itself";
+    }
+    if (id.empty() || core::ExpansionGuard::isForbidden(id)) {
+        return core::ExpansionGuard::refusal(std::optional<std::string_view>(id));
+    }
+    if (!settings.expandsIn(id)) {
+        return settings.appMode == core::AppMode::onlyThese ? "expansion is limited to other apps" : "app is excluded";
+    }
+    if (std::find(group.excludedApps.begin(), group.excludedApps.end(), id) != group.excludedApps.end()) {
+        return "group " + group.name + " is excluded in this app";
+    }
+    if (m_hooks.isAccessibilityGranted && !m_hooks.isAccessibilityGranted()) {
+        return "Accessibility is not granted";
+    }
+    if (m_focus) {
+        if (const auto element = m_focus->current(); element && element->isSecure()) {
+            return "a secure text field has focus";
+        }
+    }
+    return std::nullopt;
+}
+
+void ExpansionController::typeBack(const std::optional<std::string>& key)
+{
+    if (!key || key->empty()) {
+        return;
+    }
+    if (*key == "\t") {
+        (void)m_keys.pressKey(platform::keysym::tab, 0, std::chrono::microseconds(0));
+    } else if (*key == "\r" || *key == "\n" || *key == "\r\n") {
+        (void)m_keys.pressKey(platform::keysym::returnKey, 0, std::chrono::microseconds(0));
+    } else {
+        (void)m_keys.typeText(*key, std::chrono::microseconds(0));
+    }
+    m_keys.endBurst();
+}
+
+void ExpansionController::handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos)
+{
+    const std::optional<std::string> swallowed =
+        match.swallowsKey && match.delimiter ? std::optional<std::string>(*match.delimiter) : std::nullopt;
+    if (match.ruleID == inlineSearchRuleID()) {
+        openInlineSearch(match.typed);
+        return;
+    }
+    const auto snippet = m_store.snippet(match.ruleID);
+    const auto group = m_store.groupContaining(match.ruleID);
+    if (!snippet || !group) {
+        // The library changed under the match: give the key back all the same.
+        typeBack(swallowed);
+        return;
+    }
+    const auto app = m_activeApp.frontmost();
+    if (const auto reason = gate(*snippet, *group, app)) {
+        typeBack(swallowed);
+        core::FlightRecorder::Expansion record;
+        record.snippetID = snippet->id;
+        record.label = snippet->label;
+        record.abbreviationLength = static_cast<std::int64_t>(characters(match.typed));
+        record.app = appID(app);
+        record.strategy = "none";
+        record.outcome = "skipped";
+        record.reason = *reason;
+        m_recorder.expansion(record);
+        assign(m_lastOutcome, std::optional<std::string>("skipped: " + *reason));
+        return;
+    }
+    PerformRequest request;
+    request.snippet = *snippet;
+    request.typed = match.typed;
+    if (!match.swallowsKey && match.delimiter) {
+        request.typed += *match.delimiter;
+    }
+    request.trailing = match.keepsDelimiter && match.delimiter ? *match.delimiter : std::string();
+    request.captures = match.captures;
+    request.namedCaptures = match.namedCaptures;
+    request.caseTransform = match.caseTransform;
+    request.app = app;
+    request.tapNanos = tapNanos;
+    request.swallowedKey = swallowed;
+    perform(std::move(request));
+}
+
+void ExpansionController::handle(const matcher::NearMiss& nearMiss)
+{
+    const auto& settings = m_store.settings();
+    if (!settings.expansionEnabled) {
+        return;
+    }
+    const auto snippet = m_store.snippet(nearMiss.ruleID);
+    const auto group = m_store.groupContaining(nearMiss.ruleID);
+    if (!snippet || !group) {
+        return;
+    }
+    const auto key = core::Terminators::nameOf(nearMiss.key);
+    const auto fires = snippet->terminators.value_or(group->terminators.value_or(settings.terminators)).word();
+    const auto trigger = core::TriggerResolver(settings).trigger(*snippet, *group);
+    assign(m_lastNearMiss, std::optional<NearMissNote>(NearMissNote{snippet->displayLabel(), trigger, key, m_clock.now()}));
+    const auto app = m_activeApp.frontmost();
+    m_recorder.nearMiss(snippet->id, snippet->displayLabel(), nearMiss.typed, key, fires, appID(app));
+}
+
+void ExpansionController::undo()
+{
+    if (!m_undoRecord) {
+        return;
+    }
+    const auto record = *m_undoRecord;
+    assign(m_undoRecord, std::optional<engine::UndoRecord>());
+    m_undoTask.cancel();
+    assign(m_expanding, true);
+    std::weak_ptr<bool> alive = m_alive;
+    m_router->undo(record, [this, alive, record](engine::ExpansionOutcome outcome) {
+        if (const auto flag = alive.lock(); !flag || !*flag) {
+            return;
+        }
+        assign(m_expanding, false);
+        const std::string word(outcome.word());
+        std::string message = "undo " + word + " via " + record.strategy;
+        if (!outcome.succeeded()) {
+            message += ": " + outcome.reason().value_or("");
+        }
+        m_recorder.record(core::FlightKind::expansion, message,
+                          {{"strategy", record.strategy},
+                           {"outcome", "undo-" + word},
+                           {"app", record.targetBundleID.value_or("")},
+                           {"expansionLength", static_cast<std::int64_t>(characters(record.inserted))}});
+    });
+}
+
+// -- The pipeline -----------------------------------------------------------------
+
+std::map<std::string, std::string> ExpansionController::lookupTable() const
+{
+    std::map<std::string, std::string> table;
+    for (const auto& group : m_store.groups()) {
+        for (const auto& snippet : group.snippets) {
+            if (snippet.abbreviation.empty() && snippet.label.empty()) {
+                continue;
+            }
+            for (const auto& name : {group.prefix + snippet.abbreviation, snippet.abbreviation, snippet.label}) {
+                if (!name.empty()) {
+                    table.emplace(core::unicode::lowercased(name), snippet.content);
+                }
+            }
+        }
+    }
+    return table;
+}
+
+tokens::RenderContext ExpansionController::renderContext(const FormValues& values,
+                                                         const std::vector<std::string>& captures,
+                                                         const std::map<std::string, std::string>& namedCaptures) const
+{
+    auto context = tokens::RenderContext::empty();
+    context.now = m_clock.now();
+    if (m_hooks.clipboardText) {
+        context.clipboard = m_hooks.clipboardText;
+    }
+    auto table = std::make_shared<const std::map<std::string, std::string>>(lookupTable());
+    context.snippet = [table](const std::string& name) -> std::optional<std::string> {
+        const auto found = table->find(core::unicode::lowercased(name));
+        if (found == table->end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+    context.captures = captures;
+    context.namedCaptures = namedCaptures;
+    context.fillIns = values.first;
+    context.sections = values.second;
+    return context;
+}
+
+std::vector<core::FormField> ExpansionController::fields(const core::Snippet& snippet,
+                                                         const std::vector<std::string>& captures,
+                                                         const std::map<std::string, std::string>& namedCaptures) const
+{
+    const auto rendered = tokens::TokenRenderer::render(snippet.content, renderContext({}, captures, namedCaptures));
+    auto fields = snippet.fields;
+    for (const auto& name : rendered.unresolved()) {
+        const bool known = std::any_of(fields.begin(), fields.end(),
+                                       [&](const core::FormField& field) { return field.name == name; });
+        if (!known) {
+            core::FormField field;
+            field.name = name;
+            field.kind = core::FormField::Kind::text;
+            field.on = true;
+            fields.push_back(std::move(field));
+        }
+    }
+    std::erase_if(fields, [](const core::FormField& field) { return field.name.empty(); });
+    return fields;
+}
+
+engine::InjectionPolicy ExpansionController::policy(const std::optional<std::string>&) const
+{
+    const auto& settings = m_store.settings();
+    engine::InjectionPolicy policy;
+    for (const auto& [id, choice] : settings.injectionOverrides) {
+        switch (choice) {
+        case core::InjectionChoice::automatic:
+            break;
+        case core::InjectionChoice::accessibility:
+            policy.overrides[id] = engine::Strategy::accessibility;
+            break;
+        case core::InjectionChoice::keyEvents:
+            policy.overrides[id] = engine::Strategy::keyEvents;
+            break;
+        case core::InjectionChoice::pasteboard:
+            policy.overrides[id] = engine::Strategy::pasteboard;
+            break;
+        }
+    }
+    policy.pasteboardThreshold = static_cast<int>(std::clamp<std::int64_t>(settings.pasteboardThreshold, 0, 1 << 30));
+    policy.keyEventsFirst = engine::InjectionPolicy::defaultKeyEventsFirst();
+    return policy;
+}
+
+void ExpansionController::endEarly(const std::shared_ptr<Run>& run, const std::string& outcome,
+                                   const std::string& reason, std::optional<ExpansionProblem> problem)
+{
+    // The key that ended the abbreviation was swallowed for an expansion that
+    // is not coming: give it back so nothing the user typed is lost.
+    typeBack(run->request.swallowedKey);
+    core::FlightRecorder::Expansion record;
+    record.snippetID = run->request.snippet.id;
+    record.label = run->request.snippet.label;
+    record.abbreviationLength = static_cast<std::int64_t>(characters(run->request.typed));
+    record.app = appID(run->request.app);
+    record.strategy = "none";
+    record.outcome = outcome;
+    record.reason = reason;
+    m_recorder.expansion(record);
+    assign(m_lastOutcome, std::optional<std::string>(outcome + ": " + reason));
+    if (problem) {
+        assign(m_lastProblem, std::move(problem));
+    }
+    if (run->done) {
+        run->done();
+    }
+}
+
+void ExpansionController::perform(PerformRequest request, std::function<void()> done)
+{
+    auto run = std::make_shared<Run>();
+    run->request = std::move(request);
+    run->done = std::move(done);
+    std::weak_ptr<bool> alive = m_alive;
+    const auto isAlive = [alive] {
+        const auto flag = alive.lock();
+        return flag && *flag;
+    };
+
+    // After the form: the script, the AI request or the content.
+    auto steps = [this, run, isAlive] {
+        const auto& snippet = run->request.snippet;
+        const auto& label = snippet.label;
+        const auto context = renderContext(run->values, run->request.captures, run->request.namedCaptures);
+        const auto afterStep = [this, run, isAlive, label](std::string what, StepResult result) {
+            if (!isAlive()) {
+                return;
+            }
+            if (!result) {
+                const auto& failure = result.error().text;
+                endEarly(run, "failed", what + ": " + failure,
+                         ExpansionProblem{label + (what == "script" ? ": the script failed" : ": the AI request failed"),
+                                          failure, "advanced", m_clock.now()});
+                return;
+            }
+            afterSteps(run, result.value());
+        };
+        if (snippet.script) {
+            if (!m_store.settings().scriptsEnabled) {
+                endEarly(run, "skipped", "script snippets are off (Settings → Scripts & AI)",
+                         ExpansionProblem{"Script snippets are off",
+                                          label + " runs a script, and scripts are off. Turn them on in Settings → "
+                                                  "Scripts & AI.",
+                                          "advanced", m_clock.now()});
+                return;
+            }
+            const auto body = tokens::TokenRenderer::render(snippet.script->body, context).text();
+            if (!m_hooks.runScript) {
+                // The script runner is plugged in by the application.
+                afterStep("script", StepResult(StepFailure{"scripts cannot run in this build"}));
+                return;
+            }
+            m_hooks.runScript(*snippet.script, body,
+                              [afterStep](StepResult result) { afterStep("script", std::move(result)); });
+            return;
+        }
+        if (snippet.ai) {
+            const auto instruction = tokens::TokenRenderer::render(snippet.ai->instruction, context).text();
+            if (!m_hooks.runAI) {
+                // The AI client is plugged in by the application.
+                afterStep("AI", StepResult(StepFailure{"AI requests cannot run in this build"}));
+                return;
+            }
+            m_hooks.runAI(*snippet.ai, instruction,
+                          [afterStep](StepResult result) { afterStep("AI", std::move(result)); });
+            return;
+        }
+        afterSteps(run, snippet.content);
+    };
+
+    const auto fieldList = fields(run->request.snippet, run->request.captures, run->request.namedCaptures);
+    if (fieldList.empty()) {
+        steps();
+        return;
+    }
+    if (!m_hooks.askForm) {
+        // The fill-in form is plugged in by the application; without it the
+        // run ends as a closed form does.
+        endEarly(run, "cancelled", "the form was closed", std::nullopt);
+        return;
+    }
+    m_recorder.record(core::FlightKind::window, "fill-in form shown for " + run->request.snippet.displayLabel() + " (" +
+                                                    std::to_string(fieldList.size()) + " field(s))");
+    auto render = [this, isAlive, run](const FormValues& values) -> std::string {
+        if (!isAlive()) {
+            return {};
+        }
+        return tokens::TokenRenderer::render(run->request.snippet.content,
+                                             renderContext(values, run->request.captures, run->request.namedCaptures))
+            .text();
+    };
+    m_hooks.askForm(run->request.snippet, fieldList, std::move(render),
+                    [this, run, isAlive, steps](std::optional<FormValues> values) {
+                        if (!isAlive()) {
+                            return;
+                        }
+                        if (!values) {
+                            endEarly(run, "cancelled", "the form was closed", std::nullopt);
+                            return;
+                        }
+                        run->values = std::move(*values);
+                        steps();
+                    });
+}
+
+void ExpansionController::afterSteps(const std::shared_ptr<Run>& run, const std::string& content)
+{
+    run->rendered = tokens::TokenRenderer::render(
+        content, renderContext(run->values, run->request.captures, run->request.namedCaptures));
+    insertRendered(run);
+}
+
+void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
+{
+    const auto& request = run->request;
+    const auto& rendered = run->rendered;
+    const auto id = appID(request.app);
+    auto insertionPolicy = policy(id);
+    if (id && !insertionPolicy.keyEventsFirst.contains(*id) && request.app && !request.app->executable.empty()) {
+        auto found = m_chromiumShells.find(*id);
+        if (found == m_chromiumShells.end()) {
+            const auto folder = std::filesystem::path(request.app->executable).parent_path();
+            found = m_chromiumShells.emplace(*id, engine::InjectionPolicy::isChromiumShell(folder)).first;
+        }
+        if (found->second) {
+            insertionPolicy.keyEventsFirst.insert(*id);
+        }
+    }
+
+    const auto& segments = rendered.segments();
+    const bool firstIsText = !segments.empty() && !segments.front().isKey();
+    const bool pressesKeys = rendered.pressesKeys();
+    engine::ExpansionRequest insertion;
+    insertion.typedText = request.typed;
+    insertion.text = matcher::apply(request.caseTransform, firstIsText ? segments.front().value() : std::string());
+    insertion.targetBundleID = id;
+    if (!pressesKeys) {
+        insertion.trailing = request.trailing;
+        insertion.caretOffsetFromEnd = static_cast<int>(rendered.caretOffsetFromEnd());
+    }
+    if (request.snippet.richText && !pressesKeys && rendered.unresolved().empty()) {
+        const auto group = m_store.groupContaining(request.snippet.id);
+        if (group && !group->plainTextOnly) {
+            insertion.richText = std::string(request.snippet.richText->begin(), request.snippet.richText->end());
+        }
+    }
+
+    assign(m_expanding, true);
+    std::weak_ptr<bool> alive = m_alive;
+    m_router->expand(insertion, insertionPolicy, [this, alive, run, insertion, firstIsText,
+                                                  pressesKeys](engine::ExpansionResult result) {
+        if (const auto flag = alive.lock(); !flag || !*flag) {
+            return;
+        }
+        const auto& request = run->request;
+        const auto& segments = run->rendered.segments();
+        std::string wentIn = insertion.text + insertion.trailing;
+        if (result.succeeded() && pressesKeys) {
+            for (std::size_t i = firstIsText ? 1 : 0; i < segments.size(); ++i) {
+                const auto& segment = segments[i];
+                if (segment.isKey()) {
+                    if (const auto key = engine::namedKey(segment.value())) {
+                        engine::ExpansionRouter::press(m_keys, *key, 1, replayDelayMicros);
+                    }
+                    continue;
+                }
+                const auto text = matcher::apply(request.caseTransform, segment.value());
+                engine::ExpansionRouter::type(m_keys, text, replayDelayMicros, replayChunk);
+                wentIn += text;
+            }
+            if (!request.trailing.empty()) {
+                engine::ExpansionRouter::type(m_keys, request.trailing, replayDelayMicros, replayChunk);
+                wentIn += request.trailing;
+            }
+            m_keys.endBurst();
+        }
+        assign(m_expanding, false);
+
+        double milliseconds = result.milliseconds;
+        if (request.tapNanos) {
+            const auto now = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(m_clock.uptime().time_since_epoch()).count());
+            milliseconds = now > *request.tapNanos ? static_cast<double>(now - *request.tapNanos) / 1e6 : 0.0;
+        }
+        const std::string word(result.outcome.word());
+        core::FlightRecorder::Expansion record;
+        record.snippetID = request.snippet.id;
+        record.label = request.snippet.label;
+        record.abbreviationLength = static_cast<std::int64_t>(characters(request.typed));
+        record.expansionLength = static_cast<std::int64_t>(characters(wentIn));
+        record.app = appID(request.app);
+        record.strategy = result.strategy;
+        record.outcome = word;
+        record.reason = result.reason();
+        record.milliseconds = milliseconds;
+        m_recorder.expansion(record);
+        assign(m_lastOutcome, std::optional<std::string>(result.strategy + " " + word));
+
+        if (!result.succeeded()) {
+            assign(m_lastProblem,
+                   std::optional<ExpansionProblem>(ExpansionProblem{
+                       request.snippet.label + " did not go in",
+                       result.reason().value_or("The app did not take the text. The Expansion Log has the attempt."),
+                       std::nullopt, m_clock.now()}));
+        } else {
+            assign(m_lastProblem, std::optional<ExpansionProblem>());
+            m_store.recordExpansion(request.snippet.id, m_clock.now());
+            armUndo(pressesKeys ? std::nullopt : result.undo);
+            feedback();
+            const auto& unresolved = run->rendered.unresolved();
+            if (!unresolved.empty()) {
+                m_recorder.record(core::FlightKind::expansion,
+                                  std::to_string(unresolved.size()) +
+                                      " fill-in field(s) had no value and were left as written");
+            }
+        }
+        if (run->done) {
+            run->done();
+        }
+    });
+}
+
+void ExpansionController::armUndo(std::optional<engine::UndoRecord> record)
+{
+    assign(m_undoRecord, record);
+    m_undoTask.cancel();
+    if (!record) {
+        m_tap.disarmUndo();
+        return;
+    }
+    const auto nanos = KeystrokeTap::undoNanos(m_store.settings().undoSeconds);
+    m_tap.armUndo(static_cast<double>(nanos) / 1e9);
+    std::weak_ptr<bool> alive = m_alive;
+    m_undoTask = m_scheduler.schedule(std::chrono::milliseconds(nanos / 1'000'000), [this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag) {
+            assign(m_undoRecord, std::optional<engine::UndoRecord>());
+        }
+    });
+}
+
+void ExpansionController::feedback()
+{
+    const auto& settings = m_store.settings();
+    if (!settings.feedbackSound.empty() && settings.feedbackSound != "none" && m_hooks.playSound) {
+        m_hooks.playSound(settings.feedbackSound);
+    }
+    if (settings.feedbackIconFlash && m_hooks.flash) {
+        m_hooks.flash();
+    }
+}
+
+void ExpansionController::insert(const core::Snippet& snippet, std::function<void(bool)> done)
+{
+    const auto countNow = [this, id = snippet.id] {
+        const auto stored = m_store.snippet(id);
+        return stored ? stored->expansionCount : 0;
+    };
+    const auto before = countNow();
+    PerformRequest request;
+    request.snippet = snippet;
+    request.app = m_activeApp.frontmost();
+    perform(std::move(request), [countNow, before, done = std::move(done)] {
+        if (done) {
+            done(countNow() > before);
+        }
+    });
+}
+
+void ExpansionController::openInlineSearch(const std::string& typed, std::function<void()> done)
+{
+    const auto& settings = m_store.settings();
+    const auto app = m_activeApp.frontmost();
+    const auto id = appID(app);
+    const bool secureHeld = m_hooks.secureInputHolder && m_hooks.secureInputHolder().has_value();
+    std::unique_ptr<platform::FocusedElement> element = m_focus ? m_focus->current() : nullptr;
+    if (!settings.expansionEnabled || !settings.expandsIn(id) || secureHeld || (id && *id == m_ownAppID) ||
+        (element && element->isSecure())) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    const auto caret = element ? element->caretBounds() : std::nullopt;
+    engine::ExpansionRequest erase;
+    erase.typedText = typed;
+    erase.targetBundleID = id;
+    auto erasePolicy = policy(id);
+    erasePolicy.overrides.clear();
+    assign(m_expanding, true);
+    std::weak_ptr<bool> alive = m_alive;
+    m_router->expand(erase, erasePolicy, [this, alive, caret, done = std::move(done)](engine::ExpansionResult) {
+        if (const auto flag = alive.lock(); !flag || !*flag) {
+            return;
+        }
+        assign(m_expanding, false);
+        if (m_hooks.showSearchPalette) {
+            m_hooks.showSearchPalette(caret);
+        }
+        m_recorder.record(core::FlightKind::window, std::string("inline search opened at the caret") +
+                                                        (caret ? "" : " (no caret bounds; centered)"));
+        if (done) {
+            done();
+        }
+    });
+}
+
+} // namespace typlark::app

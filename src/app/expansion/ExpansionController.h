@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/expansion/KeystrokeTap.h"
+#include "core/AIRequest.h"
+#include "core/Clock.h"
+#include "core/FlightRecorder.h"
+#include "core/FormField.h"
+#include "core/Result.h"
+#include "core/Scheduler.h"
+#include "core/Signal.h"
+#include "core/Snippet.h"
+#include "core/SnippetScript.h"
+#include "core/SnippetStore.h"
+#include "engine/ExpansionEngine.h"
+#include "engine/ExpansionRouter.h"
+#include "matcher/Conflict.h"
+#include "matcher/ConflictCluster.h"
+#include "matcher/MatchRule.h"
+#include "platform/ActiveApp.h"
+#include "platform/FocusedElement.h"
+#include "platform/KeyInjector.h"
+#include "platform/KeyTap.h"
+#include "tokens/RenderContext.h"
+
+namespace typlark::app {
+
+// A problem worth showing the user, with the settings page to offer.
+struct ExpansionProblem {
+    std::string message;
+    std::string detail;
+    std::optional<std::string> pane;
+    core::Date at{};
+    bool operator==(const ExpansionProblem&) const = default;
+};
+
+// Why a script or an AI request gave no text: a short lower-case sentence.
+struct StepFailure {
+    std::string text;
+    const std::string& message() const { return text; }
+};
+
+// The last trigger typed in full but ended by a key that does not fire it.
+struct NearMissNote {
+    std::string label;
+    std::string trigger;
+    std::string key;
+    core::Date at{};
+    bool operator==(const NearMissNote&) const = default;
+};
+
+// Turns what the keyboard listener matched into expansions: owns the tap and
+// the router, rebuilds the matcher from the library, gates every match, runs
+// the pipeline (form, script or AI request, rendering, case, insertion, key
+// presses, use count, flight record, undo window, feedback), and handles near
+// misses and undo. GUI thread only, except the tap's callbacks, which hop to
+// the GUI thread through Hooks::toMainThread.
+class ExpansionController {
+public:
+    using FormValues = std::pair<std::map<std::string, std::string>, std::map<std::string, bool>>;
+    // Text the script or the AI request produced, or its failure sentence.
+    using StepResult = core::Result<std::string, StepFailure>;
+
+    // What the controller needs of the rest of the application. Every hook
+    // may be left empty: the comment says what an empty one means.
+    struct Hooks {
+        // Runs work on the GUI thread; called from the listener's thread.
+        // Empty: a queued call on the Qt application object.
+        std::function<void(std::function<void()>)> toMainThread;
+        // Empty: granted.
+        std::function<bool()> isAccessibilityGranted;
+        // The holder's name while secure input is held (empty when it has
+        // no name), none when it is not. Empty hook: never held.
+        std::function<std::optional<std::string>()> secureInputHolder;
+        // The tap reported its start (permission state, menu bar).
+        std::function<void(bool running, platform::KeyTap::Mode mode)> tapStarted;
+        // A captured phrase for the suggestion engine.
+        std::function<void(const std::string& phrase)> phrase;
+        // Feedback: the status item's flash and a sound theme sound by name.
+        std::function<void()> flash;
+        std::function<void(const std::string& sound)> playSound;
+        // Opens the search palette under the caret (none: default place).
+        std::function<void(std::optional<platform::ScreenRect> caret)> showSearchPalette;
+        // The clipboard's text for the renderer.
+        std::function<std::optional<std::string>()> clipboardText;
+        // Whether an input method is composing (none: unknown, left as is).
+        std::function<std::optional<bool>()> inputMethodComposing;
+        // The fill-in form: calls done once with the values, or none when the
+        // user cancelled. The render callback previews the snippet.
+        std::function<void(const core::Snippet& snippet, std::vector<core::FormField> fields,
+                           std::function<std::string(const FormValues&)> render,
+                           std::function<void(std::optional<FormValues>)> done)>
+            askForm;
+        // A script snippet's rendered body; done once with its output.
+        std::function<void(const core::SnippetScript& script, const std::string& body,
+                           std::function<void(StepResult)> done)>
+            runScript;
+        // An AI snippet's rendered instruction; done once with the answer.
+        std::function<void(const core::AIRequest& request, const std::string& instruction,
+                           std::function<void(StepResult)> done)>
+            runAI;
+    };
+
+    struct Dependencies {
+        core::SnippetStore& store;
+        core::FlightRecorder& recorder;
+        const core::Clock& clock;
+        core::Scheduler& scheduler;
+        platform::ActiveApp& activeApp;
+        // Null: no accessibility (no secure-field check, no caret bounds).
+        platform::FocusedElementSource* focus = nullptr;
+        // Types keys back and replays the content's key presses.
+        platform::KeyInjector& keys;
+        // The session's keyboard listener; null runs with none (tests).
+        std::unique_ptr<platform::KeyTap> listener;
+        std::unique_ptr<engine::ExpansionRouter> router;
+        // Typlark's own application id.
+        std::string ownAppID = "com.fernquist.typlark";
+    };
+
+    // What the gate hands the pipeline.
+    struct PerformRequest {
+        core::Snippet snippet;
+        std::string typed;
+        std::string trailing;
+        std::vector<std::string> captures;
+        std::map<std::string, std::string> namedCaptures;
+        matcher::CaseTransform caseTransform = matcher::CaseTransform::none;
+        std::optional<platform::AppIdentity> app;
+        std::optional<std::uint64_t> tapNanos;
+        // The key the tap swallowed, typed back when the run ends early.
+        std::optional<std::string> swallowedKey;
+    };
+
+    ExpansionController(Dependencies dependencies, Hooks hooks);
+    ~ExpansionController();
+    ExpansionController(const ExpansionController&) = delete;
+    ExpansionController& operator=(const ExpansionController&) = delete;
+
+    // Rebuilds the matcher, connects the tap and starts it. Once.
+    void start();
+    void stop();
+    void rebuildMatcher();
+    // Starts a stopped tap, or remakes a listen-only one as active.
+    void upgradeTapIfListening();
+
+    KeystrokeTap& tap() { return m_tap; }
+    engine::ExpansionRouter& router() { return *m_router; }
+
+    // Match handling (the gate), near misses and undo.
+    void handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos);
+    void handle(const matcher::NearMiss& nearMiss);
+    void undo();
+
+    // The pipeline; done runs when the run is over (possibly at once).
+    void perform(PerformRequest request, std::function<void()> done = {});
+    // Inserts a chosen snippet where the caret is; done(true) when its use
+    // count grew.
+    void insert(const core::Snippet& snippet, std::function<void(bool)> done = {});
+    void openInlineSearch(const std::string& typed, std::function<void()> done = {});
+
+    // The fill-in fields the snippet's content needs.
+    std::vector<core::FormField> fields(const core::Snippet& snippet, const std::vector<std::string>& captures,
+                                        const std::map<std::string, std::string>& namedCaptures) const;
+    tokens::RenderContext renderContext(const FormValues& values, const std::vector<std::string>& captures,
+                                        const std::map<std::string, std::string>& namedCaptures) const;
+    std::map<std::string, std::string> lookupTable() const;
+    static std::vector<matcher::MatchRule> rules(const core::SnippetStore& store);
+    static const core::Uuid& inlineSearchRuleID();
+    static constexpr const char* duplicateTag = "duplicate";
+
+    // Observable state; `changed` is emitted after any of it changes.
+    bool tapRunning() const { return m_tapRunning; }
+    platform::KeyTap::Mode tapMode() const { return m_tapMode; }
+    const std::optional<std::string>& lastOutcome() const { return m_lastOutcome; }
+    const std::optional<ExpansionProblem>& lastProblem() const { return m_lastProblem; }
+    const std::optional<engine::UndoRecord>& undoRecord() const { return m_undoRecord; }
+    bool expanding() const { return m_expanding; }
+    const std::vector<matcher::Conflict>& conflicts() const { return m_conflicts; }
+    const std::vector<matcher::ConflictCluster>& conflictClusters() const { return m_conflictClusters; }
+    const std::optional<NearMissNote>& lastNearMiss() const { return m_lastNearMiss; }
+    core::Signal<> changed;
+
+    // The gate's answer for a match: the skip reason, or none to go on.
+    std::optional<std::string> gate(const core::Snippet& snippet, const core::SnippetGroup& group,
+                                    const std::optional<platform::AppIdentity>& app) const;
+
+private:
+    struct Run;
+
+    void tapStarted(bool running, platform::KeyTap::Mode mode);
+    void updateIME();
+    void updateFrontmost();
+    void clearStaleDuplicateTags();
+    void typeBack(const std::optional<std::string>& key);
+    void endEarly(const std::shared_ptr<Run>& run, const std::string& outcome, const std::string& reason,
+                  std::optional<ExpansionProblem> problem);
+    void afterSteps(const std::shared_ptr<Run>& run, const std::string& rendered);
+    void insertRendered(const std::shared_ptr<Run>& run);
+    void armUndo(std::optional<engine::UndoRecord> record);
+    void feedback();
+    engine::InjectionPolicy policy(const std::optional<std::string>& appID) const;
+    void toMain(std::function<void()> work);
+    template <typename T>
+    void assign(T& member, T value)
+    {
+        if (!(member == value)) {
+            member = std::move(value);
+            changed.emit();
+        }
+    }
+
+    core::SnippetStore& m_store;
+    core::FlightRecorder& m_recorder;
+    const core::Clock& m_clock;
+    core::Scheduler& m_scheduler;
+    platform::ActiveApp& m_activeApp;
+    platform::FocusedElementSource* m_focus;
+    platform::KeyInjector& m_keys;
+    std::unique_ptr<platform::KeyTap> m_listener;
+    std::unique_ptr<engine::ExpansionRouter> m_router;
+    std::string m_ownAppID;
+    Hooks m_hooks;
+    KeystrokeTap m_tap;
+
+    bool m_started = false;
+    bool m_tapRunning = false;
+    platform::KeyTap::Mode m_tapMode = platform::KeyTap::Mode::listen;
+    std::optional<std::string> m_lastOutcome;
+    std::optional<ExpansionProblem> m_lastProblem;
+    std::optional<engine::UndoRecord> m_undoRecord;
+    core::TaskHandle m_undoTask;
+    core::TaskHandle m_pollTask;
+    bool m_expanding = false;
+    std::vector<matcher::Conflict> m_conflicts;
+    std::vector<matcher::ConflictCluster> m_conflictClusters;
+    std::optional<NearMissNote> m_lastNearMiss;
+    // Application ids found to be Electron or Chromium shells, for the life
+    // of the process.
+    std::map<std::string, bool> m_chromiumShells;
+    // Cleared on destruction so late callbacks do nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace typlark::app

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "matcher/Match.h"
+#include "matcher/Matcher.h"
+#include "platform/KeyTap.h"
+
+namespace typlark::app {
+
+// What the keyboard listener's thread does with each key-down: closes and
+// checks the undo window, resets the matcher on chords and caret moves,
+// feeds typed characters to the matcher and to phrase capture, and decides
+// whether the key reaches the focused window. The listener itself is a
+// platform::KeyTap; this class holds no X state, so it runs in tests on a
+// table of key events.
+//
+// Every operation may be called from any thread; one lock guards the state.
+// The callbacks run on the caller's thread (the listener's), never under the
+// lock, and are set once before the listener starts.
+class KeystrokeTap {
+public:
+    using Mode = platform::KeyTap::Mode;
+    using Uptime = std::function<std::uint64_t()>;
+
+    static constexpr std::size_t phraseLimit = 400;
+    static constexpr int defaultPhraseMinimum = 20;
+    // Longest undo window the clock can hold safely (a day).
+    static constexpr double maxUndoSeconds = 86400;
+
+    // Without a listener the tap is only fed by hand (tests, benchmarks).
+    explicit KeystrokeTap(platform::KeyTap* listener = nullptr, Uptime uptime = {});
+    KeystrokeTap(const KeystrokeTap&) = delete;
+    KeystrokeTap& operator=(const KeystrokeTap&) = delete;
+
+    std::function<void(matcher::Match, std::uint64_t nanos)> onMatch;
+    std::function<void(matcher::NearMiss)> onNearMiss;
+    std::function<void(std::string)> onPhrase;
+    std::function<void()> onUndo;
+    std::function<void(std::string)> onStatus;
+    std::function<void(bool running, Mode mode)> onStarted;
+
+    // Starts the listener unless it runs; stops it.
+    void start();
+    void stop();
+    bool isRunning() const;
+    Mode mode() const;
+
+    // The listener's answer for one key-down.
+    platform::KeyDecision handle(const platform::KeyEvent& event);
+
+    void setMatcher(std::unique_ptr<matcher::Matcher> matcher);
+    // The characters whose keys the listener holds back for an answer.
+    void setHeldCharacters(const std::vector<std::string>& characters);
+    void setSelfIsFrontmost(bool frontmost);
+    void setCapturing(bool capturing, int minimum);
+    // Opens the undo window for that many seconds (negative, not a number:
+    // none; more than a day: a day).
+    void armUndo(double seconds);
+    void disarmUndo();
+    // Composing in an input method: keys are not fed. A change resets the
+    // matcher.
+    void setIMEActive(bool active);
+    // A secure field has focus or the screen is locked: phrase capture sees
+    // nothing and forgets what it had.
+    void setSecureFocus(bool secure);
+
+    // For tests.
+    bool undoArmed(std::uint64_t nanos) const;
+    std::string phrase() const;
+
+    // Seconds to nanoseconds, clamped as armUndo does; 0 for none.
+    static std::uint64_t undoNanos(double seconds);
+
+private:
+    std::optional<std::string> capture(const std::string& character);
+
+    platform::KeyTap* m_listener;
+    Uptime m_uptime;
+    mutable std::mutex m_lock;
+    std::unique_ptr<matcher::Matcher> m_matcher;
+    std::uint64_t m_undoDeadline = 0;
+    bool m_imeActive = false;
+    bool m_capturing = false;
+    bool m_secureFocus = false;
+    std::string m_phrase;
+    std::size_t m_phraseLength = 0; // characters
+    int m_phraseMinimum = defaultPhraseMinimum;
+    bool m_selfIsFrontmost = false;
+};
+
+} // namespace typlark::app
