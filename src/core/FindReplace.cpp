@@ -141,6 +141,23 @@ private:
             }
             return std::string::npos;
         };
+        return replaceEach(text, find.size(), search);
+    }
+
+    // Exact matching needs no case mapping: search the UTF-8 bytes, left to
+    // right, occurrences not overlapping.
+    std::optional<std::pair<std::int64_t, std::string>> applyBytes(const std::string& text) const
+    {
+        const std::string& find = m_query.find;
+        return replaceEach(text, find.size(), [&](std::size_t from) { return text.find(find, from); });
+    }
+
+    // Replaces every occurrence `search` finds (left to right, not
+    // overlapping); none found is no change.
+    template <typename Search>
+    std::optional<std::pair<std::int64_t, std::string>> replaceEach(const std::string& text, std::size_t length,
+                                                                    Search search) const
+    {
         std::size_t at = search(0);
         if (at == std::string::npos) {
             return std::nullopt;
@@ -151,32 +168,9 @@ private:
         while (at != std::string::npos) {
             after.append(text, from, at - from);
             after += m_query.replace;
-            from = at + find.size();
+            from = at + length;
             ++count;
             at = search(from);
-        }
-        after.append(text, from, std::string::npos);
-        return std::make_pair(count, std::move(after));
-    }
-
-    // Exact matching needs no case mapping: search the UTF-8 bytes, left to
-    // right, occurrences not overlapping.
-    std::optional<std::pair<std::int64_t, std::string>> applyBytes(const std::string& text) const
-    {
-        const std::string& find = m_query.find;
-        std::size_t at = text.find(find);
-        if (at == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string after;
-        std::int64_t count = 0;
-        std::size_t from = 0;
-        while (at != std::string::npos) {
-            after.append(text, from, at - from);
-            after += m_query.replace;
-            from = at + find.size();
-            ++count;
-            at = text.find(find, from);
         }
         after.append(text, from, std::string::npos);
         return std::make_pair(count, std::move(after));
