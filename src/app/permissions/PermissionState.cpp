@@ -19,11 +19,32 @@ PermissionState::~PermissionState()
     m_pending.cancel();
 }
 
+int PermissionState::addObserver(std::function<void()> observer)
+{
+    const int id = m_nextObserver++;
+    m_observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void PermissionState::removeObserver(int id)
+{
+    m_observers.erase(id);
+}
+
+void PermissionState::notifyChanged()
+{
+    // A copy, so an observer may add or remove observers.
+    const auto observers = m_observers;
+    for (const auto& [id, observer] : observers) {
+        observer();
+    }
+}
+
 void PermissionState::setFlag(bool& flag, bool value)
 {
     if (flag != value) {
         flag = value;
-        changed.emit();
+        notifyChanged();
     }
 }
 
@@ -44,7 +65,7 @@ void PermissionState::setTapRunning(bool running)
         return;
     }
     m_tapRunning = running;
-    changed.emit();
+    notifyChanged();
     reportStatus();
 }
 
@@ -243,7 +264,7 @@ void PermissionState::grant(Kind kind)
     }
     m_requesting = kind;
     m_attempted.insert(kind);
-    changed.emit();
+    notifyChanged();
     reportStatus();
 
     // The request itself runs after grant() has returned, as the flow is
@@ -290,7 +311,7 @@ void PermissionState::watch(Kind kind, int pass)
 void PermissionState::finish(Kind kind, bool grantedDuringWatch)
 {
     m_requesting.reset();
-    changed.emit();
+    notifyChanged();
     refresh(kind == Kind::inputMonitoring);
     if (!grantedDuringWatch && status(kind) != Status::granted) {
         if (!m_blockedReason.empty()) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/Scheduler.h"
-#include "core/Signal.h"
 #include "platform/PermissionProbe.h"
 
 namespace typlark::app {
@@ -78,8 +77,10 @@ public:
     std::function<void(const Statuses&)> onStatus;
     std::function<void(Kind)> onGranted;
 
-    // Fires whenever anything shown about the permissions may have changed.
-    core::Signal<> changed;
+    // Observers told whenever anything shown about the permissions may have
+    // changed (a plain list: this header is included next to Qt's `emit`).
+    int addObserver(std::function<void()> observer);
+    void removeObserver(int id);
 
     // Grant watch: up to 8 checks, 0.25 s apart.
     static constexpr int watchPasses = 8;
@@ -87,6 +88,7 @@ public:
 
 private:
     void setFlag(bool& flag, bool value);
+    void notifyChanged();
     void report(const std::string& sentence) const;
     void reportStatus() const;
     void watch(Kind kind, int pass);
@@ -105,6 +107,8 @@ private:
     bool m_postAtLaunch = false;
     std::string m_blockedReason;
     core::TaskHandle m_pending;
+    std::map<int, std::function<void()>> m_observers;
+    int m_nextObserver = 1;
 };
 
 } // namespace typlark::app

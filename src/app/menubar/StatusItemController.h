@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/MenuBarState.h"
+#include "app/menubar/StatusMenuModel.h"
+#include "core/DiagnosticState.h"
+#include "core/Scheduler.h"
+#include "ui/Appearance.h"
+
+class QSystemTrayIcon;
+
+namespace typlark::app {
+
+class StatusMenu;
+
+// The tray mark and its menu. The mark shows the menu-bar state (tinted
+// per state), optionally the snippet count, and dims briefly after an
+// expansion. Clicking it pops up our own menu widget at the mark: tray
+// hosts that export menus over D-Bus drop custom rows.
+class StatusItemController : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        // Read at every rebuild of the menu.
+        std::function<StatusMenuInputs()> inputs;
+        std::function<void(StatusMenuAction)> perform;
+        std::function<int()> snippetCount;
+        std::function<bool()> showCount;
+        std::function<ui::ThemeChoice()> theme;
+        // Writes into the diagnostic state (the flight recorder's update).
+        std::function<void(const std::function<void(core::DiagnosticState&)>&)> recordDiagnostics;
+        // Told once when the desktop has no tray.
+        std::function<void(const std::string&)> log;
+    };
+
+    StatusItemController(Dependencies dependencies, core::Scheduler& scheduler, QObject* parent = nullptr);
+    ~StatusItemController() override;
+
+    void apply(const MenuBarState& state);
+    const MenuBarState& state() const { return m_state; }
+    // Dims the mark for 0.2 s.
+    void flash();
+    bool flashing() const { return m_flashing; }
+    void applyCount();
+    void applyTheme();
+    void recordFrame();
+    // Opens the menu one second from now, as a click on the mark would.
+    void openMenu();
+    // Opens the menu now, below the mark (or at the cursor without a tray).
+    void popUpMenu();
+    void rebuildMenu();
+
+    bool trayAvailable() const;
+    bool menuIsOpen() const;
+    StatusMenu* menu() const;
+    // The icon the mark shows now (tests look at it).
+    QIcon currentIcon() const { return m_icon; }
+    QString toolTip() const;
+
+    static constexpr std::chrono::milliseconds flashDuration{200};
+    static constexpr std::chrono::milliseconds openMenuDelay{1000};
+
+    // The mark of a state, tinted for the given appearance, with an optional count.
+    static QIcon markIcon(const MenuBarState& state, ui::Appearance appearance, std::optional<int> count,
+                          bool dimmed);
+    // The mark in the brand colour, for places that want the application's icon.
+    static QIcon brandIcon();
+
+private:
+    void updateIcon();
+    void checkTray();
+
+    Dependencies m_deps;
+    core::Scheduler& m_scheduler;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<StatusMenu> m_menu;
+    MenuBarState m_state;
+    QIcon m_icon;
+    bool m_flashing = false;
+    core::TaskHandle m_flashTask;
+    core::TaskHandle m_openTask;
+    bool m_saidNoTray = false;
+    int m_trayChecks = 0;
+    core::TaskHandle m_trayCheckTask;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace typlark::app
