@@ -3,3 +3,4 @@
 target_sources(TyplarkApp PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/permissions/PermissionState.cpp
 )
+target_link_libraries(TyplarkApp PUBLIC PlatformPermissions)

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/PermissionProbe.h"
+
+namespace typlark::platform {
+
+// The Linux answers: listening = a RECORD context can be created on the X
+// display; typing = the display offers XTEST; accessibility = the AT-SPI bus
+// answers and org.a11y.Status IsEnabled is on (granting switches it on).
+// Without an X display (a Wayland session without X access) nothing is
+// granted and blockedReason() says why.
+class LinuxPermissionProbe final : public PermissionProbe {
+public:
+    LinuxPermissionProbe();
+    ~LinuxPermissionProbe() override;
+    LinuxPermissionProbe(const LinuxPermissionProbe&) = delete;
+    LinuxPermissionProbe& operator=(const LinuxPermissionProbe&) = delete;
+
+    bool listenPreflight() override;
+    bool accessibilityTrusted() override;
+    bool postPreflight() override;
+    bool canCreateListenTap() override;
+    void requestListen() override;
+    bool requestAccessibility() override;
+    bool requestPost() override;
+    bool openPane(Pane pane) override;
+    std::string blockedReason() override;
+
+private:
+    Display* m_display = nullptr;
+};
+
+} // namespace typlark::platform
