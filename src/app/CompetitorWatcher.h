@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Scheduler.h"
+
+namespace typlark::app {
+
+// Another text expander running beside us (Espanso, AutoKey).
+struct Competitor {
+    std::int32_t pid = 0;
+    // The name people know it by: "Espanso" or "AutoKey".
+    std::string name;
+
+    bool operator==(const Competitor&) const = default;
+};
+
+// Where the watcher looks; the Linux one reads /proc, tests use a fake.
+class CompetitorSource {
+public:
+    virtual ~CompetitorSource() = default;
+    // Every competing expander of this user now running, lowest PID first.
+    virtual std::vector<Competitor> running() const = 0;
+    // A polite quit (SIGTERM); false when the signal could not be sent.
+    virtual bool terminate(std::int32_t pid) = 0;
+    // SIGKILL.
+    virtual bool forceTerminate(std::int32_t pid) = 0;
+};
+
+// Notices whether another expander runs, tells its owner when that changes
+// and offers the two remedies: quit it now, and open the autostart folder so
+// it stops starting at login. Linux has no launch notifications, so start()
+// re-checks every two seconds. GUI thread only.
+class CompetitorWatcher {
+public:
+    static constexpr auto recheckInterval = std::chrono::seconds(2);
+
+    CompetitorWatcher(CompetitorSource& source, core::Scheduler& scheduler);
+    ~CompetitorWatcher();
+    CompetitorWatcher(const CompetitorWatcher&) = delete;
+    CompetitorWatcher& operator=(const CompetitorWatcher&) = delete;
+
+    // Called with the new running state when it changes. Set before start().
+    std::function<void(bool running)> onChange;
+
+    void start();
+    void stop();
+    void check();
+
+    bool isRunning() const { return m_running.has_value(); }
+    // The first competitor found by the last check.
+    const std::optional<Competitor>& running() const { return m_running; }
+    // Its name, "Espanso" or "AutoKey"; empty when none runs.
+    std::string runningName() const { return m_running ? m_running->name : std::string(); }
+
+    // Quits the competitor (SIGTERM, SIGKILL when that cannot be sent) and
+    // checks again one second later. Nothing when none runs.
+    void quitCompetitor();
+    // Opens the user's autostart folder (~/.config/autostart) in the file
+    // manager, where the competitor's login entry lives; false when nothing
+    // could be opened.
+    static bool openLoginItems();
+
+private:
+    void scheduleRecheck();
+
+    CompetitorSource& m_source;
+    core::Scheduler& m_scheduler;
+    std::optional<Competitor> m_running;
+    core::TaskHandle m_recheck;
+    bool m_started = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The /proc source: processes of this user whose name is espanso, autokey,
+// autokey-gtk, autokey-qt or autokey-shell (AutoKey runs under Python, so its
+// command line is read too).
+std::unique_ptr<CompetitorSource> makeProcCompetitorSource();
+
+} // namespace typlark::app

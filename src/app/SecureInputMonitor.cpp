@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SecureInputMonitor.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace typlark::app {
+
+namespace {
+
+constexpr auto pollInterval = std::chrono::milliseconds(500);
+
+} // namespace
+
+SecureInputMonitor::SecureInputMonitor(SecureInputSource& source, ProcessDirectory& processes,
+                                       const core::Clock& clock, core::Scheduler& scheduler, PostToMain postToMain)
+    : m_source(source), m_processes(processes), m_clock(clock), m_scheduler(scheduler),
+      m_postToMain(std::move(postToMain))
+{
+    if (!m_postToMain) {
+        m_postToMain = [](std::function<void()> task) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+        };
+    }
+}
+
+SecureInputMonitor::~SecureInputMonitor()
+{
+    stop();
+}
+
+void SecureInputMonitor::start()
+{
+    if (m_thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+    }
+    m_thread = std::thread([this] { samplingLoop(); });
+}
+
+void SecureInputMonitor::stop()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void SecureInputMonitor::samplingLoop()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        lock.unlock();
+        const SecureInputSample sample = m_source.sample();
+        m_postToMain([this, alive, sample] {
+            if (!alive.expired()) {
+                apply(sample);
+            }
+        });
+        lock.lock();
+        m_wake.wait_for(lock, pollInterval, [this] { return m_stopping; });
+    }
+}
+
+void SecureInputMonitor::poll()
+{
+    apply(m_source.sample());
+}
+
+void SecureInputMonitor::apply(const SecureInputSample& sample)
+{
+    ++m_polls;
+    const bool on = sample.on;
+    const std::optional<std::int32_t> pid = on ? sample.pid : std::nullopt;
+    std::string method = on ? (pid ? sample.method : std::string(methodNoPid)) : std::string(methodNone);
+
+    std::optional<std::string> name;
+    bool gone = false;
+    if (pid) {
+        if (m_holderPID == pid) {
+            name = m_knownName;
+        }
+        gone = !m_processes.exists(*pid);
+        if (auto found = m_processes.appName(*pid)) {
+            name = std::move(found);
+        } else if (!name && gone && nameFromHistory) {
+            name = nameFromHistory(*pid);
+        }
+    }
+    m_holderGone = gone;
+    m_knownName = name;
+
+    const bool changed = on != m_enabled || pid != m_holderPID;
+    if (changed) {
+        m_heldSince = on ? std::optional<core::Date>(m_clock.now()) : std::nullopt;
+    }
+    m_holderIsFrontmost = on && pid && m_processes.frontmostPid() == pid;
+    m_enabled = on;
+    m_holderPID = pid;
+    if (name) {
+        m_holderName = name;
+    } else if (pid) {
+        m_holderName = "pid " + std::to_string(*pid);
+    } else {
+        m_holderName.reset();
+    }
+    m_method = std::move(method);
+    if (changed && onChange) {
+        onChange(m_enabled, m_holderName, m_holderPID, m_method);
+    }
+}
+
+std::string SecureInputMonitor::heldForWords() const
+{
+    const double seconds =
+        m_heldSince ? std::chrono::duration<double>(m_clock.now() - *m_heldSince).count() : 0.0;
+    if (seconds < 90) {
+        return std::to_string(static_cast<long long>(std::max(0.0, seconds))) + " seconds";
+    }
+    return std::to_string(static_cast<long long>(std::floor(seconds / 60.0 + 0.5))) + " minutes";
+}
+
+bool SecureInputMonitor::looksStuck() const
+{
+    if (!m_enabled || !m_heldSince) {
+        return false;
+    }
+    const double seconds = std::chrono::duration<double>(m_clock.now() - *m_heldSince).count();
+    if (seconds > 600) {
+        return true;
+    }
+    if (m_holderIsFrontmost) {
+        return false;
+    }
+    return seconds > 120;
+}
+
+SecureInputMonitor::RelaunchResult SecureInputMonitor::relaunchHolder(std::function<void(bool launched)> done)
+{
+    if (!m_holderPID) {
+        return RelaunchResult::nothingToDo;
+    }
+    const std::int32_t pid = *m_holderPID;
+    // A screen locker is never touched; only an application whose password
+    // field has the focus, and only an ordinary one of this user.
+    if (m_method != methodPasswordField || !m_processes.isOrdinaryApp(pid)) {
+        return RelaunchResult::notAnOrdinaryApp;
+    }
+    std::vector<std::string> argv = m_processes.commandLine(pid);
+    if (argv.empty()) {
+        return RelaunchResult::nothingToDo;
+    }
+    if (!m_processes.terminate(pid)) {
+        return RelaunchResult::couldNotStart;
+    }
+
+    struct Wait {
+        std::int32_t pid;
+        std::vector<std::string> argv;
+        std::function<void(bool)> done;
+        int looks = 0;
+    };
+    auto wait = std::make_shared<Wait>(Wait{pid, std::move(argv), std::move(done), 0});
+    std::weak_ptr<bool> alive = m_alive;
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, alive, wait, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (alive.expired()) {
+            return;
+        }
+        if (m_processes.exists(wait->pid) && wait->looks < 20) {
+            ++wait->looks;
+            if (auto next = weakStep.lock()) {
+                m_scheduler.schedule(std::chrono::milliseconds(250), [next] { (*next)(); });
+            }
+            return;
+        }
+        // Started again also when it did not quit in time.
+        const bool launched = m_processes.launch(wait->argv);
+        if (wait->done) {
+            wait->done(launched);
+        }
+    };
+    m_scheduler.schedule(std::chrono::milliseconds(0), [step] { (*step)(); });
+    return RelaunchResult::relaunched;
+}
+
+} // namespace typlark::app

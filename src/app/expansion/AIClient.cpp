@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/expansion/AIClient.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <nlohmann/json.hpp>
+
+#include "app/expansion/ProviderKeys.h"
+
+namespace typlark::app {
+
+namespace {
+
+using Json = nlohmann::json;
+using Provider = core::AIRequest::Provider;
+
+// Answers larger than this are cut; no model answer for a snippet comes near.
+constexpr std::size_t answerLimit = 16u << 20;
+
+struct Transfer {
+    std::string body;
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* context)
+{
+    auto* transfer = static_cast<Transfer*>(context);
+    const std::size_t bytes = size * count;
+    if (transfer->body.size() < answerLimit) {
+        transfer->body.append(data, std::min(bytes, answerLimit - transfer->body.size()));
+    }
+    return bytes;
+}
+
+int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* transfer = static_cast<const Transfer*>(context);
+    return transfer->cancelled && transfer->cancelled->load() ? 1 : 0;
+}
+
+struct EasyFree {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+std::string trimmedSlash(std::string base)
+{
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    return base;
+}
+
+AIFailure transportFailure(std::string text)
+{
+    AIFailure failure;
+    failure.kind = AIFailure::Kind::transport;
+    failure.text = std::move(text);
+    return failure;
+}
+
+AIResult sendRequest(const AIClient::Endpoints& endpoints, const core::AIRequest& request,
+                     const std::string& instruction, const std::string& key, const std::atomic<bool>* cancelled)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    const bool anthropic = request.provider == Provider::anthropic;
+    const std::string url = anthropic ? trimmedSlash(endpoints.anthropic) + "/v1/messages"
+                                      : trimmedSlash(endpoints.openai) + "/v1/chat/completions";
+
+    std::string body;
+    try {
+        Json payload = Json::object();
+        payload["model"] = request.model;
+        payload[anthropic ? "max_tokens" : "max_completion_tokens"] = request.maxTokens;
+        payload["messages"] = Json::array({Json{{"role", "user"}, {"content", instruction}}});
+        body = payload.dump();
+    } catch (const Json::exception& error) {
+        return transportFailure(error.what());
+    }
+
+    std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+    if (!handle) {
+        return transportFailure("the request could not be prepared");
+    }
+    std::unique_ptr<curl_slist, ListFree> headers;
+    const auto addHeader = [&headers](const std::string& line) {
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    };
+    addHeader(anthropic ? "x-api-key: " + key : "Authorization: Bearer " + key);
+    if (anthropic) {
+        addHeader("anthropic-version: 2023-06-01");
+    }
+    addHeader("Content-Type: application/json");
+    addHeader("Expect:"); // send the body at once, no 100-continue round
+
+    const double seconds = request.timeout > 0 && std::isfinite(request.timeout) ? request.timeout : 60.0;
+    Transfer transfer;
+    transfer.cancelled = cancelled;
+    std::array<char, CURL_ERROR_SIZE> errorText{};
+    CURL* curl = handle.get();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::min(seconds, 86400.0) * 1000));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The key goes only where the user's request goes: no redirects, and
+    // only HTTP(S).
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText.data());
+
+    const CURLcode code = curl_easy_perform(curl);
+    // The header list held the key; wipe it before it is freed.
+    for (curl_slist* line = headers.get(); line; line = line->next) {
+        std::fill(line->data, line->data + std::strlen(line->data), '\0');
+    }
+    if (code != CURLE_OK) {
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            return transportFailure("the request timed out");
+        }
+        return transportFailure(errorText[0] ? std::string(errorText.data()) : std::string(curl_easy_strerror(code)));
+    }
+
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+
+    Json answer = Json::parse(transfer.body, nullptr, false);
+    if (!answer.is_object()) {
+        answer = Json::object();
+    }
+
+    if (status < 200 || status > 299) {
+        AIFailure failure;
+        failure.kind = AIFailure::Kind::http;
+        failure.status = status;
+        if (const auto error = answer.find("error"); error != answer.end() && error->is_object()) {
+            if (const auto message = error->find("message"); message != error->end() && message->is_string()) {
+                failure.text = message->get<std::string>();
+            }
+        }
+        return failure;
+    }
+
+    std::string text;
+    if (anthropic) {
+        if (const auto content = answer.find("content"); content != answer.end() && content->is_array()) {
+            for (const auto& block : *content) {
+                if (block.is_object()) {
+                    if (const auto part = block.find("text"); part != block.end() && part->is_string()) {
+                        text += part->get<std::string>();
+                    }
+                }
+            }
+        }
+    } else if (const auto choices = answer.find("choices");
+               choices != answer.end() && choices->is_array() && !choices->empty() && choices->front().is_object()) {
+        const Json& first = choices->front();
+        if (const auto message = first.find("message"); message != first.end() && message->is_object()) {
+            if (const auto content = message->find("content"); content != message->end() && content->is_string()) {
+                text = content->get<std::string>();
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+std::string AIFailure::message() const
+{
+    switch (kind) {
+    case Kind::noKey:
+        return provider == Provider::anthropic ? "no Anthropic API key yet (Settings › Scripts & AI)"
+                                               : "no OpenAI API key yet (Settings › Scripts & AI)";
+    case Kind::http:
+        if (!text.empty()) {
+            return text;
+        }
+        if (status == 401) {
+            return "the API key was refused";
+        }
+        return "the provider answered " + std::to_string(status);
+    case Kind::transport: return text;
+    case Kind::emptyAnswer: return "the model answered with nothing";
+    }
+    return {};
+}
+
+struct AIClient::Shared {
+    std::atomic<bool> cancelled{false};
+};
+
+AIClient::AIClient(ProviderKeys& keys, Endpoints endpoints, PostToMain postToMain)
+    : m_keys(keys), m_endpoints(std::move(endpoints)), m_postToMain(std::move(postToMain)),
+      m_shared(std::make_shared<Shared>())
+{
+    if (!m_postToMain) {
+        m_postToMain = [](std::function<void()> task) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+        };
+    }
+}
+
+AIClient::~AIClient()
+{
+    // Requests still on their way stop at their next progress check; their
+    // answers find no client and are dropped.
+    m_shared->cancelled = true;
+}
+
+AIResult AIClient::send(const Endpoints& endpoints, const core::AIRequest& request, const std::string& instruction,
+                        const std::string& key)
+{
+    return sendRequest(endpoints, request, instruction, key, nullptr);
+}
+
+void AIClient::run(const core::AIRequest& request, const std::string& instruction, Completion done)
+{
+    const std::optional<std::string> key = m_keys.read(request.provider);
+    if (!key || key->empty()) {
+        AIFailure failure;
+        failure.kind = AIFailure::Kind::noKey;
+        failure.provider = request.provider;
+        done(failure);
+        return;
+    }
+
+    ++m_running;
+    if (onChange) {
+        onChange();
+    }
+    std::weak_ptr<Shared> alive = m_shared;
+    std::thread([this, alive, shared = m_shared, endpoints = m_endpoints, request, instruction, key = *key,
+                 post = m_postToMain, done = std::move(done)]() mutable {
+        auto result = std::make_shared<AIResult>(sendRequest(endpoints, request, instruction, key, &shared->cancelled));
+        std::fill(key.begin(), key.end(), '\0');
+        shared.reset();
+        post([this, alive, result, done = std::move(done)] {
+            if (alive.expired()) {
+                return;
+            }
+            --m_running;
+            if (result->ok()) {
+                if (result->value().empty()) {
+                    AIFailure failure;
+                    failure.kind = AIFailure::Kind::emptyAnswer;
+                    if (onChange) {
+                        onChange();
+                    }
+                    done(failure);
+                    return;
+                }
+                m_lastError.reset();
+            } else {
+                m_lastError = result->error().message();
+            }
+            if (onChange) {
+                onChange();
+            }
+            done(std::move(*result));
+        });
+    }).detach();
+}
+
+} // namespace typlark::app

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Result.h"
+#include "core/SnippetScript.h"
+#include "tokens/RenderContext.h"
+
+namespace typlark::app {
+
+// Why a script gave no output; message() is the short lower-case sentence
+// the pipeline logs after "script: ".
+struct ScriptFailure {
+    enum class Kind { timedOut, exited, couldNotStart, unsupported };
+    Kind kind = Kind::couldNotStart;
+    double timeout = 0;             // timedOut
+    int status = 0;                 // exited
+    std::string text;               // exited: standard error, trimmed; couldNotStart: the system's message
+    core::SnippetScript::Language language = core::SnippetScript::Language::shell; // unsupported
+
+    std::string message() const;
+    bool operator==(const ScriptFailure&) const = default;
+};
+
+using ScriptResult = core::Result<std::string, ScriptFailure>;
+
+// Environment variables handed to a script beside PATH and HOME.
+using ScriptEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs a snippet's shell script with /bin/zsh and answers its output. Keeps
+// no state; every call has its own child, pipes and thread.
+class ScriptRunner {
+public:
+    // Blocks the calling thread until the child ends or is stopped. The
+    // child gets stdin from /dev/null, a process group of its own and an
+    // environment of PATH, HOME and `values` only. Both pipes are drained
+    // while it runs; at the deadline the whole group gets SIGTERM and, 100 ms
+    // later, SIGKILL. A background grandchild that keeps the pipes open does
+    // not hold up the answer once the script itself has ended.
+    static ScriptResult execute(core::SnippetScript::Language language, const std::string& body, double timeout,
+                                const ScriptEnvironment& values = {});
+
+    // execute() on a worker thread; `done` gets the result through
+    // `postToMain` (callable from any thread; empty: queued to the Qt
+    // application object).
+    static void run(const core::SnippetScript& script, std::string renderedBody, ScriptEnvironment values,
+                    std::function<void(ScriptResult)> done,
+                    std::function<void(std::function<void()>)> postToMain = {});
+
+    // Rendering a script body must not let outside text (clipboard, trigger
+    // captures, fill-in answers) change what the shell runs. This turns the
+    // context into one whose outside values render as references to
+    // environment variables ("${TYPLARK_VALUE_1}"); zsh neither splits nor
+    // globs them, inside double quotes or out. The variables and their values
+    // collect in `values`, which must outlive the rendering.
+    static tokens::RenderContext protectedContext(const tokens::RenderContext& context,
+                                                  std::shared_ptr<ScriptEnvironment> values);
+
+    // Output kept from each stream; the rest is read and dropped.
+    static constexpr std::size_t outputLimit = 16u << 20;
+};
+
+} // namespace typlark::app

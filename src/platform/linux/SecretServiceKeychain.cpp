@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/SecretServiceKeychain.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace typlark::platform {
+
+namespace {
+
+const SecretSchema* schema()
+{
+    static const SecretSchema value = {
+        "com.fernquist.typlark.ApiKey",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &value;
+}
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct HashFree {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+
+struct ListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+
+struct ObjectFree {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+// A missing daemon shows up as a D-Bus error about the name or the
+// activation; everything else is a failure of the store itself.
+bool noService(const GError* error)
+{
+    return error && error->domain == G_DBUS_ERROR &&
+           (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+            error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
+            error->code == G_DBUS_ERROR_NO_SERVER || error->code == G_DBUS_ERROR_FILE_NOT_FOUND);
+}
+
+} // namespace
+
+SecretServiceKeychain::SecretServiceKeychain(std::string service) : m_service(std::move(service)) {}
+
+std::optional<std::string> SecretServiceKeychain::read(std::string_view account)
+{
+    const std::string name(account);
+    GError* raw = nullptr;
+    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &raw, "service", m_service.c_str(), "account",
+                                                name.c_str(), nullptr);
+    ErrorPtr error(raw);
+    if (!secret) {
+        return std::nullopt;
+    }
+    std::string value(secret);
+    secret_password_free(secret);
+    if (!g_utf8_validate(value.data(), gssize(value.size()), nullptr)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+core::Result<void, KeychainError> SecretServiceKeychain::write(std::string_view account, std::string_view value)
+{
+    const std::string name(account);
+    GError* raw = nullptr;
+    if (value.empty()) {
+        // Nothing removed and no error means there was nothing to remove.
+        secret_password_clear_sync(schema(), nullptr, &raw, "service", m_service.c_str(), "account", name.c_str(),
+                                   nullptr);
+    } else {
+        const std::string secret(value);
+        const std::string label = "Typlark: " + name;
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &raw,
+                                   "service", m_service.c_str(), "account", name.c_str(), nullptr);
+    }
+    ErrorPtr error(raw);
+    if (!error) {
+        return {};
+    }
+    KeychainError failure;
+    failure.code = noService(error.get()) ? KeychainError::Code::noSecretService : KeychainError::Code::failed;
+    failure.detail = error->message ? error->message : "";
+    return failure;
+}
+
+bool SecretServiceKeychain::has(std::string_view account)
+{
+    const std::string name(account);
+    GError* raw = nullptr;
+    // Opening the service never prompts; neither does a search without the
+    // unlock flag. A locked item would need the user, so it counts as absent.
+    std::unique_ptr<SecretService, ObjectFree> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+    ErrorPtr error(raw);
+    if (!service) {
+        return false;
+    }
+    std::unique_ptr<GHashTable, HashFree> attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("service"), const_cast<char*>(m_service.c_str()));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("account"), const_cast<char*>(name.c_str()));
+    raw = nullptr;
+    std::unique_ptr<GList, ListFree> items(secret_service_search_sync(service.get(), schema(), attributes.get(),
+                                                                      SECRET_SEARCH_NONE, nullptr, &raw));
+    ErrorPtr searchError(raw);
+    for (GList* item = items.get(); item; item = item->next) {
+        if (!secret_item_get_locked(SECRET_ITEM(item->data))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace typlark::platform
