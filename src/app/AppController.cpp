@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The store first: see AppController.h.
+#include "core/SnippetStore.h"
+
+#include "AppController.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSettings>
+
+#include <cstdlib>
+
+#include "LoginItem.h"
+#include "platform/linux/QtScheduler.h"
+#include "ui/AppearanceMonitor.h"
+#include "windows/WindowRegistry.h"
+
+#ifndef TYPLARK_APP_ID
+#define TYPLARK_APP_ID "com.fernquist.typlark"
+#endif
+#ifndef TYPLARK_VERSION
+#define TYPLARK_VERSION "0"
+#endif
+#ifndef TYPLARK_BUILD_NUMBER
+#define TYPLARK_BUILD_NUMBER "0"
+#endif
+
+namespace typlark::app {
+
+const std::string& AppController::bundleID()
+{
+    static const std::string id = std::string(TYPLARK_APP_ID).empty() ? "com.fernquist.typlark" : TYPLARK_APP_ID;
+    return id;
+}
+
+const std::string& AppController::version()
+{
+    static const std::string value = std::string(TYPLARK_VERSION).empty() ? "0" : TYPLARK_VERSION;
+    return value;
+}
+
+const std::string& AppController::build()
+{
+    static const std::string value = std::string(TYPLARK_BUILD_NUMBER).empty() ? "0" : TYPLARK_BUILD_NUMBER;
+    return value;
+}
+
+const std::array<std::string, 2>& AppController::runningCopyIDs()
+{
+    static const std::array<std::string, 2> ids{"com.fernquist.typlark", "com.fernquist.typlark.dev"};
+    return ids;
+}
+
+AppController::AppController(core::StoreLayout layout)
+    : AppController(std::move(layout), Options{})
+{
+}
+
+AppController::AppController(core::StoreLayout layout, Options options)
+    : m_options(std::move(options))
+{
+    if (!m_options.environment) {
+        m_options.environment = core::StoreLayout::processEnvironment();
+    }
+    if (m_options.scheduler) {
+        m_scheduler = m_options.scheduler;
+    } else {
+        m_ownScheduler = std::make_unique<platform::QtScheduler>();
+        m_scheduler = m_ownScheduler.get();
+    }
+    if (m_options.clock) {
+        m_clock = m_options.clock;
+    } else {
+        m_ownClock = std::make_unique<core::SystemClock>();
+        m_clock = m_ownClock.get();
+    }
+    if (m_options.defaultsFile.isEmpty()) {
+        m_defaults = std::make_unique<QSettings>();
+    } else {
+        m_defaults = std::make_unique<QSettings>(m_options.defaultsFile, QSettings::IniFormat);
+    }
+
+    m_store = std::make_unique<core::SnippetStore>(layout, saveDebounce, *m_scheduler, *m_clock);
+    core::FlightRecorder::Hooks hooks;
+    if (m_options.clock) {
+        hooks.now = [clock = m_clock] { return clock->now(); };
+    }
+    m_recorder = std::make_unique<core::FlightRecorder>(layout, flightLogMaxBytes, flightLogRotations, hooks);
+    m_backups = std::make_unique<core::BackupManager>(layout);
+    if (m_options.clock) {
+        m_backups->now = [clock = m_clock] { return clock->now(); };
+    }
+    m_appearance = std::make_unique<ui::AppearanceMonitor>();
+    const QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    m_loginItem = std::make_unique<LoginItem>(
+        m_options.autostartDirectory, QString::fromStdString(bundleID()), executable);
+}
+
+AppController::~AppController() = default;
+
+std::optional<std::string> AppController::env(std::string_view name) const
+{
+    return m_options.environment(name);
+}
+
+void AppController::step(std::string_view name)
+{
+    qInfo().noquote() << "start:" << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (onStartStep) {
+        onStartStep(name);
+    }
+}
+
+void AppController::notAvailable(std::string_view what)
+{
+    qInfo().noquote() << QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())) << "not available yet";
+}
+
+void AppController::record(core::FlightKind kind, std::string_view message, const core::FlightDetails& details)
+{
+    m_recorder->record(kind, message, details);
+}
+
+} // namespace typlark::app

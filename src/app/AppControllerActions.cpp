@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Actions on the whole library: restoring a backup, the diagnostic figures,
+// the expansion switch and the taskbar switch.
+// The store first: see AppController.h.
+#include "core/SnippetStore.h"
+
+#include "AppController.h"
+
+#include <algorithm>
+#include <set>
+
+#include "windows/WindowRegistry.h"
+
+namespace typlark::app {
+
+namespace {
+
+std::set<std::string> groupIDs(const core::SnippetStore& store)
+{
+    std::set<std::string> ids;
+    for (const core::SnippetGroup& group : store.groups()) {
+        ids.insert(group.id.toString());
+    }
+    return ids;
+}
+
+} // namespace
+
+core::Result<void, core::BackupError> AppController::restoreBackup(const core::BackupManager::Backup& backup)
+{
+    if (auto flushed = m_store->flush(); !flushed) {
+        return core::BackupError(core::BackupError::Code::restoreFailed, flushed.error().message(), backup.name());
+    }
+    const std::set<std::string> before = groupIDs(*m_store);
+    auto restored = m_backups->restore(backup, version());
+    if (!restored) {
+        return restored.error();
+    }
+    if (auto loaded = m_store->load(); !loaded) {
+        return core::BackupError(core::BackupError::Code::restoreIncomplete,
+            "the restored library could not be read (" + loaded.error().message() + ")", backup.name(),
+            restored.value().name());
+    }
+    const std::set<std::string> after = groupIDs(*m_store);
+    // The matcher and sync follow the restored library once they exist.
+    applyAppearance();
+    if (m_windows) {
+        m_windows->applyPolicy();
+    }
+    (void)before;
+    record(core::FlightKind::backup, "restored the backup " + backup.name(),
+        {{"groups", static_cast<std::int64_t>(after.size())}});
+    return {};
+}
+
+void AppController::updateStoreState()
+{
+    const auto groups = static_cast<std::int64_t>(m_store->groups().size());
+    const auto snippets = static_cast<std::int64_t>(m_store->snippetCount());
+    std::optional<std::string> saveError;
+    if (const auto& error = m_store->lastSaveError()) {
+        saveError = error->message();
+    }
+    const core::Settings& settings = m_store->settings();
+    m_recorder->update([&](core::DiagnosticState& state) {
+        state.groupCount = groups;
+        state.snippetCount = snippets;
+        state.lastSaveError = saveError;
+        state.expansionEnabled = settings.expansionEnabled;
+        state.globalPrefix = settings.globalPrefix;
+        state.terminators = settings.terminators.word();
+    });
+}
+
+bool AppController::expansionEnabled() const
+{
+    return m_store->settings().expansionEnabled;
+}
+
+void AppController::setExpansionEnabled(bool value)
+{
+    if (value == expansionEnabled()) {
+        return;
+    }
+    m_store->editSettings([value](core::Settings& settings) { settings.expansionEnabled = value; });
+    record(core::FlightKind::menu, value ? "expansion turned on" : "expansion turned off");
+    updateStoreState();
+    refreshMenuBarState();
+}
+
+bool AppController::showInDock() const
+{
+    return m_store->settings().showInDock;
+}
+
+void AppController::setShowInDock(bool value)
+{
+    if (value == showInDock()) {
+        return;
+    }
+    m_store->editSettings([value](core::Settings& settings) { settings.showInDock = value; });
+    record(core::FlightKind::menu,
+        value ? "shown in the taskbar and the app switcher" : "hidden from the taskbar and the app switcher");
+    if (m_windows) {
+        m_windows->applyPolicy();
+    }
+}
+
+} // namespace typlark::app

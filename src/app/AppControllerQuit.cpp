@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tray state and the quit sequence.
+// The store first: see AppController.h.
+#include "core/SnippetStore.h"
+
+#include "AppController.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace typlark::app {
+
+bool AppController::permissionsSatisfied() const
+{
+    // Without a permission state nothing is known to be missing.
+    return true;
+}
+
+bool AppController::secureInputHeld(std::optional<std::string>& holder) const
+{
+    holder.reset();
+    return false;
+}
+
+MenuBarState AppController::menuBarState() const
+{
+    std::optional<std::string> holder;
+    const bool held = secureInputHeld(holder);
+    return MenuBarState::derive(permissionsSatisfied(), held, holder.value_or(std::string()), expansionEnabled());
+}
+
+void AppController::refreshMenuBarState()
+{
+    const MenuBarState state = menuBarState();
+    // The status item shows the state here once it exists.
+    m_recorder->update([word = std::string(state.word())](core::DiagnosticState& diagnostic) {
+        diagnostic.menuBarState = word;
+    });
+    Q_EMIT menuBarStateChanged();
+}
+
+void AppController::saveNow()
+{
+    if (auto flushed = m_store->flush(); !flushed) {
+        m_recorder->error("flush at session end", flushed.error());
+    }
+}
+
+void AppController::willTerminate()
+{
+    if (m_terminated) {
+        return;
+    }
+    m_terminated = true;
+    // Sync, the secure-input polling, the competitor watcher and expansion
+    // stop here, and the editor commits its draft, once they exist.
+
+    for (;;) {
+        auto flushed = m_store->flush();
+        if (flushed) {
+            break;
+        }
+        m_recorder->error("flush on quit", flushed.error());
+        const QString sentence = QStringLiteral(
+            "Typlark could not save your library before quitting: %1 Changes since the last save will be lost "
+            "unless the save succeeds.")
+                                     .arg(QString::fromStdString(flushed.error().message()));
+        std::fprintf(stderr, "Typlark: %s\n", sentence.toUtf8().constData());
+        bool again = false;
+        if (m_options.tellUser) {
+            again = m_options.tellUser(sentence);
+        } else {
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("Typlark"), sentence);
+            QPushButton* retry = box.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
+            box.addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+            box.setDefaultButton(retry);
+            box.exec();
+            again = box.clickedButton() == static_cast<QAbstractButton*>(retry);
+        }
+        if (!again) {
+            break;
+        }
+    }
+    record(core::FlightKind::quit, "Typlark quit");
+    m_recorder->flushState();
+}
+
+} // namespace typlark::app

@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The launch sequence and the steps that live in the controller itself.
+// The store first: see AppController.h.
+#include "core/SnippetStore.h"
+
+#include "AppController.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+#include <QSettings>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "LoginItem.h"
+#include "ui/AppearanceMonitor.h"
+#include "windows/WindowRegistry.h"
+
+namespace typlark::app {
+
+namespace {
+
+std::string trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+// The GECOS field's first part: "Ada Lovelace,,," gives "Ada Lovelace".
+std::string fullNameFromPasswd()
+{
+    const passwd* entry = getpwuid(getuid());
+    if (!entry || !entry->pw_gecos) {
+        return {};
+    }
+    std::string gecos(entry->pw_gecos);
+    return gecos.substr(0, gecos.find(','));
+}
+
+// Installed copies and build folders may start at login; a copy run from
+// Downloads, a mounted image or a temporary folder may not.
+bool runsFromProperPlace()
+{
+    const QString path = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QString home = QDir::homePath();
+    const QStringList installed{QStringLiteral("/usr/"), QStringLiteral("/opt/"), home + QStringLiteral("/Applications/"),
+        home + QStringLiteral("/.local/")};
+    for (const QString& prefix : installed) {
+        if (path.startsWith(prefix)) {
+            return true;
+        }
+    }
+    // A development build: the executable sits in a CMake build folder.
+    QDir dir = QFileInfo(path).dir();
+    for (int i = 0; i < 4 && !dir.isRoot(); ++i) {
+        if (dir.exists(QStringLiteral("CMakeCache.txt"))) {
+            return !path.startsWith(QStringLiteral("/tmp/"));
+        }
+        dir.cdUp();
+    }
+    return false;
+}
+
+ui::ThemeChoice themeChoice(core::AppearanceSettings::Theme theme)
+{
+    switch (theme) {
+    case core::AppearanceSettings::Theme::light:
+        return ui::ThemeChoice::Light;
+    case core::AppearanceSettings::Theme::dark:
+        return ui::ThemeChoice::Dark;
+    case core::AppearanceSettings::Theme::system:
+        break;
+    }
+    return ui::ThemeChoice::System;
+}
+
+} // namespace
+
+void AppController::start()
+{
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+
+    step("launch record");
+    m_recorder->launch(version(), build());
+
+    step("store root");
+    m_recorder->update([root = m_store->layout().root().string()](core::DiagnosticState& state) {
+        state.storeRoot = root;
+    });
+
+    step("window registry");
+    m_windows = std::make_unique<WindowRegistry>(*m_defaults, [this] { return m_store->settings().showInDock; });
+    m_windows->setAccessory(!WindowRegistry::readShowInDock(*m_defaults));
+
+    // Links from text inside the application reach handleURL through the
+    // linked-text widgets, which are given the controller.
+    step("in-app links");
+
+    step("shortcut field click-away");
+    notAvailable("start: shortcut field click-away");
+
+    step("sample owner name");
+    const std::string name =
+        trimmed(m_options.userFullName ? m_options.userFullName() : fullNameFromPasswd());
+    if (!name.empty()) {
+        m_sampleLibrary.ownerName = name;
+    }
+
+    step("load library");
+    loadStore();
+
+    step("taskbar policy");
+    m_windows->applyPolicy();
+
+    step("sweep saved window frames");
+    sweepAutosavedWindowFrames();
+
+    step("daily backup");
+    takeDailyBackup();
+
+    step("permissions");
+    wirePermissions();
+    step("secure input");
+    wireSecureInput();
+    step("competitor watcher");
+    wireTextExpander();
+
+    step("suggestions");
+    notAvailable("start: suggestion engine");
+
+    step("expansion");
+    notAvailable("start: expansion controller");
+
+    step("suggestions apply");
+    notAvailable("start: suggestion capture");
+
+    step("sync");
+    notAvailable("start: sync controller");
+
+    step("search palette");
+    notAvailable("start: search palette");
+
+    step("shortcut conflicts");
+    notAvailable("start: shortcut conflict monitor");
+
+    step("status item");
+    notAvailable("start: status item");
+
+    step("updates");
+    notAvailable("start: update controller");
+
+    step("appearance");
+    applyAppearance();
+
+    step("menu-bar state");
+    refreshMenuBarState();
+
+    // Forwarded requests from a second copy arrive over D-Bus from here on
+    // (the entry point exports the controller once start() has returned).
+    step("open requests");
+
+    step("first window");
+    if (!m_store->settings().hasSeenWelcome) {
+        const std::int64_t pane = m_store->settings().welcomeStep;
+        showWelcome(pane >= 0 && pane <= 4 ? std::optional<int>(static_cast<int>(pane)) : std::optional<int>(0));
+    } else if (!permissionsSatisfied()) {
+        showPermissions();
+    }
+
+    step("settings resume");
+    notAvailable("start: settings resume after an update");
+
+    step("environment request");
+    handleOpenRequest(env("TYPLARK_OPEN"), OpenSource::Environment);
+
+    step("launch at login");
+    defaultLaunchAtLogin();
+}
+
+void AppController::loadStore()
+{
+    const auto finish = [this] {
+        updateStoreState();
+        m_store->onSaved = [this](const core::SnippetStore::GroupIDs&) {
+            updateStoreState();
+            // The matcher and sync follow saves once they exist.
+        };
+        m_store->onRemoved = [](const core::SnippetStore::GroupIDs&) {};
+    };
+
+    if (auto loaded = m_store->load(); !loaded) {
+        m_recorder->error("store load", loaded.error());
+        finish();
+        return;
+    }
+    for (const core::LoadError& failure : m_store->loadErrors()) {
+        record(core::FlightKind::error,
+            "could not read " + failure.file.filename().string() + ": " + failure.error.message(),
+            {{"file", failure.file.string()}});
+    }
+    if (m_store->groups().empty() && m_store->loadErrors().empty()) {
+        if (auto seeded = m_store->seedIfEmpty(m_sampleLibrary.groups(m_clock->now())); !seeded) {
+            m_recorder->error("store load", seeded.error());
+            finish();
+            return;
+        }
+        record(core::FlightKind::store, "seeded the sample library",
+            {{"groups", static_cast<std::int64_t>(m_store->groups().size())}});
+    }
+    if (!m_store->settings().libraryPrefixMigrated) {
+        const int moved = m_store->migrateToGlobalPrefix();
+        record(core::FlightKind::store,
+            "moved " + std::to_string(moved) + " abbreviations onto the global prefix \""
+                + m_store->settings().globalPrefix + "\"",
+            {{"moved", moved}});
+    }
+    const int replaced = m_store->refreshRetiredSamples(
+        m_sampleLibrary.groups(m_clock->now()), core::SampleLibrary::retiredContentHashes());
+    if (replaced > 0) {
+        if (auto flushed = m_store->flush(); !flushed) {
+            m_recorder->error("store load", flushed.error());
+            finish();
+            return;
+        }
+        record(core::FlightKind::store, "replaced " + std::to_string(replaced) + " retired sample snippets",
+            {{"replaced", replaced}});
+    }
+    record(core::FlightKind::store,
+        "loaded " + std::to_string(m_store->groups().size()) + " groups, " + std::to_string(m_store->snippetCount())
+            + " snippets",
+        {{"firstLaunch", m_store->isFirstLaunch()}});
+    finish();
+}
+
+void AppController::takeDailyBackup()
+{
+    auto snapshot = m_backups->snapshotIfNeeded(version());
+    if (!snapshot) {
+        m_recorder->error("backup", snapshot.error());
+        return;
+    }
+    if (const auto& backup = snapshot.value()) {
+        record(core::FlightKind::backup, "daily snapshot " + backup->name(),
+            {{"directory", backup->directory.string()}});
+    }
+    if (const auto swept = m_backups->sweep(); !swept.empty()) {
+        record(core::FlightKind::backup,
+            "swept " + std::to_string(swept.size()) + " backups older than " + std::to_string(m_backups->retentionDays)
+                + " days");
+    }
+    m_store->versions().sweep(m_clock->now());
+    const std::int64_t days = m_store->settings().logRetentionDays;
+    if (const std::int64_t removed = m_recorder->sweep(days, m_clock->now()); removed > 0) {
+        record(core::FlightKind::backup,
+            "swept " + std::to_string(removed) + " log entries older than " + std::to_string(days) + " days");
+    }
+    const auto all = m_backups->backups();
+    std::optional<std::string> newest;
+    if (!all.empty()) {
+        newest = all.front().name();
+    }
+    m_recorder->update([newest](core::DiagnosticState& state) { state.lastBackup = newest; });
+}
+
+void AppController::sweepAutosavedWindowFrames()
+{
+    for (const char* name : {"Settings", "Editor", "Permissions", "Statistics", "Suggestions", "ExpansionLog"}) {
+        m_defaults->remove(QStringLiteral("NSWindow Frame ") + QLatin1String(name));
+    }
+}
+
+void AppController::applyAppearance()
+{
+    m_appearance->setChoice(themeChoice(m_store->settings().appearance.theme));
+    // The status item's count, theme and frame follow here once it exists.
+}
+
+void AppController::defaultLaunchAtLogin()
+{
+    if (m_store->settings().launchAtLoginDefaulted || core::StoreLayout::isRedirected(m_options.environment)) {
+        return;
+    }
+    const bool proper = m_options.runsFromProperPlace ? m_options.runsFromProperPlace() : runsFromProperPlace();
+    if (!proper) {
+        return;
+    }
+    m_store->editSettings([](core::Settings& settings) { settings.launchAtLoginDefaulted = true; });
+    if (m_loginItem->isEnabled()) {
+        return;
+    }
+    if (auto enabled = m_loginItem->enable(); enabled) {
+        record(core::FlightKind::launch, "launch at login turned on by default");
+    } else {
+        m_recorder->error("launch at login default", enabled.error().toStdString());
+    }
+}
+
+void AppController::registerWindow(const std::string& name, const QWidget* window)
+{
+    if (!window) {
+        return;
+    }
+    const auto number = static_cast<std::int64_t>(window->winId());
+    m_recorder->update([&name, number](core::DiagnosticState& state) { state.windows[name] = number; });
+}
+
+} // namespace typlark::app

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the permission state, the secure-input monitor and the competitor
+// watcher report, recorded and shown in the tray state.
+// The store first: see AppController.h.
+#include "core/SnippetStore.h"
+
+#include "AppController.h"
+
+#include <cmath>
+
+namespace typlark::app {
+
+void AppController::wirePermissions()
+{
+    notAvailable("start: permission state");
+}
+
+void AppController::wireSecureInput()
+{
+    notAvailable("start: secure input monitor");
+}
+
+void AppController::wireTextExpander()
+{
+    notAvailable("start: competitor watcher");
+}
+
+void AppController::permissionEvent(const std::string& sentence)
+{
+    record(core::FlightKind::permission, sentence);
+}
+
+bool AppController::permissionsReported(
+    const std::vector<PermissionReport>& statuses, const std::string& accessibilityName)
+{
+    bool accessibilityGranted = false;
+    for (const PermissionReport& report : statuses) {
+        const auto it = m_lastPermissionStatuses.find(report.name);
+        if (it == m_lastPermissionStatuses.end() || it->second != report.status) {
+            m_recorder->permission(report.name, report.status);
+        }
+        if (report.name == accessibilityName && report.status == "granted"
+            && (it == m_lastPermissionStatuses.end() || it->second != "granted")) {
+            accessibilityGranted = true;
+        }
+    }
+    m_lastPermissionStatuses.clear();
+    for (const PermissionReport& report : statuses) {
+        m_lastPermissionStatuses[report.name] = report.status;
+    }
+    refreshMenuBarState();
+    return accessibilityGranted;
+}
+
+void AppController::secureInputChanged(
+    bool enabled, const std::optional<std::string>& holder, std::optional<std::int64_t> pid, std::string_view method)
+{
+    m_recorder->secureInput(enabled, holder, pid, method);
+    if (enabled) {
+        m_lastSecureInputStart = m_clock->now();
+        m_lastSecureInputHolder = holder;
+    } else {
+        if (m_lastSecureInputStart) {
+            const double held =
+                std::chrono::duration<double>(m_clock->now() - *m_lastSecureInputStart).count();
+            const auto whole = static_cast<std::int64_t>(std::trunc(held));
+            const auto rounded = static_cast<std::int64_t>(std::round(held));
+            record(core::FlightKind::menu, "Secure Input released after " + std::to_string(whole) + " seconds",
+                {{"heldSeconds", rounded}, {"holder", m_lastSecureInputHolder.value_or(std::string())}});
+        }
+        m_lastSecureInputStart.reset();
+        m_lastSecureInputHolder.reset();
+    }
+    refreshMenuBarState();
+}
+
+void AppController::textExpanderChanged(bool running)
+{
+    record(core::FlightKind::menu, running ? "TextExpander is running beside Typlark" : "TextExpander quit");
+    m_textExpanderRunning = running;
+    m_recorder->update([running](core::DiagnosticState& state) { state.textExpanderRunning = running; });
+    refreshMenuBarState();
+}
+
+std::optional<std::string> AppController::nameFromHistory(std::int64_t pid) const
+{
+    const auto entries = m_recorder->entries(std::set<core::FlightKind>{core::FlightKind::secureInput});
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const auto& entry = *it;
+        if (!entry.is_object()) {
+            continue;
+        }
+        const auto holderPID = entry.find("holderPID");
+        const auto holder = entry.find("holder");
+        if (holderPID == entry.end() || holder == entry.end() || !holderPID->is_number_integer()
+            || !holder->is_string()) {
+            continue;
+        }
+        const auto recorded = holderPID->get<std::int64_t>();
+        if (recorded < INT32_MIN || recorded > INT32_MAX || static_cast<std::int32_t>(recorded) != static_cast<std::int32_t>(pid)) {
+            continue;
+        }
+        const auto name = holder->get<std::string>();
+        if (name.rfind("pid ", 0) == 0) {
+            continue;
+        }
+        return name;
+    }
+    return std::nullopt;
+}
+
+} // namespace typlark::app

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QTimer>
+
+namespace typlark::app {
+
+namespace {
+
+// A running copy answers at once; the call only waits for its event loop.
+constexpr int callTimeoutMs = 10'000;
+
+} // namespace
+
+SingleInstance::SingleInstance(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+{
+}
+
+QString SingleInstance::alreadyRunningSentence(const QString& runningID)
+{
+    return QStringLiteral("Typlark: ") + (runningID.isEmpty() ? QStringLiteral("another copy") : runningID)
+        + QStringLiteral(" is already running; quit it first.");
+}
+
+std::optional<QString> SingleInstance::findRunningCopy(const QStringList& ids) const
+{
+    if (!m_bus.isConnected() || !m_bus.interface()) {
+        return std::nullopt;
+    }
+    const auto ownPid = static_cast<uint>(QCoreApplication::applicationPid());
+    for (const QString& id : ids) {
+        const auto registered = m_bus.interface()->isServiceRegistered(id);
+        if (!registered.isValid() || !registered.value()) {
+            continue;
+        }
+        const auto pid = m_bus.interface()->servicePid(id);
+        if (pid.isValid() && pid.value() == ownPid) {
+            continue;
+        }
+        return id;
+    }
+    return std::nullopt;
+}
+
+bool SingleInstance::forward(const QString& service, const Forward& forward) const
+{
+    const auto call = [&](const char* method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), QString::fromLatin1(method));
+        message.setArguments(arguments);
+        const QDBusMessage reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    };
+    bool ok = true;
+    bool handed = false;
+    if (forward.request && !forward.request->empty()) {
+        ok = call("Open", {QString::fromStdString(*forward.request)}) && ok;
+        handed = true;
+    }
+    for (const QString& link : forward.links) {
+        ok = call("OpenURL", {link}) && ok;
+        handed = true;
+    }
+    ok = call(handed ? "Activate" : "Reopen", {}) && ok;
+    return ok;
+}
+
+bool SingleInstance::listen(const QString& name, Handlers handlers)
+{
+    m_handlers = std::move(handlers);
+    if (!m_bus.isConnected() || !m_bus.interface()) {
+        return false;
+    }
+    // The object first, so a copy that sees the name finds it.
+    if (!m_bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAllSlots)) {
+        return false;
+    }
+    const auto reply = m_bus.interface()->registerService(
+        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        m_bus.unregisterObject(QString::fromLatin1(objectPath));
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::Open(const QString& request)
+{
+    QTimer::singleShot(0, this, [this, text = request.toStdString()] {
+        if (m_handlers.open) {
+            m_handlers.open(text);
+        }
+    });
+}
+
+void SingleInstance::OpenURL(const QString& link)
+{
+    QTimer::singleShot(0, this, [this, link] {
+        if (m_handlers.openLink) {
+            m_handlers.openLink(link);
+        }
+    });
+}
+
+void SingleInstance::Reopen()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_handlers.reopen) {
+            m_handlers.reopen();
+        }
+    });
+}
+
+void SingleInstance::Activate()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_handlers.activate) {
+            m_handlers.activate();
+        }
+    });
+}
+
+} // namespace typlark::app

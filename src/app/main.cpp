@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The process entry: the sync self-test, a second copy that hands its open
+// request to the running one, or the application.
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDebug>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppController.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+
+using typlark::app::AppController;
+using typlark::app::QuitSignals;
+using typlark::app::SingleInstance;
+
+namespace {
+
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// The typlark:// and typlark-dev:// links among the arguments: how the
+// desktop hands a link to the application.
+QStringList linkArguments(const QStringList& arguments)
+{
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument.startsWith(QLatin1String("typlark:")) || argument.startsWith(QLatin1String("typlark-dev:"))) {
+            links.append(argument);
+        }
+    }
+    return links;
+}
+
+// Hands the request to the running copy and says so when it is another
+// build. Returns the exit status.
+int forwardToRunningCopy(const SingleInstance& instance, const QString& runningID, const QStringList& links)
+{
+    SingleInstance::Forward forward;
+    const auto request = environment("TYPLARK_OPEN");
+    if (request && !request->empty()) {
+        forward.request = request;
+    }
+    forward.links = links;
+    if (runningID.toStdString() != AppController::bundleID()) {
+        std::fprintf(stderr, "%s\n", SingleInstance::alreadyRunningSentence(runningID).toUtf8().constData());
+    }
+    instance.forward(runningID, forward);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Sync self-test: a headless run with a verdict. Sync is not part of
+    // this build, so the verdict is a failure.
+    if (const auto report = environment("TYPLARK_SYNC_SELFTEST"); report && !report->empty()) {
+        std::fprintf(stderr, "Typlark: the sync self-test is not available in this build.\n");
+        return 1;
+    }
+
+    QApplication::setOrganizationName(QStringLiteral("Typlark"));
+    QApplication::setOrganizationDomain(QStringLiteral("fernquist.com"));
+    QApplication::setApplicationName(QStringLiteral("Typlark"));
+    QApplication::setApplicationVersion(QString::fromStdString(AppController::version()));
+    QApplication::setDesktopFileName(QString::fromStdString(AppController::bundleID()));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    const QStringList links = linkArguments(QApplication::arguments());
+    const bool redirected = typlark::core::StoreLayout::isRedirected();
+    QStringList ids;
+    for (const std::string& id : AppController::runningCopyIDs()) {
+        ids.append(QString::fromStdString(id));
+    }
+
+    SingleInstance instance(QDBusConnection::sessionBus());
+    if (!redirected) {
+        if (const auto running = instance.findRunningCopy(ids)) {
+            return forwardToRunningCopy(instance, *running, links);
+        }
+    }
+
+    AppController controller(typlark::core::StoreLayout::configured());
+
+    // Claim the name before loading anything, so a copy started a moment
+    // later finds this one; requests wait for the event loop, after start().
+    const QString ownID = QString::fromStdString(AppController::bundleID());
+    const bool listening = instance.listen(ownID,
+        {
+            [&controller](const std::string& request) {
+                controller.handleOpenRequest(request, typlark::app::OpenSource::Environment);
+            },
+            [&controller](const QString& link) { controller.handleURL(link); },
+            [&controller] { controller.reopen(); },
+            [] {},
+        });
+    if (!listening && !redirected) {
+        // Lost a race with a copy started at the same moment.
+        if (const auto running = instance.findRunningCopy(ids)) {
+            return forwardToRunningCopy(instance, *running, links);
+        }
+        qInfo("single instance: the session bus is not available; running without it");
+    }
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [](int number) {
+        qInfo("quit: signal %d", number);
+        QCoreApplication::quit();
+    });
+    // The session ends: write what is pending now; the quit follows.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+        [&controller](QSessionManager&) { controller.saveNow(); });
+
+    controller.start();
+    for (const QString& link : links) {
+        controller.handleURL(link);
+    }
+
+    const int status = QApplication::exec();
+    controller.willTerminate();
+    return status;
+}
