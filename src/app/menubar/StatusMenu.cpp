@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -258,6 +259,16 @@ void StatusMenu::keyPressEvent(QKeyEvent* event)
     default:
         QFrame::keyPressEvent(event);
     }
+}
+
+void StatusMenu::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    // Without a compositor the popup has no shadow; a hairline edge sets it
+    // off from what lies below.
+    QPainter p(this);
+    p.setPen(tokenColor(*this, Palette::edge));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void StatusMenu::showEvent(QShowEvent* event)

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+
+#include "app/menubar/MenuBanner.h"
+#include "app/menubar/MenuHeader.h"
+#include "app/menubar/StatusMenu.h"
+#include "app/menubar/TrailingMenuRow.h"
+
+using namespace typlark::app;
+
+namespace {
+
+StatusMenuInputs inputs(MenuBarState state)
+{
+    StatusMenuInputs in;
+    in.state = state;
+    in.version = "1.0";
+    in.searchShortcut = "Ctrl+Alt+Space";
+    in.missingPermissions = "Input Monitoring and Accessibility";
+    in.anyPermissionMissing = true;
+    return in;
+}
+
+void save(QWidget& widget, const QString& name)
+{
+    QDir().mkpath(TYPLARK_TEST_OUTPUT);
+    widget.grab().save(QStringLiteral(TYPLARK_TEST_OUTPUT "/") + name);
+}
+
+std::vector<QWidget*> rowsOf(const StatusMenu& menu)
+{
+    std::vector<QWidget*> rows;
+    for (QObject* child : menu.children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isHidden() && w->parentWidget() == &menu) {
+            rows.push_back(w);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(TrailingMenuRow, CapsAndNeededWidth)
+{
+    EXPECT_GE(TrailingMenuRow::capWidth("K"), 19);
+    EXPECT_EQ(TrailingMenuRow::capsWidth(""), 0);
+    const int three = TrailingMenuRow::capsWidth("Ctrl+Alt+Space");
+    EXPECT_EQ(three, TrailingMenuRow::capWidth("Ctrl") + TrailingMenuRow::capWidth("Alt")
+                         + TrailingMenuRow::capWidth("Space") + 2 * 3);
+    const auto none = TrailingMenuRow::Trailing::none();
+    const int plain = TrailingMenuRow::neededWidth("Quit Typlark", none, false);
+    EXPECT_EQ(TrailingMenuRow::neededWidth("Quit Typlark", TrailingMenuRow::Trailing::keys("Ctrl+Q"), false),
+              static_cast<int>(std::ceil(plain - 21 + TrailingMenuRow::capsWidth("Ctrl+Q") + 24 + 21)) + 0
+                  - (plain - static_cast<int>(std::ceil(plain))));
+    EXPECT_GT(TrailingMenuRow::neededWidth("Quit Typlark", none, true), plain);
+}
+
+TEST(StatusMenu, CommonWidthRule)
+{
+    // Short rows: the minimum.
+    StatusMenuInputs in = inputs(MenuBarState::normal());
+    in.searchShortcut = "Ctrl+K";
+    auto rows = buildStatusMenuRows(in);
+    EXPECT_EQ(StatusMenu::commonWidthFor(rows, 200), 280);
+    // The header's natural width counts.
+    EXPECT_EQ(StatusMenu::commonWidthFor(rows, 302), 302);
+    // A long warning row widens every row.
+    in.lastProblem = StatusMenuInputs::Problem{
+        "The snippet could not be typed because the window closed before Typlark was done", "", 1};
+    rows = buildStatusMenuRows(in);
+    const int wide = StatusMenu::commonWidthFor(rows, 0);
+    EXPECT_GT(wide, 280);
+    EXPECT_EQ(wide, TrailingMenuRow::neededWidth(QString::fromStdString(in.lastProblem->message),
+                                                 TrailingMenuRow::Trailing::none(), true));
+
+    StatusMenu menu({});
+    menu.rebuild(rows, typlark::ui::Appearance::Light);
+    for (QWidget* row : rowsOf(menu)) {
+        EXPECT_EQ(row->width(), menu.commonWidth()) << row->metaObject()->className();
+    }
+}
+
+TEST(StatusMenu, ClickingARowClosesAndActs)
+{
+    std::vector<StatusMenuAction> done;
+    StatusMenu menu([&](StatusMenuAction a) { done.push_back(a); });
+    menu.rebuild(buildStatusMenuRows(inputs(MenuBarState::normal())), typlark::ui::Appearance::Light);
+    menu.popUp(QPoint(10, 10));
+    ASSERT_TRUE(menu.isVisible());
+    for (auto* row : menu.findChildren<TrailingMenuRow*>()) {
+        if (row->title() == "New Snippet") {
+            emit row->activated();
+        }
+    }
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(done, std::vector<StatusMenuAction>{StatusMenuAction::newSnippet});
+}
+
+TEST(StatusMenu, ScreenshotsOfEveryState)
+{
+    struct Shot {
+        const char* file;
+        MenuBarState state;
+        typlark::ui::Appearance appearance;
+    };
+    const Shot shots[] = {
+        {"status-menu-normal.png", MenuBarState::normal(), typlark::ui::Appearance::Light},
+        {"status-menu-disabled.png", MenuBarState::disabled(), typlark::ui::Appearance::Light},
+        {"status-menu-permission-missing.png", MenuBarState::permissionMissing(), typlark::ui::Appearance::Light},
+        {"status-menu-secure-input.png", MenuBarState::secureInputHeldBy("Firefox"), typlark::ui::Appearance::Dark},
+    };
+    for (const auto& shot : shots) {
+        StatusMenuInputs in = inputs(shot.state);
+        in.expansionEnabled = shot.state.kind != MenuBarState::Kind::disabled;
+        if (shot.state.kind == MenuBarState::Kind::secureInput) {
+            in.competitor = "Espanso";
+            in.conflictClusters = 2;
+            in.conflictRules = 5;
+            in.update = StatusMenuInputs::Update{"Typlark 1.1 is ready", "Install and relaunch"};
+        }
+        StatusMenu menu({});
+        menu.rebuild(buildStatusMenuRows(in), shot.appearance);
+        menu.adjustSize();
+        EXPECT_GE(menu.width(), 280);
+        save(menu, shot.file);
+    }
+}
