@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/KeyTap.h"
+
+namespace typlark::platform {
+
+// A keyboard listener driven by hand: start() reports at once (running in
+// the mode set beforehand, or refused), and key() hands one event to the
+// handler as the listener's thread would.
+class FakeKeyTap final : public KeyTap {
+public:
+    void setHandler(Handler handler) override { m_handler = std::move(handler); }
+    void setOnStatus(StatusHandler handler) override { m_status = std::move(handler); }
+    void setOnStarted(StartedHandler handler) override { m_started = std::move(handler); }
+
+    void start() override;
+    void stop() override;
+    bool isRunning() const override { return m_running; }
+    Mode mode() const override { return m_mode; }
+    int recoveryCount() const override { return 0; }
+    void setHeldCharacters(const std::vector<std::string>& characters) override { held = characters; }
+    void setUndoHeld(bool value) override { undoHeld = value; }
+
+    // One key-down; the event is held when the fake runs in active mode.
+    KeyDecision key(KeyEvent event);
+
+    // Set before start().
+    Mode startMode = Mode::active;
+    bool refuse = false;
+
+    int starts = 0;
+    std::vector<std::string> held;
+    bool undoHeld = false;
+
+private:
+    Handler m_handler;
+    StatusHandler m_status;
+    StartedHandler m_started;
+    bool m_running = false;
+    Mode m_mode = Mode::listen;
+};
+
+} // namespace typlark::platform

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/KeyTap.h"
+
+namespace typlark::platform {
+
+// The session's keyboard listener on X11, on a thread of its own
+// ("typlark.eventtap"). The RECORD extension reports every key and every
+// XTEST request; a key that follows an XTEST key request from one of our
+// own posting connections is ours. RECORD only listens, so the keys that may
+// have to be swallowed (the expansion keys, and Ctrl+Z while undo is armed)
+// are also grabbed on the root window in synchronous keyboard mode: the
+// server holds such a key until the handler answers, then it is either
+// dropped (AsyncKeyboard) or delivered unchanged (ReplayKeyboard). A key
+// without an answer within `answerDeadline` is delivered, so the keyboard
+// is never held. When the grabs cannot be taken (another client holds
+// them), the listener runs in listen mode: every key goes through.
+class X11KeyTap final : public KeyTap {
+public:
+    static constexpr std::chrono::milliseconds answerDeadline{40};
+
+    // `display` null: $DISPLAY. `ourIdBases`: the resource-id bases of the
+    // connections Typlark posts keys on.
+    X11KeyTap(std::string display, std::vector<std::uint32_t> ourIdBases);
+    ~X11KeyTap() override;
+    X11KeyTap(const X11KeyTap&) = delete;
+    X11KeyTap& operator=(const X11KeyTap&) = delete;
+
+    void setHandler(Handler handler) override { m_handler = std::move(handler); }
+    void setOnStatus(StatusHandler handler) override { m_status = std::move(handler); }
+    void setOnStarted(StartedHandler handler) override { m_started = std::move(handler); }
+
+    void start() override;
+    void stop() override;
+    bool isRunning() const override { return m_running.load(); }
+    Mode mode() const override { return m_mode.load(); }
+    int recoveryCount() const override { return m_recoveries.load(); }
+    void setHeldCharacters(const std::vector<std::string>& characters) override;
+    void setUndoHeld(bool held) override;
+
+    // Adds a posting connection whose keys are ours.
+    void addOurIdBase(std::uint32_t idBase);
+
+private:
+    struct Session;
+    void run();
+    void wake();
+    void status(const std::string& line);
+
+    std::string m_display;
+    Handler m_handler;
+    StatusHandler m_status;
+    StartedHandler m_started;
+
+    std::mutex m_mutex; // guards the fields below and the thread
+    std::vector<std::uint32_t> m_ourIdBases;
+    std::vector<std::string> m_heldCharacters;
+    bool m_undoHeld = false;
+    bool m_wanted = false; // held keys or ids changed since the thread read them
+    std::thread m_thread;
+    int m_wakeFds[2] = {-1, -1};
+
+    std::atomic<bool> m_starting{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<Mode> m_mode{Mode::listen};
+    std::atomic<int> m_recoveries{0};
+};
+
+} // namespace typlark::platform

@@ -1,0 +1,569 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The expansion controller with fake engines, a fake listener and a manual
+// clock: the gate's order, the pipeline's steps and early ends, near misses
+// and undo.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "app/expansion/ExpansionController.h"
+#include "core/ManualScheduler.h"
+#include "platform/fake/FakeActiveApp.h"
+#include "platform/fake/FakeFocusedElement.h"
+#include "platform/fake/FakeKeyInjector.h"
+#include "platform/fake/FakeKeyTap.h"
+
+using namespace typlark;
+using namespace std::chrono_literals;
+using app::ExpansionController;
+
+namespace {
+
+// Inserts (or answers as told) at once and remembers every request.
+class FakeEngine final : public engine::ExpansionEngine {
+public:
+    std::string name() const override { return "AXReplace"; }
+    bool canHandle(const std::optional<std::string>&) const override { return true; }
+    void expand(const engine::ExpansionRequest& request, engine::OutcomeHandler done) override
+    {
+        requests.push_back(request);
+        done(outcome);
+    }
+    void undo(const engine::UndoRecord& record, engine::OutcomeHandler done) override
+    {
+        undone.push_back(record);
+        done(undoOutcome);
+    }
+    std::vector<engine::ExpansionRequest> requests;
+    std::vector<engine::UndoRecord> undone;
+    engine::ExpansionOutcome outcome = engine::ExpansionOutcome::inserted(2);
+    engine::ExpansionOutcome undoOutcome = engine::ExpansionOutcome::inserted(1);
+};
+
+std::filesystem::path freshFolder()
+{
+    static int n = 0;
+    auto path = std::filesystem::temp_directory_path() /
+                ("typlark-expansion-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+matcher::Match tabMatch(const core::Uuid& id, std::string typed = ";sig")
+{
+    matcher::Match match;
+    match.ruleID = id;
+    match.typed = std::move(typed);
+    match.charactersToDelete = 4;
+    match.delimiter = "\t";
+    match.swallowsKey = true;
+    return match;
+}
+
+struct Fixture {
+    std::filesystem::path root = freshFolder();
+    core::ManualClock clock;
+    core::ManualScheduler scheduler{clock};
+    core::SnippetStore store{core::StoreLayout(root), 500ms, scheduler, clock};
+    core::FlightRecorder recorder{core::StoreLayout(root), 10'000'000, 3, {[this] { return clock.now(); }, {}}};
+    platform::FakeKeyInjector keys;
+    platform::FakeActiveApp activeApp;
+    platform::FakeFocusedElementSource focus;
+    platform::FakeKeyTap* listener = nullptr;
+    FakeEngine* engine = nullptr;
+    std::vector<std::function<void()>> posted;
+    std::optional<std::string> secureHolder;
+    bool accessibility = true;
+    std::vector<std::string> hookCalls;
+    ExpansionController::Hooks hooks;
+    std::unique_ptr<ExpansionController> controller;
+    core::Snippet sig;
+    core::SnippetGroup group;
+
+    Fixture()
+    {
+        EXPECT_TRUE(store.load());
+        group.id = core::Uuid::random();
+        group.name = "Work";
+        sig.id = core::Uuid::random();
+        sig.label = "Signature";
+        sig.abbreviation = "sig";
+        sig.content = "Best regards,\nAda";
+        group.snippets.push_back(sig);
+        store.add(group);
+        activeApp.current = platform::AppIdentity{"org.example.editor", 42, "", "Editor", "Editor"};
+
+        hooks.toMainThread = [this](std::function<void()> work) { posted.push_back(std::move(work)); };
+        hooks.isAccessibilityGranted = [this] { return accessibility; };
+        hooks.secureInputHolder = [this] { return secureHolder; };
+        hooks.flash = [this] { hookCalls.push_back("flash"); };
+        hooks.playSound = [this](const std::string& sound) { hookCalls.push_back("sound " + sound); };
+        hooks.tapStarted = [this](bool running, platform::KeyTap::Mode mode) {
+            hookCalls.push_back(std::string("started ") + (running ? "running " : "stopped ") + platform::toRaw(mode));
+        };
+    }
+
+    ExpansionController& make()
+    {
+        auto tap = std::make_unique<platform::FakeKeyTap>();
+        listener = tap.get();
+        auto fake = std::make_unique<FakeEngine>();
+        engine = fake.get();
+        engine::ExpansionRouter::Engines engines;
+        engines[engine::Strategy::accessibility] = std::move(fake);
+        controller = std::make_unique<ExpansionController>(
+            ExpansionController::Dependencies{store, recorder, clock, scheduler, activeApp, &focus, keys,
+                                              std::move(tap),
+                                              std::make_unique<engine::ExpansionRouter>(std::move(engines), clock)},
+            hooks);
+        return *controller;
+    }
+
+    void runPosted()
+    {
+        while (!posted.empty()) {
+            auto work = std::move(posted.front());
+            posted.erase(posted.begin());
+            work();
+        }
+    }
+
+    void editSig(const std::function<void(core::Snippet&)>& edit)
+    {
+        auto snippet = *store.snippet(sig.id);
+        edit(snippet);
+        store.update(snippet, clock.now());
+    }
+
+    std::vector<nlohmann::json> expansions() { return recorder.entries(std::set{core::FlightKind::expansion}); }
+};
+
+} // namespace
+
+TEST(ExpansionGateTest, EachSkipHasItsReasonInOrderAndTheKeyIsTypedBack)
+{
+    struct Case {
+        const char* reason;
+        std::function<void(Fixture&)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"expansion is off",
+         [](Fixture& f) {
+             // Everything after it would refuse too: the first check decides.
+             f.store.editSettings([](core::Settings& s) { s.expansionEnabled = false; });
+             f.secureHolder = "pinentry";
+             f.accessibility = false;
+         }},
+        {"Secure Input is held by pinentry", [](Fixture& f) { f.secureHolder = "pinentry"; }},
+        {"Secure Input is held by an app", [](Fixture& f) { f.secureHolder = ""; }},
+        {"the frontmost app could not be identified", [](Fixture& f) { f.activeApp.current.reset(); }},
+        {"typing inside Typlark itself", [](Fixture& f) { f.activeApp.current->id = "com.fernquist.typlark"; }},
+        {"the frontmost app could not be identified", [](Fixture& f) { f.activeApp.current->id = ""; }},
+        {"pinentry-gtk is on the never-expand list (a password or lock screen)",
+         [](Fixture& f) { f.activeApp.current->id = "pinentry-gtk"; }},
+        {"app is excluded",
+         [](Fixture& f) {
+             f.store.editSettings([](core::Settings& s) { s.excludedApps = {"org.example.editor"}; });
+         }},
+        {"expansion is limited to other apps",
+         [](Fixture& f) {
+             f.store.editSettings([](core::Settings& s) {
+                 s.appMode = core::AppMode::onlyThese;
+                 s.includedApps = {"org.example.other"};
+             });
+         }},
+        {"group Work is excluded in this app",
+         [](Fixture& f) {
+             auto group = *f.store.group(f.group.id);
+             group.excludedApps = {"org.example.editor"};
+             f.store.update(group);
+             f.accessibility = false;
+         }},
+        {"Accessibility is not granted", [](Fixture& f) { f.accessibility = false; }},
+        {"a secure text field has focus",
+         [](Fixture& f) {
+             platform::FakeFocusedElement field;
+             field.field().secure = true;
+             f.focus.set(field);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Fixture f;
+        auto& controller = f.make();
+        c.arrange(f);
+        controller.handle(tabMatch(f.sig.id), 0);
+        EXPECT_TRUE(f.engine->requests.empty());
+        EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"Tab"}));
+        EXPECT_EQ(controller.lastOutcome(), std::string("skipped: ") + c.reason);
+        const auto entries = f.expansions();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]["outcome"], "skipped");
+        EXPECT_EQ(entries[0]["reason"], c.reason);
+        EXPECT_EQ(entries[0]["strategy"], "none");
+        EXPECT_EQ(entries[0]["abbreviationLength"], 4);
+        EXPECT_EQ(entries[0]["expansionLength"], 0);
+    }
+}
+
+TEST(ExpansionGateTest, AKeyThatReachedTheApplicationIsNotTypedBack)
+{
+    Fixture f;
+    auto& controller = f.make();
+    f.store.editSettings([](core::Settings& s) { s.expansionEnabled = false; });
+    auto match = tabMatch(f.sig.id);
+    match.swallowsKey = false;
+    controller.handle(match, 0);
+    EXPECT_TRUE(f.keys.events.empty());
+    // A space typed back goes as text.
+    match = tabMatch(f.sig.id);
+    match.delimiter = " ";
+    controller.handle(match, 0);
+    EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"text: "}));
+}
+
+TEST(ExpansionGateTest, AMatchWhoseSnippetIsGoneRecordsNothingButGivesTheKeyBack)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.handle(tabMatch(core::Uuid::random()), 0);
+    EXPECT_TRUE(f.expansions().empty());
+    EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"Tab"}));
+}
+
+TEST(ExpansionPipelineTest, InsertsRecordsCountsArmsUndoAndGivesFeedback)
+{
+    Fixture f;
+    f.store.editSettings([](core::Settings& s) {
+        s.feedbackSound = "bell";
+        s.feedbackIconFlash = true;
+    });
+    auto& controller = f.make();
+    controller.start();
+    auto match = tabMatch(f.sig.id);
+    match.keepsDelimiter = false;
+    controller.handle(match, std::nullopt);
+
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    const auto& request = f.engine->requests[0];
+    EXPECT_EQ(request.typedText, ";sig");
+    EXPECT_EQ(request.text, "Best regards,\nAda");
+    EXPECT_EQ(request.trailing, "");
+    EXPECT_EQ(request.targetBundleID, "org.example.editor");
+    EXPECT_TRUE(f.keys.events.empty());
+    EXPECT_EQ(controller.lastOutcome(), "AXReplace inserted");
+    EXPECT_FALSE(controller.lastProblem());
+    EXPECT_FALSE(controller.expanding());
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 1);
+    ASSERT_TRUE(controller.undoRecord());
+    EXPECT_TRUE(f.listener->undoHeld);
+    EXPECT_EQ(f.hookCalls.back(), "flash");
+    EXPECT_EQ(f.hookCalls[f.hookCalls.size() - 2], "sound bell");
+
+    const auto entries = f.expansions();
+    const auto& last = entries.back();
+    EXPECT_EQ(last["outcome"], "inserted");
+    EXPECT_EQ(last["strategy"], "AXReplace");
+    EXPECT_EQ(last["expansionLength"], 17);
+    EXPECT_EQ(last["snippetID"], f.sig.id.toString());
+    EXPECT_EQ(f.recorder.state().expansions, 1);
+}
+
+TEST(ExpansionPipelineTest, KeyPressesFollowTheTextThroughTheCaseTransform)
+{
+    Fixture f;
+    f.editSig([](core::Snippet& s) { s.content = "dear{key tab}sir{key nosuchkey}"; });
+    auto& controller = f.make();
+    auto match = tabMatch(f.sig.id);
+    match.keepsDelimiter = true;
+    match.caseTransform = matcher::CaseTransform::uppercased;
+    controller.handle(match, std::nullopt);
+
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].text, "DEAR");
+    EXPECT_EQ(f.engine->requests[0].trailing, "") << "the trailing key comes after the key presses";
+    EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"Tab", "text:SIR", "text:\t"}));
+    EXPECT_EQ(f.expansions().back()["expansionLength"], 8);
+    EXPECT_FALSE(controller.undoRecord()) << "key presses cannot be undone";
+}
+
+TEST(ExpansionPipelineTest, ContentStartingWithAKeyInsertsNothingFirst)
+{
+    Fixture f;
+    f.editSig([](core::Snippet& s) { s.content = "{key tab}x"; });
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    EXPECT_EQ(f.engine->requests[0].text, "");
+    EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"Tab", "text:x"}));
+}
+
+// Every early end gives back the key that ended the abbreviation.
+TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> arrange;
+        const char* outcome;
+        const char* reason;
+        std::optional<std::string> problemPane;
+    };
+    const std::vector<Case> cases = {
+        {"form cancelled",
+         [](Fixture& f) {
+             f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; });
+             f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField> fields, auto,
+                                  std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+                 EXPECT_EQ(fields.size(), 1u);
+                 done(std::nullopt);
+             };
+         },
+         "cancelled", "the form was closed", std::nullopt},
+        {"no form available",
+         [](Fixture& f) { f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; }); }, "cancelled",
+         "the form was closed", std::nullopt},
+        {"scripts off",
+         [](Fixture& f) {
+             f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
+         },
+         "skipped", "script snippets are off (Settings → Scripts & AI)", std::string("advanced")},
+        {"script failed",
+         [](Fixture& f) {
+             f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
+             f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
+             f.hooks.runScript = [](const core::SnippetScript&, const std::string&,
+                                    std::function<void(ExpansionController::StepResult)> done) {
+                 done(ExpansionController::StepResult(app::StepFailure{"exit status 2"}));
+             };
+         },
+         "failed", "script: exit status 2", std::string("advanced")},
+        {"AI failed",
+         [](Fixture& f) {
+             f.editSig([](core::Snippet& s) { s.ai = core::AIRequest{}; });
+             f.hooks.runAI = [](const core::AIRequest&, const std::string&,
+                                std::function<void(ExpansionController::StepResult)> done) {
+                 done(ExpansionController::StepResult(app::StepFailure{"no key"}));
+             };
+         },
+         "failed", "AI: no key", std::string("advanced")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.arrange(f);
+        auto& controller = f.make();
+        controller.handle(tabMatch(f.sig.id), std::nullopt);
+        EXPECT_TRUE(f.engine->requests.empty());
+        EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"Tab"}));
+        EXPECT_EQ(controller.lastOutcome(), std::string(c.outcome) + ": " + c.reason);
+        const auto last = f.expansions().back();
+        EXPECT_EQ(last["outcome"], c.outcome);
+        EXPECT_EQ(last["reason"], c.reason);
+        EXPECT_EQ(last["expansionLength"], 0);
+        EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 0);
+        EXPECT_EQ(controller.lastProblem() ? controller.lastProblem()->pane : std::nullopt, c.problemPane);
+        EXPECT_FALSE(controller.expanding());
+    }
+}
+
+TEST(ExpansionPipelineTest, FormValuesAndScriptOutputAreRendered)
+{
+    Fixture f;
+    f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
+    f.editSig([](core::Snippet& s) {
+        s.content = "Hi {name}";
+        s.script = core::SnippetScript{};
+        s.script->body = "echo {name}";
+        s.ai = core::AIRequest{}; // a script wins over an AI request
+    });
+    std::string ranBody;
+    f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField>,
+                         std::function<std::string(const ExpansionController::FormValues&)> render,
+                         std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+        ExpansionController::FormValues values{{{"name", "Ada"}}, {}};
+        EXPECT_EQ(render(values), "Hi Ada");
+        done(values);
+    };
+    f.hooks.runScript = [&](const core::SnippetScript&, const std::string& body,
+                            std::function<void(ExpansionController::StepResult)> done) {
+        ranBody = body;
+        done(ExpansionController::StepResult(std::string("out {name}")));
+    };
+    f.hooks.runAI = [](auto&&...) { ADD_FAILURE() << "the AI request must not run"; };
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    EXPECT_EQ(ranBody, "echo Ada");
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].text, "out Ada");
+}
+
+TEST(ExpansionPipelineTest, AFailedInsertionIsAProblemWithoutCountOrUndo)
+{
+    Fixture f;
+    auto& controller = f.make();
+    f.engine->outcome = engine::ExpansionOutcome::failed("the field went away");
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    EXPECT_EQ(controller.lastOutcome(), "AXReplace failed");
+    ASSERT_TRUE(controller.lastProblem());
+    EXPECT_EQ(controller.lastProblem()->message, "Signature did not go in");
+    EXPECT_EQ(controller.lastProblem()->detail, "AXReplace: the field went away");
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 0);
+    EXPECT_FALSE(controller.undoRecord());
+}
+
+TEST(ExpansionUndoTest, UndoRunsOnceAndIsRecorded)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    controller.undo();
+    controller.undo();
+    ASSERT_EQ(f.engine->undone.size(), 1u);
+    EXPECT_EQ(f.engine->undone[0].typedText, ";sig");
+    const auto last = f.expansions().back();
+    EXPECT_EQ(last["message"], "undo inserted via AXReplace");
+    EXPECT_EQ(last["outcome"], "undo-inserted");
+    EXPECT_EQ(last["expansionLength"], 17);
+}
+
+TEST(ExpansionUndoTest, TheWindowClosesAfterUndoSecondsWhateverTheSetting)
+{
+    struct Case {
+        double seconds;
+        std::chrono::milliseconds stillOpen;
+        std::chrono::milliseconds closed;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {3, 2999ms, 1ms},
+        {inf, 86'399'000ms, 1000ms},
+        {1e300, 86'399'000ms, 1000ms},
+        {std::numeric_limits<double>::quiet_NaN(), 0ms, 0ms},
+        {-5, 0ms, 0ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        Fixture f;
+        f.store.editSettings([&](core::Settings& s) { s.undoSeconds = c.seconds; });
+        auto& controller = f.make();
+        controller.handle(tabMatch(f.sig.id), std::nullopt);
+        if (c.stillOpen > 0ms) {
+            f.scheduler.advance(c.stillOpen);
+            EXPECT_TRUE(controller.undoRecord());
+        }
+        f.scheduler.advance(c.closed);
+        EXPECT_FALSE(controller.undoRecord());
+    }
+}
+
+TEST(ExpansionUndoTest, ASecondInsertionKeepsItsOwnWindow)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    f.scheduler.advance(2000ms);
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    f.scheduler.advance(1500ms); // the first window's end
+    EXPECT_TRUE(controller.undoRecord());
+    f.scheduler.advance(1500ms);
+    EXPECT_FALSE(controller.undoRecord());
+}
+
+TEST(ExpansionNearMissTest, RecordedWithTheTypedTriggerAndPublishedWithTheResolvedOne)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.handle(matcher::NearMiss{f.sig.id, ";SIG", " "});
+    ASSERT_TRUE(controller.lastNearMiss());
+    EXPECT_EQ(controller.lastNearMiss()->trigger, ";sig");
+    EXPECT_EQ(controller.lastNearMiss()->key, "Space");
+    EXPECT_EQ(controller.lastNearMiss()->label, "Signature");
+    const auto last = f.expansions().back();
+    EXPECT_EQ(last["outcome"], "near-miss");
+    EXPECT_EQ(last["abbreviationLength"], 4);
+    EXPECT_EQ(last["fires"], "Tab");
+
+    Fixture off;
+    auto& quiet = off.make();
+    off.store.editSettings([](core::Settings& s) { s.expansionEnabled = false; });
+    quiet.handle(matcher::NearMiss{off.sig.id, ";sig", " "});
+    EXPECT_FALSE(quiet.lastNearMiss());
+    EXPECT_TRUE(off.expansions().empty());
+}
+
+// Starting twice must not start a second listener (every key would be fed
+// twice).
+TEST(ExpansionControllerTest, StartsTheListenerOnceAndFollowsItsReport)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.start();
+    controller.start();
+    EXPECT_EQ(f.listener->starts, 1);
+    f.runPosted();
+    EXPECT_TRUE(controller.tapRunning());
+    EXPECT_EQ(controller.tapMode(), platform::KeyTap::Mode::active);
+    EXPECT_EQ(f.hookCalls, (std::vector<std::string>{"started running active"}));
+    f.recorder.flushState();
+    EXPECT_TRUE(f.recorder.state().tapRunning);
+    EXPECT_EQ(f.recorder.state().tapMode, "active");
+    EXPECT_EQ(f.recorder.state().ruleCount, 2) << "the snippet and the inline search";
+    EXPECT_EQ(f.expansions().front()["message"], "keystroke tap created (active) on thread fake");
+}
+
+TEST(ExpansionControllerTest, TypingThroughTheListenerExpands)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.start();
+    f.runPosted();
+    const auto key = [&](std::string text, platform::KeySym sym) {
+        platform::KeyEvent event;
+        event.keysym = sym;
+        event.text = std::move(text);
+        return f.listener->key(event);
+    };
+    for (const char c : std::string(";sig")) {
+        EXPECT_EQ(key(std::string(1, c), static_cast<unsigned char>(c)), platform::KeyDecision::pass);
+    }
+    EXPECT_EQ(key("\t", platform::keysym::tab), platform::KeyDecision::swallow);
+    f.runPosted();
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].typedText, ";sig");
+    EXPECT_EQ(f.engine->requests[0].text, "Best regards,\nAda");
+
+    // Ctrl+Z inside the window undoes.
+    platform::KeyEvent undo;
+    undo.keysym = platform::keysym::z;
+    undo.modifiers = platform::bits(platform::Modifier::control);
+    undo.nanos = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(f.clock.uptime().time_since_epoch()).count());
+    EXPECT_EQ(f.listener->key(undo), platform::KeyDecision::swallow);
+    f.runPosted();
+    EXPECT_EQ(f.engine->undone.size(), 1u);
+}
+
+TEST(ExpansionControllerTest, RebuildHoldsTheExpansionKeysAndClearsStaleDuplicateTags)
+{
+    Fixture f;
+    f.editSig([](core::Snippet& s) { s.tags = {"x", "Duplicate", "y", "duplicate"}; });
+    auto twin = f.sig;
+    twin.id = core::Uuid::random();
+    twin.abbreviation = "twin";
+    twin.tags = {"duplicate"};
+    f.store.add(twin, f.group.id);
+    auto clash = twin;
+    clash.id = core::Uuid::random();
+    f.store.add(clash, f.group.id);
+    f.store.editSettings([](core::Settings& s) { s.inlineSearchTrigger = ";s"; });
+    auto& controller = f.make();
+    controller.rebuildMatcher();
+    EXPECT_EQ(f.store.snippet(f.sig.id)->tags, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(f.store.snippet(twin.id)->tags, (std::vector<std::string>{"duplicate"}));
+    EXPECT_EQ(f.recorder.entries(std::set{core::FlightKind::store}).size(), 1u);
+    EXPECT_EQ(controller.conflicts().size(), 1u) << "the inline-search trigger clashes with nothing";
+    EXPECT_NE(std::find(f.listener->held.begin(), f.listener->held.end(), "\t"), f.listener->held.end());
+}
