@@ -4,3 +4,9 @@ typlark_add_test(NAME app_expansion_tests
     expansion/ExpansionControllerTest.cpp
     expansion/KeystrokeTapTest.cpp
   LIBS TyplarkApp)
+
+# The keyboard listener on a real X server.
+typlark_add_test(NAME app_expansion_keytap_integration
+  SOURCES expansion/X11KeyTapTest.cpp
+  LIBS ExpansionEngine Platform DesktopHarness
+  LABELS integration)

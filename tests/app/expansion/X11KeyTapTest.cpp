@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The X11 keyboard listener against a real X server: it sees every key,
+// knows our own, swallows a held key only when told, and never leaves the
+// keyboard frozen. Runs on the test desktop (scripts/test-desktop.sh).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "DesktopHarness.h"
+#include "engine/KeyPoster.h"
+#include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/X11KeyTap.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One xterm reading a line; the line lands in the output file on Return.
+struct Terminal {
+    explicit Terminal(const std::string& name)
+        : output(scratchDir("keytap") + "/" + name + ".txt"),
+          title("typlark-keytap-" + name + "-" + std::to_string(::getpid())),
+          process({"xterm", "-title", title, "-u8", "-e", TYPLARK_XTERM_TARGET, output})
+    {
+        window = waitForWindow(title, &process);
+        ready = window && focusWindow(*window) &&
+                waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+    }
+    std::string line(std::chrono::milliseconds limit = 10s) const
+    {
+        std::string text;
+        waitUntil(
+            [&] {
+                const auto read = readFile(output);
+                text = read.value_or("");
+                return read.has_value();
+            },
+            limit);
+        return text;
+    }
+    std::string output;
+    std::string title;
+    ChildProcess process;
+    std::optional<std::string> window;
+    bool ready = false;
+};
+
+struct Seen {
+    std::mutex lock;
+    std::vector<platform::KeyEvent> events;
+    std::vector<std::string> status;
+    std::atomic<int> started{0};
+
+    std::vector<platform::KeyEvent> copy()
+    {
+        std::lock_guard guard(lock);
+        return events;
+    }
+};
+
+class X11KeyTapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        keys = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(keys);
+        tap = std::make_unique<platform::X11KeyTap>("", std::vector<std::uint32_t>{keys->clientIdBase()});
+        tap->setHandler([this](const platform::KeyEvent& event) {
+            std::lock_guard guard(seen.lock);
+            seen.events.push_back(event);
+            return event.held && !event.isOurs && event.keysym == platform::keysym::tab && swallowTab
+                       ? platform::KeyDecision::swallow
+                       : platform::KeyDecision::pass;
+        });
+        tap->setOnStatus([this](const std::string& line) {
+            std::lock_guard guard(seen.lock);
+            seen.status.push_back(line);
+        });
+        tap->setOnStarted([this](bool running, platform::KeyTap::Mode) {
+            if (running) {
+                ++seen.started;
+            }
+        });
+        tap->setHeldCharacters({"\t", " "});
+    }
+
+    void startTap()
+    {
+        tap->start();
+        tap->start(); // a second start while the first is still starting
+        ASSERT_TRUE(waitUntil([&] { return tap->isRunning(); }, 10s));
+    }
+
+    void xdotool(const std::string& arguments) { ASSERT_TRUE(run("xdotool " + arguments)); }
+
+    Seen seen;
+    std::atomic<bool> swallowTab{true};
+    std::unique_ptr<platform::X11KeyInjector> keys;
+    std::unique_ptr<platform::X11KeyTap> tap;
+};
+
+} // namespace
+
+TEST_F(X11KeyTapTest, SwallowsAHeldKeyOnlyWhenToldAndPassesTheRest)
+{
+    Terminal terminal("swallow");
+    ASSERT_TRUE(terminal.ready);
+    startTap();
+    EXPECT_EQ(tap->mode(), platform::KeyTap::Mode::active);
+    xdotool("key a space b");
+    xdotool("key Tab");
+    swallowTab = false;
+    xdotool("key Tab");
+    xdotool("key c");
+    xdotool("key Return");
+    EXPECT_EQ(terminal.line(), "a b\tc") << "the first Tab is swallowed, the second goes through";
+
+    const auto events = seen.copy();
+    std::vector<std::string> texts;
+    for (const auto& event : events) {
+        texts.push_back(event.text);
+        EXPECT_FALSE(event.isOurs);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", " ", "b", "\t", "\t", "c", "\r"}));
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_FALSE(events[0].held);
+    EXPECT_TRUE(events[1].held) << "space is an expansion key";
+    EXPECT_TRUE(events[3].held);
+    EXPECT_EQ(seen.started.load(), 1) << "one listener thread";
+    EXPECT_EQ(tap->recoveryCount(), 0);
+}
+
+TEST_F(X11KeyTapTest, KnowsOurOwnKeysAndLetsThemThrough)
+{
+    Terminal terminal("ours");
+    ASSERT_TRUE(terminal.ready);
+    startTap();
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type("x\ty", 20);
+    }
+    keys->sync();
+    ASSERT_TRUE(waitUntil([&] { return seen.copy().size() >= 3; }, 5s));
+    xdotool("key Return");
+    EXPECT_EQ(terminal.line(), "x\ty");
+    const auto events = seen.copy();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_TRUE(events[0].isOurs && events[1].isOurs && events[2].isOurs);
+    EXPECT_FALSE(events[3].isOurs) << "xdotool's Return is not ours";
+}
+
+// The undo key is held only while asked for; stopping lets every grab go.
+TEST_F(X11KeyTapTest, StoppingLeavesTheKeyboardFree)
+{
+    startTap();
+    tap->setUndoHeld(true);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard guard(seen.lock);
+            return !seen.status.empty();
+        },
+        5s));
+    tap->stop();
+    EXPECT_FALSE(tap->isRunning());
+    Terminal terminal("after");
+    ASSERT_TRUE(terminal.ready);
+    xdotool("key a space b");
+    xdotool("key Tab Return");
+    EXPECT_EQ(terminal.line(), "a b\t");
+    std::lock_guard guard(seen.lock);
+    EXPECT_EQ(seen.status.back(), "keystroke tap run loop exited");
+}
