@@ -14,6 +14,10 @@ set(MENUBAR_TEST_SOURCES
   ${MENUBAR_SOURCES_DIR}/menubar/TrailingMenuRow.cpp
   ${MENUBAR_SOURCES_DIR}/menubar/MenuHeader.cpp
   ${MENUBAR_SOURCES_DIR}/menubar/MenuBanner.cpp
+  ${MENUBAR_SOURCES_DIR}/permissions/PermissionRows.cpp
+  ${MENUBAR_SOURCES_DIR}/permissions/PermissionWindow.cpp
+  ${MENUBAR_SOURCES_DIR}/windows/LinkedText.cpp
+  ${MENUBAR_SOURCES_DIR}/windows/EscapableWindow.cpp
   ${MENUBAR_TEST_RESOURCES}
 )
 add_library(MenubarUnderTest STATIC ${MENUBAR_TEST_SOURCES})
@@ -31,5 +35,7 @@ typlark_add_test(NAME app_menubar_widget_tests
   SOURCES
     menubar/QtMain.cpp
     menubar/StatusMenuWidgetTest.cpp
+    menubar/LinkedTextTest.cpp
+    menubar/PermissionWindowTest.cpp
   LIBS MenubarUnderTest
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+
+#include "app/permissions/PermissionWindow.h"
+#include "core/ManualScheduler.h"
+#include "platform/fake/FakePermissionProbe.h"
+#include "ui/StatusPill.h"
+
+using namespace typlark::app;
+using Kind = PermissionState::Kind;
+
+namespace {
+
+struct Fixture {
+    typlark::core::ManualClock clock;
+    typlark::core::ManualScheduler scheduler{clock};
+    typlark::platform::FakePermissionProbe probe;
+    std::optional<QString> competitor;
+    int competitorChecks = 0;
+
+    PermissionWindow::Dependencies deps()
+    {
+        PermissionWindow::Dependencies d;
+        d.competitor = [this] { return competitor; };
+        d.recheckCompetitor = [this] { ++competitorChecks; };
+        d.fireKey = [] { return QStringLiteral("[[Tab]] or [[Space]]"); };
+        return d;
+    }
+};
+
+QStringList buttons(const QWidget& w)
+{
+    QStringList texts;
+    for (auto* b : w.findChildren<QAbstractButton*>()) {
+        if (!b->isHidden()) {
+            texts << b->text();
+        }
+    }
+    return texts;
+}
+
+QStringList pills(const QWidget& w)
+{
+    QStringList texts;
+    // StatusPill has no meta-object of its own, so qobject_cast cannot tell it apart.
+    for (auto* child : w.findChildren<QWidget*>()) {
+        if (auto* p = dynamic_cast<typlark::ui::StatusPill*>(child)) {
+            texts << p->text();
+        }
+    }
+    return texts;
+}
+
+void save(QWidget& w, const QString& name)
+{
+    QDir().mkpath(TYPLARK_TEST_OUTPUT);
+    w.grab().save(QStringLiteral(TYPLARK_TEST_OUTPUT "/") + name);
+}
+
+} // namespace
+
+TEST(PermissionWindow, HeaderPerCount)
+{
+    struct Case {
+        bool listen, trusted;
+        QString kicker, title;
+    };
+    const Case cases[] = {
+        {false, false, "0 of 2", "Two Switches to Turn On"},
+        {true, false, "1 of 2", "One to Go"},
+        {true, true, "Permissions", "Typlark Is Ready"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.probe.listen = c.listen;
+        f.probe.trusted = c.trusted;
+        PermissionState state(f.probe, f.scheduler);
+        EXPECT_EQ(PermissionWindow::kickerText(state), c.kicker);
+        EXPECT_EQ(PermissionWindow::titleText(state), c.title);
+    }
+}
+
+TEST(PermissionWindow, ReadyShowsOnlyDone)
+{
+    Fixture f;
+    f.probe.listen = true;
+    f.probe.trusted = true;
+    f.probe.post = true;
+    PermissionState state(f.probe, f.scheduler);
+    PermissionWindow window(state, f.deps());
+    EXPECT_EQ(buttons(window), QStringList({"Settings\u2026", "Settings\u2026", "Done"}));
+    EXPECT_EQ(pills(window), QStringList({"Granted", "Granted"}));
+    save(window, "permission-window-ready.png");
+}
+
+TEST(PermissionWindow, TickPicksUpAGrantAndTheCompetitor)
+{
+    Fixture f;
+    PermissionState state(f.probe, f.scheduler);
+    PermissionWindow window(state, f.deps());
+    EXPECT_EQ(pills(window), QStringList({"Not Granted", "Not Granted"}));
+    EXPECT_TRUE(buttons(window).contains("Re-check"));
+    save(window, "permission-window-none.png");
+
+    f.probe.listen = true;
+    f.competitor = QStringLiteral("Espanso");
+    window.tick();
+    EXPECT_EQ(f.competitorChecks, 1);
+    EXPECT_EQ(pills(window), QStringList({"Granted", "Not Granted"}));
+    EXPECT_TRUE(buttons(window).contains("Quit Espanso"));
+    save(window, "permission-window-one-competitor.png");
+
+    window.startRechecking();
+    EXPECT_TRUE(window.isRechecking());
+    window.show();
+    window.close();
+    EXPECT_FALSE(window.isRechecking());
+}
+
+TEST(PermissionWindow, AskingDisablesEveryGrantAndRefusedKeystrokesShowARow)
+{
+    Fixture f;
+    f.probe.trusted = true; // trusted at launch, keystrokes refused since then
+    f.probe.post = false;
+    PermissionState state(f.probe, f.scheduler);
+    PermissionWindow window(state, f.deps());
+    EXPECT_EQ(pills(window), QStringList({"Not Granted", "Granted", "Off"}));
+
+    state.grant(Kind::inputMonitoring);
+    EXPECT_EQ(pills(window), QStringList({"Asking the desktop\u2026", "Granted", "Off"}));
+    for (auto* b : window.findChildren<QAbstractButton*>()) {
+        if (b->text() == "Grant\u2026" || b->text() == "Asking\u2026") {
+            EXPECT_FALSE(b->isEnabled());
+        }
+    }
+    save(window, "permission-window-asking.png");
+    f.scheduler.advance(std::chrono::seconds(3));
+    EXPECT_EQ(pills(window), QStringList({"Not Granted", "Granted", "Off"}));
+    save(window, "permission-window-attempted.png");
+}
+
+TEST(PermissionWindow, BlockedSessionSaysWhy)
+{
+    Fixture f;
+    f.probe.blocked = "This is a Wayland session without access to an X display, so Typlark can neither notice nor "
+                      "type keys here; log in to an X11 session to use it.";
+    PermissionState state(f.probe, f.scheduler);
+    PermissionWindow window(state, f.deps());
+    bool found = false;
+    for (auto* l : window.findChildren<QLabel*>()) {
+        found = found || l->text().startsWith("This is a Wayland session");
+    }
+    EXPECT_TRUE(found);
+    save(window, "permission-window-wayland.png");
+}
