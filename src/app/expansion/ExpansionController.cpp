@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The store first: its signal's emit member must come before Qt's macro.
+#include "core/SnippetStore.h"
+
 #include "app/expansion/ExpansionController.h"
 
 #include <QCoreApplication>
@@ -82,6 +85,17 @@ struct ExpansionController::Run {
     tokens::Rendered rendered;
     std::function<void()> done;
 };
+
+template <typename T>
+void ExpansionController::assign(T& member, T value)
+{
+    if (!(member == value)) {
+        member = std::move(value);
+        if (onChange) {
+            onChange();
+        }
+    }
+}
 
 const core::Uuid& ExpansionController::inlineSearchRuleID()
 {

@@ -18,10 +18,9 @@
 #include "core/FormField.h"
 #include "core/Result.h"
 #include "core/Scheduler.h"
-#include "core/Signal.h"
 #include "core/Snippet.h"
+#include "core/SnippetGroup.h"
 #include "core/SnippetScript.h"
-#include "core/SnippetStore.h"
 #include "engine/ExpansionEngine.h"
 #include "engine/ExpansionRouter.h"
 #include "matcher/Conflict.h"
@@ -32,6 +31,12 @@
 #include "platform/KeyInjector.h"
 #include "platform/KeyTap.h"
 #include "tokens/RenderContext.h"
+
+namespace typlark::core {
+// Not included: its change signal has a member named emit, which Qt's
+// keyword macro would break in files that include Qt first.
+class SnippetStore;
+} // namespace typlark::core
 
 namespace typlark::app {
 
@@ -179,7 +184,7 @@ public:
     static const core::Uuid& inlineSearchRuleID();
     static constexpr const char* duplicateTag = "duplicate";
 
-    // Observable state; `changed` is emitted after any of it changes.
+    // Observable state; onChange is called after any of it changes.
     bool tapRunning() const { return m_tapRunning; }
     platform::KeyTap::Mode tapMode() const { return m_tapMode; }
     const std::optional<std::string>& lastOutcome() const { return m_lastOutcome; }
@@ -189,7 +194,7 @@ public:
     const std::vector<matcher::Conflict>& conflicts() const { return m_conflicts; }
     const std::vector<matcher::ConflictCluster>& conflictClusters() const { return m_conflictClusters; }
     const std::optional<NearMissNote>& lastNearMiss() const { return m_lastNearMiss; }
-    core::Signal<> changed;
+    std::function<void()> onChange;
 
     // The gate's answer for a match: the skip reason, or none to go on.
     std::optional<std::string> gate(const core::Snippet& snippet, const core::SnippetGroup& group,
@@ -212,13 +217,7 @@ private:
     engine::InjectionPolicy policy(const std::optional<std::string>& appID) const;
     void toMain(std::function<void()> work);
     template <typename T>
-    void assign(T& member, T value)
-    {
-        if (!(member == value)) {
-            member = std::move(value);
-            changed.emit();
-        }
-    }
+    void assign(T& member, T value);
 
     core::SnippetStore& m_store;
     core::FlightRecorder& m_recorder;

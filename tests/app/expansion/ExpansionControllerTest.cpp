@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/expansion/ExpansionController.h"
+#include "core/SnippetStore.h"
 #include "core/ManualScheduler.h"
 #include "platform/fake/FakeActiveApp.h"
 #include "platform/fake/FakeFocusedElement.h"

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The store first: its signal's emit member must come before Qt's macro.
+#include "core/SnippetStore.h"
+
+#include "app/expansion/DesktopExpansion.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <canberra.h>
+
+#include "app/expansion/InputMethodProbe.h"
+#include "engine/AXReplaceEngine.h"
+#include "platform/UnavailableKeyInjector.h"
+#include "platform/linux/DesktopEntries.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/X11ActiveApp.h"
+#include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/X11KeyTap.h"
+#include "platform/linux/atspi/AtspiFocusTracker.h"
+
+namespace typlark::app {
+
+namespace {
+
+// No X display: nothing is frontmost.
+class NoActiveApp final : public platform::ActiveApp {
+public:
+    std::optional<platform::AppIdentity> frontmost() override { return std::nullopt; }
+};
+
+// Plays sound-theme sounds by name; a name the theme lacks plays nothing.
+class SoundPlayer {
+public:
+    SoundPlayer()
+    {
+        if (ca_context_create(&m_context) != CA_SUCCESS) {
+            m_context = nullptr;
+        }
+    }
+    ~SoundPlayer()
+    {
+        if (m_context) {
+            ca_context_destroy(m_context);
+        }
+    }
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+    void play(const std::string& name)
+    {
+        if (m_context) {
+            ca_context_play(m_context, 0, CA_PROP_EVENT_ID, name.c_str(), nullptr);
+        }
+    }
+
+private:
+    ca_context* m_context = nullptr;
+};
+
+} // namespace
+
+struct DesktopExpansion::Platform {
+    std::unique_ptr<platform::KeyInjector> keys;
+    std::unique_ptr<platform::ActiveApp> activeApp;
+    std::unique_ptr<platform::FocusedElementSource> focus;
+    std::unique_ptr<platform::Clipboard> clipboard;
+    std::unique_ptr<SoundPlayer> sounds;
+    InputMethodProbe inputMethod;
+};
+
+DesktopExpansion::DesktopExpansion(Context context) : m_platform(std::make_unique<Platform>())
+{
+    auto& p = *m_platform;
+    std::uint32_t ourIdBase = 0;
+    if (auto x11 = platform::X11KeyInjector::open(nullptr, &context.scheduler)) {
+        ourIdBase = x11->clientIdBase();
+        p.keys = std::move(x11);
+    } else {
+        p.keys = std::make_unique<platform::UnavailableKeyInjector>(platform::PostError::Code::noConnection);
+    }
+    if (auto active = platform::X11ActiveApp::open(nullptr,
+                                                   platform::DesktopEntries(platform::DesktopEntries::standardDirectories()))) {
+        p.activeApp = std::move(active);
+    } else {
+        p.activeApp = std::make_unique<NoActiveApp>();
+    }
+    if (auto tracker = platform::atspi::AtspiFocusTracker::start()) {
+        p.focus = std::move(tracker).value();
+    }
+    p.clipboard = std::make_unique<platform::QtClipboard>();
+    p.sounds = std::make_unique<SoundPlayer>();
+
+    std::unique_ptr<engine::ExpansionEngine> accessibility;
+    if (p.focus) {
+        accessibility = std::make_unique<engine::AXReplaceEngine>(*p.focus, context.scheduler, context.clock);
+    }
+    auto router = engine::ExpansionRouter::standard({*p.keys, *p.clipboard, context.clock, context.scheduler},
+                                                    std::move(accessibility));
+
+    auto hooks = std::move(context.hooks);
+    if (!hooks.clipboardText) {
+        hooks.clipboardText = []() -> std::optional<std::string> {
+            const auto* clipboard = QGuiApplication::clipboard();
+            if (!clipboard) {
+                return std::nullopt;
+            }
+            const QString text = clipboard->text();
+            return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+        };
+    }
+    if (!hooks.playSound) {
+        hooks.playSound = [sounds = p.sounds.get()](const std::string& name) { sounds->play(name); };
+    }
+    if (!hooks.inputMethodComposing) {
+        hooks.inputMethodComposing = [probe = &p.inputMethod]() -> std::optional<bool> { return probe->composing(); };
+    }
+
+    std::vector<std::uint32_t> ours;
+    if (ourIdBase != 0) {
+        ours.push_back(ourIdBase);
+    }
+    m_controller = std::make_unique<ExpansionController>(
+        ExpansionController::Dependencies{context.store, context.recorder, context.clock, context.scheduler,
+                                          *p.activeApp, p.focus.get(), *p.keys,
+                                          std::make_unique<platform::X11KeyTap>("", std::move(ours)),
+                                          std::move(router), context.ownAppID},
+        std::move(hooks));
+}
+
+DesktopExpansion::~DesktopExpansion()
+{
+    // The controller (and its listener thread) goes before what it uses.
+    m_controller.reset();
+}
+
+} // namespace typlark::app

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/expansion/InputMethodProbe.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace typlark::app {
+
+namespace {
+
+// Every question is asked on the GUI thread: keep each one short.
+constexpr int callTimeoutMs = 100;
+
+bool registered(const QDBusConnection& bus, const QString& name)
+{
+    const auto* interface = bus.interface();
+    return interface && interface->isServiceRegistered(name).value();
+}
+
+// Fcitx 5: State() is 2 while an input method (not a keyboard) is active.
+std::optional<bool> fcitx5()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !registered(bus, QStringLiteral("org.fcitx.Fcitx5"))) {
+        return std::nullopt;
+    }
+    QDBusInterface controller(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+                              QStringLiteral("org.fcitx.Fcitx.Controller1"), bus);
+    controller.setTimeout(callTimeoutMs);
+    const QDBusReply<int> state = controller.call(QStringLiteral("State"));
+    return state.isValid() ? std::optional<bool>(state.value() == 2) : std::nullopt;
+}
+
+// Fcitx 4: GetCurrentState() is 2 while active.
+std::optional<bool> fcitx4()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !registered(bus, QStringLiteral("org.fcitx.Fcitx"))) {
+        return std::nullopt;
+    }
+    QDBusInterface im(QStringLiteral("org.fcitx.Fcitx"), QStringLiteral("/inputmethod"),
+                      QStringLiteral("org.fcitx.Fcitx.InputMethod"), bus);
+    im.setTimeout(callTimeoutMs);
+    const QDBusReply<int> state = im.call(QStringLiteral("GetCurrentState"));
+    return state.isValid() ? std::optional<bool>(state.value() == 2) : std::nullopt;
+}
+
+// IBus: its global engine, on IBus's own bus.
+std::optional<bool> ibus()
+{
+    const QString address = InputMethodProbe::ibusAddress();
+    if (address.isEmpty()) {
+        return std::nullopt;
+    }
+    auto bus = QDBusConnection::connectToBus(address, QStringLiteral("typlark-ibus"));
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(QStringLiteral("typlark-ibus"));
+        return std::nullopt;
+    }
+    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.IBus"),
+                                                  QStringLiteral("/org/freedesktop/IBus"),
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("Get"));
+    message << QStringLiteral("org.freedesktop.IBus") << QStringLiteral("GlobalEngine");
+    const auto reply = bus.call(message, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    // A variant holding a variant holding the engine description: a struct
+    // whose third member is the engine's name.
+    QVariant value = reply.arguments().front().value<QDBusVariant>().variant();
+    if (value.canConvert<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    if (!value.canConvert<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginStructure();
+    QString type;
+    argument >> type;
+    QVariantMap attachments;
+    argument >> attachments;
+    QString name;
+    argument >> name;
+    argument.endStructure();
+    return !name.isEmpty() && !InputMethodProbe::isPlainLayout(name);
+}
+
+} // namespace
+
+bool InputMethodProbe::isPlainLayout(const QString& engine)
+{
+    return engine.startsWith(QStringLiteral("xkb:"));
+}
+
+QString InputMethodProbe::ibusAddress()
+{
+    const QString fromEnvironment = qEnvironmentVariable("IBUS_ADDRESS");
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+    const QDir folder(config + QStringLiteral("/ibus/bus"));
+    const auto files = folder.entryInfoList(QDir::Files, QDir::Time);
+    for (const auto& info : files) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        QString address;
+        qint64 pid = 0;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(QStringLiteral("IBUS_ADDRESS="))) {
+                address = line.mid(13);
+            } else if (line.startsWith(QStringLiteral("IBUS_DAEMON_PID="))) {
+                pid = line.mid(16).toLongLong();
+            }
+        }
+        // A file left behind by a daemon that is gone says nothing.
+        if (!address.isEmpty() && pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) {
+            return address;
+        }
+    }
+    return {};
+}
+
+bool InputMethodProbe::composing() const
+{
+    for (const auto& ask : {fcitx5, fcitx4, ibus}) {
+        if (const auto answer = ask()) {
+            return *answer;
+        }
+    }
+    return false;
+}
+
+} // namespace typlark::app
