@@ -122,12 +122,15 @@ void WindowRegistry::present(QWidget* window)
         return;
     }
     if (!m_windows.contains(window)) {
+        if (!m_standardSizes.contains(window)) {
+            // First sight ever: forget the window when it goes.
+            connect(window, &QObject::destroyed, this, [this, window] {
+                m_windows.erase(window);
+                m_standardSizes.erase(window);
+            });
+        }
         m_windows.emplace(window, window);
         window->installEventFilter(this);
-        connect(window, &QObject::destroyed, this, [this, window] {
-            m_windows.erase(window);
-            m_standardSizes.erase(window);
-        }, Qt::UniqueConnection);
     }
     const bool restore = m_standardSizes.contains(window) && !window->isVisible();
     if (!m_standardSizes.contains(window)) {

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "core/SnippetStore.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "app/AppController.h"
+#include "core/ManualScheduler.h"
+
+namespace typlark::test {
+
+// A controller over a fresh library folder, with a hand-driven clock and
+// scheduler, private user defaults and a fixed environment.
+class ShellFixture : public ::testing::Test {
+protected:
+    ShellFixture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-shell-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        dir = pattern;
+        environment["TYPLARK_STORE_ROOT"] = (dir / "root").string();
+    }
+    ~ShellFixture() override
+    {
+        controller.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    app::AppController::Options options()
+    {
+        app::AppController::Options o;
+        o.environment = [this](std::string_view name) -> std::optional<std::string> {
+            const auto it = environment.find(std::string(name));
+            if (it == environment.end()) {
+                return std::nullopt;
+            }
+            return it->second;
+        };
+        o.scheduler = &scheduler;
+        o.clock = &clock;
+        o.defaultsFile = QString::fromStdString((dir / "defaults.ini").string());
+        o.autostartDirectory = QString::fromStdString((dir / "autostart").string());
+        o.userFullName = [this] { return fullName; };
+        o.runsFromProperPlace = [this] { return properPlace; };
+        o.tellUser = [this](const QString& sentence) {
+            told.push_back(sentence.toStdString());
+            return told.size() < retriesWanted + 1;
+        };
+        return o;
+    }
+
+    template <typename Controller = app::AppController>
+    Controller& make()
+    {
+        auto made = std::make_unique<Controller>(core::StoreLayout(dir / "root"), options());
+        Controller& ref = *made;
+        controller = std::move(made);
+        return ref;
+    }
+
+    // The flight log's messages, oldest first.
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : controller->recorder().entries()) {
+            out.push_back(entry.value("message", std::string()));
+        }
+        return out;
+    }
+    std::vector<std::string> messagesOfKind(std::string_view kind) const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : controller->recorder().entries()) {
+            if (entry.value("kind", std::string()) == kind) {
+                out.push_back(entry.value("message", std::string()));
+            }
+        }
+        return out;
+    }
+
+    std::filesystem::path root() const { return dir / "root"; }
+
+    std::filesystem::path dir;
+    std::map<std::string, std::string> environment;
+    core::ManualClock clock;
+    core::ManualScheduler scheduler{clock};
+    std::string fullName = "Ada Lovelace";
+    bool properPlace = false;
+    std::vector<std::string> told;
+    std::size_t retriesWanted = 0;
+    std::unique_ptr<app::AppController> controller;
+};
+
+} // namespace typlark::test

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real executable on the test desktop: start-up on a fresh library, a
+// second copy handing its request to the first over the session bus, and a
+// clean quit on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+class CoreAppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "app_shell_integration_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+
+// Waiting for another process has no event to wait on here: poll with a
+// deadline.
+template <typename Condition>
+bool eventually(Condition condition, int ms = 20'000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (condition()) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.remove("TYPLARK_STORE_ROOT");
+        env.remove("TYPLARK_OPEN");
+        env.remove("TYPLARK_SYNC_SELFTEST");
+    }
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& launch(const QProcessEnvironment& environment, const QStringList& arguments = {})
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess& process = *processes.back();
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TYPLARK_EXECUTABLE), arguments);
+        EXPECT_TRUE(process.waitForStarted(10'000));
+        return process;
+    }
+
+    static void quit(QProcess& process)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(20'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    QTemporaryDir home;
+    QProcessEnvironment env;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(Shell, StartsOnAFreshLibraryAndQuitsCleanlyOnSigterm)
+{
+    const QString root = home.filePath("redirected");
+    env.insert("TYPLARK_STORE_ROOT", root);
+    QProcess& app = launch(env);
+    const QString log = root + "/diagnostics/flight.jsonl";
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); })) << readFile(log).toStdString();
+
+    const QString text = readFile(log);
+    EXPECT_TRUE(text.contains("\"kind\":\"launch\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("seeded the sample library"));
+    EXPECT_FALSE(QDir(root + "/groups").entryList({"*.json"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(root + "/settings.json"));
+
+    quit(app);
+    const QStringList lines = readFile(log).trimmed().split('\n');
+    EXPECT_TRUE(lines.last().contains("Typlark quit")) << lines.last().toStdString();
+    EXPECT_FALSE(QDir(root + "/groups").entryList({"*.json"}, QDir::Files).isEmpty());
+}
+
+TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
+{
+    QProcess& first = launch(env);
+    const QString log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";
+    // The bus name is claimed before the library loads.
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); })) << readFile(log).toStdString();
+
+    QProcessEnvironment second = env;
+    second.insert("TYPLARK_OPEN", "editor");
+    QProcess& copy = launch(second);
+    ASSERT_TRUE(copy.waitForFinished(20'000));
+    EXPECT_EQ(copy.exitCode(), 0);
+    // Same build: nothing is written.
+    EXPECT_TRUE(copy.readAllStandardError().isEmpty());
+    EXPECT_TRUE(eventually([&] { return readFile(log).contains("editor window shown"); }));
+
+    // A link reaches the running copy the same way; a link never starts the bench.
+    QProcess& link = launch(env, {"typlark://log"});
+    ASSERT_TRUE(link.waitForFinished(20'000));
+    EXPECT_EQ(link.exitCode(), 0);
+    QProcess& bench = launch(env, {"typlark://bench"});
+    ASSERT_TRUE(bench.waitForFinished(20'000));
+    EXPECT_TRUE(eventually([&] { return readFile(log).contains("refused from a link: bench"); }));
+    EXPECT_TRUE(readFile(log).contains("expansion log shown"));
+    EXPECT_EQ(readFile(log).count("\"kind\":\"launch\""), 1) << "the copies never started";
+
+    quit(first);
+    EXPECT_TRUE(readFile(log).trimmed().split('\n').last().contains("Typlark quit"));
+}
+
+TEST_F(Shell, ARedirectedLibraryRunsBesideTheRunningCopy)
+{
+    QProcess& first = launch(env);
+    const QString log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); }));
+
+    QProcessEnvironment other = env;
+    const QString root = home.filePath("other");
+    other.insert("TYPLARK_STORE_ROOT", root);
+    other.insert("TYPLARK_OPEN", "log");
+    QProcess& beside = launch(other);
+    const QString otherLog = root + "/diagnostics/flight.jsonl";
+    EXPECT_TRUE(eventually([&] { return readFile(otherLog).contains("expansion log shown"); }));
+    EXPECT_EQ(beside.state(), QProcess::Running);
+    EXPECT_FALSE(readFile(log).contains("expansion log shown"));
+
+    quit(beside);
+    quit(first);
+}
+
+} // namespace
