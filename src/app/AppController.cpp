@@ -11,6 +11,10 @@
 #include <cstdlib>
 
 #include "LoginItem.h"
+#include "menubar/StatusItemController.h"
+#include "permissions/PermissionState.h"
+#include "permissions/PermissionWindow.h"
+#include "platform/PermissionProbe.h"
 #include "platform/linux/QtScheduler.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"

@@ -42,10 +42,19 @@ namespace typlark::ui {
 class AppearanceMonitor;
 }
 
+namespace typlark::platform {
+class PermissionProbe;
+}
+
 namespace typlark::app {
 
 class LoginItem;
 class WindowRegistry;
+class PermissionState;
+class PermissionWindow;
+class StatusItemController;
+enum class StatusMenuAction;
+struct StatusMenuInputs;
 
 // The settings page a word names ("Sync", "settings:sync" …): lower-cased and
 // reduced to its letters; "update" and "updates" name the about page.
@@ -84,6 +93,9 @@ public:
         // Where the running copy is: true when it may register itself to
         // start at login. When empty: an installed copy or a build folder.
         std::function<bool()> runsFromProperPlace;
+        // The desktop's permission answers; without one the controller
+        // keeps no permission state and counts every permission as granted.
+        std::function<std::unique_ptr<platform::PermissionProbe>()> permissionProbe;
     };
 
     // The library save debounce, flight-log cap and rotations kept.
@@ -116,6 +128,9 @@ public:
     // Null before start().
     WindowRegistry* windows() { return m_windows.get(); }
     ui::AppearanceMonitor& appearance() { return *m_appearance; }
+    // Null without a permission probe, and before start().
+    PermissionState* permissions() { return m_permissions.get(); }
+    StatusItemController* statusItem() { return m_statusItem.get(); }
 
     // -- Start-up (AppControllerStartup.cpp) -----------------------------------
     // The launch sequence; called once, when the event loop is about to run.
@@ -219,6 +234,9 @@ private:
     void wireTextExpander();
     bool secureInputHeld(std::optional<std::string>& holder) const;
     bool permissionsSatisfied() const;
+    void startStatusItem();
+    StatusMenuInputs statusMenuInputs() const;
+    void performStatusMenu(StatusMenuAction action);
 
     Options m_options;
     std::unique_ptr<core::Scheduler> m_ownScheduler;
@@ -237,6 +255,10 @@ private:
     std::unique_ptr<ui::AppearanceMonitor> m_appearance;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<WindowRegistry> m_windows;
+    std::unique_ptr<platform::PermissionProbe> m_permissionProbe;
+    std::unique_ptr<PermissionState> m_permissions;
+    std::unique_ptr<PermissionWindow> m_permissionWindow;
+    std::unique_ptr<StatusItemController> m_statusItem;
 
     std::map<std::string, std::string> m_lastPermissionStatuses;
     std::optional<core::Date> m_lastSecureInputStart;

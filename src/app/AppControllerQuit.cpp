@@ -5,6 +5,8 @@
 
 #include "AppController.h"
 
+#include "menubar/StatusItemController.h"
+
 #include <QDebug>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,12 +14,6 @@
 #include <cstdio>
 
 namespace typlark::app {
-
-bool AppController::permissionsSatisfied() const
-{
-    // Without a permission state nothing is known to be missing.
-    return true;
-}
 
 bool AppController::secureInputHeld(std::optional<std::string>& holder) const
 {
@@ -35,7 +31,9 @@ MenuBarState AppController::menuBarState() const
 void AppController::refreshMenuBarState()
 {
     const MenuBarState state = menuBarState();
-    // The status item shows the state here once it exists.
+    if (m_statusItem) {
+        m_statusItem->apply(state);
+    }
     m_recorder->update([word = std::string(state.word())](core::DiagnosticState& diagnostic) {
         diagnostic.menuBarState = word;
     });

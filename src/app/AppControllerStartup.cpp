@@ -5,6 +5,8 @@
 
 #include "AppController.h"
 
+#include "menubar/StatusItemController.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -158,7 +160,7 @@ void AppController::start()
     notAvailable("start: shortcut conflict monitor");
 
     step("status item");
-    notAvailable("start: status item");
+    startStatusItem();
 
     step("updates");
     notAvailable("start: update controller");
@@ -286,7 +288,11 @@ void AppController::sweepAutosavedWindowFrames()
 void AppController::applyAppearance()
 {
     m_appearance->setChoice(themeChoice(m_store->settings().appearance.theme));
-    // The status item's count, theme and frame follow here once it exists.
+    if (m_statusItem) {
+        m_statusItem->applyCount();
+        m_statusItem->applyTheme();
+        m_statusItem->recordFrame();
+    }
 }
 
 void AppController::defaultLaunchAtLogin()

@@ -22,12 +22,6 @@ void AppController::showWelcome(std::optional<int> pane)
     record(core::FlightKind::window, "welcome window shown");
 }
 
-void AppController::showPermissions()
-{
-    notAvailable("open: permission window");
-    record(core::FlightKind::window, "permission window shown");
-}
-
 void AppController::showSettings(
     const std::optional<std::string>& tab, bool guide, const std::optional<std::string>& section)
 {
@@ -90,11 +84,6 @@ void AppController::showExport()
 void AppController::showPalette()
 {
     notAvailable("open: search palette");
-}
-
-void AppController::openMenu()
-{
-    notAvailable("open: status menu");
 }
 
 void AppController::installUpdate()

@@ -10,11 +10,6 @@
 
 namespace typlark::app {
 
-void AppController::wirePermissions()
-{
-    notAvailable("start: permission state");
-}
-
 void AppController::wireSecureInput()
 {
     notAvailable("start: secure input monitor");

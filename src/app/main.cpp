@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/AppController.h"
+#include "platform/linux/PermissionProbes.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 
@@ -93,7 +94,9 @@ int main(int argc, char* argv[])
         }
     }
 
-    AppController controller(typlark::core::StoreLayout::configured());
+    AppController::Options options;
+    options.permissionProbe = [] { return std::make_unique<typlark::platform::LinuxPermissionProbe>(); };
+    AppController controller(typlark::core::StoreLayout::configured(), std::move(options));
 
     // Claim the name before loading anything, so a copy started a moment
     // later finds this one; requests wait for the event loop, after start().

@@ -12,3 +12,7 @@ target_sources(TyplarkApp PRIVATE
 )
 find_package(Qt6 REQUIRED COMPONENTS Svg)
 target_link_libraries(TyplarkApp PUBLIC Qt6::Svg)
+target_sources(TyplarkApp PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AppControllerMenubar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows/MoveToApplications.cpp
+)

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The permission state, the permission window and the tray mark with its
+// menu, as the controller owns and drives them.
+// The store first: see AppController.h.
+#include "core/SnippetStore.h"
+
+#include "AppController.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+
+#include "menubar/StatusItemController.h"
+#include "permissions/PermissionState.h"
+#include "permissions/PermissionWindow.h"
+#include "platform/PermissionProbe.h"
+#include "windows/MoveToApplications.h"
+#include "windows/WindowRegistry.h"
+
+namespace typlark::app {
+
+namespace {
+
+std::string statusWord(PermissionState::Status status)
+{
+    switch (status) {
+    case PermissionState::Status::granted:
+        return "granted";
+    case PermissionState::Status::notGranted:
+        return "not-granted";
+    case PermissionState::Status::asking:
+        return "asking";
+    }
+    return "not-granted";
+}
+
+const char* const websiteAddress = "https://typlark.fernquist.com";
+
+} // namespace
+
+void AppController::wirePermissions()
+{
+    if (!m_options.permissionProbe) {
+        notAvailable("start: permission state (no permission probe)");
+        return;
+    }
+    m_permissionProbe = m_options.permissionProbe();
+    m_permissions = std::make_unique<PermissionState>(*m_permissionProbe, *m_scheduler);
+    m_permissions->onEvent = [this](const std::string& sentence) { permissionEvent(sentence); };
+    m_permissions->onStatus = [this](const PermissionState::Statuses& statuses) {
+        std::vector<PermissionReport> reports;
+        for (const auto& [kind, status] : statuses) {
+            reports.push_back({PermissionState::name(kind), statusWord(status)});
+        }
+        permissionsReported(reports, PermissionState::name(PermissionState::Kind::accessibility));
+    };
+    m_permissions->onGranted = [this](PermissionState::Kind) { refreshMenuBarState(); };
+    m_permissions->refresh(false);
+}
+
+bool AppController::permissionsSatisfied() const
+{
+    // Without a permission state nothing is known to be missing.
+    return !m_permissions || m_permissions->allSatisfied();
+}
+
+void AppController::showPermissions()
+{
+    if (!m_permissions) {
+        notAvailable("open: permission window (no permission state)");
+        record(core::FlightKind::window, "permission window shown");
+        return;
+    }
+    if (!m_permissionWindow) {
+        PermissionWindow::Dependencies deps;
+        deps.fireKey = [] { return QStringLiteral("[[Tab]]"); };
+        deps.relaunch = [] { MoveToApplications::relaunchSelf(); };
+        deps.inAppLinks = [this](const QUrl& url) { handleURL(url.toString()); };
+        m_permissionWindow = std::make_unique<PermissionWindow>(*m_permissions, std::move(deps));
+    }
+    if (m_windows) {
+        m_windows->present(m_permissionWindow.get());
+    } else {
+        m_permissionWindow->show();
+    }
+    m_permissionWindow->startRechecking();
+    registerWindow("permissions", m_permissionWindow.get());
+    record(core::FlightKind::window, "permission window shown");
+}
+
+void AppController::openMenu()
+{
+    if (!m_statusItem) {
+        notAvailable("open: status menu");
+        return;
+    }
+    m_statusItem->openMenu();
+}
+
+void AppController::startStatusItem()
+{
+    StatusItemController::Dependencies deps;
+    deps.inputs = [this] { return statusMenuInputs(); };
+    deps.perform = [this](StatusMenuAction action) { performStatusMenu(action); };
+    deps.snippetCount = [this] { return static_cast<int>(m_store->snippetCount()); };
+    deps.showCount = [this] { return m_store->settings().appearance.showCountInMenuBar; };
+    deps.theme = [this] {
+        switch (m_store->settings().appearance.theme) {
+        case core::AppearanceSettings::Theme::light:
+            return ui::ThemeChoice::Light;
+        case core::AppearanceSettings::Theme::dark:
+            return ui::ThemeChoice::Dark;
+        case core::AppearanceSettings::Theme::system:
+            break;
+        }
+        return ui::ThemeChoice::System;
+    };
+    deps.recordDiagnostics = [this](const std::function<void(core::DiagnosticState&)>& change) {
+        m_recorder->update(change);
+    };
+    deps.log = [](const std::string& sentence) { qInfo("status item: %s", sentence.c_str()); };
+    m_statusItem = std::make_unique<StatusItemController>(std::move(deps), *m_scheduler);
+}
+
+StatusMenuInputs AppController::statusMenuInputs() const
+{
+    StatusMenuInputs in;
+    in.state = menuBarState();
+    in.expansionEnabled = expansionEnabled();
+    in.version = version();
+    const auto& settings = m_store->settings();
+    in.onlyThese = settings.appMode == core::AppMode::onlyThese;
+    in.excludedCount = static_cast<int>(settings.excludedApps.size());
+    in.includedNames = settings.includedApps;
+    if (m_permissions) {
+        in.missingPermissions = PermissionState::list(m_permissions->missing());
+        in.anyPermissionMissing = !m_permissions->missing().empty();
+    }
+    return in;
+}
+
+void AppController::performStatusMenu(StatusMenuAction action)
+{
+    switch (action) {
+    case StatusMenuAction::none:
+        break;
+    case StatusMenuAction::showAbout:
+    case StatusMenuAction::showUpdates:
+        showSettings(std::string("about"), false, std::nullopt);
+        break;
+    case StatusMenuAction::showSettings:
+        showSettings(std::nullopt, false, std::nullopt);
+        break;
+    case StatusMenuAction::toggleExpansion:
+        setExpansionEnabled(!expansionEnabled());
+        break;
+    case StatusMenuAction::searchSnippets:
+        showPalette();
+        break;
+    case StatusMenuAction::newSnippet:
+        newSnippet();
+        break;
+    case StatusMenuAction::openEditor:
+        showEditor(std::nullopt);
+        break;
+    case StatusMenuAction::showLog:
+    case StatusMenuAction::showProblem:
+        showLog();
+        break;
+    case StatusMenuAction::showWelcome:
+        showWelcome(std::nullopt);
+        break;
+    case StatusMenuAction::openWebsite:
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(websiteAddress)));
+        break;
+    case StatusMenuAction::quit:
+        QCoreApplication::quit();
+        break;
+    case StatusMenuAction::showShortcutSettings:
+        showSettings(std::string("general"), false, std::string("shortcuts"));
+        break;
+    case StatusMenuAction::showConflicts:
+        showConflicts();
+        break;
+    case StatusMenuAction::showSyncSettings:
+        showSettings(std::string("sync"), false, std::nullopt);
+        break;
+    case StatusMenuAction::showPermissions:
+        showPermissions();
+        break;
+    case StatusMenuAction::grantFirstMissing:
+        if (m_permissions && !m_permissions->missing().empty()) {
+            m_permissions->grant(m_permissions->missing().front());
+        }
+        break;
+    case StatusMenuAction::lockScreen:
+        // Nothing happens where the session cannot be locked this way.
+        QProcess::startDetached(QStringLiteral("loginctl"), {QStringLiteral("lock-session")});
+        break;
+    case StatusMenuAction::quitCompetitor:
+    case StatusMenuAction::stopCompetitorAtLogin:
+    case StatusMenuAction::switchToHolder:
+    case StatusMenuAction::relaunchHolder:
+        // The competitor watcher and the secure-input monitor act here once
+        // the controller owns them.
+        break;
+    }
+}
+
+} // namespace typlark::app
