@@ -18,6 +18,7 @@ set(MENUBAR_TEST_SOURCES
   ${MENUBAR_SOURCES_DIR}/permissions/PermissionWindow.cpp
   ${MENUBAR_SOURCES_DIR}/windows/LinkedText.cpp
   ${MENUBAR_SOURCES_DIR}/windows/EscapableWindow.cpp
+  ${MENUBAR_SOURCES_DIR}/windows/MoveToApplications.cpp
   ${MENUBAR_TEST_RESOURCES}
 )
 add_library(MenubarUnderTest STATIC ${MENUBAR_TEST_SOURCES})
@@ -37,5 +38,6 @@ typlark_add_test(NAME app_menubar_widget_tests
     menubar/StatusMenuWidgetTest.cpp
     menubar/LinkedTextTest.cpp
     menubar/PermissionWindowTest.cpp
+    menubar/MoveToApplicationsTest.cpp
   LIBS MenubarUnderTest
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)

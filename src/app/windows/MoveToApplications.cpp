@@ -2,7 +2,6 @@
 #include "app/windows/MoveToApplications.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -92,6 +91,51 @@ std::optional<BundleIdentity> identityOf(const QString& bundle, bool appImage)
         return std::nullopt;
     }
     return identity;
+}
+
+// Compares build strings with runs of digits taken as numbers ("99" < "120").
+int compareBuilds(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a.at(ei).isDigit()) {
+                ++ei;
+            }
+            while (ej < b.size() && b.at(ej).isDigit()) {
+                ++ej;
+            }
+            QString da = a.mid(i, ei - i);
+            QString db = b.mid(j, ej - j);
+            while (da.size() > 1 && da.startsWith(u'0')) {
+                da.remove(0, 1);
+            }
+            while (db.size() > 1 && db.startsWith(u'0')) {
+                db.remove(0, 1);
+            }
+            if (da.size() != db.size()) {
+                return da.size() < db.size() ? -1 : 1;
+            }
+            if (const int c = QString::compare(da, db); c != 0) {
+                return c < 0 ? -1 : 1;
+            }
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a.at(i) != b.at(j)) {
+            return a.at(i) < b.at(j) ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) {
+        return 1;
+    }
+    return j < b.size() ? -1 : 0;
 }
 
 QString folderName(const QString& folder)
@@ -235,9 +279,7 @@ MoveToApplications::install(const Environment& env, const Location& location)
                                + QStringLiteral(" is already in ") + shownFolder + QStringLiteral("."),
                            false};
         }
-        QCollator numeric;
-        numeric.setNumericMode(true);
-        if (numeric.compare(identity->build, env.build) > 0) {
+        if (compareBuilds(identity->build, env.build) > 0) {
             if (env.log) {
                 env.log(QStringLiteral("a newer Typlark (build ") + identity->build + QStringLiteral(") is already in ")
                         + folder + QStringLiteral("; switching to it"));
