@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -68,7 +69,34 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        ui::SymbolIcons::paint(painter, QStringLiteral("square.and.pencil"), rect(), token(*this, ui::Palette::accent));
+        const QColor ink = token(*this, ui::Palette::accent);
+        const QString symbol = QStringLiteral("square.and.pencil");
+        if (!ui::SymbolIcons::icon(symbol).isNull()) {
+            ui::SymbolIcons::paint(painter, symbol, rect(), ink);
+            return;
+        }
+        // Neither the theme nor the kit has it: a square open at the top
+        // right with a pencil across the gap.
+        QPen pen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        QPainterPath box;
+        box.moveTo(8.5, 2.5);
+        box.lineTo(4, 2.5);
+        box.quadTo(2.5, 2.5, 2.5, 4);
+        box.lineTo(2.5, 12);
+        box.quadTo(2.5, 13.5, 4, 13.5);
+        box.lineTo(12, 13.5);
+        box.quadTo(13.5, 13.5, 13.5, 12);
+        box.lineTo(13.5, 7.5);
+        painter.drawPath(box);
+        QPainterPath pencil;
+        pencil.moveTo(6.5, 9.5);
+        pencil.lineTo(7, 7.5);
+        pencil.lineTo(12.5, 2);
+        pencil.lineTo(14, 3.5);
+        pencil.lineTo(8.5, 9);
+        pencil.closeSubpath();
+        painter.drawPath(pencil);
     }
 };
 
@@ -142,7 +170,8 @@ FormPanel::FormPanel(FormModel& model, std::function<void()> submit, std::functi
     stack->addWidget(buildPreview());
     stack->addWidget(new ui::Hairline(false, this));
     stack->addWidget(buildFooter());
-    stack->setSizeConstraint(QLayout::SetFixedSize);
+    // 460 wide; present() makes it as tall as the content asks.
+    stack->setSizeConstraint(QLayout::SetNoConstraint);
 
     ui::movesWindowFromBackground(*this);
 
@@ -192,11 +221,23 @@ QWidget* FormPanel::buildFields()
     }
     column->addStretch(1);
     scroll->setWidget(content);
-    content->adjustSize();
-    const int wanted = content->sizeHint().height();
-    scroll->setFixedHeight(std::min(wanted, fieldListCap));
+    m_fields = scroll;
+    fitFields();
     ui::scrollFade(*scroll, ui::Palette::paper, 84);
     return scroll;
+}
+
+void FormPanel::fitFields()
+{
+    // As tall as the rows at the panel's width, up to the cap.
+    QWidget* content = m_fields->widget();
+    content->ensurePolished();
+    content->layout()->invalidate();
+    content->layout()->activate();
+    QLayout* rows = content->layout();
+    const int wanted = rows->hasHeightForWidth() ? rows->totalHeightForWidth(panelWidth)
+                                                 : rows->totalSizeHint().height();
+    m_fields->setFixedHeight(std::min(wanted, fieldListCap));
 }
 
 QWidget* FormPanel::buildRow(const core::FormField& field)
@@ -277,7 +318,7 @@ QWidget* FormPanel::buildPreview()
     m_preview->setWordWrap(true);
     m_preview->setTextFormat(Qt::PlainText);
     m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_preview->setMaximumHeight(QFontMetrics(ui::Typo::small()).lineSpacing() * previewLines);
+    m_preview->setMaximumHeight(m_preview->fontMetrics().lineSpacing() * previewLines + 6);
     colour(*m_preview, ui::Palette::ink);
     stack->addWidget(m_preview);
     return box;
@@ -292,9 +333,10 @@ QWidget* FormPanel::buildFooter()
     auto* sentence =
         new ui::KeySentence(QStringLiteral("[[Tab]] moves on, [[Return]] expands, [[Esc]] cancels"), 3, footer);
     sentence->setFont(ui::Typo::caption());
-    colour(*sentence, ui::Palette::muted);
-    row->addWidget(sentence);
-    row->addStretch(1);
+    sentence->setTextColor(ui::Palette::muted);
+    // Wraps rather than widening the panel.
+    sentence->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(sentence, 1);
     auto* cancel = new ui::Button(QStringLiteral("Cancel"), ui::ButtonStyles::secondary, footer);
     auto* expand = new ui::Button(QStringLiteral("Expand"), ui::ButtonStyles::primary, footer);
     // Return and Escape reach the buttons from anywhere; Tab does not.
@@ -470,8 +512,14 @@ QPoint FormWindowController::placement(const QRect& caret, const QSize& size, co
 
 void FormWindowController::present(std::optional<QRect> caret)
 {
-    m_panel->adjustSize();
-    const QSize size = m_panel->sizeHint().expandedTo(m_panel->size());
+    m_panel->ensurePolished();
+    m_panel->fitFields();
+    QLayout* layout = m_panel->layout();
+    layout->invalidate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_panel->width())
+                                                   : layout->totalSizeHint().height();
+    m_panel->resize(m_panel->width(), height);
+    const QSize size = m_panel->size();
     QScreen* screen = caret ? QGuiApplication::screenAt(caret->center()) : QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();

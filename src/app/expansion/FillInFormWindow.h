@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace typlark::ui {
 class Button;
@@ -43,6 +44,8 @@ public:
     void dismiss();
 
     QLabel* previewLabel() const { return m_preview; }
+    // Sizes the field list to its rows, at most 320 pixels high.
+    void fitFields();
 
     // The preview as shown: at most five lines; an empty preview keeps one
     // line's height with a single space.
@@ -64,6 +67,7 @@ private:
     std::function<void()> m_submit;
     std::function<void()> m_cancel;
     QLabel* m_preview = nullptr;
+    QScrollArea* m_fields = nullptr;
     bool m_dismissed = false;
 };
 

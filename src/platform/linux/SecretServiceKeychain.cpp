@@ -42,9 +42,13 @@ struct ObjectFree {
 };
 
 // A missing daemon shows up as a D-Bus error about the name or the
-// activation; everything else is a failure of the store itself.
+// activation, a missing session bus as an I/O error of the connection;
+// everything else is a failure of the store itself.
 bool noService(const GError* error)
 {
+    if (error && error->domain == G_IO_ERROR) {
+        return true;
+    }
     return error && error->domain == G_DBUS_ERROR &&
            (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
             error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// Stands in for the GUI thread's event queue: workers post, the test runs
+// what arrived, waiting (bounded) for the next task.
+class MainQueue {
+public:
+    std::function<void(std::function<void()>)> poster()
+    {
+        return [this](std::function<void()> task) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_tasks.push_back(std::move(task));
+            }
+            m_arrived.notify_all();
+        };
+    }
+
+    // Runs one task; false when none arrived within the limit.
+    bool runNext(std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_arrived.wait_for(lock, limit, [this] { return !m_tasks.empty(); })) {
+                return false;
+            }
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<std::function<void()>> m_tasks;
+};
