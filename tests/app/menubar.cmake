@@ -41,3 +41,11 @@ typlark_add_test(NAME app_menubar_widget_tests
     menubar/MoveToApplicationsTest.cpp
   LIBS MenubarUnderTest
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# The tray mark on the test desktop (Xvfb with trayer).
+typlark_add_test(NAME app_menubar_tray_tests
+  SOURCES
+    menubar/QtMain.cpp
+    menubar/TrayTest.cpp
+  LIBS MenubarUnderTest Qt6::Test
+  LABELS integration)

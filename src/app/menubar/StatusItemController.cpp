@@ -187,6 +187,11 @@ StatusMenu* StatusItemController::menu() const
     return m_menu.get();
 }
 
+QRect StatusItemController::trayGeometry() const
+{
+    return m_tray ? m_tray->geometry() : QRect();
+}
+
 QString StatusItemController::toolTip() const
 {
     return m_tray ? m_tray->toolTip() : QString();

@@ -64,6 +64,8 @@ public:
     // The icon the mark shows now (tests look at it).
     QIcon currentIcon() const { return m_icon; }
     QString toolTip() const;
+    // Where the mark sits on screen; empty without a tray.
+    QRect trayGeometry() const;
 
     static constexpr std::chrono::milliseconds flashDuration{200};
     static constexpr std::chrono::milliseconds openMenuDelay{1000};
