@@ -615,7 +615,11 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
                                           failure, "advanced", m_clock.now()});
                 return;
             }
-            afterSteps(run, result.value());
+            // What a script or a model wrote goes in as plain text: it is
+            // never read as a template, so it cannot press keys or read the
+            // clipboard.
+            run->rendered = tokens::Rendered::ofText(result.value(), 0, {});
+            insertRendered(run);
         };
         if (snippet.script) {
             if (!m_store.settings().scriptsEnabled) {
@@ -626,13 +630,18 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
                                           "advanced", m_clock.now()});
                 return;
             }
-            const auto body = tokens::TokenRenderer::render(snippet.script->body, context).text();
+            // Outside text (clipboard, captures, answers) reaches the shell
+            // as environment variables, never as part of the script.
+            auto values = std::make_shared<ScriptEnvironment>();
+            const auto body =
+                tokens::TokenRenderer::render(snippet.script->body, ScriptRunner::protectedContext(context, values))
+                    .text();
             if (!m_hooks.runScript) {
                 // The script runner is plugged in by the application.
                 afterStep("script", StepResult(StepFailure{"scripts cannot run in this build"}));
                 return;
             }
-            m_hooks.runScript(*snippet.script, body,
+            m_hooks.runScript(*snippet.script, body, *values,
                               [afterStep](StepResult result) { afterStep("script", std::move(result)); });
             return;
         }

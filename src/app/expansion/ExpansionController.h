@@ -21,6 +21,7 @@
 #include "core/Snippet.h"
 #include "core/SnippetGroup.h"
 #include "core/SnippetScript.h"
+#include "app/expansion/ScriptRunner.h"
 #include "engine/ExpansionEngine.h"
 #include "engine/ExpansionRouter.h"
 #include "matcher/Conflict.h"
@@ -106,8 +107,9 @@ public:
                            std::function<std::string(const FormValues&)> render,
                            std::function<void(std::optional<FormValues>)> done)>
             askForm;
-        // A script snippet's rendered body; done once with its output.
-        std::function<void(const core::SnippetScript& script, const std::string& body,
+        // A script snippet's rendered body and the environment variables
+        // that carry the outside text it refers to; done once with its output.
+        std::function<void(const core::SnippetScript& script, const std::string& body, const ScriptEnvironment& values,
                            std::function<void(StepResult)> done)>
             runScript;
         // An AI snippet's rendered instruction; done once with the answer.

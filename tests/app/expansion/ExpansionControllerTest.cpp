@@ -335,7 +335,7 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
          [](Fixture& f) {
              f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
              f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
-             f.hooks.runScript = [](const core::SnippetScript&, const std::string&,
+             f.hooks.runScript = [](const core::SnippetScript&, const std::string&, const app::ScriptEnvironment&,
                                     std::function<void(ExpansionController::StepResult)> done) {
                  done(ExpansionController::StepResult(app::StepFailure{"exit status 2"}));
              };
@@ -370,7 +370,9 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
     }
 }
 
-TEST(ExpansionPipelineTest, FormValuesAndScriptOutputAreRendered)
+// Form answers reach a script as environment variables, never as shell
+// text; what the script prints goes in as plain text, not as a template.
+TEST(ExpansionPipelineTest, FormValuesReachTheScriptAsVariablesAndItsOutputIsText)
 {
     Fixture f;
     f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
@@ -381,24 +383,47 @@ TEST(ExpansionPipelineTest, FormValuesAndScriptOutputAreRendered)
         s.ai = core::AIRequest{}; // a script wins over an AI request
     });
     std::string ranBody;
+    app::ScriptEnvironment ranValues;
     f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField>,
                          std::function<std::string(const ExpansionController::FormValues&)> render,
                          std::function<void(std::optional<ExpansionController::FormValues>)> done) {
-        ExpansionController::FormValues values{{{"name", "Ada"}}, {}};
-        EXPECT_EQ(render(values), "Hi Ada");
+        ExpansionController::FormValues values{{{"name", "Ada; rm -rf ~"}}, {}};
+        EXPECT_EQ(render(values), "Hi Ada; rm -rf ~");
         done(values);
     };
-    f.hooks.runScript = [&](const core::SnippetScript&, const std::string& body,
+    f.hooks.runScript = [&](const core::SnippetScript&, const std::string& body, const app::ScriptEnvironment& values,
                             std::function<void(ExpansionController::StepResult)> done) {
         ranBody = body;
-        done(ExpansionController::StepResult(std::string("out {name}")));
+        ranValues = values;
+        done(ExpansionController::StepResult(std::string("out {name} {clipboard}")));
     };
     f.hooks.runAI = [](auto&&...) { ADD_FAILURE() << "the AI request must not run"; };
     auto& controller = f.make();
     controller.handle(tabMatch(f.sig.id), std::nullopt);
-    EXPECT_EQ(ranBody, "echo Ada");
+    EXPECT_EQ(ranBody, "echo ${TYPLARK_VALUE_1}");
+    EXPECT_EQ(ranValues, (app::ScriptEnvironment{{"TYPLARK_VALUE_1", "Ada; rm -rf ~"}}));
     ASSERT_EQ(f.engine->requests.size(), 1u);
-    EXPECT_EQ(f.engine->requests[0].text, "out Ada");
+    EXPECT_EQ(f.engine->requests[0].text, "out {name} {clipboard}");
+}
+
+TEST(ExpansionPipelineTest, AnAIAnswerIsInsertedAsText)
+{
+    Fixture f;
+    f.editSig([](core::Snippet& s) {
+        s.ai = core::AIRequest{};
+        s.ai->instruction = "Summarise {clipboard}";
+    });
+    std::string sent;
+    f.hooks.runAI = [&](const core::AIRequest&, const std::string& instruction,
+                        std::function<void(ExpansionController::StepResult)> done) {
+        sent = instruction;
+        done(ExpansionController::StepResult(std::string("{key return}{date}")));
+    };
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    EXPECT_EQ(sent.rfind("Summarise ", 0), 0u);
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].text, "{key return}{date}");
 }
 
 TEST(ExpansionPipelineTest, AFailedInsertionIsAProblemWithoutCountOrUndo)
