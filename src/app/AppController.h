@@ -29,6 +29,7 @@
 #include "core/StoreLayout.h"
 #include "core/Uuid.h"
 
+class QMenuBar;
 class QSettings;
 class QWidget;
 
@@ -131,6 +132,8 @@ public:
     // Null without a permission probe, and before start().
     PermissionState* permissions() { return m_permissions.get(); }
     StatusItemController* statusItem() { return m_statusItem.get(); }
+    // The main menu bar for a main window (Linux has no global menu bar).
+    QMenuBar* makeMainMenu(QWidget* window);
 
     // -- Start-up (AppControllerStartup.cpp) -----------------------------------
     // The launch sequence; called once, when the event loop is about to run.

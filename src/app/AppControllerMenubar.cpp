@@ -16,6 +16,7 @@
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
 #include "platform/PermissionProbe.h"
+#include "windows/MainMenu.h"
 #include "windows/MoveToApplications.h"
 #include "windows/WindowRegistry.h"
 
@@ -88,6 +89,30 @@ void AppController::showPermissions()
     m_permissionWindow->startRechecking();
     registerWindow("permissions", m_permissionWindow.get());
     record(core::FlightKind::window, "permission window shown");
+}
+
+QMenuBar* AppController::makeMainMenu(QWidget* window)
+{
+    MainMenuActions a;
+    a.expansionEnabled = [this] { return expansionEnabled(); };
+    a.toggleExpansion = [this] { setExpansionEnabled(!expansionEnabled()); };
+    a.about = [this] { showSettings(std::string("about"), false, std::nullopt); };
+    a.checkForUpdates = [this] { showSettings(std::string("about"), false, std::nullopt); };
+    a.settings = [this] { showSettings(std::nullopt, false, std::nullopt); };
+    a.newSnippet = [this] { newSnippet(); };
+    a.openEditor = [this] { showEditor(std::nullopt); };
+    a.importSnippets = [this] { showImport(); };
+    a.exportSnippets = [this] { showExport(); };
+    a.newGroup = [this] { showEditor(std::nullopt); };
+    a.findReplace = [this] { showFindReplace(); };
+    a.statistics = [this] { showStatistics(); };
+    a.suggestions = [this] { showSuggestions(); };
+    a.searchSnippets = [this] { showPalette(); };
+    a.expansionLog = [this] { showLog(); };
+    a.help = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(websiteAddress) + QStringLiteral("/docs"))); };
+    a.website = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(websiteAddress))); };
+    a.quit = [] { QCoreApplication::quit(); };
+    return MainMenu::build(a, window);
 }
 
 void AppController::openMenu()

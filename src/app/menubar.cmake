@@ -15,4 +15,5 @@ target_link_libraries(TyplarkApp PUBLIC Qt6::Svg)
 target_sources(TyplarkApp PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppControllerMenubar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows/MoveToApplications.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows/MainMenu.cpp
 )

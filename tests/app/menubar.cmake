@@ -19,6 +19,7 @@ set(MENUBAR_TEST_SOURCES
   ${MENUBAR_SOURCES_DIR}/windows/LinkedText.cpp
   ${MENUBAR_SOURCES_DIR}/windows/EscapableWindow.cpp
   ${MENUBAR_SOURCES_DIR}/windows/MoveToApplications.cpp
+  ${MENUBAR_SOURCES_DIR}/windows/MainMenu.cpp
   ${MENUBAR_TEST_RESOURCES}
 )
 add_library(MenubarUnderTest STATIC ${MENUBAR_TEST_SOURCES})
@@ -39,6 +40,7 @@ typlark_add_test(NAME app_menubar_widget_tests
     menubar/LinkedTextTest.cpp
     menubar/PermissionWindowTest.cpp
     menubar/MoveToApplicationsTest.cpp
+    menubar/MainMenuTest.cpp
   LIBS MenubarUnderTest
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/windows/MainMenu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace typlark::app {
+
+namespace {
+
+// The focused widget answers edit commands, as a responder chain would.
+void toFocus(const char* method)
+{
+    if (QWidget* focus = QApplication::focusWidget()) {
+        QMetaObject::invokeMethod(focus, method);
+    }
+}
+
+void pastePlain()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const QString text = QApplication::clipboard()->text();
+    if (auto* edit = qobject_cast<QTextEdit*>(focus)) {
+        edit->insertPlainText(text);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        plain->insertPlainText(text);
+    } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        line->insert(text);
+    }
+}
+
+void deleteSelection()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* edit = qobject_cast<QTextEdit*>(focus)) {
+        edit->textCursor().removeSelectedText();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        plain->textCursor().removeSelectedText();
+    } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        line->del();
+    }
+}
+
+QAction* add(QMenu* menu, const QString& title, const std::function<void()>& run, const QKeySequence& keys = {})
+{
+    QAction* action = menu->addAction(title);
+    action->setShortcut(keys);
+    action->setEnabled(static_cast<bool>(run));
+    QObject::connect(action, &QAction::triggered, menu, [run] {
+        if (run) {
+            run();
+        }
+    });
+    return action;
+}
+
+} // namespace
+
+const char* MainMenu::expansionTitle(bool enabled)
+{
+    return enabled ? "Pause Expansion" : "Resume Expansion";
+}
+
+QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
+{
+    auto* bar = new QMenuBar(parent);
+
+    QMenu* app = bar->addMenu(QStringLiteral("Typlark"));
+    add(app, QStringLiteral("About Typlark"), a.about);
+    add(app, QStringLiteral("Check for Updates\u2026"), a.checkForUpdates);
+    app->addSeparator();
+    add(app, QStringLiteral("Settings\u2026"), a.settings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QAction* pause = add(app, QString::fromLatin1(expansionTitle(true)), a.toggleExpansion);
+    QObject::connect(app, &QMenu::aboutToShow, app, [pause, enabled = a.expansionEnabled] {
+        pause->setText(QString::fromLatin1(expansionTitle(enabled && enabled())));
+    });
+    pause->setText(QString::fromLatin1(expansionTitle(a.expansionEnabled && a.expansionEnabled())));
+    app->addSeparator();
+    add(app, QStringLiteral("Quit Typlark"), a.quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    add(file, QStringLiteral("New Snippet"), a.newSnippet, QKeySequence(Qt::CTRL | Qt::Key_N));
+    add(file, QStringLiteral("Open Editor"), a.openEditor, QKeySequence(Qt::CTRL | Qt::Key_E));
+    file->addSeparator();
+    add(file, QStringLiteral("New Group"), a.newGroup);
+    file->addSeparator();
+    add(file, QStringLiteral("Import\u2026"), a.importSnippets);
+    add(file, QStringLiteral("Export\u2026"), a.exportSnippets);
+    file->addSeparator();
+    add(file, QStringLiteral("Close Window"), [] {
+        if (QWidget* window = QApplication::activeWindow()) {
+            window->close();
+        }
+    }, QKeySequence(Qt::CTRL | Qt::Key_W));
+
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    add(edit, QStringLiteral("Undo"), [] { toFocus("undo"); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    add(edit, QStringLiteral("Redo"), [] { toFocus("redo"); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    edit->addSeparator();
+    add(edit, QStringLiteral("Cut"), [] { toFocus("cut"); }, QKeySequence(Qt::CTRL | Qt::Key_X));
+    add(edit, QStringLiteral("Copy"), [] { toFocus("copy"); }, QKeySequence(Qt::CTRL | Qt::Key_C));
+    add(edit, QStringLiteral("Paste"), [] { toFocus("paste"); }, QKeySequence(Qt::CTRL | Qt::Key_V));
+    add(edit, QStringLiteral("Paste and Match Style"), pastePlain,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V));
+    add(edit, QStringLiteral("Delete"), deleteSelection);
+    add(edit, QStringLiteral("Select All"), [] { toFocus("selectAll"); }, QKeySequence(Qt::CTRL | Qt::Key_A));
+    edit->addSeparator();
+    QMenu* find = edit->addMenu(QStringLiteral("Find"));
+    add(find, QStringLiteral("Find\u2026"), [] {
+        // The editor window answers by focusing its filter field.
+        if (QWidget* window = QApplication::activeWindow()) {
+            QMetaObject::invokeMethod(window, "focusFilter");
+        }
+    }, QKeySequence(Qt::CTRL | Qt::Key_F));
+    add(find, QStringLiteral("Find and Replace\u2026"), a.findReplace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    find->addSeparator();
+    add(find, QStringLiteral("Search Snippets\u2026"), a.searchSnippets);
+
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    add(view, QStringLiteral("Expansion Log"), a.expansionLog, QKeySequence(Qt::CTRL | Qt::Key_L));
+    add(view, QStringLiteral("Statistics"), a.statistics);
+    add(view, QStringLiteral("Suggestions"), a.suggestions);
+    view->addSeparator();
+    add(view, QStringLiteral("Enter Full Screen"), [] {
+        if (QWidget* window = QApplication::activeWindow()) {
+            window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+        }
+    }, QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+
+    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    add(window, QStringLiteral("Minimize"), [] {
+        if (QWidget* w = QApplication::activeWindow()) {
+            w->showMinimized();
+        }
+    }, QKeySequence(Qt::CTRL | Qt::Key_M));
+    add(window, QStringLiteral("Zoom"), [] {
+        if (QWidget* w = QApplication::activeWindow()) {
+            w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
+        }
+    });
+    window->addSeparator();
+    add(window, QStringLiteral("Bring All to Front"), [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->isWindow() && !(w->windowFlags() & Qt::Popup)) {
+                w->raise();
+            }
+        }
+    });
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    add(help, QStringLiteral("Typlark Help"), a.help, QKeySequence(Qt::CTRL | Qt::Key_Question));
+    add(help, QStringLiteral("Typlark Website"), a.website);
+    return bar;
+}
+
+} // namespace typlark::app
