@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QSessionManager>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,7 @@ int main(int argc, char* argv[])
 
     AppController::Options options;
     options.permissionProbe = [] { return std::make_unique<typlark::platform::LinuxPermissionProbe>(); };
+    options.expansion = false;
     AppController controller(typlark::core::StoreLayout::configured(), std::move(options));
 
     // Claim the name before loading anything, so a copy started a moment
@@ -108,7 +110,15 @@ int main(int argc, char* argv[])
             },
             [&controller](const QString& link) { controller.handleURL(link); },
             [&controller] { controller.reopen(); },
-            [] {},
+            [] {
+                // Brought forward: the windows that show come to the front.
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (window->isVisible() && window->isWindow()) {
+                        window->raise();
+                        window->activateWindow();
+                    }
+                }
+            },
         });
     if (!listening && !redirected) {
         // Lost a race with a copy started at the same moment.

@@ -9,6 +9,7 @@ typlark_add_test(NAME app_shell_tests
     shell/QuitTest.cpp
     shell/WiringTest.cpp
     shell/WindowsTest.cpp
+    shell/ProcessTest.cpp
   LIBS TyplarkApp Qt6::Test
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
