@@ -9,6 +9,7 @@ target_sources(TyplarkApp PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/expansion/AIClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expansion/FillInFormControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expansion/FillInFormModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/expansion/FillInFormPresenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expansion/FillInFormWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expansion/ProviderKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expansion/ScriptRunner.cpp

@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include "app/expansion/FillInFormControls.h"
+#include "app/expansion/FillInFormPresenter.h"
+#include "core/ManualScheduler.h"
+#include "platform/fake/FakeFocusedElement.h"
 #include "app/expansion/FillInFormWindow.h"
 #include "tokens/TokenRenderer.h"
 
@@ -189,6 +192,61 @@ TEST(FormPanelOnlyToggles, FirstControlGetsTheFocus)
     QApplication::processEvents();
     form.panel()->focusFirstField();
     EXPECT_TRUE(dynamic_cast<app::FormCheckbox*>(form.panel()->currentField()));
+}
+
+TEST(FillInFormPresenter, AnswersOnceAfterTheHandBackDelay)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    app::FillInFormPresenter presenter(nullptr, scheduler);
+    core::Snippet s = letter();
+    const auto render = [](const app::FillInFormPresenter::Values& values) {
+        return "Hi " + values.first.at("Name");
+    };
+
+    std::vector<std::optional<app::FillInFormPresenter::Values>> answers;
+    presenter.ask(s, {field("Name", Kind::text, "Ada"), field("Signature", Kind::section, "", {}, false)}, render,
+                  [&answers](auto values) { answers.push_back(std::move(values)); });
+    ASSERT_EQ(presenter.openForms(), 1u);
+    FormPanel* panel = presenter.newest()->panel();
+    EXPECT_EQ(panel->previewLabel()->text(), "Hi Ada");
+    auto* name = qobject_cast<QLineEdit*>(panel->formFields()[0]);
+    name->setFocus();
+    QTest::keyClicks(name, "m");
+    EXPECT_EQ(panel->previewLabel()->text(), "Hi Adam");
+    press(name, Qt::Key_Return);
+    press(name, Qt::Key_Return); // a second Return is ignored
+    EXPECT_FALSE(panel->isVisible());
+    scheduler.advance(std::chrono::milliseconds(139));
+    EXPECT_TRUE(answers.empty());
+    scheduler.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->first.at("Name"), "Adam");
+    EXPECT_EQ(answers[0]->second.at("Signature"), false);
+    EXPECT_EQ(presenter.openForms(), 0u);
+
+    // Escape reaching both the panel and the Cancel button: one answer.
+    presenter.ask(s, {field("Name", Kind::text)}, render, [&answers](auto values) { answers.push_back(std::move(values)); });
+    FormPanel* second = presenter.newest()->panel();
+    press(second->formFields()[0], Qt::Key_Escape);
+    second->close();
+    scheduler.advance(std::chrono::seconds(1));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(answers[1]);
+}
+
+TEST(FillInFormPresenter, PlacedUnderTheCaretOfTheFocusedField)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    platform::FakeFocusedElement element;
+    element.field().bounds = platform::ScreenRect{300, 200, 2, 18};
+    platform::FakeFocusedElementSource focus(element);
+    app::FillInFormPresenter presenter(&focus, scheduler);
+    presenter.ask(letter(), {field("Name", Kind::text)}, {}, [](auto) {});
+    const QPoint at = presenter.newest()->panel()->pos();
+    EXPECT_EQ(at, QPoint(300, 224));
 }
 
 int main(int argc, char** argv)
