@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "LoginItem.h"
+#include "expansion/DesktopExpansion.h"
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"

@@ -51,6 +51,8 @@ namespace typlark::app {
 
 class LoginItem;
 class WindowRegistry;
+class DesktopExpansion;
+class ExpansionController;
 class PermissionState;
 class PermissionWindow;
 class StatusItemController;
@@ -97,6 +99,9 @@ public:
         // The desktop's permission answers; without one the controller
         // keeps no permission state and counts every permission as granted.
         std::function<std::unique_ptr<platform::PermissionProbe>()> permissionProbe;
+        // Expansion on the X11 desktop (the keyboard listener and the
+        // engines); off unless asked for, so tests leave the keyboard alone.
+        bool expansion = false;
     };
 
     // The library save debounce, flight-log cap and rotations kept.
@@ -134,6 +139,8 @@ public:
     StatusItemController* statusItem() { return m_statusItem.get(); }
     // The main menu bar for a main window (Linux has no global menu bar).
     QMenuBar* makeMainMenu(QWidget* window);
+    // Null when expansion is off for this run, and before start().
+    ExpansionController* expansion();
 
     // -- Start-up (AppControllerStartup.cpp) -----------------------------------
     // The launch sequence; called once, when the event loop is about to run.
@@ -237,6 +244,8 @@ private:
     void wireTextExpander();
     bool secureInputHeld(std::optional<std::string>& holder) const;
     bool permissionsSatisfied() const;
+    void startExpansion();
+    void stopExpansion();
     void startStatusItem();
     StatusMenuInputs statusMenuInputs() const;
     void performStatusMenu(StatusMenuAction action);
@@ -262,6 +271,8 @@ private:
     std::unique_ptr<PermissionState> m_permissions;
     std::unique_ptr<PermissionWindow> m_permissionWindow;
     std::unique_ptr<StatusItemController> m_statusItem;
+    // After everything it uses, so it goes first.
+    std::unique_ptr<DesktopExpansion> m_expansion;
 
     std::map<std::string, std::string> m_lastPermissionStatuses;
     std::optional<core::Date> m_lastSecureInputStart;

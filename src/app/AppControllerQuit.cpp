@@ -55,6 +55,7 @@ void AppController::willTerminate()
     m_terminated = true;
     // Sync, the secure-input polling, the competitor watcher and expansion
     // stop here, and the editor commits its draft, once they exist.
+    stopExpansion();
 
     for (;;) {
         auto flushed = m_store->flush();

@@ -145,7 +145,7 @@ void AppController::start()
     notAvailable("start: suggestion engine");
 
     step("expansion");
-    notAvailable("start: expansion controller");
+    startExpansion();
 
     step("suggestions apply");
     notAvailable("start: suggestion capture");

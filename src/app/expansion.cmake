@@ -3,6 +3,7 @@
 # its desktop assembly (keyboard listener, engines, sounds, input methods).
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 target_sources(TyplarkApp PRIVATE
+  expansion/AppControllerExpansion.cpp
   expansion/DesktopExpansion.cpp
   expansion/ExpansionController.cpp
   expansion/InputMethodProbe.cpp

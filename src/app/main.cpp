@@ -97,6 +97,7 @@ int main(int argc, char* argv[])
 
     AppController::Options options;
     options.permissionProbe = [] { return std::make_unique<typlark::platform::LinuxPermissionProbe>(); };
+    options.expansion = true;
     options.expansion = false;
     AppController controller(typlark::core::StoreLayout::configured(), std::move(options));
 

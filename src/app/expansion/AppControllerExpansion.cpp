@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The expansion step of the start-up and its stop at quit: the controller
+// on the desktop, wired to the permission state, the secure-input state and
+// the tray mark.
+// The store first: see AppController.h.
+#include "core/SnippetStore.h"
+
+#include "app/AppController.h"
+
+#include "app/expansion/DesktopExpansion.h"
+#include "app/menubar/StatusItemController.h"
+#include "app/permissions/PermissionState.h"
+
+namespace typlark::app {
+
+ExpansionController* AppController::expansion()
+{
+    return m_expansion ? &m_expansion->controller() : nullptr;
+}
+
+void AppController::startExpansion()
+{
+    if (!m_options.expansion) {
+        notAvailable("start: expansion controller (no keyboard listener in this run)");
+        return;
+    }
+    ExpansionController::Hooks hooks;
+    hooks.tapStarted = [this](bool running, platform::KeyTap::Mode) {
+        if (m_permissions) {
+            m_permissions->setTapRunning(running);
+            m_permissions->refresh(false);
+        }
+        refreshMenuBarState();
+    };
+    hooks.isAccessibilityGranted = [this] {
+        return !m_permissions ||
+               m_permissions->status(PermissionState::Kind::accessibility) == PermissionState::Status::granted;
+    };
+    hooks.secureInputHolder = [this]() -> std::optional<std::string> {
+        std::optional<std::string> holder;
+        if (!secureInputHeld(holder)) {
+            return std::nullopt;
+        }
+        return holder.value_or(std::string());
+    };
+    hooks.flash = [this] {
+        if (m_statusItem) {
+            m_statusItem->flash();
+        }
+    };
+    m_expansion = std::make_unique<DesktopExpansion>(
+        DesktopExpansion::Context{*m_store, *m_recorder, *m_clock, *m_scheduler, bundleID(), std::move(hooks)});
+    if (m_permissions) {
+        // A grant while running: start the listener, or remake a listen-only
+        // one so it can hold keys.
+        m_permissions->onGranted = [this, previous = std::move(m_permissions->onGranted)](PermissionState::Kind kind) {
+            if (previous) {
+                previous(kind);
+            }
+            if (m_expansion && kind != PermissionState::Kind::postEvent) {
+                m_expansion->controller().upgradeTapIfListening();
+            }
+        };
+    }
+    m_expansion->controller().start();
+}
+
+void AppController::stopExpansion()
+{
+    if (m_expansion) {
+        m_expansion->controller().stop();
+    }
+}
+
+} // namespace typlark::app
