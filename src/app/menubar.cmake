@@ -8,6 +8,7 @@ target_sources(TyplarkApp PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/menubar/TrailingMenuRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menubar/MenuHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menubar/MenuBanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menubar/MenuSymbols.cpp
   ${TYPLARK_MENUBAR_RESOURCES}
 )
 find_package(Qt6 REQUIRED COMPONENTS Svg)

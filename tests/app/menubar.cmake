@@ -14,6 +14,7 @@ set(MENUBAR_TEST_SOURCES
   ${MENUBAR_SOURCES_DIR}/menubar/TrailingMenuRow.cpp
   ${MENUBAR_SOURCES_DIR}/menubar/MenuHeader.cpp
   ${MENUBAR_SOURCES_DIR}/menubar/MenuBanner.cpp
+  ${MENUBAR_SOURCES_DIR}/menubar/MenuSymbols.cpp
   ${MENUBAR_SOURCES_DIR}/permissions/PermissionRows.cpp
   ${MENUBAR_SOURCES_DIR}/permissions/PermissionWindow.cpp
   ${MENUBAR_SOURCES_DIR}/windows/LinkedText.cpp

@@ -11,6 +11,8 @@
 
 #include "app/menubar/MenuBanner.h"
 #include "app/menubar/MenuHeader.h"
+#include "app/menubar/MenuSymbols.h"
+#include "ui/Deck.h"
 #include "app/menubar/TrailingMenuRow.h"
 #include "ui/Hairline.h"
 #include "ui/Paint.h"
@@ -60,6 +62,16 @@ public:
         layout->addWidget(t);
         layout->addWidget(s);
         setAccessibleName(title + ". " + subtitle);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal size = 16;
+        paintMenuSymbol(p, QStringLiteral("arrow.down.circle.fill"), QRectF(13, (height() - size) / 2, size, size),
+                        tokenColor(*this, Deck::orange));
     }
 };
 

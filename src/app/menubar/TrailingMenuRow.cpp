@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "app/menubar/MenuSymbols.h"
 #include "ui/KeyCap.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
@@ -123,7 +124,7 @@ void TrailingMenuRow::paintEvent(QPaintEvent*)
     qreal titleLeft = leadingWidth + m_stateInset;
     if (!m_warning && !m_symbol.isEmpty()) {
         const qreal size = glyph;
-        SymbolIcons::paint(p, m_symbol, QRectF(m_stateInset + 17 - 4, (h - size) / 2, size, size), primary);
+        paintMenuSymbol(p, m_symbol, QRectF(m_stateInset + 17 - 4, (h - size) / 2, size, size), primary);
     }
     if (m_warning) {
         const qreal size = glyph - 1;

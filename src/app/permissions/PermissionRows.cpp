@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/menubar/MenuSymbols.h"
 #include "ui/Button.h"
 #include "ui/Hairline.h"
 #include "ui/Paint.h"
@@ -43,7 +44,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r((width() - m_glyph) / 2.0, (height() - m_glyph) / 2.0, m_glyph, m_glyph);
-        SymbolIcons::paint(p, m_symbol, r, tokenColor(*this, m_color));
+        paintMenuSymbol(p, m_symbol, r, tokenColor(*this, m_color));
     }
 
 private:
