@@ -23,3 +23,12 @@ typlark_add_test(NAME app_helpers_keyring_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/helpers/SecretServiceKeychainTest.cpp
   LIBS TyplarkApp
   LABELS integration)
+
+# The secure-input source against a real GTK3 password entry.
+add_executable(app_helpers_secure_input_integration ${CMAKE_CURRENT_LIST_DIR}/helpers/SecureInputDesktopTest.cpp)
+target_link_libraries(app_helpers_secure_input_integration PRIVATE TyplarkApp GTest::gtest)
+target_compile_definitions(app_helpers_secure_input_integration PRIVATE
+  TYPLARK_ATSPI_GTK_APP="${PROJECT_SOURCE_DIR}/tests/platform/atspi/atspi_gtk_fields.py")
+add_test(NAME app_helpers_secure_input_integration COMMAND app_helpers_secure_input_integration)
+set_tests_properties(app_helpers_secure_input_integration PROPERTIES
+  LABELS integration TIMEOUT 300 RESOURCE_LOCK x11-desktop)

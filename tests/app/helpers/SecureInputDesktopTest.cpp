@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The desktop source of the secure-input monitor against a real GTK3
+// password entry on the test desktop (scripts/test-desktop.sh).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
+#include <QCoreApplication>
+
+#include "app/SecureInputMonitor.h"
+
+extern char** environ;
+
+using namespace typlark;
+
+namespace {
+
+// The GTK fields application of the AT-SPI tests, driven over its stdin.
+class GtkFields {
+public:
+    GtkFields()
+    {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char python[] = "/usr/bin/python3";
+        char script[] = TYPLARK_ATSPI_GTK_APP;
+        char* argv[] = {python, script, nullptr};
+        if (::posix_spawn(&m_pid, python, &actions, nullptr, argv, environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~GtkFields()
+    {
+        ::close(m_in);
+        ::close(m_out);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return m_pid; }
+
+    std::string readLine(int timeoutMs = 20000)
+    {
+        std::string line;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            char c = 0;
+            if (::read(m_out, &c, 1) != 1) {
+                break;
+            }
+            if (c == '\n') {
+                return line;
+            }
+            line += c;
+        }
+        return line;
+    }
+
+    std::string ask(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        if (::write(m_in, line.data(), line.size()) != ssize_t(line.size())) {
+            return {};
+        }
+        return readLine();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
+
+// One sample on a thread of its own while this thread runs the event loop
+// (the source learns about focus changes from it).
+app::SecureInputSample sampleOffThread(app::SecureInputSource& source)
+{
+    auto pending = std::async(std::launch::async, [&source] { return source.sample(); });
+    while (pending.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+    }
+    return pending.get();
+}
+
+bool sampleUntil(app::SecureInputSource& source, const std::function<bool(const app::SecureInputSample&)>& wanted)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (wanted(sampleOffThread(source))) {
+            return true;
+        }
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SecureInputDesktop, PasswordFieldWithFocusHoldsItForItsApplication)
+{
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+    }
+    auto source = app::makeDesktopSecureInputSource();
+    EXPECT_FALSE(sampleOffThread(*source).on);
+
+    GtkFields gtk;
+    ASSERT_GT(gtk.pid(), 0);
+    const std::string ready = gtk.readLine();
+    ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    const std::string focus = "timeout 10 xdotool windowfocus --sync " + ready.substr(6);
+    ASSERT_EQ(std::system(focus.c_str()), 0);
+
+    ASSERT_EQ(gtk.ask("focus password"), "focused password");
+    EXPECT_TRUE(sampleUntil(*source, [&gtk](const app::SecureInputSample& s) {
+        return s.on && s.pid == gtk.pid() && s.method == app::methodPasswordField;
+    }));
+
+    ASSERT_EQ(gtk.ask("focus entry"), "focused entry");
+    EXPECT_TRUE(sampleUntil(*source, [](const app::SecureInputSample& s) { return !s.on; }));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
