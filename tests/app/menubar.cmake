@@ -42,6 +42,7 @@ typlark_add_test(NAME app_menubar_widget_tests
     menubar/PermissionWindowTest.cpp
     menubar/MoveToApplicationsTest.cpp
     menubar/MainMenuTest.cpp
+    menubar/StatusItemTest.cpp
   LIBS MenubarUnderTest
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "app/menubar/StatusItemController.h"
+#include "app/menubar/StatusMenu.h"
+#include "core/ManualScheduler.h"
+
+using namespace typlark::app;
+
+namespace {
+
+struct Fixture {
+    typlark::core::ManualClock clock;
+    typlark::core::ManualScheduler scheduler{clock};
+    int rebuilds = 0;
+    bool showCount = false;
+    int count = 0;
+    std::vector<std::string> logged;
+
+    std::unique_ptr<StatusItemController> make()
+    {
+        StatusItemController::Dependencies d;
+        d.inputs = [this] {
+            ++rebuilds;
+            return StatusMenuInputs{};
+        };
+        d.showCount = [this] { return showCount; };
+        d.snippetCount = [this] { return count; };
+        d.log = [this](const std::string& s) { logged.push_back(s); };
+        return std::make_unique<StatusItemController>(d, scheduler);
+    }
+};
+
+QImage imageOf(const QIcon& icon)
+{
+    return icon.pixmap(22, 22).toImage();
+}
+
+} // namespace
+
+TEST(StatusItem, TooltipAndMarkFollowTheState)
+{
+    Fixture f;
+    auto item = f.make();
+    EXPECT_EQ(item->toolTip(), "Typlark");
+    const QImage normal = imageOf(item->currentIcon());
+    item->apply(MenuBarState::secureInputHeldBy("Kate"));
+    EXPECT_EQ(item->toolTip(), "Typlark: paused while Kate has the keyboard");
+    EXPECT_NE(imageOf(item->currentIcon()), normal);
+    item->apply(MenuBarState::permissionMissing());
+    EXPECT_EQ(item->toolTip(), "Typlark: a permission is missing");
+}
+
+TEST(StatusItem, TwoFlashesKeepTheMarkDimmedUntilTheLastEnds)
+{
+    Fixture f;
+    auto item = f.make();
+    const QImage plain = imageOf(item->currentIcon());
+    item->flash();
+    EXPECT_TRUE(item->flashing());
+    EXPECT_NE(imageOf(item->currentIcon()), plain);
+    f.scheduler.advance(std::chrono::milliseconds(100));
+    item->flash();
+    f.scheduler.advance(std::chrono::milliseconds(150)); // 250 ms after the first
+    EXPECT_TRUE(item->flashing());
+    f.scheduler.advance(std::chrono::milliseconds(50)); // 200 ms after the second
+    EXPECT_FALSE(item->flashing());
+    EXPECT_EQ(imageOf(item->currentIcon()), plain);
+}
+
+TEST(StatusItem, CountIsDrawnOnTheMarkWhenAskedFor)
+{
+    Fixture f;
+    auto item = f.make();
+    const QImage plain = imageOf(item->currentIcon());
+    f.showCount = true;
+    f.count = 0;
+    item->applyCount();
+    EXPECT_NE(imageOf(item->currentIcon()), plain);
+    f.showCount = false;
+    item->applyCount();
+    EXPECT_EQ(imageOf(item->currentIcon()), plain);
+}
+
+TEST(StatusItem, MenuIsRebuiltOnApplyOnlyWhileClosed)
+{
+    Fixture f;
+    auto item = f.make();
+    const int before = f.rebuilds;
+    item->apply(MenuBarState::disabled());
+    EXPECT_EQ(f.rebuilds, before + 1);
+    item->popUpMenu(); // rebuilt as it opens
+    ASSERT_TRUE(item->menuIsOpen());
+    const int open = f.rebuilds;
+    item->apply(MenuBarState::normal());
+    EXPECT_EQ(f.rebuilds, open);
+    EXPECT_EQ(item->toolTip(), "Typlark");
+    item->menu()->close();
+}
+
+TEST(StatusItem, OpenMenuWaitsOneSecond)
+{
+    Fixture f;
+    auto item = f.make();
+    item->openMenu();
+    f.scheduler.advance(std::chrono::milliseconds(999));
+    EXPECT_FALSE(item->menuIsOpen());
+    f.scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(item->menuIsOpen());
+    item->menu()->close();
+}
+
+TEST(StatusItem, NoTraySaidOnceAfterTheLastLook)
+{
+    Fixture f;
+    auto item = f.make();
+    f.scheduler.advance(std::chrono::seconds(60));
+    ASSERT_EQ(f.logged.size(), 1u);
+    EXPECT_NE(f.logged[0].find("no tray"), std::string::npos);
+}
