@@ -53,3 +53,9 @@ typlark_add_test(NAME app_menubar_tray_tests
     menubar/TrayTest.cpp
   LIBS MenubarUnderTest Qt6::Test
   LABELS integration)
+
+# The Linux permission answers on the test desktop.
+typlark_add_test(NAME app_permission_probe_tests
+  SOURCES menubar/PermissionProbeTest.cpp
+  LIBS PlatformPermissions PlatformAtspi
+  LABELS integration)
