@@ -58,7 +58,7 @@ QString PermissionWindow::titleText(const PermissionState& permissions)
     case 1:
         return QStringLiteral("One to Go");
     default:
-        return QStringLiteral("Two Switches to Turn On");
+        return QStringLiteral("Two Switches in Settings");
     }
 }
 

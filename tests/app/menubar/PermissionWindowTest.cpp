@@ -70,7 +70,7 @@ TEST(PermissionWindow, HeaderPerCount)
         QString kicker, title;
     };
     const Case cases[] = {
-        {false, false, "0 of 2", "Two Switches to Turn On"},
+        {false, false, "0 of 2", "Two Switches in Settings"},
         {true, false, "1 of 2", "One to Go"},
         {true, true, "Permissions", "Typlark Is Ready"},
     };
