@@ -76,7 +76,10 @@ void AppController::showPermissions()
     }
     if (!m_permissionWindow) {
         PermissionWindow::Dependencies deps;
-        deps.fireKey = [] { return QStringLiteral("[[Tab]]"); };
+        deps.fireKey = [this] {
+            const auto& keys = m_store->settings().terminators;
+            return keys.isEmpty() ? QStringLiteral("[[Tab]]") : QString::fromStdString(keys.keysMarkup());
+        };
         deps.relaunch = [] { MoveToApplications::relaunchSelf(); };
         deps.inAppLinks = [this](const QUrl& url) { handleURL(url.toString()); };
         m_permissionWindow = std::make_unique<PermissionWindow>(*m_permissions, std::move(deps));
