@@ -125,14 +125,21 @@ StatusItemController::StatusItemController(Dependencies dependencies, core::Sche
     connect(m_menu.get(), &StatusMenu::aboutToShow, this, [this] { rebuildMenu(); });
 
     m_tray = std::make_unique<QSystemTrayIcon>();
+    connect(m_menu.get(), &StatusMenu::closed, this, [this] { m_sinceClosed.start(); });
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context
-            || reason == QSystemTrayIcon::DoubleClick) {
-            if (menuIsOpen()) {
-                m_menu->close();
-            } else {
-                popUpMenu();
-            }
+        // A double click arrives as a click first; its second half is dropped.
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) {
+            return;
+        }
+        // A click on the mark while the menu is open closes the popup on the
+        // press; the click that follows must not open it again.
+        if (m_sinceClosed.isValid() && m_sinceClosed.elapsed() < reopenGuardMs) {
+            return;
+        }
+        if (menuIsOpen()) {
+            m_menu->close();
+        } else {
+            popUpMenu();
         }
     });
     apply(MenuBarState::normal());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -89,6 +90,8 @@ private:
     bool m_flashing = false;
     core::TaskHandle m_flashTask;
     core::TaskHandle m_openTask;
+    QElapsedTimer m_sinceClosed;
+    static constexpr qint64 reopenGuardMs = 250;
     bool m_saidNoTray = false;
     int m_trayChecks = 0;
     core::TaskHandle m_trayCheckTask;

@@ -85,6 +85,20 @@ TEST(Tray, MarkAppearsAndAClickOpensTheMenu)
         QTest::qWait(200);
     }
 
+    // A click on the mark while the menu is open closes it for good.
+    const auto clickMark = [&] {
+        xdotool({QStringLiteral("mousemove"), QString::number(mark.center().x()), QString::number(mark.center().y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    };
+    clickMark();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.menu()->isVisible(); }, 5000));
+    QTest::qWait(300);
+    clickMark();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 2000));
+    QTest::qWait(500);
+    EXPECT_FALSE(item.menu()->isVisible());
+    QTest::qWait(300);
+
     // A row click acts and closes the menu.
     xdotool({QStringLiteral("mousemove"), QString::number(mark.center().x()), QString::number(mark.center().y()),
              QStringLiteral("click"), QStringLiteral("1")});
