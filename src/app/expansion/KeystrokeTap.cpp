@@ -57,6 +57,15 @@ bool isClearingKey(platform::KeySym key)
     }
 }
 
+// Modifier keys are not typing: on their own they neither close the undo
+// window nor reset the matcher (Shift comes before every capital).
+bool isModifierKey(platform::KeySym key)
+{
+    return (key >= 0xffe1 && key <= 0xffee) || // Shift_L … Hyper_R
+           (key >= 0xfe01 && key <= 0xfe13) || // ISO_Lock … ISO_Level5_Lock
+           key == 0xff7e || key == 0xff7f;     // Mode_switch, Num_Lock
+}
+
 bool endsPhrase(std::string_view character)
 {
     return character == "\r" || character == "\n" || character == "\r\n" || character == "\t" || character == "." ||
@@ -159,7 +168,7 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
 {
     // Our own keys go through untouched: the undo window stays open and
     // nothing is fed.
-    if (event.isOurs) {
+    if (event.isOurs || isModifierKey(event.keysym)) {
         return KeyDecision::pass;
     }
 

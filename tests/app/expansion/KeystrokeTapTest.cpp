@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"alt_letter", text("å", alt), {"feed å"}},
                       KeyCase{"two_characters", text("´x"), {"feed ´", "feed x"}},
                       KeyCase{"ours", ours(text("a")), {}},
+                      KeyCase{"shift_alone", key(0xffe1, shift), {}},
+                      KeyCase{"control_alone", key(0xffe3), {}},
+                      KeyCase{"altgr_alone", key(0xfe03), {}},
                       KeyCase{"ctrl_chord", text("c", ctrl), {"reset"}},
                       KeyCase{"super_chord", text("x", super), {"reset"}},
                       KeyCase{"ctrl_alt_chord", text("x", ctrl | alt), {"reset"}},
@@ -216,6 +219,18 @@ TEST(KeystrokeTapTest, AnyKeyClosesTheUndoWindow)
         f.tap.handle(event);
         EXPECT_FALSE(f.tap.undoArmed(f.now));
     }
+}
+
+// The Control key goes down before the Z of Ctrl+Z: it must not close the
+// window the Z is meant for.
+TEST(KeystrokeTapTest, ModifierKeysAloneLeaveTheUndoWindowOpen)
+{
+    Fixture f;
+    f.tap.armUndo(3);
+    f.tap.handle(key(0xffe3));
+    EXPECT_TRUE(f.tap.undoArmed(f.now));
+    EXPECT_EQ(f.tap.handle(ctrlZ(f.now + 1)), KeyDecision::swallow);
+    EXPECT_EQ(f.events, (std::vector<std::string>{"undo"}));
 }
 
 // Infinite, NaN or huge seconds must neither crash nor wrap the clock.

@@ -144,7 +144,9 @@ TEST_F(X11KeyTapTest, KnowsOurOwnKeysAndLetsThemThrough)
     ASSERT_TRUE(terminal.ready);
     startTap();
     {
-        engine::KeyPoster poster(*keys, 0);
+        // With a pause after each key: the server runs such requests
+        // late, and RECORD sees each of them twice.
+        engine::KeyPoster poster(*keys, 2000);
         poster.type("x\ty", 20);
     }
     keys->sync();

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole application on the test desktop: typlark runs with a library of
+// its own; a user types ";sig" and Tab into a Qt field, a GTK entry and an
+// xterm; the snippet lands, the flight log holds the expansion, and Ctrl+Z
+// inside the undo window puts ";sig" back.
+//   scripts/test-desktop.sh ctest -R app_expansion_end_to_end
+
+// The store first: its signal's emit member must come before Qt's macro.
+#include "core/SnippetStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "DesktopHarness.h"
+#include "core/ManualScheduler.h"
+#include "platform/linux/X11KeyInjector.h"
+#include "tokens/TokenRenderer.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string signature = "Best regards,\nAda";
+
+struct Target {
+    std::string name;
+    std::vector<std::string> command; // TITLE and OUTPUT are replaced
+    // What the field holds once the signature went in.
+    std::string expanded;
+    bool undoable;
+};
+
+void PrintTo(const Target& target, std::ostream* out)
+{
+    *out << target.name;
+}
+
+std::vector<Target> targets()
+{
+    return {
+        {"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}, signature, true},
+        {"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}, signature, true},
+        // The terminal's reader takes the line the Return of the snippet ends.
+        {"xterm", {"xterm", "-title", "TITLE", "-u8", "-e", TYPLARK_XTERM_TARGET, "OUTPUT"}, "Best regards,",
+         false},
+    };
+}
+
+// A library with ";sig" and ";d", written once for every test.
+std::string makeLibrary(const std::string& root)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
+    EXPECT_TRUE(store.load());
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = "Mine";
+    core::Snippet sig;
+    sig.id = core::Uuid::random();
+    sig.label = "Signature";
+    sig.abbreviation = "sig";
+    sig.content = signature;
+    core::Snippet date = sig;
+    date.id = core::Uuid::random();
+    date.label = "Date";
+    date.abbreviation = "d";
+    date.content = "{date}";
+    group.snippets = {sig, date};
+    store.add(group);
+    store.editSettings([](core::Settings& s) {
+        s.undoSeconds = 30;
+        // Written for the global prefix already: nothing to move onto it.
+        s.libraryPrefixMigrated = true;
+    });
+    EXPECT_TRUE(store.flush());
+    return sig.id.toString();
+}
+
+class ExpansionEndToEnd : public ::testing::TestWithParam<Target> {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!std::getenv("DISPLAY")) {
+            return;
+        }
+        root = new std::string(scratchDir("expansion-e2e-library"));
+        std::filesystem::create_directories(*root);
+        sigID = new std::string(makeLibrary(*root));
+        setenv("TYPLARK_STORE_ROOT", root->c_str(), 1);
+        app = new ChildProcess({TYPLARK_EXECUTABLE});
+        // Ready once the listener holds its keys.
+        ready = waitUntil([] { return log().find("keystroke tap created (active)") != std::string::npos; }, 20s);
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+        unsetenv("TYPLARK_STORE_ROOT");
+    }
+
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        ASSERT_TRUE(ready) << "typlark never started its keyboard listener:\n" << log();
+        // The user's keyboard: a connection of its own, not typlark's.
+        user = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(user);
+    }
+
+    static std::string log() { return readFile(*root + "/diagnostics/flight.jsonl").value_or(""); }
+    static std::size_t count(const std::string& needle)
+    {
+        const auto text = log();
+        std::size_t n = 0;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    void type(const std::string& text)
+    {
+        ASSERT_TRUE(user->typeText(text, 2ms));
+        user->sync();
+    }
+    void press(platform::KeySym key, platform::Modifiers modifiers = 0)
+    {
+        ASSERT_TRUE(user->pressKey(key, modifiers, 2ms));
+        user->sync();
+    }
+
+    static inline std::string* root = nullptr;
+    static inline std::string* sigID = nullptr;
+    static inline ChildProcess* app = nullptr;
+    static inline bool ready = false;
+    std::unique_ptr<platform::X11KeyInjector> user;
+};
+
+struct Window {
+    Window(const Target& target, const std::string& dir)
+        : title("typlark-e2e-" + target.name + "-" + std::to_string(::getpid())), output(dir + "/" + target.name + ".txt"),
+          process([&] {
+              auto command = target.command;
+              for (auto& arg : command) {
+                  arg = arg == "TITLE" ? title : arg == "OUTPUT" ? output : arg;
+              }
+              return command;
+          }())
+    {
+        window = waitForWindow(title, &process);
+        focused = window && focusWindow(*window) &&
+                  waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+    }
+    std::string waitForText(const std::string& expected, std::chrono::milliseconds limit = 10s) const
+    {
+        std::string last;
+        waitUntil(
+            [&] {
+                last = readFile(output).value_or("");
+                return last == expected;
+            },
+            limit);
+        return last;
+    }
+    std::string title;
+    std::string output;
+    ChildProcess process;
+    std::optional<std::string> window;
+    bool focused = false;
+};
+
+} // namespace
+
+TEST_P(ExpansionEndToEnd, TypingTheAbbreviationAndTabExpandsItAndCtrlZUndoes)
+{
+    const auto& target = GetParam();
+    Window window(target, scratchDir("expansion-e2e-" + target.name));
+    ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
+    const auto before = count("\"outcome\":\"inserted\"");
+
+    type(";sig");
+    if (target.undoable) {
+        ASSERT_EQ(window.waitForText(";sig"), ";sig");
+    }
+    press(platform::keysym::tab);
+    EXPECT_EQ(window.waitForText(target.expanded), target.expanded) << log();
+    ASSERT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > before; }, 10s)) << log();
+    EXPECT_GT(count("\"snippetID\":\"" + *sigID + "\""), 0u);
+
+    if (target.undoable) {
+        // The window opens right after the record; the listener takes its
+        // hold on Ctrl+Z a moment later, on its own thread.
+        std::this_thread::sleep_for(100ms);
+        press(platform::keysym::z, platform::bits(platform::Modifier::control));
+        EXPECT_EQ(window.waitForText(";sig"), ";sig") << log();
+        EXPECT_TRUE(waitUntil([] { return count("undo inserted via") > 0; }, 10s)) << log();
+    }
+}
+
+TEST_P(ExpansionEndToEnd, TheDateSnippetTypesToday)
+{
+    const auto& target = GetParam();
+    if (!target.undoable) {
+        GTEST_SKIP() << "one terminal case is enough";
+    }
+    Window window(target, scratchDir("expansion-e2e-date-" + target.name));
+    ASSERT_TRUE(window.focused) << window.title;
+    type(";d");
+    press(platform::keysym::tab);
+    const auto today = tokens::TokenRenderer::render("{date}", tokens::RenderContext::empty()).text();
+    EXPECT_EQ(window.waitForText(today), today) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ExpansionEndToEnd, ::testing::ValuesIn(targets()),
+                         [](const auto& info) { return info.param.name; });
