@@ -10,12 +10,18 @@
 
 #include <cstdlib>
 
+#include "CompetitorWatcher.h"
 #include "LoginItem.h"
+#include "SecureInputMonitor.h"
+#include "expansion/AIClient.h"
 #include "expansion/DesktopExpansion.h"
+#include "expansion/FillInFormPresenter.h"
+#include "expansion/ProviderKeys.h"
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
 #include "platform/PermissionProbe.h"
+#include "platform/Keychain.h"
 #include "platform/linux/QtScheduler.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"

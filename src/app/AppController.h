@@ -44,6 +44,7 @@ class AppearanceMonitor;
 }
 
 namespace typlark::platform {
+class Keychain;
 class PermissionProbe;
 }
 
@@ -53,6 +54,14 @@ class LoginItem;
 class WindowRegistry;
 class DesktopExpansion;
 class ExpansionController;
+class AIClient;
+class CompetitorSource;
+class CompetitorWatcher;
+class FillInFormPresenter;
+class ProcessDirectory;
+class ProviderKeys;
+class SecureInputMonitor;
+class SecureInputSource;
 class PermissionState;
 class PermissionWindow;
 class StatusItemController;
@@ -141,6 +150,11 @@ public:
     QMenuBar* makeMainMenu(QWidget* window);
     // Null when expansion is off for this run, and before start().
     ExpansionController* expansion();
+    // Null before start().
+    SecureInputMonitor* secureInput() { return m_secureInput.get(); }
+    CompetitorWatcher* competitor() { return m_competitor.get(); }
+    AIClient* ai() { return m_ai.get(); }
+    ProviderKeys* providerKeys() { return m_providerKeys.get(); }
 
     // -- Start-up (AppControllerStartup.cpp) -----------------------------------
     // The launch sequence; called once, when the event loop is about to run.
@@ -271,6 +285,15 @@ private:
     std::unique_ptr<PermissionState> m_permissions;
     std::unique_ptr<PermissionWindow> m_permissionWindow;
     std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<ProcessDirectory> m_processes;
+    std::unique_ptr<SecureInputSource> m_secureInputSource;
+    std::unique_ptr<SecureInputMonitor> m_secureInput;
+    std::unique_ptr<CompetitorSource> m_competitorSource;
+    std::unique_ptr<CompetitorWatcher> m_competitor;
+    std::unique_ptr<platform::Keychain> m_keychain;
+    std::unique_ptr<ProviderKeys> m_providerKeys;
+    std::unique_ptr<AIClient> m_ai;
+    std::unique_ptr<FillInFormPresenter> m_forms;
     // After everything it uses, so it goes first.
     std::unique_ptr<DesktopExpansion> m_expansion;
 

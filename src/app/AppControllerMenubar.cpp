@@ -12,6 +12,11 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "CompetitorWatcher.h"
+#include "SecureInputMonitor.h"
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
@@ -166,6 +171,16 @@ StatusMenuInputs AppController::statusMenuInputs() const
         in.missingPermissions = PermissionState::list(m_permissions->missing());
         in.anyPermissionMissing = !m_permissions->missing().empty();
     }
+    if (m_secureInput && m_secureInput->enabled()) {
+        in.holderGone = m_secureInput->holderGone();
+        in.looksStuck = m_secureInput->looksStuck();
+        in.heldForWords = m_secureInput->heldForWords();
+        in.holderIsFrontmost = m_secureInput->holderIsFrontmost();
+        in.holderPidKnown = m_secureInput->holderPID().has_value();
+    }
+    if (m_competitor && m_competitor->isRunning()) {
+        in.competitor = m_competitor->runningName();
+    }
     return in;
 }
 
@@ -228,11 +243,36 @@ void AppController::performStatusMenu(StatusMenuAction action)
         QProcess::startDetached(QStringLiteral("loginctl"), {QStringLiteral("lock-session")});
         break;
     case StatusMenuAction::quitCompetitor:
+        if (m_competitor) {
+            m_competitor->quitCompetitor();
+        }
+        break;
     case StatusMenuAction::stopCompetitorAtLogin:
-    case StatusMenuAction::switchToHolder:
+        CompetitorWatcher::openLoginItems();
+        break;
     case StatusMenuAction::relaunchHolder:
-        // The competitor watcher and the secure-input monitor act here once
-        // the controller owns them.
+        if (m_secureInput && m_secureInput->holderPID()) {
+            // Quitting another application may lose its unsaved work: ask.
+            const QString name = QString::fromStdString(m_secureInput->holderName().value_or("the application"));
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Relaunch %1?").arg(name),
+                            QStringLiteral("%1 has a password field in use, so Typlark cannot expand. Typlark will "
+                                           "ask %1 to quit and then open it again; unsaved work in it may be lost.")
+                                .arg(name));
+            QPushButton* relaunch = box.addButton(QStringLiteral("Relaunch"), QMessageBox::AcceptRole);
+            box.addButton(QMessageBox::Cancel);
+            box.setDefaultButton(relaunch);
+            box.exec();
+            if (box.clickedButton() == static_cast<QAbstractButton*>(relaunch)) {
+                const auto result = m_secureInput->relaunchHolder();
+                if (result == SecureInputMonitor::RelaunchResult::notAnOrdinaryApp) {
+                    record(core::FlightKind::menu, name.toStdString() + " was not relaunched: it is part of the session");
+                }
+            }
+        }
+        break;
+    case StatusMenuAction::switchToHolder:
+        // X11 offers no way to raise another application's window by its
+        // process without a window manager's help; nothing happens.
         break;
     }
 }

@@ -5,6 +5,8 @@
 
 #include "AppController.h"
 
+#include "CompetitorWatcher.h"
+#include "SecureInputMonitor.h"
 #include "menubar/StatusItemController.h"
 
 #include <QDebug>
@@ -18,7 +20,11 @@ namespace typlark::app {
 bool AppController::secureInputHeld(std::optional<std::string>& holder) const
 {
     holder.reset();
-    return false;
+    if (!m_secureInput || !m_secureInput->enabled()) {
+        return false;
+    }
+    holder = m_secureInput->holderName();
+    return true;
 }
 
 MenuBarState AppController::menuBarState() const
@@ -56,6 +62,12 @@ void AppController::willTerminate()
     // Sync, the secure-input polling, the competitor watcher and expansion
     // stop here, and the editor commits its draft, once they exist.
     stopExpansion();
+    if (m_secureInput) {
+        m_secureInput->stop();
+    }
+    if (m_competitor) {
+        m_competitor->stop();
+    }
 
     for (;;) {
         auto flushed = m_store->flush();

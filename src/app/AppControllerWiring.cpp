@@ -8,16 +8,43 @@
 
 #include <cmath>
 
+#include <QMetaObject>
+
+#include "CompetitorWatcher.h"
+#include "SecureInputMonitor.h"
+#include "platform/linux/DesktopEntries.h"
+#include "platform/linux/X11ActiveApp.h"
+
 namespace typlark::app {
 
 void AppController::wireSecureInput()
 {
-    notAvailable("start: secure input monitor");
+    m_processes = makeProcessDirectory(
+        platform::X11ActiveApp::open(nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories())));
+    m_secureInputSource = makeDesktopSecureInputSource();
+    // Samples arrive from the monitor's thread; a queued call on this object
+    // is dropped once it is gone.
+    m_secureInput = std::make_unique<SecureInputMonitor>(
+        *m_secureInputSource, *m_processes, *m_clock, *m_scheduler,
+        [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); });
+    m_secureInput->nameFromHistory = [this](std::int32_t pid) { return nameFromHistory(pid); };
+    m_secureInput->onChange = [this](bool enabled, const std::optional<std::string>& holder,
+                                     std::optional<std::int32_t> pid, const std::string& method) {
+        secureInputChanged(enabled, holder, pid ? std::optional<std::int64_t>(*pid) : std::nullopt, method);
+    };
+    m_secureInput->start();
 }
 
 void AppController::wireTextExpander()
 {
-    notAvailable("start: competitor watcher");
+    m_competitorSource = makeProcCompetitorSource();
+    m_competitor = std::make_unique<CompetitorWatcher>(*m_competitorSource, *m_scheduler);
+    m_competitor->onChange = [this](bool running) { textExpanderChanged(running); };
+    m_competitor->start();
+    m_textExpanderRunning = m_competitor->isRunning();
+    m_recorder->update([running = m_textExpanderRunning](core::DiagnosticState& state) {
+        state.textExpanderRunning = running;
+    });
 }
 
 void AppController::permissionEvent(const std::string& sentence)

@@ -147,7 +147,8 @@ private:
 // The Linux source: the screen lock over D-Bus (logind's LockedHint, then
 // org.freedesktop.ScreenSaver) and a password field with AT-SPI focus.
 std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource();
-// /proc for processes, `activeApp` for the focused window's process.
-std::unique_ptr<ProcessDirectory> makeProcessDirectory(platform::ActiveApp& activeApp);
+// /proc for processes, `activeApp` for the focused window's process (none:
+// the holder never counts as frontmost).
+std::unique_ptr<ProcessDirectory> makeProcessDirectory(std::unique_ptr<platform::ActiveApp> activeApp);
 
 } // namespace typlark::app

@@ -193,7 +193,7 @@ private:
 
 class ProcProcessDirectory final : public ProcessDirectory {
 public:
-    explicit ProcProcessDirectory(platform::ActiveApp& activeApp) : m_activeApp(activeApp) {}
+    explicit ProcProcessDirectory(std::unique_ptr<platform::ActiveApp> activeApp) : m_activeApp(std::move(activeApp)) {}
 
     bool exists(std::int32_t pid) const override { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
@@ -211,7 +211,7 @@ public:
 
     std::optional<std::int32_t> frontmostPid() const override
     {
-        const auto app = m_activeApp.frontmost();
+        const auto app = m_activeApp ? m_activeApp->frontmost() : std::nullopt;
         if (!app || app->pid <= 0) {
             return std::nullopt;
         }
@@ -276,7 +276,7 @@ public:
 private:
     static std::filesystem::path processPath(std::int32_t pid) { return "/proc/" + std::to_string(pid); }
 
-    platform::ActiveApp& m_activeApp;
+    std::unique_ptr<platform::ActiveApp> m_activeApp;
 };
 
 } // namespace
@@ -286,9 +286,9 @@ std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource()
     return std::make_unique<DesktopSecureInputSource>();
 }
 
-std::unique_ptr<ProcessDirectory> makeProcessDirectory(platform::ActiveApp& activeApp)
+std::unique_ptr<ProcessDirectory> makeProcessDirectory(std::unique_ptr<platform::ActiveApp> activeApp)
 {
-    return std::make_unique<ProcProcessDirectory>(activeApp);
+    return std::make_unique<ProcProcessDirectory>(std::move(activeApp));
 }
 
 } // namespace typlark::app

@@ -7,7 +7,12 @@
 
 #include "app/AppController.h"
 
+#include "app/expansion/AIClient.h"
 #include "app/expansion/DesktopExpansion.h"
+#include "app/expansion/FillInFormPresenter.h"
+#include "app/expansion/ProviderKeys.h"
+#include "app/expansion/ScriptRunner.h"
+#include "platform/linux/SecretServiceKeychain.h"
 #include "app/menubar/StatusItemController.h"
 #include "app/permissions/PermissionState.h"
 
@@ -20,6 +25,13 @@ ExpansionController* AppController::expansion()
 
 void AppController::startExpansion()
 {
+    // The AI client lives as long as the controller, whether or not
+    // expansion runs (the settings page stores and checks the keys).
+    m_keychain = std::make_unique<platform::SecretServiceKeychain>(bundleID());
+    m_providerKeys = std::make_unique<ProviderKeys>(*m_keychain);
+    // Answers come back through the application object, which outlives a
+    // request still on its way at quit.
+    m_ai = std::make_unique<AIClient>(*m_providerKeys);
     if (!m_options.expansion) {
         notAvailable("start: expansion controller (no keyboard listener in this run)");
         return;
@@ -48,6 +60,25 @@ void AppController::startExpansion()
             m_statusItem->flash();
         }
     };
+    hooks.askForm = [this](const core::Snippet& snippet, std::vector<core::FormField> fields,
+                           std::function<std::string(const ExpansionController::FormValues&)> render,
+                           std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+        m_forms->ask(snippet, std::move(fields), std::move(render), std::move(done));
+    };
+    hooks.runScript = [](const core::SnippetScript& script, const std::string& body, const ScriptEnvironment& values,
+                         std::function<void(ExpansionController::StepResult)> done) {
+        ScriptRunner::run(script, body, values, [done = std::move(done)](ScriptResult result) {
+            done(result ? ExpansionController::StepResult(result.value())
+                        : ExpansionController::StepResult(StepFailure{result.error().message()}));
+        });
+    };
+    hooks.runAI = [this](const core::AIRequest& request, const std::string& instruction,
+                         std::function<void(ExpansionController::StepResult)> done) {
+        m_ai->run(request, instruction, [done = std::move(done)](AIResult result) {
+            done(result ? ExpansionController::StepResult(result.value())
+                        : ExpansionController::StepResult(StepFailure{result.error().message()}));
+        });
+    };
     m_expansion = std::make_unique<DesktopExpansion>(
         DesktopExpansion::Context{*m_store, *m_recorder, *m_clock, *m_scheduler, bundleID(), std::move(hooks)});
     if (m_permissions) {
@@ -62,6 +93,7 @@ void AppController::startExpansion()
             }
         };
     }
+    m_forms = std::make_unique<FillInFormPresenter>(m_expansion->focus(), *m_scheduler);
     m_expansion->controller().start();
 }
 

@@ -69,6 +69,11 @@ struct DesktopExpansion::Platform {
     InputMethodProbe inputMethod;
 };
 
+platform::FocusedElementSource* DesktopExpansion::focus() const
+{
+    return m_platform->focus.get();
+}
+
 DesktopExpansion::DesktopExpansion(Context context) : m_platform(std::make_unique<Platform>())
 {
     auto& p = *m_platform;

@@ -33,6 +33,9 @@ public:
     DesktopExpansion& operator=(const DesktopExpansion&) = delete;
 
     ExpansionController& controller() { return *m_controller; }
+    // The accessibility focus (the fill-in form opens at its caret); null
+    // without an accessibility bus.
+    platform::FocusedElementSource* focus() const;
 
 private:
     struct Platform;
