@@ -2,6 +2,7 @@
 typlark_add_test(NAME app_expansion_tests
   SOURCES
     expansion/ExpansionControllerTest.cpp
+    expansion/InputMethodProbeTest.cpp
     expansion/KeystrokeTapTest.cpp
   LIBS TyplarkApp)
 

@@ -160,7 +160,9 @@ void ExpansionController::start()
     };
     m_tap.onPhrase = [this](std::string phrase) {
         toMain([this, phrase = std::move(phrase)] {
-            if (m_hooks.phrase) {
+            // The tap hears of a password field or a lock only at the next
+            // poll: look again before the phrase goes anywhere.
+            if (m_hooks.phrase && !secureNow()) {
                 m_hooks.phrase(phrase);
             }
         });
@@ -188,17 +190,24 @@ void ExpansionController::updateIME()
     }
 }
 
+bool ExpansionController::secureNow() const
+{
+    if (m_hooks.secureInputHolder && m_hooks.secureInputHolder().has_value()) {
+        return true;
+    }
+    if (m_focus) {
+        if (const auto element = m_focus->current()) {
+            return element->isSecure();
+        }
+    }
+    return false;
+}
+
 void ExpansionController::updateFrontmost()
 {
     const auto app = m_activeApp.frontmost();
     m_tap.setSelfIsFrontmost(app && app->id == m_ownAppID);
-    bool secure = m_hooks.secureInputHolder && m_hooks.secureInputHolder().has_value();
-    if (!secure && m_focus) {
-        if (const auto element = m_focus->current()) {
-            secure = element->isSecure();
-        }
-    }
-    m_tap.setSecureFocus(secure);
+    m_tap.setSecureFocus(secureNow());
 
     m_pollTask.cancel();
     std::weak_ptr<bool> alive = m_alive;

@@ -208,6 +208,8 @@ private:
     void tapStarted(bool running, platform::KeyTap::Mode mode);
     void updateIME();
     void updateFrontmost();
+    // Secure input is held or a password field has focus.
+    bool secureNow() const;
     void clearStaleDuplicateTags();
     void typeBack(const std::optional<std::string>& key);
     void endEarly(const std::shared_ptr<Run>& run, const std::string& outcome, const std::string& reason,

@@ -593,3 +593,38 @@ TEST(ExpansionControllerTest, RebuildHoldsTheExpansionKeysAndClearsStaleDuplicat
     EXPECT_EQ(controller.conflicts().size(), 1u) << "the inline-search trigger clashes with nothing";
     EXPECT_NE(std::find(f.listener->held.begin(), f.listener->held.end(), "\t"), f.listener->held.end());
 }
+
+// What is typed into a password field never reaches the suggestions, even
+// when the field took the focus since the last look.
+TEST(ExpansionControllerTest, PhrasesTypedWhileAFieldIsSecureAreDropped)
+{
+    Fixture f;
+    std::vector<std::string> phrases;
+    f.hooks.phrase = [&](const std::string& phrase) { phrases.push_back(phrase); };
+    auto& controller = f.make();
+    controller.start();
+    controller.tap().setCapturing(true, 1);
+    f.runPosted();
+    const auto typeAll = [&](const std::string& text) {
+        for (const char c : text) {
+            platform::KeyEvent event;
+            event.keysym = static_cast<unsigned char>(c);
+            event.text = std::string(1, c);
+            f.listener->key(event);
+        }
+        f.runPosted();
+    };
+    typeAll("hello there.");
+    EXPECT_EQ(phrases, (std::vector<std::string>{"hello there"}));
+
+    platform::FakeFocusedElement password;
+    password.field().secure = true;
+    f.focus.set(password);
+    typeAll("hunter2.");
+    f.scheduler.advance(500ms); // the next look tells the tap too
+    typeAll("more secret.");
+    f.secureHolder = ""; // the screen is locked
+    f.focus.clear();
+    typeAll("locked.");
+    EXPECT_EQ(phrases, (std::vector<std::string>{"hello there"}));
+}

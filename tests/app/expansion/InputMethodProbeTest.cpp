@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finding IBus's bus, and what counts as a plain keyboard layout.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "app/expansion/InputMethodProbe.h"
+
+using typlark::app::InputMethodProbe;
+
+TEST(InputMethodProbeTest, PlainLayoutsAreNotInputMethods)
+{
+    EXPECT_TRUE(InputMethodProbe::isPlainLayout("xkb:us::eng"));
+    EXPECT_TRUE(InputMethodProbe::isPlainLayout("xkb:de:nodeadkeys:ger"));
+    EXPECT_FALSE(InputMethodProbe::isPlainLayout("anthy"));
+    EXPECT_FALSE(InputMethodProbe::isPlainLayout("libpinyin"));
+}
+
+// Only the address file of a daemon that still runs counts; with none,
+// nothing is composing.
+TEST(InputMethodProbeTest, TheAddressComesFromALiveDaemonsFile)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qunsetenv("IBUS_ADDRESS");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    EXPECT_TRUE(InputMethodProbe::ibusAddress().isEmpty());
+
+    ASSERT_TRUE(QDir(config.path()).mkpath("ibus/bus"));
+    const auto write = [&](const QString& name, qint64 pid) {
+        QFile file(config.path() + "/ibus/bus/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# a comment\nIBUS_ADDRESS=unix:path=/tmp/ibus-" + name.toUtf8() + "\nIBUS_DAEMON_PID=" +
+                   QByteArray::number(pid) + "\n");
+    };
+    write("gone-unix-0", 999999999);
+    EXPECT_TRUE(InputMethodProbe::ibusAddress().isEmpty());
+    write("live-unix-0", ::getpid());
+    EXPECT_EQ(InputMethodProbe::ibusAddress(), "unix:path=/tmp/ibus-live-unix-0");
+
+    qputenv("IBUS_ADDRESS", "unix:path=/tmp/given");
+    EXPECT_EQ(InputMethodProbe::ibusAddress(), "unix:path=/tmp/given");
+    qunsetenv("IBUS_ADDRESS");
+    qunsetenv("XDG_CONFIG_HOME");
+}
