@@ -260,6 +260,8 @@ private:
     bool permissionsSatisfied() const;
     void startExpansion();
     void stopExpansion();
+    // After the library changed: triggers may have moved.
+    void rebuildExpansionMatcher();
     void startStatusItem();
     StatusMenuInputs statusMenuInputs() const;
     void performStatusMenu(StatusMenuAction action);

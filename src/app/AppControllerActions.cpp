@@ -42,7 +42,8 @@ core::Result<void, core::BackupError> AppController::restoreBackup(const core::B
             restored.value().name());
     }
     const std::set<std::string> after = groupIDs(*m_store);
-    // The matcher and sync follow the restored library once they exist.
+    rebuildExpansionMatcher();
+    // Sync follows the restored library once it exists.
     applyAppearance();
     if (m_windows) {
         m_windows->applyPolicy();

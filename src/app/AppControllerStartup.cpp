@@ -199,7 +199,8 @@ void AppController::loadStore()
         updateStoreState();
         m_store->onSaved = [this](const core::SnippetStore::GroupIDs&) {
             updateStoreState();
-            // The matcher and sync follow saves once they exist.
+            rebuildExpansionMatcher();
+            // Sync follows saves once it exists.
         };
         m_store->onRemoved = [](const core::SnippetStore::GroupIDs&) {};
     };

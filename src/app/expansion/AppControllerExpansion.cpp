@@ -97,6 +97,13 @@ void AppController::startExpansion()
     m_expansion->controller().start();
 }
 
+void AppController::rebuildExpansionMatcher()
+{
+    if (m_expansion) {
+        m_expansion->controller().rebuildMatcher();
+    }
+}
+
 void AppController::stopExpansion()
 {
     if (m_expansion) {
