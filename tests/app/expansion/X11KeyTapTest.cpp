@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+
+#include <X11/Xlib.h>
 
 #include "DesktopHarness.h"
 #include "engine/KeyPoster.h"
@@ -179,4 +182,29 @@ TEST_F(X11KeyTapTest, StoppingLeavesTheKeyboardFree)
     EXPECT_EQ(terminal.line(), "a b\t");
     std::lock_guard guard(seen.lock);
     EXPECT_EQ(seen.status.back(), "keystroke tap run loop exited");
+}
+
+// Another client holds Tab: the listener cannot hold it too, so it listens
+// only, and says so.
+TEST_F(X11KeyTapTest, ListensOnlyWhenAnotherClientHoldsTheKeys)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    const auto tab = XKeysymToKeycode(other, XStringToKeysym("Tab"));
+    XGrabKey(other, tab, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    startTap();
+    EXPECT_EQ(tap->mode(), platform::KeyTap::Mode::listen);
+    xdotool("key a");
+    ASSERT_TRUE(waitUntil([&] { return !seen.copy().empty(); }, 5s));
+    EXPECT_FALSE(seen.copy().front().held);
+    {
+        std::lock_guard guard(seen.lock);
+        EXPECT_NE(std::find(seen.status.begin(), seen.status.end(),
+                            "another application holds the expansion keys: listening only"),
+                  seen.status.end());
+    }
+    tap->stop();
+    XCloseDisplay(other);
 }
