@@ -62,6 +62,17 @@ int forwardToRunningCopy(const SingleInstance& instance, const QString& runningI
     return 0;
 }
 
+// Qt ends the process with exit() when the X connection breaks, past every
+// quit path: what is still waiting for the save debounce is written then.
+AppController* s_unsaved = nullptr;
+
+void saveOnExit()
+{
+    if (s_unsaved) {
+        s_unsaved->saveNow();
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -98,7 +109,6 @@ int main(int argc, char* argv[])
     AppController::Options options;
     options.permissionProbe = [] { return std::make_unique<typlark::platform::LinuxPermissionProbe>(); };
     options.expansion = true;
-    options.expansion = false;
     AppController controller(typlark::core::StoreLayout::configured(), std::move(options));
 
     // Claim the name before loading anything, so a copy started a moment
@@ -138,6 +148,8 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
         [&controller](QSessionManager&) { controller.saveNow(); });
 
+    s_unsaved = &controller;
+    std::atexit(saveOnExit);
     controller.start();
     for (const QString& link : links) {
         controller.handleURL(link);
@@ -145,5 +157,6 @@ int main(int argc, char* argv[])
 
     const int status = QApplication::exec();
     controller.willTerminate();
+    s_unsaved = nullptr;
     return status;
 }

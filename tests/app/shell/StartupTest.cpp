@@ -101,6 +101,7 @@ TEST_F(Startup, EnvironmentRequestRunsAfterTheFirstWindow)
 TEST_F(Startup, WelcomeResumesAtItsStepOrAtTheFirstPane)
 {
     for (const auto& [step, expected] : std::vector<std::pair<int, std::string>>{{2, "welcome:2"}, {7, "welcome:0"}}) {
+        controller.reset(); // its recorder may still be writing state.json
         std::filesystem::remove_all(root());
         std::filesystem::create_directories(root());
         std::ofstream(root() / "settings.json") << R"({"welcomeStep": )" << step << "}";
