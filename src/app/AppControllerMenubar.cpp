@@ -86,6 +86,22 @@ void AppController::showPermissions()
             return keys.isEmpty() ? QStringLiteral("[[Tab]]") : QString::fromStdString(keys.keysMarkup());
         };
         deps.relaunch = [] { MoveToApplications::relaunchSelf(); };
+        deps.competitor = [this]() -> std::optional<QString> {
+            if (m_competitor && m_competitor->isRunning()) {
+                return QString::fromStdString(m_competitor->runningName());
+            }
+            return std::nullopt;
+        };
+        deps.quitCompetitor = [this] {
+            if (m_competitor) {
+                m_competitor->quitCompetitor();
+            }
+        };
+        deps.recheckCompetitor = [this] {
+            if (m_competitor) {
+                m_competitor->check();
+            }
+        };
         deps.inAppLinks = [this](const QUrl& url) { handleURL(url.toString()); };
         m_permissionWindow = std::make_unique<PermissionWindow>(*m_permissions, std::move(deps));
     }
