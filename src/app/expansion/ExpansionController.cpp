@@ -873,8 +873,9 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
     const auto id = appID(app);
     const bool secureHeld = m_hooks.secureInputHolder && m_hooks.secureInputHolder().has_value();
     std::unique_ptr<platform::FocusedElement> element = m_focus ? m_focus->current() : nullptr;
-    if (!settings.expansionEnabled || !settings.expandsIn(id) || secureHeld || (id && *id == m_ownAppID) ||
-        (element && element->isSecure())) {
+    // Without a palette to open, the trigger stays as typed.
+    if (!m_hooks.showSearchPalette || !settings.expansionEnabled || !settings.expandsIn(id) || secureHeld ||
+        (id && *id == m_ownAppID) || (element && element->isSecure())) {
         if (done) {
             done();
         }

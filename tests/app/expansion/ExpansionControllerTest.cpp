@@ -628,3 +628,35 @@ TEST(ExpansionControllerTest, PhrasesTypedWhileAFieldIsSecureAreDropped)
     typeAll("locked.");
     EXPECT_EQ(phrases, (std::vector<std::string>{"hello there"}));
 }
+
+TEST(ExpansionControllerTest, TheInlineSearchTriggerOpensThePaletteOrStaysAsTyped)
+{
+    {
+        Fixture f; // no palette yet: nothing is erased
+        auto& controller = f.make();
+        matcher::Match match;
+        match.ruleID = ExpansionController::inlineSearchRuleID();
+        match.typed = ";;";
+        controller.handle(match, 0);
+        EXPECT_TRUE(f.engine->requests.empty());
+        EXPECT_TRUE(f.recorder.entries().empty());
+    }
+    {
+        Fixture f;
+        std::vector<std::optional<platform::ScreenRect>> opened;
+        f.hooks.showSearchPalette = [&](std::optional<platform::ScreenRect> caret) { opened.push_back(caret); };
+        auto& controller = f.make();
+        matcher::Match match;
+        match.ruleID = ExpansionController::inlineSearchRuleID();
+        match.typed = ";;";
+        controller.handle(match, 0);
+        ASSERT_EQ(f.engine->requests.size(), 1u);
+        EXPECT_EQ(f.engine->requests[0].typedText, ";;");
+        EXPECT_EQ(f.engine->requests[0].text, "");
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_FALSE(opened[0]);
+        const auto windows = f.recorder.entries(std::set{core::FlightKind::window});
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0]["message"], "inline search opened at the caret (no caret bounds; centered)");
+    }
+}
