@@ -303,6 +303,7 @@ private:
     std::optional<core::Date> m_lastSecureInputStart;
     std::optional<std::string> m_lastSecureInputHolder;
     bool m_textExpanderRunning = false;
+    std::string m_competitorName; // the last competitor seen running
 
     bool m_started = false;
     bool m_terminated = false;

@@ -98,7 +98,13 @@ void AppController::secureInputChanged(
 
 void AppController::textExpanderChanged(bool running)
 {
-    record(core::FlightKind::menu, running ? "TextExpander is running beside Typlark" : "TextExpander quit");
+    // On Linux the competitor is another expander (Espanso, AutoKey): the
+    // record names the one the watcher found, and the same one when it quits.
+    if (running && m_competitor && !m_competitor->runningName().empty()) {
+        m_competitorName = m_competitor->runningName();
+    }
+    const std::string name = m_competitorName.empty() ? std::string("Another text expander") : m_competitorName;
+    record(core::FlightKind::menu, running ? name + " is running beside Typlark" : name + " quit");
     m_textExpanderRunning = running;
     m_recorder->update([running](core::DiagnosticState& state) { state.textExpanderRunning = running; });
     refreshMenuBarState();

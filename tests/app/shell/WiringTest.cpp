@@ -101,7 +101,7 @@ TEST_F(Wiring, CompetitorIsRecordedAndKeptInTheState)
     c.textExpanderChanged(false);
     EXPECT_FALSE(c.recorder().state().textExpanderRunning);
     EXPECT_EQ(messagesOfKind("menu"),
-        (std::vector<std::string>{"TextExpander is running beside Typlark", "TextExpander quit"}));
+        (std::vector<std::string>{"Another text expander is running beside Typlark", "Another text expander quit"}));
 }
 
 TEST_F(Wiring, ExpansionSwitchRecordsOnlyChangesAndUpdatesTheState)
