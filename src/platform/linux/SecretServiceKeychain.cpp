@@ -3,7 +3,11 @@
 
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace typlark::platform {
 
@@ -55,6 +59,43 @@ bool noService(const GError* error)
             error->code == G_DBUS_ERROR_NO_SERVER || error->code == G_DBUS_ERROR_FILE_NOT_FOUND);
 }
 
+// A secret-store call can wait on an unlock prompt nobody sees; the
+// watchdog cancels it after 30 s so the caller gets "no key" instead of
+// hanging for good.
+class Watchdog {
+public:
+    Watchdog() : m_cancellable(g_cancellable_new())
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(30), [this] { return m_finished; })) {
+                g_cancellable_cancel(m_cancellable);
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+        g_object_unref(m_cancellable);
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    GCancellable* cancellable() const { return m_cancellable; }
+
+private:
+    GCancellable* m_cancellable;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 SecretServiceKeychain::SecretServiceKeychain(std::string service) : m_service(std::move(service)) {}
@@ -63,7 +104,8 @@ std::optional<std::string> SecretServiceKeychain::read(std::string_view account)
 {
     const std::string name(account);
     GError* raw = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &raw, "service", m_service.c_str(), "account",
+    Watchdog watchdog;
+    gchar* secret = secret_password_lookup_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(), "account",
                                                 name.c_str(), nullptr);
     ErrorPtr error(raw);
     if (!secret) {
@@ -81,14 +123,16 @@ core::Result<void, KeychainError> SecretServiceKeychain::write(std::string_view 
 {
     const std::string name(account);
     GError* raw = nullptr;
+    Watchdog watchdog;
     if (value.empty()) {
         // Nothing removed and no error means there was nothing to remove.
-        secret_password_clear_sync(schema(), nullptr, &raw, "service", m_service.c_str(), "account", name.c_str(),
+        secret_password_clear_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(), "account", name.c_str(),
                                    nullptr);
     } else {
         const std::string secret(value);
         const std::string label = "Typlark: " + name;
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &raw,
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                   watchdog.cancellable(), &raw,
                                    "service", m_service.c_str(), "account", name.c_str(), nullptr);
     }
     ErrorPtr error(raw);
