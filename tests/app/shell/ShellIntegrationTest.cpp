@@ -148,7 +148,7 @@ TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
     ASSERT_TRUE(bench.waitForFinished(20'000));
     EXPECT_TRUE(eventually([&] { return readFile(log).contains("refused from a link: bench"); }));
     EXPECT_TRUE(readFile(log).contains("expansion log shown"));
-    EXPECT_EQ(readFile(log).count("\"kind\":\"launch\""), 1) << "the copies never started";
+    EXPECT_EQ(readFile(log).count(" launched\""), 1) << "the copies never started";
 
     quit(first);
     EXPECT_TRUE(readFile(log).trimmed().split('\n').last().contains("Typlark quit"));
