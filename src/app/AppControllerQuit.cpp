@@ -59,15 +59,15 @@ void AppController::willTerminate()
         return;
     }
     m_terminated = true;
-    // Sync, the secure-input polling, the competitor watcher and expansion
-    // stop here, and the editor commits its draft, once they exist.
-    stopExpansion();
+    // Sync stops first and the editor commits its draft before the flush,
+    // once they exist.
     if (m_secureInput) {
         m_secureInput->stop();
     }
     if (m_competitor) {
         m_competitor->stop();
     }
+    stopExpansion();
 
     for (;;) {
         auto flushed = m_store->flush();
