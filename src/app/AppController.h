@@ -34,8 +34,6 @@ class QSettings;
 class QWidget;
 
 namespace typlark::core {
-// Not included here: its change signal has a member named emit, which Qt's
-// keyword macro would break in files that include Qt first.
 class SnippetStore;
 }
 

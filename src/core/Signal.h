@@ -22,7 +22,7 @@ public:
     }
     void disconnect(int id) { m_slots.erase(id); }
 
-    void emit(Args... args) const
+    void publish(Args... args) const
     {
         // Copy so a slot may connect or disconnect while we iterate.
         const auto slots = m_slots;

@@ -166,7 +166,7 @@ public:
 private:
     void markDirty(const Uuid& groupID);
     void scheduleSave();
-    void notify(StoreChange change) { changed.emit(change); }
+    void notify(StoreChange change) { changed.publish(change); }
     Date now() const { return m_clock.now(); }
     std::optional<std::size_t> indexOfGroup(const Uuid& groupID) const;
     // (group index, snippet index) of the first snippet with the id.

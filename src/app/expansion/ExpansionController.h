@@ -34,8 +34,6 @@
 #include "tokens/RenderContext.h"
 
 namespace typlark::core {
-// Not included: its change signal has a member named emit, which Qt's
-// keyword macro would break in files that include Qt first.
 class SnippetStore;
 } // namespace typlark::core
 
