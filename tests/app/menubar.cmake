@@ -36,7 +36,7 @@ typlark_add_test(NAME app_permission_tests
 
 typlark_add_test(NAME app_menubar_widget_tests
   SOURCES
-    menubar/QtMain.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/QtAppEnvironment.cpp
     menubar/StatusMenuWidgetTest.cpp
     menubar/LinkedTextTest.cpp
     menubar/PermissionWindowTest.cpp
@@ -49,7 +49,7 @@ typlark_add_test(NAME app_menubar_widget_tests
 # The tray mark on the test desktop (Xvfb with trayer).
 typlark_add_test(NAME app_menubar_tray_tests
   SOURCES
-    menubar/QtMain.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/QtAppEnvironment.cpp
     menubar/TrayTest.cpp
   LIBS MenubarUnderTest Qt6::Test
   LABELS integration)

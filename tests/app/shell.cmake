@@ -3,7 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
 typlark_add_test(NAME app_shell_tests
   SOURCES
-    shell/QtAppEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/QtAppEnvironment.cpp
     shell/StartupTest.cpp
     shell/OpenDispatchTest.cpp
     shell/QuitTest.cpp

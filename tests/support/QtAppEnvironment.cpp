@@ -7,13 +7,14 @@
 
 namespace {
 
-// The controller and the window tests need one QApplication for the run.
+// Widget and window tests need one QApplication for the whole run; every
+// Qt test binary links this file.
 class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "app_shell_tests";
+        static char name[] = "typlark_tests";
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QApplication>(argc, argv);
     }
