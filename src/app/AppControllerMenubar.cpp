@@ -17,6 +17,7 @@
 
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
+#include "ThemeChoice.h"
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
@@ -155,17 +156,7 @@ void AppController::startStatusItem()
     deps.perform = [this](StatusMenuAction action) { performStatusMenu(action); };
     deps.snippetCount = [this] { return static_cast<int>(m_store->snippetCount()); };
     deps.showCount = [this] { return m_store->settings().appearance.showCountInMenuBar; };
-    deps.theme = [this] {
-        switch (m_store->settings().appearance.theme) {
-        case core::AppearanceSettings::Theme::light:
-            return ui::ThemeChoice::Light;
-        case core::AppearanceSettings::Theme::dark:
-            return ui::ThemeChoice::Dark;
-        case core::AppearanceSettings::Theme::system:
-            break;
-        }
-        return ui::ThemeChoice::System;
-    };
+    deps.theme = [this] { return themeChoice(m_store->settings().appearance.theme); };
     deps.recordDiagnostics = [this](const std::function<void(core::DiagnosticState&)>& change) {
         m_recorder->update(change);
     };

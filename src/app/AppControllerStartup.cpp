@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "LoginItem.h"
+#include "ThemeChoice.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
 
@@ -74,18 +75,6 @@ bool runsFromProperPlace()
     return false;
 }
 
-ui::ThemeChoice themeChoice(core::AppearanceSettings::Theme theme)
-{
-    switch (theme) {
-    case core::AppearanceSettings::Theme::light:
-        return ui::ThemeChoice::Light;
-    case core::AppearanceSettings::Theme::dark:
-        return ui::ThemeChoice::Dark;
-    case core::AppearanceSettings::Theme::system:
-        break;
-    }
-    return ui::ThemeChoice::System;
-}
 
 } // namespace
 
