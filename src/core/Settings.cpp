@@ -75,14 +75,14 @@ CharacterSet Settings::effectiveTerminators() const
 SortSpec Settings::sortFor(SortColumn column) const
 {
     const auto it = sort.find(column);
-    return it != sort.end() ? it->second : SortSpec::defaultSpec();
+    return it != sort.end() ? it->second : SortSpec::standard();
 }
 
 nlohmann::json Settings::toJson() const
 {
     nlohmann::json sortObject = nlohmann::json::object();
-    for (const auto& [column, spec] : sort) {
-        sortObject[std::string(toRaw(column))] = spec.toJson();
+    for (const auto& [column, order] : sort) {
+        sortObject[std::string(toRaw(column))] = order.toJson();
     }
     nlohmann::json overrides = nlohmann::json::object();
     for (const auto& [app, choice] : injectionOverrides) {
@@ -142,10 +142,10 @@ Result<Settings, DecodeError> Settings::fromJson(const nlohmann::json& value)
         // must still be well-formed.
         read("sort", s.sort, [](const Json& sortValue) {
             std::map<SortColumn, SortSpec> out;
-            for (const auto& [key, specValue] : object(sortValue).items()) {
-                SortSpec spec = inKey(key, [&] { return record<SortSpec>(specValue); });
+            for (const auto& [key, orderValue] : object(sortValue).items()) {
+                SortSpec order = inKey(key, [&] { return record<SortSpec>(orderValue); });
                 if (const auto column = fromRaw<SortColumn>(key)) {
-                    out[*column] = spec;
+                    out[*column] = order;
                 }
             }
             return out;

@@ -132,7 +132,7 @@ public:
     void setSettings(Settings settings);
     // Changes the settings in place; saves when the result differs.
     void editSettings(const std::function<void(Settings&)>& edit);
-    void setSort(SortSpec spec, SortColumn column);
+    void setSort(SortSpec order, SortColumn column);
 
     // -- Editing (SnippetStoreEditing.cpp) -----------------------------------
     // Once per library: moves abbreviations that begin with the global

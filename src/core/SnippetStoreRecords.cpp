@@ -258,9 +258,9 @@ void SnippetStore::editSettings(const std::function<void(Settings&)>& edit)
     setSettings(std::move(changed));
 }
 
-void SnippetStore::setSort(SortSpec spec, SortColumn column)
+void SnippetStore::setSort(SortSpec order, SortColumn column)
 {
-    editSettings([&](Settings& settings) { settings.sort[column] = spec; });
+    editSettings([&](Settings& settings) { settings.sort[column] = order; });
 }
 
 } // namespace typlark::core

@@ -141,21 +141,21 @@ const std::string& tieBreakOf(const SnippetGroup& g)
 }
 
 template <typename T>
-std::vector<T> sortedBy(std::vector<T> items, const SortSpec& spec)
+std::vector<T> sortedBy(std::vector<T> items, const SortSpec& by)
 {
     // Keys are computed once; a group's sums would otherwise be redone in
     // every comparison.
     std::vector<KeyValue> keys;
     keys.reserve(items.size());
     for (const auto& item : items) {
-        keys.push_back(keyOf(item, spec.key));
+        keys.push_back(keyOf(item, by.key));
     }
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const auto byKey = compare(keys[a], keys[b]);
         if (byKey != 0) {
-            return spec.ascending ? byKey < 0 : byKey > 0;
+            return by.ascending ? byKey < 0 : byKey > 0;
         }
         return unicode::localizedStandardCompare(tieBreakOf(items[a]), tieBreakOf(items[b])) < 0;
     });
@@ -189,10 +189,10 @@ Result<SortSpec, DecodeError> SortSpec::fromJson(const nlohmann::json& value)
     using namespace jsonread;
     return decoding<SortSpec>([&] {
         const Json& obj = object(value);
-        SortSpec spec;
-        spec.key = required(obj, "key", enumeration<SortKey>);
-        spec.ascending = required(obj, "ascending", boolean);
-        return spec;
+        SortSpec order;
+        order.key = required(obj, "key", enumeration<SortKey>);
+        order.ascending = required(obj, "ascending", boolean);
+        return order;
     });
 }
 

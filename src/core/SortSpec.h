@@ -20,7 +20,7 @@ struct SortSpec {
     bool ascending = true;
 
     // Name, ascending: what a column without a stored choice uses.
-    static SortSpec defaultSpec() { return {}; }
+    static SortSpec standard() { return {}; }
     SortSpec flipped() const { return {key, !ascending}; }
 
     // Stable sorts: ties on the key are broken by label (snippets) or name

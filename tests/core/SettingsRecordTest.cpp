@@ -76,7 +76,7 @@ TEST(SettingsJson, ReadsForgivinglyKeyByKey)
                                               "tags": {"key": "name", "ascending": true}}})");
     ASSERT_EQ(sorted.sort.size(), 1u);
     EXPECT_EQ(sorted.sortFor(SortColumn::groups), (SortSpec{SortKey::used, false}));
-    EXPECT_EQ(sorted.sortFor(SortColumn::snippets), SortSpec::defaultSpec());
+    EXPECT_EQ(sorted.sortFor(SortColumn::snippets), SortSpec::standard());
     EXPECT_EQ(sorted.toJson()["sort"], parsed(R"({"groups": {"key": "used", "ascending": false}})"));
 
     const Settings updates = read(R"({"updates": {"automaticallyChecks": false, "automaticallyDownloads": true,

@@ -53,7 +53,7 @@ TEST(SortSpec, SnippetOrder)
     const std::vector<Snippet> byCount{snippet("c", 5), b1, snippet("a", 9), b2, snippet("d", 1)};
 
     struct Case {
-        SortSpec spec;
+        SortSpec by;
         std::vector<Snippet> input;
         const char* expected;
     };
@@ -72,7 +72,7 @@ TEST(SortSpec, SnippetOrder)
         {{SortKey::abbreviation, true}, {snippet("x", 0, {}, "zz"), snippet("y", 0, {}, "aa")}, "y x"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(order(c.spec.sorted(c.input)), c.expected) << toRaw(c.spec.key) << c.spec.ascending;
+        EXPECT_EQ(order(c.by.sorted(c.input)), c.expected) << toRaw(c.by.key) << c.by.ascending;
     }
 
     // Empty labels come together, first when ascending, in their input order.
@@ -105,8 +105,8 @@ TEST(SortSpec, GroupOrder)
 
 TEST(SortSpec, VocabularyAndJson)
 {
-    EXPECT_EQ(SortSpec::defaultSpec().flipped(), (SortSpec{SortKey::name, false}));
-    EXPECT_EQ(SortSpec::defaultSpec().flipped().flipped(), SortSpec::defaultSpec());
+    EXPECT_EQ(SortSpec::standard().flipped(), (SortSpec{SortKey::name, false}));
+    EXPECT_EQ(SortSpec::standard().flipped().flipped(), SortSpec::standard());
     EXPECT_EQ(directionWord(SortKey::lastUsed, false), "Most Recent First");
     EXPECT_EQ(directionWord(SortKey::created, true), "Oldest First");
     EXPECT_TRUE(isDate(SortKey::lastUsed));
@@ -114,9 +114,9 @@ TEST(SortSpec, VocabularyAndJson)
     EXPECT_FALSE(defaultAscending(SortKey::used));
     EXPECT_TRUE(defaultAscending(SortKey::abbreviation));
 
-    const SortSpec spec{SortKey::modified, false};
-    EXPECT_EQ(spec.toJson(), (nlohmann::json{{"key", "modified"}, {"ascending", false}}));
-    EXPECT_EQ(*SortSpec::fromJson(spec.toJson()), spec);
+    const SortSpec modifiedNewestFirst{SortKey::modified, false};
+    EXPECT_EQ(modifiedNewestFirst.toJson(), (nlohmann::json{{"key", "modified"}, {"ascending", false}}));
+    EXPECT_EQ(*SortSpec::fromJson(modifiedNewestFirst.toJson()), modifiedNewestFirst);
     EXPECT_FALSE(SortSpec::fromJson(nlohmann::json{{"key", "modified"}}).ok());
 }
 
