@@ -12,6 +12,7 @@
 
 #include "AtomicFile.h"
 #include "JSONCoding.h"
+#include "JSONRead.h"
 #include "Uuid.h"
 
 namespace typlark::core {
@@ -179,22 +180,17 @@ std::string BackupManager::encodeManifest(const Manifest& manifest)
 
 std::optional<BackupManager::Manifest> BackupManager::decodeManifest(std::string_view bytes)
 {
-    const json object = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!object.is_object()) {
+    namespace jr = jsonread;
+    const json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    auto manifest = jr::decoding<Manifest>([&] {
+        const json& object = jr::object(value);
+        return Manifest { jr::required(object, "createdAt", jr::date), jr::required(object, "reason", jr::string),
+            jr::required(object, "appVersion", jr::string) };
+    });
+    if (!manifest) {
         return std::nullopt;
     }
-    const auto created = object.find("createdAt");
-    const auto reason = object.find("reason");
-    const auto version = object.find("appVersion");
-    if (created == object.end() || !created->is_string() || reason == object.end() || !reason->is_string()
-        || version == object.end() || !version->is_string()) {
-        return std::nullopt;
-    }
-    const auto date = parseIso8601(created->get_ref<const std::string&>());
-    if (!date) {
-        return std::nullopt;
-    }
-    return Manifest { *date, reason->get<std::string>(), version->get<std::string>() };
+    return std::move(manifest).value();
 }
 
 Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
