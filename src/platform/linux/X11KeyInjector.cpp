@@ -9,11 +9,11 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "core/Unicode.h"
 #include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
@@ -46,15 +46,12 @@ KeySym keysymForCodePoint(char32_t codePoint)
 std::vector<char32_t> codePoints(std::string_view utf8)
 {
     std::vector<char32_t> out;
-    const auto utf16 = core::unicode::toUtf16(utf8);
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t unit = utf16[i];
-        if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xdc00 &&
-            utf16[i + 1] < 0xe000) {
-            unit = 0x10000 + ((unit - 0xd800) << 10) + (utf16[i + 1] - 0xdc00);
-            ++i;
-        }
-        out.push_back(unit);
+    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 cp = 0;
+        U8_NEXT_OR_FFFD(s, i, length, cp);
+        out.push_back(static_cast<char32_t>(cp));
     }
     return out;
 }
