@@ -42,6 +42,8 @@ public:
     FlightLog(std::filesystem::path directory, std::int64_t maxBytes, std::int64_t keepRotations);
 
     const std::filesystem::path& directory() const { return m_directory; }
+    std::int64_t maxBytes() const { return m_maxBytes; }
+    std::int64_t keepRotations() const { return m_keepRotations; }
     std::filesystem::path logFile() const;
     std::filesystem::path rotatedFile(std::int64_t n) const;
     // The rotated logs that exist, most recent first.

@@ -21,8 +21,6 @@ void writeSystemLog(std::string_view line)
 
 FlightRecorder::FlightRecorder(StoreLayout layout, std::int64_t maxBytes, std::int64_t keepRotations, Hooks hooks)
     : m_layout(std::move(layout))
-    , m_maxBytes(maxBytes)
-    , m_keepRotations(keepRotations)
     , m_hooks(std::move(hooks))
     , m_log(m_layout.diagnosticsDirectory(), maxBytes, keepRotations)
     , m_stateWriter(stateFile())

@@ -58,8 +58,8 @@ public:
     FlightRecorder& operator=(const FlightRecorder&) = delete;
 
     const StoreLayout& layout() const { return m_layout; }
-    std::int64_t maxBytes() const { return m_maxBytes; }
-    std::int64_t keepRotations() const { return m_keepRotations; }
+    std::int64_t maxBytes() const { return m_log.maxBytes(); }
+    std::int64_t keepRotations() const { return m_log.keepRotations(); }
     std::filesystem::path logFile() const;
     std::filesystem::path stateFile() const;
 
@@ -117,8 +117,6 @@ private:
     void commitLocked();
 
     StoreLayout m_layout;
-    std::int64_t m_maxBytes;
-    std::int64_t m_keepRotations;
     Hooks m_hooks;
     mutable std::mutex m_mutex;
     FlightLog m_log; // guarded by m_mutex, except for reading
