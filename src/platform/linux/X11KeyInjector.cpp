@@ -15,20 +15,11 @@
 #include <thread>
 
 #include "platform/linux/XErrors.h"
+#include "platform/linux/XkbHandles.h"
 
 namespace typlark::platform {
 
 namespace {
-
-struct XkbContextDeleter {
-    void operator()(xkb_context* context) const { xkb_context_unref(context); }
-};
-struct XkbKeymapDeleter {
-    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
-};
-struct XkbStateDeleter {
-    void operator()(xkb_state* state) const { xkb_state_unref(state); }
-};
 
 KeySym keysymForCodePoint(char32_t codePoint)
 {
@@ -62,8 +53,8 @@ struct X11KeyInjector::Connection {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
     std::int32_t deviceId = -1;
-    std::unique_ptr<xkb_context, XkbContextDeleter> context;
-    std::unique_ptr<xkb_keymap, XkbKeymapDeleter> keymap;
+    XkbContextPtr context;
+    XkbKeymapPtr keymap;
 
     ~Connection()
     {
@@ -153,7 +144,7 @@ bool X11KeyInjector::readKeymap()
     // The locked modifiers and group decide what each key types now: Caps
     // Lock turns the level of letters around, the active group picks the
     // layout.
-    std::unique_ptr<xkb_state, XkbStateDeleter> live(xkb_x11_state_new_from_device(c.keymap.get(), c.xcb, c.deviceId));
+    XkbStatePtr live(xkb_x11_state_new_from_device(c.keymap.get(), c.xcb, c.deviceId));
     if (!live) {
         return false;
     }
@@ -169,8 +160,8 @@ bool X11KeyInjector::readKeymap()
     const auto shiftIndex = xkb_keymap_mod_get_index(c.keymap.get(), XKB_MOD_NAME_SHIFT);
     const xkb_mod_mask_t shiftMask = shiftIndex == XKB_MOD_INVALID ? 0 : (1u << shiftIndex);
 
-    std::unique_ptr<xkb_state, XkbStateDeleter> plain(xkb_state_new(c.keymap.get()));
-    std::unique_ptr<xkb_state, XkbStateDeleter> shifted(xkb_state_new(c.keymap.get()));
+    XkbStatePtr plain(xkb_state_new(c.keymap.get()));
+    XkbStatePtr shifted(xkb_state_new(c.keymap.get()));
     xkb_state_update_mask(plain.get(), 0, 0, lockedMods, 0, 0, lockedGroup);
     xkb_state_update_mask(shifted.get(), shiftMask, 0, lockedMods, 0, 0, lockedGroup);
 
