@@ -190,4 +190,15 @@ void AtomicFile::syncFolder(const std::filesystem::path& folder)
     }
 }
 
+std::optional<Date> AtomicFile::modificationDate(const std::filesystem::path& file)
+{
+    struct stat st { };
+    if (::stat(file.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    const auto since = seconds(st.st_mtim.tv_sec) + duration_cast<microseconds>(nanoseconds(st.st_mtim.tv_nsec));
+    return Date {} + duration_cast<Date::duration>(since);
+}
+
 } // namespace typlark::core

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "Date.h"
 #include "Result.h"
 #include "StoreError.h"
 
@@ -49,6 +51,10 @@ public:
 
     // Creates the folder with its missing parents.
     static Result<void, StoreError> createFolder(const std::filesystem::path& folder);
+
+    // The file's last modification, to the microsecond; none when it cannot
+    // be read.
+    static std::optional<Date> modificationDate(const std::filesystem::path& file);
 };
 
 } // namespace typlark::core

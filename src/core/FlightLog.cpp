@@ -130,17 +130,6 @@ std::optional<Date> stampOf(const json& entry)
     return parseIso8601(text);
 }
 
-std::optional<Date> modificationDate(const fs::path& path)
-{
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0) {
-        return std::nullopt;
-    }
-    using namespace std::chrono;
-    const auto since = seconds(st.st_mtim.tv_sec) + duration_cast<microseconds>(nanoseconds(st.st_mtim.tv_nsec));
-    return Date {} + duration_cast<Date::duration>(since);
-}
-
 } // namespace
 
 std::string_view toRaw(FlightKind kind)
@@ -322,7 +311,7 @@ std::int64_t FlightLog::sweep(std::int64_t days, Date now)
     const Date cutoff = now - std::chrono::duration_cast<Date::duration>(std::chrono::hours(24) * days);
     std::int64_t removed = 0;
     for (const auto& file : rotatedFiles()) {
-        const Date modified = modificationDate(file).value_or(now);
+        const Date modified = AtomicFile::modificationDate(file).value_or(now);
         std::error_code ec;
         if (modified < cutoff && fs::remove(file, ec) && !ec) {
             ++removed;

@@ -15,17 +15,6 @@ namespace typlark::core {
 
 namespace {
 
-std::optional<Date> modificationDate(const std::filesystem::path& file)
-{
-    struct stat st { };
-    if (::stat(file.c_str(), &st) != 0) {
-        return std::nullopt;
-    }
-    const auto since = std::chrono::seconds(st.st_mtim.tv_sec)
-        + std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-    return Date {} + since;
-}
-
 // The version's date is the instant it records, also when the caller's
 // clock is not the system's (tests) or the write lands a moment later.
 void setModificationDate(const std::filesystem::path& file, Date date)
@@ -107,7 +96,7 @@ std::vector<VersionStore::Version> VersionStore::versionsFor(const Uuid& snippet
         if (path.extension() != ".json") {
             continue;
         }
-        versions.push_back({ path, modificationDate(path).value_or(distantPast()) });
+        versions.push_back({ path, AtomicFile::modificationDate(path).value_or(distantPast()) });
     }
     // Newest first; equal dates by name, later names first, so the order
     // does not depend on the file system's listing.
@@ -158,7 +147,7 @@ int VersionStore::sweep(Date now) const
             continue;
         }
         for (const auto& file : files) {
-            const Date savedAt = modificationDate(file).value_or(now);
+            const Date savedAt = AtomicFile::modificationDate(file).value_or(now);
             if (now - savedAt > retention) {
                 std::error_code removeError;
                 if (std::filesystem::remove(file, removeError) && !removeError) {
