@@ -75,7 +75,6 @@ public:
     bool settingsUnreadable() const { return m_settingsUnreadable; }
     bool hasPendingChanges() const;
     std::chrono::milliseconds debounce() const { return m_debounce; }
-    void setDebounce(std::chrono::milliseconds debounce) { m_debounce = debounce; }
 
     // Told which groups a flush wrote (in the order written) and which it
     // moved out of the groups folder. Run synchronously inside flush(),
