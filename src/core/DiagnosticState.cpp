@@ -3,98 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JSONRead.h"
+
 namespace typlark::core {
 
 namespace {
 
 using json = nlohmann::json;
-
-// Strict readers: a missing key or a value of another type fails the record.
-class Reader {
-public:
-    explicit Reader(const json& object)
-        : m_object(object)
-    {
-    }
-
-    bool failed() const { return m_failed; }
-
-    const json* find(const char* key, bool optional)
-    {
-        const auto it = m_object.find(key);
-        if (it == m_object.end() || it->is_null()) {
-            if (!optional) {
-                m_failed = true;
-            }
-            return nullptr;
-        }
-        return &*it;
-    }
-
-    void read(const char* key, std::string& out) { assign(find(key, false), out); }
-    void read(const char* key, bool& out) { assign(find(key, false), out); }
-    void read(const char* key, std::int64_t& out) { assign(find(key, false), out); }
-    void read(const char* key, double& out) { assign(find(key, false), out); }
-    void read(const char* key, Date& out) { assign(find(key, false), out); }
-
-    template <typename T> void readOptional(const char* key, std::optional<T>& out)
-    {
-        if (const json* value = find(key, true)) {
-            T v {};
-            assign(value, v);
-            out = v;
-        }
-    }
-
-    void assign(const json* value, std::string& out)
-    {
-        if (value && value->is_string()) {
-            out = value->get<std::string>();
-        } else if (value) {
-            m_failed = true;
-        }
-    }
-    void assign(const json* value, bool& out)
-    {
-        if (value && value->is_boolean()) {
-            out = value->get<bool>();
-        } else if (value) {
-            m_failed = true;
-        }
-    }
-    void assign(const json* value, std::int64_t& out)
-    {
-        if (value && value->is_number_integer()) {
-            out = value->get<std::int64_t>();
-        } else if (value) {
-            m_failed = true;
-        }
-    }
-    void assign(const json* value, double& out)
-    {
-        if (value && value->is_number()) {
-            out = value->get<double>();
-        } else if (value) {
-            m_failed = true;
-        }
-    }
-    void assign(const json* value, Date& out)
-    {
-        std::optional<Date> date;
-        if (value && value->is_string()) {
-            date = parseIso8601(value->get_ref<const std::string&>());
-        }
-        if (date) {
-            out = *date;
-        } else if (value) {
-            m_failed = true;
-        }
-    }
-
-private:
-    const json& m_object;
-    bool m_failed = false;
-};
 
 json secureInputJson(const DiagnosticState::SecureInput& s)
 {
@@ -176,127 +91,74 @@ json DiagnosticState::toJson() const
 
 std::optional<DiagnosticState> DiagnosticState::fromJson(const json& object)
 {
-    if (!object.is_object()) {
+    namespace jr = jsonread;
+    const auto integers = [](const json& v) { return jr::array(v, jr::integer); };
+    const auto stringMap = [](const json& v) {
+        std::map<std::string, std::string> out;
+        for (const auto& [key, value] : jr::object(v).items()) {
+            out[key] = jr::string(value);
+        }
+        return out;
+    };
+    const auto integerMap = [](const json& v) {
+        std::map<std::string, std::int64_t> out;
+        for (const auto& [key, value] : jr::object(v).items()) {
+            out[key] = jr::integer(value);
+        }
+        return out;
+    };
+    auto read = jr::decoding<DiagnosticState>([&] {
+        const json& o = jr::object(object);
+        DiagnosticState s;
+        s.appVersion = jr::required(o, "appVersion", jr::string);
+        s.build = jr::required(o, "build", jr::string);
+        s.tapRunning = jr::required(o, "tapRunning", jr::boolean);
+        s.tapMode = jr::required(o, "tapMode", jr::string);
+        s.tapRecoveries = jr::required(o, "tapRecoveries", jr::integer);
+        s.ruleCount = jr::required(o, "ruleCount", jr::integer);
+        s.imeActive = jr::required(o, "imeActive", jr::boolean);
+        s.expansions = jr::required(o, "expansions", jr::integer);
+        s.lastExpansion = jr::optional(o, "lastExpansion", [](const json& v) {
+            const json& e = jr::object(v);
+            return LastExpansion { jr::required(e, "at", jr::date), jr::required(e, "app", jr::string),
+                jr::required(e, "strategy", jr::string), jr::required(e, "outcome", jr::string),
+                jr::required(e, "expansionLength", jr::integer), jr::required(e, "ms", jr::number) };
+        });
+        s.lastNearMiss = jr::optional(o, "lastNearMiss", [](const json& v) {
+            const json& n = jr::object(v);
+            return NearMiss { jr::required(n, "at", jr::date), jr::required(n, "label", jr::string),
+                jr::required(n, "key", jr::string), jr::required(n, "fires", jr::string) };
+        });
+        s.globalPrefix = jr::required(o, "globalPrefix", jr::string);
+        s.terminators = jr::required(o, "terminators", jr::string);
+        s.searchShortcut = jr::required(o, "searchShortcut", jr::string);
+        s.shortcutConflicts = jr::required(o, "shortcutConflicts", jr::strings);
+        s.textExpanderRunning = jr::required(o, "textExpanderRunning", jr::boolean);
+        s.pid = jr::required(o, "pid", jr::integer);
+        s.launchedAt = jr::optional(o, "launchedAt", jr::date);
+        s.updatedAt = jr::optional(o, "updatedAt", jr::date);
+        s.expansionEnabled = jr::required(o, "expansionEnabled", jr::boolean);
+        s.menuBarState = jr::required(o, "menuBarState", jr::string);
+        s.statusItemFrame = jr::required(o, "statusItemFrame", integers);
+        s.statusItemVisible = jr::required(o, "statusItemVisible", jr::boolean);
+        s.permissions = jr::required(o, "permissions", stringMap);
+        s.secureInput = jr::required(o, "secureInput", [](const json& v) {
+            const json& i = jr::object(v);
+            return SecureInput { jr::required(i, "enabled", jr::boolean), jr::optional(i, "holder", jr::string),
+                jr::optional(i, "holderPID", jr::integer), jr::optional(i, "since", jr::date) };
+        });
+        s.groupCount = jr::required(o, "groupCount", jr::integer);
+        s.snippetCount = jr::required(o, "snippetCount", jr::integer);
+        s.storeRoot = jr::required(o, "storeRoot", jr::string);
+        s.lastBackup = jr::optional(o, "lastBackup", jr::string);
+        s.lastSaveError = jr::optional(o, "lastSaveError", jr::string);
+        s.windows = jr::required(o, "windows", integerMap);
+        return s;
+    });
+    if (!read) {
         return std::nullopt;
     }
-    DiagnosticState s;
-    Reader r(object);
-    r.read("appVersion", s.appVersion);
-    r.read("build", s.build);
-    r.read("tapRunning", s.tapRunning);
-    r.read("tapMode", s.tapMode);
-    r.read("tapRecoveries", s.tapRecoveries);
-    r.read("ruleCount", s.ruleCount);
-    r.read("imeActive", s.imeActive);
-    r.read("expansions", s.expansions);
-    if (const json* e = r.find("lastExpansion", true)) {
-        if (!e->is_object()) {
-            return std::nullopt;
-        }
-        Reader er(*e);
-        LastExpansion last;
-        er.read("at", last.at);
-        er.read("app", last.app);
-        er.read("strategy", last.strategy);
-        er.read("outcome", last.outcome);
-        er.read("expansionLength", last.expansionLength);
-        er.read("ms", last.ms);
-        if (er.failed()) {
-            return std::nullopt;
-        }
-        s.lastExpansion = last;
-    }
-    if (const json* n = r.find("lastNearMiss", true)) {
-        if (!n->is_object()) {
-            return std::nullopt;
-        }
-        Reader nr(*n);
-        NearMiss miss;
-        nr.read("at", miss.at);
-        nr.read("label", miss.label);
-        nr.read("key", miss.key);
-        nr.read("fires", miss.fires);
-        if (nr.failed()) {
-            return std::nullopt;
-        }
-        s.lastNearMiss = miss;
-    }
-    r.read("globalPrefix", s.globalPrefix);
-    r.read("terminators", s.terminators);
-    r.read("searchShortcut", s.searchShortcut);
-    if (const json* list = r.find("shortcutConflicts", false)) {
-        if (!list->is_array()) {
-            return std::nullopt;
-        }
-        for (const auto& item : *list) {
-            if (!item.is_string()) {
-                return std::nullopt;
-            }
-            s.shortcutConflicts.push_back(item.get<std::string>());
-        }
-    }
-    r.read("textExpanderRunning", s.textExpanderRunning);
-    r.read("pid", s.pid);
-    r.readOptional("launchedAt", s.launchedAt);
-    r.readOptional("updatedAt", s.updatedAt);
-    r.read("expansionEnabled", s.expansionEnabled);
-    r.read("menuBarState", s.menuBarState);
-    if (const json* frame = r.find("statusItemFrame", false)) {
-        if (!frame->is_array()) {
-            return std::nullopt;
-        }
-        for (const auto& item : *frame) {
-            if (!item.is_number_integer()) {
-                return std::nullopt;
-            }
-            s.statusItemFrame.push_back(item.get<std::int64_t>());
-        }
-    }
-    r.read("statusItemVisible", s.statusItemVisible);
-    if (const json* map = r.find("permissions", false)) {
-        if (!map->is_object()) {
-            return std::nullopt;
-        }
-        for (const auto& [key, value] : map->items()) {
-            if (!value.is_string()) {
-                return std::nullopt;
-            }
-            s.permissions[key] = value.get<std::string>();
-        }
-    }
-    if (const json* secure = r.find("secureInput", false)) {
-        if (!secure->is_object()) {
-            return std::nullopt;
-        }
-        Reader sr(*secure);
-        sr.read("enabled", s.secureInput.enabled);
-        sr.readOptional("holder", s.secureInput.holder);
-        sr.readOptional("holderPID", s.secureInput.holderPID);
-        sr.readOptional("since", s.secureInput.since);
-        if (sr.failed()) {
-            return std::nullopt;
-        }
-    }
-    r.read("groupCount", s.groupCount);
-    r.read("snippetCount", s.snippetCount);
-    r.read("storeRoot", s.storeRoot);
-    r.readOptional("lastBackup", s.lastBackup);
-    r.readOptional("lastSaveError", s.lastSaveError);
-    if (const json* map = r.find("windows", false)) {
-        if (!map->is_object()) {
-            return std::nullopt;
-        }
-        for (const auto& [key, value] : map->items()) {
-            if (!value.is_number_integer()) {
-                return std::nullopt;
-            }
-            s.windows[key] = value.get<std::int64_t>();
-        }
-    }
-    if (r.failed()) {
-        return std::nullopt;
-    }
-    return s;
+    return std::move(read).value();
 }
 
 } // namespace typlark::core
