@@ -5,14 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
 #include "AtomicFile.h"
 #include "JSONCoding.h"
 #include "JSONRead.h"
+#include "Schema.h"
 #include "Uuid.h"
 
 namespace typlark::core {
@@ -72,19 +71,6 @@ std::optional<int> decimal(std::string_view text)
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-std::optional<std::string> readWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -294,7 +280,7 @@ std::vector<BackupManager::Backup> BackupManager::backups() const
             continue;
         }
         std::optional<Manifest> manifest;
-        if (const auto bytes = readWhole(it->path() / kManifest)) {
+        if (const auto bytes = Schema::readBytes(it->path() / kManifest)) {
             manifest = decodeManifest(*bytes);
         }
         out.push_back(Backup { it->path(), manifest ? manifest->createdAt : *named, manifest ? manifest->reason : "" });
