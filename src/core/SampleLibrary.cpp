@@ -2,7 +2,6 @@
 #include "SampleLibrary.h"
 
 #include <chrono>
-#include <optional>
 
 #include "Sha256.h"
 #include "Uuid.h"
