@@ -2,27 +2,20 @@
 #include "app/CompetitorWatcher.h"
 
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
+#include "app/ProcFiles.h"
+
 namespace typlark::app {
 
 namespace {
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // "Espanso" or "AutoKey" for a process name or script path, else empty.
 std::string competitorName(std::string_view name)
@@ -43,38 +36,31 @@ public:
     {
         std::vector<Competitor> found;
         std::error_code error;
-        const uid_t self = getuid();
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
             const std::string pidText = entry.path().filename().string();
             if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(), ::isdigit)) {
                 continue;
             }
-            struct stat info {};
-            if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != self) {
+            const std::int32_t pid = std::stoi(pidText);
+            if (!proc::ownedByUser(pid)) {
                 continue;
             }
-            std::string comm = readFile(entry.path() / "comm");
-            if (!comm.empty() && comm.back() == '\n') {
-                comm.pop_back();
-            }
+            const std::string comm = proc::processName(pid);
             std::string name = competitorName(comm);
             if (name.empty() && comm.starts_with("python")) {
                 // AutoKey is a Python program: its script is the first
                 // argument after the interpreter's own options.
-                const std::string cmdline = readFile(entry.path() / "cmdline");
-                std::size_t start = cmdline.find('\0');
-                while (name.empty() && start != std::string::npos && start + 1 < cmdline.size()) {
-                    const std::size_t end = cmdline.find('\0', start + 1);
-                    const std::string argument = cmdline.substr(start + 1, end - start - 1);
-                    if (!argument.starts_with("-")) {
-                        name = competitorName(std::filesystem::path(argument).filename().string());
-                        break;
+                const std::vector<std::string> argv = proc::commandLine(pid);
+                if (argv.size() > 1) {
+                    const auto script = std::find_if(argv.begin() + 1, argv.end(),
+                                                     [](const std::string& a) { return !a.starts_with("-"); });
+                    if (script != argv.end()) {
+                        name = competitorName(std::filesystem::path(*script).filename().string());
                     }
-                    start = end;
                 }
             }
             if (!name.empty()) {
-                found.push_back({std::stoi(pidText), name});
+                found.push_back({pid, name});
             }
         }
         std::sort(found.begin(), found.end(), [](const Competitor& a, const Competitor& b) { return a.pid < b.pid; });

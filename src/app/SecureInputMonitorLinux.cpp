@@ -3,14 +3,9 @@
 // focused password field over the accessibility bus, and processes in /proc.
 #include <atspi/atspi-constants.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -22,6 +17,7 @@
 #include <QObject>
 #include <QProcess>
 
+#include "app/ProcFiles.h"
 #include "app/SecureInputMonitor.h"
 
 namespace typlark::app {
@@ -29,12 +25,6 @@ namespace typlark::app {
 namespace {
 
 constexpr int callTimeoutMs = 400;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Follows which accessible object has the focus from the accessibility
 // bus's StateChanged signals; the slot only stores the object's address.
@@ -199,10 +189,7 @@ public:
 
     std::optional<std::string> appName(std::int32_t pid) const override
     {
-        std::string name = readFile(processPath(pid) / "comm");
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) {
-            name.pop_back();
-        }
+        std::string name = proc::processName(pid);
         if (name.empty()) {
             return std::nullopt;
         }
@@ -223,8 +210,7 @@ public:
         if (pid <= 1 || pid == getpid()) {
             return false;
         }
-        struct stat info {};
-        if (::stat(processPath(pid).c_str(), &info) != 0 || info.st_uid != getuid()) {
+        if (!proc::ownedByUser(pid)) {
             return false;
         }
         // The session's own processes keep the desktop running; quitting one
@@ -242,21 +228,7 @@ public:
         return !commandLine(pid).empty();
     }
 
-    std::vector<std::string> commandLine(std::int32_t pid) const override
-    {
-        const std::string raw = readFile(processPath(pid) / "cmdline");
-        std::vector<std::string> argv;
-        std::size_t start = 0;
-        while (start < raw.size()) {
-            const std::size_t end = raw.find('\0', start);
-            argv.push_back(raw.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-        return argv;
-    }
+    std::vector<std::string> commandLine(std::int32_t pid) const override { return proc::commandLine(pid); }
 
     bool terminate(std::int32_t pid) override { return pid > 1 && ::kill(pid, SIGTERM) == 0; }
 
@@ -274,8 +246,6 @@ public:
     }
 
 private:
-    static std::filesystem::path processPath(std::int32_t pid) { return "/proc/" + std::to_string(pid); }
-
     std::unique_ptr<platform::ActiveApp> m_activeApp;
 };
 

@@ -4,6 +4,7 @@
 find_package(CURL REQUIRED)
 target_sources(TyplarkApp PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CompetitorWatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecureInputMonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecureInputMonitorLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expansion/AIClient.cpp

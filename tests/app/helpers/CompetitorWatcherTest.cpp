@@ -4,10 +4,12 @@
 #include "app/CompetitorWatcher.h"
 #include "core/ManualScheduler.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace typlark;
@@ -130,5 +132,42 @@ TEST(ProcCompetitorSource, FindsAProcessNamedEspanso)
     for (const auto& found : source->running()) {
         EXPECT_NE(found.pid, child);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// AutoKey runs under a Python interpreter: the script after the
+// interpreter's options names it.
+TEST(ProcCompetitorSource, FindsAutoKeyBehindAnInterpreter)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("typlark-autokey-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto interpreter = folder / "python3";
+    std::filesystem::copy_file("/bin/sh", interpreter, std::filesystem::copy_options::overwrite_existing);
+    const auto script = folder / "autokey-gtk";
+    {
+        std::ofstream out(script);
+        out << "sleep 20\n:\n";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        ::execl(interpreter.c_str(), "python3", "-e", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    auto source = app::makeProcCompetitorSource();
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        for (const auto& found : source->running()) {
+            seen = seen || (found.pid == child && found.name == "AutoKey");
+        }
+        if (!seen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(seen);
+    ::kill(-child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
     std::filesystem::remove_all(folder);
 }
