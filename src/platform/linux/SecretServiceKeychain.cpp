@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/atspi/GLibHandles.h"
+
 namespace typlark::platform {
 
 namespace {
@@ -41,10 +43,6 @@ struct ListFree {
     void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
 };
 
-struct ObjectFree {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-
 // A missing daemon shows up as a D-Bus error about the name or the
 // activation, a missing session bus as an I/O error of the connection;
 // everything else is a failure of the store itself.
@@ -69,7 +67,7 @@ public:
         m_thread = std::thread([this] {
             std::unique_lock lock(m_mutex);
             if (!m_done.wait_for(lock, std::chrono::seconds(30), [this] { return m_finished; })) {
-                g_cancellable_cancel(m_cancellable);
+                g_cancellable_cancel(m_cancellable.get());
             }
         });
     }
@@ -81,15 +79,14 @@ public:
         }
         m_done.notify_all();
         m_thread.join();
-        g_object_unref(m_cancellable);
     }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    GCancellable* cancellable() const { return m_cancellable; }
+    GCancellable* cancellable() const { return m_cancellable.get(); }
 
 private:
-    GCancellable* m_cancellable;
+    atspi::GObjectPtr<GCancellable> m_cancellable;
     std::mutex m_mutex;
     std::condition_variable m_done;
     bool m_finished = false;
@@ -151,7 +148,7 @@ bool SecretServiceKeychain::has(std::string_view account)
     GError* raw = nullptr;
     // Opening the service never prompts; neither does a search without the
     // unlock flag. A locked item would need the user, so it counts as absent.
-    std::unique_ptr<SecretService, ObjectFree> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+    atspi::GObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
     ErrorPtr error(raw);
     if (!service) {
         return false;
