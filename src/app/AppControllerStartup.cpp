@@ -204,8 +204,9 @@ void AppController::loadStore()
             "could not read " + failure.file.filename().string() + ": " + failure.error.message(),
             {{"file", failure.file.string()}});
     }
+    const std::vector<core::SnippetGroup> samples = m_sampleLibrary.groups(m_clock->now());
     if (m_store->groups().empty() && m_store->loadErrors().empty()) {
-        if (auto seeded = m_store->seedIfEmpty(m_sampleLibrary.groups(m_clock->now())); !seeded) {
+        if (auto seeded = m_store->seedIfEmpty(samples); !seeded) {
             m_recorder->error("store load", seeded.error());
             finish();
             return;
@@ -220,8 +221,7 @@ void AppController::loadStore()
                 + m_store->settings().globalPrefix + "\"",
             {{"moved", moved}});
     }
-    const int replaced = m_store->refreshRetiredSamples(
-        m_sampleLibrary.groups(m_clock->now()), core::SampleLibrary::retiredContentHashes());
+    const int replaced = m_store->refreshRetiredSamples(samples, core::SampleLibrary::retiredContentHashes());
     if (replaced > 0) {
         if (auto flushed = m_store->flush(); !flushed) {
             m_recorder->error("store load", flushed.error());
