@@ -155,7 +155,9 @@ void AppController::start()
     notAvailable("start: update controller");
 
     step("appearance");
-    applyAppearance();
+    // Only the kit's choice: refreshing the menu-bar state next redraws the
+    // mark, rebuilds the menu and records its frame.
+    m_appearance->setChoice(themeChoice(m_store->settings().appearance.theme));
 
     step("menu-bar state");
     refreshMenuBarState();
