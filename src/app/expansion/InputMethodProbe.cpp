@@ -53,16 +53,20 @@ std::optional<bool> fcitx4()
     return state.isValid() ? std::optional<bool>(state.value() == 2) : std::nullopt;
 }
 
-// IBus: its global engine, on IBus's own bus.
-std::optional<bool> ibus()
+// IBus: its global engine, on IBus's own bus. The address found is kept
+// while IBus answers, so the poll does not list and read its files each time.
+std::optional<bool> ibus(QString& address)
 {
-    const QString address = InputMethodProbe::ibusAddress();
+    if (address.isEmpty()) {
+        address = InputMethodProbe::ibusAddress();
+    }
     if (address.isEmpty()) {
         return std::nullopt;
     }
     auto bus = QDBusConnection::connectToBus(address, QStringLiteral("typlark-ibus"));
     if (!bus.isConnected()) {
         QDBusConnection::disconnectFromBus(QStringLiteral("typlark-ibus"));
+        address.clear();
         return std::nullopt;
     }
     auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.IBus"),
@@ -72,6 +76,7 @@ std::optional<bool> ibus()
     message << QStringLiteral("org.freedesktop.IBus") << QStringLiteral("GlobalEngine");
     const auto reply = bus.call(message, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        address.clear();
         return std::nullopt;
     }
     // A variant holding a variant holding the engine description: a struct
@@ -136,12 +141,12 @@ QString InputMethodProbe::ibusAddress()
 
 bool InputMethodProbe::composing() const
 {
-    for (const auto& ask : {fcitx5, fcitx4, ibus}) {
+    for (const auto& ask : {fcitx5, fcitx4}) {
         if (const auto answer = ask()) {
             return *answer;
         }
     }
-    return false;
+    return ibus(m_ibusAddress).value_or(false);
 }
 
 } // namespace typlark::app

@@ -20,6 +20,10 @@ public:
 
     // An IBus engine name that is only a keyboard layout ("xkb:us::eng").
     static bool isPlainLayout(const QString& engine);
+
+private:
+    // The IBus address last reached; empty until found or after IBus failed.
+    mutable QString m_ibusAddress;
 };
 
 } // namespace typlark::app
