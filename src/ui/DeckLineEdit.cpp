@@ -4,12 +4,15 @@
 #include <QPainter>
 
 #include "ui/FieldFrame.h"
+#include "ui/Typo.h"
 
 namespace typlark::ui {
 
 DeckLineEdit::DeckLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFrame(false);
+    // The body size of the other field controls, not the desktop default.
+    setFont(Typo::body());
     // QLineEdit keeps 2 pixels of its own inside the text margins.
     setTextMargins(6, 0, 6, 0);
     setFixedHeight(28);

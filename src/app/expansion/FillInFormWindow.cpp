@@ -106,7 +106,8 @@ public:
     explicit AreaEditor(QWidget* parent) : QPlainTextEdit(parent)
     {
         setTabChangesFocus(true);
-        setFont(ui::Typo::content());
+        // The same size as the one-line fields and choices beside it.
+        setFont(ui::Typo::body());
         setFixedHeight(76);
         setFrameShape(QFrame::NoFrame);
         setViewportMargins(4, 4, 4, 4);
