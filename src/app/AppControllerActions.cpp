@@ -7,31 +7,16 @@
 #include "AppController.h"
 
 #include <algorithm>
-#include <set>
 
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {
-
-namespace {
-
-std::set<std::string> groupIDs(const core::SnippetStore& store)
-{
-    std::set<std::string> ids;
-    for (const core::SnippetGroup& group : store.groups()) {
-        ids.insert(group.id.toString());
-    }
-    return ids;
-}
-
-} // namespace
 
 core::Result<void, core::BackupError> AppController::restoreBackup(const core::BackupManager::Backup& backup)
 {
     if (auto flushed = m_store->flush(); !flushed) {
         return core::BackupError(core::BackupError::Code::restoreFailed, flushed.error().message(), backup.name());
     }
-    const std::set<std::string> before = groupIDs(*m_store);
     auto restored = m_backups->restore(backup, version());
     if (!restored) {
         return restored.error();
@@ -41,16 +26,14 @@ core::Result<void, core::BackupError> AppController::restoreBackup(const core::B
             "the restored library could not be read (" + loaded.error().message() + ")", backup.name(),
             restored.value().name());
     }
-    const std::set<std::string> after = groupIDs(*m_store);
     rebuildExpansionMatcher();
     // Sync follows the restored library once it exists.
     applyAppearance();
     if (m_windows) {
         m_windows->applyPolicy();
     }
-    (void)before;
     record(core::FlightKind::backup, "restored the backup " + backup.name(),
-        {{"groups", static_cast<std::int64_t>(after.size())}});
+        {{"groups", static_cast<std::int64_t>(m_store->groups().size())}});
     return {};
 }
 
