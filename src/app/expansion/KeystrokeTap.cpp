@@ -254,7 +254,7 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
                 nearMiss = std::move(miss);
             }
             if (m_capturing && !m_secureFocus) {
-                if (auto completed = capture(std::string(character))) {
+                if (auto completed = capture(character)) {
                     phrase = std::move(completed);
                 }
             }
@@ -280,7 +280,7 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
     return KeyDecision::pass;
 }
 
-std::optional<std::string> KeystrokeTap::capture(const std::string& character)
+std::optional<std::string> KeystrokeTap::capture(std::string_view character)
 {
     if (endsPhrase(character)) {
         const auto text = std::string(trimmed(m_phrase));

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "matcher/Match.h"
 #include "matcher/Matcher.h"
@@ -79,7 +80,7 @@ public:
     static std::uint64_t undoNanos(double seconds);
 
 private:
-    std::optional<std::string> capture(const std::string& character);
+    std::optional<std::string> capture(std::string_view character);
 
     platform::KeyTap* m_listener;
     Uptime m_uptime;
