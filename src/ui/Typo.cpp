@@ -28,13 +28,11 @@ QFont small() { return font(12.5); }
 QFont smallMedium() { return font(12.5, QFont::Medium); }
 QFont label() { return font(10, QFont::DemiBold); }
 QFont caption() { return font(11); }
-QFont captionMedium() { return font(11, QFont::Medium); }
 QFont title() { return font(16, QFont::DemiBold); }
 QFont headline() { return font(20, QFont::DemiBold); }
 QFont content() { return font(15); }
 QFont mono() { return font(12.5, QFont::Normal, Design::Monospaced); }
 QFont monoSmall() { return font(11.5, QFont::Normal, Design::Monospaced); }
-QFont monoContent() { return font(14, QFont::Normal, Design::Monospaced); }
 
 QFont labelTyped()
 {

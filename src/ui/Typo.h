@@ -21,13 +21,11 @@ QFont small();
 QFont smallMedium();
 QFont label();
 QFont caption();
-QFont captionMedium();
 QFont title();
 QFont headline();
 QFont content();
 QFont mono();
 QFont monoSmall();
-QFont monoContent();
 
 inline constexpr qreal labelTracking = 0.7;
 inline constexpr qreal contentLineSpacing = 4;
