@@ -6,8 +6,6 @@
 
 #include "AppController.h"
 
-#include <algorithm>
-
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {

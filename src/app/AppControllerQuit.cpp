@@ -9,7 +9,6 @@
 #include "SecureInputMonitor.h"
 #include "menubar/StatusItemController.h"
 
-#include <QDebug>
 #include <QMessageBox>
 #include <QPushButton>
 

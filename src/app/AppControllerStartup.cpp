@@ -8,7 +8,6 @@
 #include "menubar/StatusItemController.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
