@@ -23,8 +23,6 @@ public:
     core::Result<void, platform::KeychainError> write(core::AIRequest::Provider provider, std::string_view key);
     bool has(core::AIRequest::Provider provider) const;
 
-    platform::Keychain& keychain() const { return m_keychain; }
-
 private:
     platform::Keychain& m_keychain;
 };
