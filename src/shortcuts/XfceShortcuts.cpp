@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DesktopShortcuts.h"
+#include "KeySyms.h"
+#include "PreferenceCombos.h"
+
+namespace typlark::shortcuts::desktop {
+
+namespace {
+
+struct DocDeleter {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+
+std::optional<std::string> attribute(xmlNode* node, const char* name)
+{
+    xmlChar* raw = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!raw)
+        return std::nullopt;
+    std::string out(reinterpret_cast<const char*>(raw));
+    xmlFree(raw);
+    return out;
+}
+
+xmlNode* property(xmlNode* parent, std::string_view name)
+{
+    for (xmlNode* child = parent ? parent->children : nullptr; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "property") == 0
+            && attribute(child, "name") == std::string(name))
+            return child;
+    }
+    return nullptr;
+}
+
+// The bindings of one section ("commands" or "xfwm4"): the custom set when
+// it is in force, else the defaults.
+void appendSection(xmlNode* section, bool actions, std::vector<ShortcutClaim>& out)
+{
+    if (!section)
+        return;
+    xmlNode* chosen = property(section, "custom");
+    if (chosen) {
+        const auto override = property(chosen, "override");
+        if (override && attribute(override, "value") == std::string("false"))
+            chosen = nullptr;
+    }
+    if (!chosen)
+        chosen = property(section, "default");
+    for (xmlNode* child = chosen ? chosen->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || xmlStrcmp(child->name, BAD_CAST "property") != 0)
+            continue;
+        const auto name = attribute(child, "name");
+        const auto value = attribute(child, "value");
+        if (!name || !value || *name == "override")
+            continue;
+        const auto combo = keysyms::fromGtkAccelerator(*name);
+        if (!combo || !combo->hasModifier())
+            continue;
+        std::string label = *value;
+        if (actions) {
+            if (label.ends_with("_key"))
+                label.resize(label.size() - 4);
+            label = preferences::readable(label);
+        }
+        out.push_back(
+            {*combo, "Xfce", std::string("xfce4-keyboard-settings"), label, ShortcutClaim::Source::system, true});
+    }
+}
+
+} // namespace
+
+std::vector<ShortcutClaim> xfceClaims(std::string_view xml)
+{
+    std::vector<ShortcutClaim> out;
+    if (xml.empty() || xml.size() > INT32_MAX)
+        return out;
+    std::unique_ptr<xmlDoc, DocDeleter> doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc)
+        return out;
+    xmlNode* channel = xmlDocGetRootElement(doc.get());
+    if (!channel || xmlStrcmp(channel->name, BAD_CAST "channel") != 0)
+        return out;
+    appendSection(property(channel, "commands"), false, out);
+    appendSection(property(channel, "xfwm4"), true, out);
+    return out;
+}
+
+} // namespace typlark::shortcuts::desktop
