@@ -109,7 +109,8 @@ public:
     void add(SnippetGroup group);
     // Replaces the group with that id, stamping modifiedAt.
     void update(SnippetGroup group);
-    // Puts a group received from sync in place (or appends it), as given.
+    // Puts a group received from sync in place (or appends it), as given,
+    // and unqueues its removal.
     void replaceFromSync(SnippetGroup group);
     // Stores the group at a position the caller has just read.
     void setGroup(SnippetGroup group, std::size_t index);

@@ -118,6 +118,9 @@ void SnippetStore::update(SnippetGroup group)
 void SnippetStore::replaceFromSync(SnippetGroup group)
 {
     const Uuid id = group.id;
+    // A group removed here and brought back by sync must not go to the trash
+    // at the next flush.
+    std::erase_if(m_removedGroups, [&](const SnippetGroup& queued) { return queued.id == id; });
     if (const auto index = indexOfGroup(id)) {
         m_groups[*index] = std::move(group);
     } else {

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/GroupMerge.h"
+
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace typlark::sync {
+
+using core::Snippet;
+using core::SnippetGroup;
+using core::Uuid;
+
+// The comparisons below list the fields by hand to avoid copying whole
+// groups; a new stored field must be added to them.
+static_assert(Snippet::knownKeys.size() == 20, "a new snippet field needs a place in sameContent");
+static_assert(SnippetGroup::knownKeys.size() == 15, "a new group field needs a place in sameFields");
+
+core::Date floored(core::Date date)
+{
+    return std::chrono::floor<std::chrono::seconds>(date);
+}
+
+bool sameFields(const SnippetGroup& a, const SnippetGroup& b)
+{
+    return std::tie(a.id, a.name, a.prefix, a.prefixMode, a.terminators, a.order, a.timing, a.caseMode, a.plainTextOnly,
+                    a.excludedApps, a.readOnly, a.packID, a.extra)
+        == std::tie(b.id, b.name, b.prefix, b.prefixMode, b.terminators, b.order, b.timing, b.caseMode, b.plainTextOnly,
+                    b.excludedApps, b.readOnly, b.packID, b.extra)
+        && floored(a.createdAt) == floored(b.createdAt);
+}
+
+bool sameContent(const Snippet& a, const Snippet& b)
+{
+    return std::tie(a.id, a.label, a.abbreviation, a.content, a.tags, a.notes, a.timing, a.caseMode, a.isRegex,
+                    a.prefixMode, a.customPrefix, a.terminators, a.fields, a.richText, a.script, a.ai, a.extra)
+        == std::tie(b.id, b.label, b.abbreviation, b.content, b.tags, b.notes, b.timing, b.caseMode, b.isRegex,
+                    b.prefixMode, b.customPrefix, b.terminators, b.fields, b.richText, b.script, b.ai, b.extra)
+        && floored(a.createdAt) == floored(b.createdAt) && floored(a.modifiedAt) == floored(b.modifiedAt);
+}
+
+bool syncEquals(const SnippetGroup& a, const SnippetGroup& b)
+{
+    if (a.snippets.size() != b.snippets.size() || !sameFields(a, b)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.snippets.size(); ++i) {
+        if (!sameContent(a.snippets[i], b.snippets[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Snippet mergingStats(const Snippet& receiver, const Snippet& other)
+{
+    Snippet result = receiver;
+    result.expansionCount = std::max(receiver.expansionCount, other.expansionCount);
+    if (receiver.lastExpandedAt && other.lastExpandedAt) {
+        result.lastExpandedAt = std::max(*receiver.lastExpandedAt, *other.lastExpandedAt);
+    } else if (!receiver.lastExpandedAt) {
+        result.lastExpandedAt = other.lastExpandedAt;
+    }
+    return result;
+}
+
+namespace GroupMerge {
+
+namespace {
+
+using Table = std::unordered_map<Uuid, const Snippet*>;
+
+Table tableOf(const SnippetGroup& group)
+{
+    Table table;
+    table.reserve(group.snippets.size());
+    for (const auto& snippet : group.snippets) {
+        table.emplace(snippet.id, &snippet); // the first occurrence counts
+    }
+    return table;
+}
+
+// A copy of the group's own fields, without its snippets.
+SnippetGroup fieldsOf(const SnippetGroup& g)
+{
+    SnippetGroup out;
+    out.id = g.id;
+    out.name = g.name;
+    out.prefix = g.prefix;
+    out.prefixMode = g.prefixMode;
+    out.terminators = g.terminators;
+    out.order = g.order;
+    out.timing = g.timing;
+    out.caseMode = g.caseMode;
+    out.plainTextOnly = g.plainTextOnly;
+    out.excludedApps = g.excludedApps;
+    out.createdAt = g.createdAt;
+    out.modifiedAt = g.modifiedAt;
+    out.readOnly = g.readOnly;
+    out.packID = g.packID;
+    out.extra = g.extra;
+    return out;
+}
+
+const Snippet* find(const Table& table, const Uuid& id)
+{
+    const auto it = table.find(id);
+    return it == table.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+Result merge(const std::optional<SnippetGroup>& base, const SnippetGroup& local, const SnippetGroup& remote)
+{
+    const SnippetGroup* fieldsFrom = nullptr;
+    if (base && !sameFields(local, *base) && sameFields(remote, *base)) {
+        fieldsFrom = &local;
+    } else if (base && sameFields(local, *base) && !sameFields(remote, *base)) {
+        fieldsFrom = &remote;
+    } else {
+        fieldsFrom = local.modifiedAt > remote.modifiedAt ? &local : &remote;
+    }
+
+    const Table b = base ? tableOf(*base) : Table{};
+    const Table l = tableOf(local);
+    const Table r = tableOf(remote);
+
+    std::vector<Uuid> order;
+    order.reserve(remote.snippets.size() + local.snippets.size());
+    std::unordered_set<Uuid> listed;
+    for (const auto& snippet : remote.snippets) {
+        if (listed.insert(snippet.id).second) {
+            order.push_back(snippet.id);
+        }
+    }
+    for (const auto& snippet : local.snippets) {
+        if (listed.insert(snippet.id).second) {
+            order.push_back(snippet.id);
+        }
+    }
+
+    std::vector<Snippet> kept;
+    std::vector<Snippet> losers;
+    kept.reserve(order.size());
+    for (const auto& id : order) {
+        const Snippet* bs = find(b, id);
+        const Snippet* ls = find(l, id);
+        const Snippet* rs = find(r, id);
+        if (ls && rs) {
+            if (sameContent(*ls, *rs)) {
+                kept.push_back(mergingStats(*ls, *rs));
+            } else if (bs && sameContent(*ls, *bs)) {
+                kept.push_back(mergingStats(*rs, *ls));
+            } else if (bs && sameContent(*rs, *bs)) {
+                kept.push_back(mergingStats(*ls, *rs));
+            } else {
+                const bool localWins = floored(ls->modifiedAt) > floored(rs->modifiedAt);
+                const Snippet& winner = localWins ? *ls : *rs;
+                const Snippet& loser = localWins ? *rs : *ls;
+                kept.push_back(mergingStats(winner, loser));
+                losers.push_back(loser);
+            }
+        } else if (ls) {
+            if (!(bs && sameContent(*ls, *bs))) {
+                kept.push_back(*ls);
+            }
+        } else if (rs) {
+            if (!(bs && sameContent(*rs, *bs))) {
+                kept.push_back(*rs);
+            }
+        }
+    }
+
+    Result result;
+    result.merged = fieldsOf(*fieldsFrom);
+    result.merged.snippets = std::move(kept);
+    result.merged.modifiedAt = std::max(local.modifiedAt, remote.modifiedAt);
+    if (!losers.empty()) {
+        SnippetGroup aside = result.merged;
+        aside.snippets = std::move(losers);
+        result.setAside = std::move(aside);
+    }
+    return result;
+}
+
+} // namespace GroupMerge
+
+} // namespace typlark::sync
