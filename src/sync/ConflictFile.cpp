@@ -17,7 +17,8 @@ std::string name(const core::Uuid& groupID, core::Date at, int sequence)
 {
     std::string text = groupID.toString() + std::string(marker) + fileStamp(at);
     if (sequence > 1) {
-        text += "-" + std::to_string(sequence);
+        text += '-';
+        text += std::to_string(sequence);
     }
     return text + ".json";
 }
