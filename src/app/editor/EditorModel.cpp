@@ -1,0 +1,613 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor model's state, selection rules, draft and derived lists.
+#include "core/SnippetStore.h"
+
+#include "app/editor/EditorModel.h"
+
+#include <QUndoStack>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/editor/DraftFields.h"
+#include "app/editor/EditorModelBatch.h"
+
+namespace typlark::app {
+
+EditorModel::EditorModel(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_store(dependencies.store)
+    , m_recorder(dependencies.recorder)
+    , m_scheduler(dependencies.scheduler)
+    , m_clock(dependencies.clock)
+    , m_expansion(dependencies.expansion)
+    , m_undo(std::make_unique<QUndoStack>())
+{
+    m_storeConnection = m_store.changed.connect([this](core::StoreChange change) { storeChanged(change); });
+}
+
+EditorModel::~EditorModel()
+{
+    m_store.changed.disconnect(m_storeConnection);
+    m_commitTask.cancel();
+    // The commands hold the model; they go before it.
+    m_undo.reset();
+}
+
+// -- State ---------------------------------------------------------------------
+
+void EditorModel::requestFilterFocus()
+{
+    ++m_filterFocusRequest;
+    emit filterFocusRequestChanged();
+}
+
+void EditorModel::setGroupID(const std::optional<core::Uuid>& id)
+{
+    if (id == m_groupID) {
+        return;
+    }
+    m_groupID = id;
+    m_base.reset();
+    invalidateList();
+    emit groupIDChanged();
+    emit snippetsChanged();
+    commit();
+    reconcileSelection();
+}
+
+void EditorModel::setFocusLabelOf(const std::optional<core::Uuid>& id)
+{
+    if (id == m_focusLabelOf) {
+        return;
+    }
+    m_focusLabelOf = id;
+    emit focusLabelOfChanged();
+}
+
+void EditorModel::setSnippetID(const std::optional<core::Uuid>& id)
+{
+    if (id == m_snippetID) {
+        return;
+    }
+    m_snippetID = id;
+    emit snippetIDChanged();
+    // The previous snippet's draft is written before the next one loads.
+    commit();
+    loadDraft();
+}
+
+void EditorModel::setSelection(std::set<core::Uuid> selection)
+{
+    if (selection == m_selection) {
+        return;
+    }
+    m_selection = std::move(selection);
+    emit selectionChanged();
+}
+
+void EditorModel::setSearch(std::string search)
+{
+    if (search == m_search) {
+        return;
+    }
+    m_search = std::move(search);
+    invalidateList();
+    emit searchChanged();
+    emit snippetsChanged();
+    reconcileSelection();
+}
+
+void EditorModel::setSheet(std::optional<EditorSheet> sheet)
+{
+    m_sheet = std::move(sheet);
+    emit sheetChanged();
+}
+
+void EditorModel::setDraft(std::optional<core::Snippet> draft)
+{
+    if (draft == m_draft) {
+        return;
+    }
+    m_draft = std::move(draft);
+    emit draftChanged();
+}
+
+void EditorModel::setPending(bool pending)
+{
+    if (pending == m_pending) {
+        return;
+    }
+    m_pending = pending;
+    emit pendingChanged();
+}
+
+void EditorModel::cancelCommitTask()
+{
+    m_commitTask.cancel();
+    m_commitTask = {};
+}
+
+void EditorModel::rebuildMatcher()
+{
+    m_expansion.rebuildMatcher();
+    m_conflictTexts.reset();
+}
+
+void EditorModel::record(core::FlightKind kind, std::string_view message)
+{
+    m_recorder.record(kind, message);
+}
+
+// -- Following the store ---------------------------------------------------------
+
+void EditorModel::invalidateList()
+{
+    m_list.reset();
+    m_filtered.reset();
+    m_filteredQuery.clear();
+}
+
+void EditorModel::storeChanged(core::StoreChange change)
+{
+    if (change == core::StoreChange::state) {
+        return;
+    }
+    // The sort lives in the settings, so a settings change may reorder too.
+    m_base.reset();
+    invalidateList();
+    m_conflictTexts.reset();
+    if (m_batchDepth > 0) {
+        m_storeChangedInBatch = true;
+        return;
+    }
+    followStore();
+}
+
+void EditorModel::followStore()
+{
+    if (m_snippetID && !m_store.snippet(*m_snippetID)) {
+        // Deleted elsewhere (sync, a sheet): the pane goes empty and an edit
+        // waiting for it has nowhere to go.
+        cancelCommitTask();
+        m_edited = 0;
+        setPending(false);
+        m_snippetID.reset();
+        emit snippetIDChanged();
+        setDraft(std::nullopt);
+    } else if (m_draft && !m_pending) {
+        // Nothing of the user's is waiting: show what the store now holds
+        // (a use count, a sheet's change, a sync).
+        auto stored = m_store.snippet(m_draft->id);
+        if (stored && *stored != *m_draft) {
+            setDraft(std::move(stored));
+        }
+    }
+    if (!m_selection.empty()) {
+        std::unordered_set<core::Uuid> present;
+        for (const auto& group : m_store.groups()) {
+            for (const auto& snippet : group.snippets) {
+                present.insert(snippet.id);
+            }
+        }
+        std::set<core::Uuid> kept;
+        for (const auto& id : m_selection) {
+            if (present.count(id) != 0) {
+                kept.insert(id);
+            }
+        }
+        setSelection(std::move(kept));
+    }
+    emit libraryChanged();
+    emit snippetsChanged();
+}
+
+// -- Derived lists -----------------------------------------------------------------
+
+const SearchText& EditorModel::Entry::searchText() const
+{
+    if (!search) {
+        search = SearchText::of(snippet);
+    }
+    return *search;
+}
+
+EditorModel::EntryRef EditorModel::entryFor(const core::Snippet& snippet,
+                                            std::unordered_map<core::Uuid, EntryRef>& pool) const
+{
+    const auto it = m_entries.find(snippet.id);
+    EntryRef entry;
+    if (it != m_entries.end() && it->second->snippet == snippet) {
+        entry = it->second;
+    } else {
+        entry = std::make_shared<const Entry>(Entry{snippet, std::nullopt});
+    }
+    pool.emplace(snippet.id, entry);
+    return entry;
+}
+
+const std::vector<EditorModel::EntryRef>& EditorModel::baseList() const
+{
+    if (m_base) {
+        return *m_base;
+    }
+    const core::SnippetGroup* shown = nullptr;
+    if (m_groupID) {
+        for (const auto& group : m_store.groups()) {
+            if (group.id == *m_groupID) {
+                shown = &group;
+                break;
+            }
+        }
+    }
+    std::unordered_map<core::Uuid, EntryRef> pool;
+    std::vector<EntryRef> unsorted;
+    if (shown) {
+        // Entries of the other groups stay for when they are shown again.
+        pool = m_entries;
+        unsorted.reserve(shown->snippets.size());
+        for (const auto& snippet : shown->snippets) {
+            auto entry = entryFor(snippet, pool);
+            pool[snippet.id] = entry;
+            unsorted.push_back(std::move(entry));
+        }
+    } else {
+        for (const auto& group : m_store.groups()) {
+            for (const auto& snippet : group.snippets) {
+                unsorted.push_back(entryFor(snippet, pool));
+            }
+        }
+    }
+    m_entries = std::move(pool);
+
+    // Sort with the store's own sort on copies that carry only the keys; the
+    // position rides in the id, which the sort never looks at.
+    std::vector<core::Snippet> keys;
+    keys.reserve(unsorted.size());
+    for (std::size_t i = 0; i < unsorted.size(); ++i) {
+        const core::Snippet& s = unsorted[i]->snippet;
+        core::Snippet key;
+        std::array<std::uint8_t, 16> bytes{};
+        for (std::size_t b = 0; b < sizeof(std::size_t); ++b) {
+            bytes[b] = static_cast<std::uint8_t>(i >> (8 * b));
+        }
+        key.id = core::Uuid(bytes);
+        key.label = s.label;
+        key.abbreviation = s.abbreviation;
+        key.createdAt = s.createdAt;
+        key.modifiedAt = s.modifiedAt;
+        key.expansionCount = s.expansionCount;
+        key.lastExpandedAt = s.lastExpandedAt;
+        keys.push_back(std::move(key));
+    }
+    const core::SortSpec spec = m_store.settings().sortFor(core::SortColumn::snippets);
+    if (spec != m_sortSpec || keys != m_sortKeys) {
+        std::vector<std::size_t> order;
+        order.reserve(keys.size());
+        for (const auto& key : spec.sorted(keys)) {
+            std::size_t i = 0;
+            for (std::size_t b = 0; b < sizeof(std::size_t); ++b) {
+                i |= static_cast<std::size_t>(key.id.bytes()[b]) << (8 * b);
+            }
+            order.push_back(i);
+        }
+        m_sortSpec = spec;
+        m_sortKeys = std::move(keys);
+        m_sortOrder = std::move(order);
+    }
+    std::vector<EntryRef> sorted;
+    sorted.reserve(unsorted.size());
+    for (const std::size_t i : m_sortOrder) {
+        sorted.push_back(unsorted[i]);
+    }
+    m_base = std::move(sorted);
+    return *m_base;
+}
+
+const std::vector<EditorModel::SnippetRef>& EditorModel::snippets() const
+{
+    if (m_list) {
+        return *m_list;
+    }
+    const auto& base = baseList();
+    const std::vector<EntryRef>* accepted = &base;
+    if (!m_search.empty()) {
+        const std::string query = SearchText::lowered(m_search);
+        // A query that contains the last one can only narrow its result.
+        const bool narrows = m_filtered && query.find(m_filteredQuery) != std::string::npos;
+        const std::vector<EntryRef>& from = narrows ? *m_filtered : base;
+        std::vector<EntryRef> kept;
+        for (const auto& entry : from) {
+            if (entry->searchText().contains(query)) {
+                kept.push_back(entry);
+            }
+        }
+        m_filtered = std::move(kept);
+        m_filteredQuery = query;
+        accepted = &*m_filtered;
+    }
+    std::vector<SnippetRef> list;
+    list.reserve(accepted->size());
+    for (const auto& entry : *accepted) {
+        list.emplace_back(entry, &entry->snippet);
+    }
+    m_list = std::move(list);
+    return *m_list;
+}
+
+std::vector<core::Uuid> EditorModel::snippetIDs() const
+{
+    std::vector<core::Uuid> ids;
+    ids.reserve(snippets().size());
+    for (const auto& snippet : snippets()) {
+        ids.push_back(snippet->id);
+    }
+    return ids;
+}
+
+std::optional<core::SnippetGroup> EditorModel::group() const
+{
+    return m_groupID ? m_store.group(*m_groupID) : std::nullopt;
+}
+
+std::optional<core::Snippet> EditorModel::snippet() const
+{
+    if (!m_snippetID) {
+        return std::nullopt;
+    }
+    if (m_draft && m_draft->id == *m_snippetID) {
+        return m_draft;
+    }
+    return m_store.snippet(*m_snippetID);
+}
+
+std::optional<core::SnippetGroup> EditorModel::snippetGroup() const
+{
+    return m_snippetID ? m_store.groupContaining(*m_snippetID) : std::nullopt;
+}
+
+std::vector<core::SnippetGroup> EditorModel::moveTargets() const
+{
+    auto groups = m_store.orderedGroups();
+    std::erase_if(groups, [](const core::SnippetGroup& group) { return group.readOnly; });
+    return groups;
+}
+
+bool EditorModel::selectionIsReadOnly() const
+{
+    if (m_selection.empty()) {
+        return false;
+    }
+    // A snippet belongs to the first group that holds it, as the store's
+    // lookups have it.
+    std::unordered_set<core::Uuid> seen;
+    for (const auto& group : m_store.groups()) {
+        for (const auto& snippet : group.snippets) {
+            if (seen.insert(snippet.id).second && group.readOnly && m_selection.count(snippet.id) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<core::Uuid> EditorModel::orderedSelection() const
+{
+    std::vector<core::Uuid> ordered;
+    ordered.reserve(m_selection.size());
+    std::unordered_set<core::Uuid> placed;
+    for (const auto& snippet : snippets()) {
+        if (m_selection.count(snippet->id) != 0 && placed.insert(snippet->id).second) {
+            ordered.push_back(snippet->id);
+        }
+    }
+    for (const auto& id : m_selection) {
+        if (placed.count(id) == 0) {
+            ordered.push_back(id);
+        }
+    }
+    return ordered;
+}
+
+const ConflictTextMap& EditorModel::conflicts() const
+{
+    const auto& current = m_expansion.conflicts();
+    if (!m_conflictTexts || current != m_conflictTextsFrom) {
+        m_conflictTexts = conflictTexts(current, m_store.groups());
+        m_conflictTextsFrom = current;
+    }
+    return *m_conflictTexts;
+}
+
+int EditorModel::conflictCount(const core::SnippetGroup& group) const
+{
+    const auto& texts = conflicts();
+    return static_cast<int>(std::count_if(group.snippets.begin(), group.snippets.end(),
+                                          [&](const core::Snippet& snippet) { return texts.count(snippet.id) != 0; }));
+}
+
+const std::vector<matcher::ConflictCluster>& EditorModel::conflictClusters() const
+{
+    return m_expansion.conflictClusters();
+}
+
+// -- Selection and draft -------------------------------------------------------------
+
+void EditorModel::reconcileSelection()
+{
+    const auto ids = snippetIDs();
+    const std::unordered_set<core::Uuid> visible(ids.begin(), ids.end());
+    std::set<core::Uuid> kept;
+    for (const auto& id : m_selection) {
+        if (visible.count(id) != 0) {
+            kept.insert(id);
+        }
+    }
+    setSelection(std::move(kept));
+    if (m_snippetID && visible.count(*m_snippetID) != 0) {
+        return;
+    }
+    setSnippetID(ids.empty() ? std::nullopt : std::optional<core::Uuid>(ids.front()));
+    if (m_snippetID) {
+        setSelection({*m_snippetID});
+    }
+}
+
+void EditorModel::loadDraft()
+{
+    m_edited = 0;
+    setDraft(m_snippetID ? m_store.snippet(*m_snippetID) : std::nullopt);
+}
+
+void EditorModel::commit()
+{
+    cancelCommitTask();
+    if (m_draft) {
+        if (const auto stored = m_store.snippet(m_draft->id)) {
+            // Only what the user edited goes onto the snippet as the store
+            // holds it now: a use count or a sheet's change made while the
+            // edit waited survives.
+            core::Snippet merged = *stored;
+            applyDraftFields(*m_draft, merged, m_edited);
+            if (merged != *stored) {
+                const core::Uuid id = merged.id;
+                m_edited = 0;
+                setPending(false);
+                m_store.update(std::move(merged), m_clock.now());
+                if (m_snippetID == id) {
+                    setDraft(m_store.snippet(id));
+                }
+                rebuildMatcher();
+                return;
+            }
+        }
+    }
+    m_edited = 0;
+    setPending(false);
+}
+
+// -- New groups and snippets ------------------------------------------------------------
+
+void EditorModel::newGroup()
+{
+    Batch batch(*this);
+    commit();
+    const core::SnippetGroup group = m_store.newGroup("New Group");
+    setGroupID(group.id);
+    record(core::FlightKind::menu, "group added");
+}
+
+void EditorModel::newSnippet()
+{
+    Batch batch(*this);
+    commit();
+    std::optional<core::Uuid> target;
+    if (const auto shown = group(); shown && !shown->readOnly) {
+        target = shown->id;
+    } else if (const auto writable = moveTargets(); !writable.empty()) {
+        target = writable.front().id;
+    } else {
+        // A library of packs only (or none at all): the button still works.
+        target = m_store.newGroup("New Group").id;
+        record(core::FlightKind::menu, "group added");
+    }
+    const auto created = m_store.newSnippet(*target, "New Snippet");
+    if (!created) {
+        return;
+    }
+    setGroupID(target);
+    setSearch({});
+    setFocusLabelOf(created->id);
+    setSnippetID(created->id);
+    setSelection({created->id});
+    rebuildMatcher();
+}
+
+// -- Clicks ---------------------------------------------------------------------------
+
+void EditorModel::select(const core::Uuid& id, bool extending, bool toggling)
+{
+    if (toggling) {
+        if (m_selection.count(id) != 0 && m_selection.size() >= 2) {
+            auto selection = m_selection;
+            selection.erase(id);
+            setSelection(selection);
+            if (m_snippetID == id) {
+                // The first remaining one as the list shows them.
+                const auto ordered = orderedSelection();
+                setSnippetID(ordered.front());
+            }
+            return;
+        }
+        auto selection = m_selection;
+        selection.insert(id);
+        setSelection(std::move(selection));
+        setSnippetID(id);
+        return;
+    }
+    if (extending && m_snippetID) {
+        const auto ids = snippetIDs();
+        const auto anchor = std::find(ids.begin(), ids.end(), *m_snippetID);
+        const auto clicked = std::find(ids.begin(), ids.end(), id);
+        if (anchor != ids.end() && clicked != ids.end()) {
+            const auto [from, to] = std::minmax(anchor, clicked);
+            setSelection(std::set<core::Uuid>(from, to + 1));
+            setSnippetID(id);
+            return;
+        }
+    }
+    setSelection({id});
+    setSnippetID(id);
+}
+
+void EditorModel::reveal(const core::Uuid& id)
+{
+    const auto holder = m_store.groupContaining(id);
+    setGroupID(holder ? std::optional<core::Uuid>(holder->id) : std::nullopt);
+    setSelection({id});
+    setSnippetID(id);
+}
+
+// -- Conflict fix -----------------------------------------------------------------------
+
+void EditorModel::keepOnly(const core::Uuid& id, const matcher::ConflictCluster& cluster)
+{
+    Batch batch(*this);
+    commit();
+    std::unordered_set<std::string> taken;
+    for (const auto& group : m_store.groups()) {
+        for (const auto& snippet : group.snippets) {
+            taken.insert(SearchText::lowered(snippet.abbreviation));
+        }
+    }
+    for (const auto& member : cluster.members) {
+        if (member == id) {
+            continue;
+        }
+        const auto holder = m_store.groupContaining(member);
+        auto stored = m_store.snippet(member);
+        if (!stored || !holder || holder->readOnly) {
+            continue;
+        }
+        const std::string base = stored->abbreviation;
+        std::string candidate;
+        for (int n = 2;; ++n) {
+            candidate = base + std::to_string(n);
+            if (taken.count(SearchText::lowered(candidate)) == 0) {
+                break;
+            }
+        }
+        taken.insert(SearchText::lowered(candidate));
+        stored->abbreviation = candidate;
+        std::erase_if(stored->tags, [](const std::string& tag) { return SearchText::lowered(tag) == "duplicate"; });
+        m_store.update(std::move(*stored), m_clock.now());
+        if (m_snippetID == member) {
+            setDraft(m_store.snippet(member));
+        }
+    }
+    record(core::FlightKind::store,
+           "conflict resolved: kept one of " + std::to_string(cluster.members.size()) + " on the same trigger");
+    rebuildMatcher();
+}
+
+} // namespace typlark::app
