@@ -57,7 +57,7 @@ std::string_view directionWord(SortKey key, bool ascending)
     case SortKey::created:
     case SortKey::modified: return ascending ? "Oldest First" : "Newest First";
     case SortKey::used: return ascending ? "Least Used First" : "Most Used First";
-    case SortKey::lastUsed: return ascending ? "Longest Ago First" : "Most Recent First";
+    case SortKey::lastUsed: return ascending ? "Longest Ago First" : "Just Used First";
     }
     return {};
 }

@@ -107,7 +107,7 @@ TEST(SortSpec, VocabularyAndJson)
 {
     EXPECT_EQ(SortSpec::standard().flipped(), (SortSpec{SortKey::name, false}));
     EXPECT_EQ(SortSpec::standard().flipped().flipped(), SortSpec::standard());
-    EXPECT_EQ(directionWord(SortKey::lastUsed, false), "Most Recent First");
+    EXPECT_EQ(directionWord(SortKey::lastUsed, false), "Just Used First");
     EXPECT_EQ(directionWord(SortKey::created, true), "Oldest First");
     EXPECT_TRUE(isDate(SortKey::lastUsed));
     EXPECT_FALSE(isDate(SortKey::used));
