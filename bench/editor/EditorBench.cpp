@@ -99,7 +99,10 @@ struct Harness {
                 core::Snippet snippet;
                 snippet.id = core::Uuid::random();
                 snippet.label = text(rng, 12 + rng() % 20);
-                snippet.abbreviation = "a" + std::to_string(g) + "x" + std::to_string(s);
+                // Appended piece by piece: GCC 12 warns falsely on "a" + string.
+                snippet.abbreviation = std::to_string(g);
+                snippet.abbreviation.insert(0, 1, 'a');
+                snippet.abbreviation.append("x").append(std::to_string(s));
                 snippet.content = text(rng, 50 + rng() % 1951);
                 snippet.tags = {kWords[rng() % std::size(kWords)]};
                 snippet.notes = s % 4 == 0 ? text(rng, 40) : "";

@@ -184,16 +184,12 @@ void EditorModel::followStore()
         }
     }
     if (!m_selection.empty()) {
-        std::unordered_set<core::Uuid> present;
+        std::set<core::Uuid> kept;
         for (const auto& group : m_store.groups()) {
             for (const auto& snippet : group.snippets) {
-                present.insert(snippet.id);
-            }
-        }
-        std::set<core::Uuid> kept;
-        for (const auto& id : m_selection) {
-            if (present.count(id) != 0) {
-                kept.insert(id);
+                if (m_selection.count(snippet.id) != 0) {
+                    kept.insert(snippet.id);
+                }
             }
         }
         setSelection(std::move(kept));
@@ -212,18 +208,13 @@ const SearchText& EditorModel::Entry::searchText() const
     return *search;
 }
 
-EditorModel::EntryRef EditorModel::entryFor(const core::Snippet& snippet,
-                                            std::unordered_map<core::Uuid, EntryRef>& pool) const
+EditorModel::EntryRef EditorModel::entryFor(const core::Snippet& snippet) const
 {
-    const auto it = m_entries.find(snippet.id);
-    EntryRef entry;
-    if (it != m_entries.end() && it->second->snippet == snippet) {
-        entry = it->second;
-    } else {
-        entry = std::make_shared<const Entry>(Entry{snippet, std::nullopt});
+    EntryRef& slot = m_entries[snippet.id];
+    if (!slot || slot->snippet != snippet) {
+        slot = std::make_shared<const Entry>(Entry{snippet, std::nullopt});
     }
-    pool.emplace(snippet.id, entry);
-    return entry;
+    return slot;
 }
 
 const std::vector<EditorModel::EntryRef>& EditorModel::baseList() const
@@ -240,64 +231,41 @@ const std::vector<EditorModel::EntryRef>& EditorModel::baseList() const
             }
         }
     }
-    std::unordered_map<core::Uuid, EntryRef> pool;
     std::vector<EntryRef> unsorted;
     if (shown) {
-        // Entries of the other groups stay for when they are shown again.
-        pool = m_entries;
         unsorted.reserve(shown->snippets.size());
         for (const auto& snippet : shown->snippets) {
-            auto entry = entryFor(snippet, pool);
-            pool[snippet.id] = entry;
-            unsorted.push_back(std::move(entry));
+            unsorted.push_back(entryFor(snippet));
         }
     } else {
         for (const auto& group : m_store.groups()) {
             for (const auto& snippet : group.snippets) {
-                unsorted.push_back(entryFor(snippet, pool));
+                unsorted.push_back(entryFor(snippet));
             }
         }
     }
-    m_entries = std::move(pool);
+    // Forget the entries of deleted snippets now and then.
+    if (m_entries.size() > 2 * m_store.snippetCount() + 64) {
+        std::unordered_map<core::Uuid, EntryRef> live;
+        for (const auto& group : m_store.groups()) {
+            for (const auto& snippet : group.snippets) {
+                if (const auto it = m_entries.find(snippet.id); it != m_entries.end()) {
+                    live.emplace(it->first, it->second);
+                }
+            }
+        }
+        m_entries = std::move(live);
+    }
 
-    // Sort with the store's own sort on copies that carry only the keys; the
-    // position rides in the id, which the sort never looks at.
-    std::vector<core::Snippet> keys;
-    keys.reserve(unsorted.size());
-    for (std::size_t i = 0; i < unsorted.size(); ++i) {
-        const core::Snippet& s = unsorted[i]->snippet;
-        core::Snippet key;
-        std::array<std::uint8_t, 16> bytes{};
-        for (std::size_t b = 0; b < sizeof(std::size_t); ++b) {
-            bytes[b] = static_cast<std::uint8_t>(i >> (8 * b));
-        }
-        key.id = core::Uuid(bytes);
-        key.label = s.label;
-        key.abbreviation = s.abbreviation;
-        key.createdAt = s.createdAt;
-        key.modifiedAt = s.modifiedAt;
-        key.expansionCount = s.expansionCount;
-        key.lastExpandedAt = s.lastExpandedAt;
-        keys.push_back(std::move(key));
+    std::vector<const core::Snippet*> snippets;
+    snippets.reserve(unsorted.size());
+    for (const auto& entry : unsorted) {
+        snippets.push_back(&entry->snippet);
     }
-    const core::SortSpec spec = m_store.settings().sortFor(core::SortColumn::snippets);
-    if (spec != m_sortSpec || keys != m_sortKeys) {
-        std::vector<std::size_t> order;
-        order.reserve(keys.size());
-        for (const auto& key : spec.sorted(keys)) {
-            std::size_t i = 0;
-            for (std::size_t b = 0; b < sizeof(std::size_t); ++b) {
-                i |= static_cast<std::size_t>(key.id.bytes()[b]) << (8 * b);
-            }
-            order.push_back(i);
-        }
-        m_sortSpec = spec;
-        m_sortKeys = std::move(keys);
-        m_sortOrder = std::move(order);
-    }
+    const auto& order = m_order.update(snippets, m_store.settings().sortFor(core::SortColumn::snippets));
     std::vector<EntryRef> sorted;
     sorted.reserve(unsorted.size());
-    for (const std::size_t i : m_sortOrder) {
+    for (const std::size_t i : order) {
         sorted.push_back(unsorted[i]);
     }
     m_base = std::move(sorted);
@@ -435,19 +403,22 @@ const std::vector<matcher::ConflictCluster>& EditorModel::conflictClusters() con
 
 void EditorModel::reconcileSelection()
 {
-    const auto ids = snippetIDs();
-    const std::unordered_set<core::Uuid> visible(ids.begin(), ids.end());
+    // One pass over the list, no set of it: this runs on every keystroke in
+    // the search field.
+    const auto& list = snippets();
     std::set<core::Uuid> kept;
-    for (const auto& id : m_selection) {
-        if (visible.count(id) != 0) {
-            kept.insert(id);
+    bool shownVisible = false;
+    for (const auto& snippet : list) {
+        if (!m_selection.empty() && m_selection.count(snippet->id) != 0) {
+            kept.insert(snippet->id);
         }
+        shownVisible = shownVisible || snippet->id == m_snippetID;
     }
     setSelection(std::move(kept));
-    if (m_snippetID && visible.count(*m_snippetID) != 0) {
+    if (m_snippetID && shownVisible) {
         return;
     }
-    setSnippetID(ids.empty() ? std::nullopt : std::optional<core::Uuid>(ids.front()));
+    setSnippetID(list.empty() ? std::nullopt : std::optional<core::Uuid>(list.front()->id));
     if (m_snippetID) {
         setSelection({*m_snippetID});
     }

@@ -18,6 +18,7 @@
 #include "app/editor/EditorSheet.h"
 #include "app/editor/ExpansionLink.h"
 #include "app/editor/SearchText.h"
+#include "app/editor/SnippetOrder.h"
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
 #include "core/Scheduler.h"
@@ -215,7 +216,7 @@ private:
     void invalidateList();
 
     const std::vector<EntryRef>& baseList() const;
-    EntryRef entryFor(const core::Snippet& snippet, std::unordered_map<core::Uuid, EntryRef>& pool) const;
+    EntryRef entryFor(const core::Snippet& snippet) const;
 
     // Deletion and its undo; each answers what the undo stack needs to go on.
     std::string deletionName(const Deletion& deletion) const;
@@ -257,11 +258,7 @@ private:
     // The group (or every group) sorted; gone with any change of the
     // library, the group or the settings.
     mutable std::optional<std::vector<EntryRef>> m_base;
-    // The sort keys the last sort saw, in list order, and the order it gave:
-    // when neither they nor the spec changed, the order is reused.
-    mutable std::vector<core::Snippet> m_sortKeys;
-    mutable std::vector<std::size_t> m_sortOrder;
-    mutable core::SortSpec m_sortSpec;
+    mutable SnippetOrder m_order;
     // The list, and the base entries the current search accepts, with the
     // lower-cased query they were filtered with: a longer query that
     // contains it only needs to look at these.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 #include "core/Unicode.h"
 
 namespace typlark::app {
@@ -38,7 +40,11 @@ SearchText SearchText::of(const core::Snippet& snippet)
 
 bool SearchText::contains(std::string_view query) const
 {
-    const auto has = [query](const std::string& field) { return field.find(query) != std::string::npos; };
+    // glibc's memmem, which does not stop at every occurrence of the first
+    // letter the way a naive search does.
+    const auto has = [query](const std::string& field) {
+        return ::memmem(field.data(), field.size(), query.data(), query.size()) != nullptr;
+    };
     return has(label) || has(abbreviation) || has(content) || std::any_of(tags.begin(), tags.end(), has);
 }
 

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor window and its controller, offscreen.
+#include "EditorFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMenuBar>
+#include <QTest>
+#include <QUndoStack>
+
+#include "app/editor/EditorWindowController.h"
+#include "app/windows/MainMenu.h"
+#include "ui/Appearance.h"
+
+namespace typlark::test {
+namespace {
+
+using app::EditorSheet;
+using app::EditorWindowController;
+
+QAction* findAction(QWidget& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+class EditorWindowTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        first = makeSnippet("First", "fi");
+        second = makeSnippet("Second", "se");
+        firstGroup = addGroup("One", 1, {first});
+        secondGroup = addGroup("Two", 2, {second});
+        EditorWindowController::Dependencies deps{
+            app::EditorModel::Dependencies{store, recorder, scheduler, clock, link},
+            [this](QWidget* window) {
+                app::MainMenuActions actions;
+                actions.findReplace = [this] { controller->showFindReplace(); };
+                return app::MainMenu::build(actions, window);
+            },
+            {},
+        };
+        controller = std::make_unique<EditorWindowController>(std::move(deps));
+    }
+    void TearDown() override { controller.reset(); }
+
+    app::EditorModel& editor() { return controller->model(); }
+
+    void showActive()
+    {
+        controller->show(std::nullopt);
+        QApplication::setActiveWindow(&controller->window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&controller->window()));
+    }
+
+    core::Snippet first;
+    core::Snippet second;
+    core::Uuid firstGroup;
+    core::Uuid secondGroup;
+    std::unique_ptr<EditorWindowController> controller;
+};
+
+TEST_F(EditorWindowTest, TheWindowHasItsTitleSizeAndMenuBar)
+{
+    auto& window = controller->window();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Typlark"));
+    EXPECT_EQ(window.size(), QSize(1240, 680));
+    EXPECT_EQ(window.minimumSize(), QSize(922, 560));
+    EXPECT_TRUE(window.findChild<QMenuBar*>());
+    EXPECT_TRUE(window.contentHost());
+}
+
+TEST_F(EditorWindowTest, ShowSelectingSwitchesToTheSnippetsGroupAndClearsTheSearch)
+{
+    editor().setGroupID(firstGroup);
+    editor().setSearch("fi");
+    controller->show(second.id);
+    EXPECT_TRUE(controller->window().isVisible());
+    EXPECT_EQ(editor().groupID(), secondGroup);
+    EXPECT_EQ(editor().search(), "");
+    EXPECT_EQ(editor().snippetID(), second.id);
+    EXPECT_EQ(editor().selection(), std::set<core::Uuid>{second.id});
+    EXPECT_EQ(editor().draft()->label, "Second");
+
+    // Without an id nothing in the model changes.
+    controller->window().close();
+    controller->show(std::nullopt);
+    EXPECT_EQ(editor().snippetID(), second.id);
+    EXPECT_EQ(editor().groupID(), secondGroup);
+}
+
+TEST_F(EditorWindowTest, FindFocusesTheFilterOnlyWithoutASheet)
+{
+    showActive();
+    QAction* find = findAction(controller->window(), QStringLiteral("Find\u2026"));
+    ASSERT_TRUE(find);
+    find->trigger();
+    EXPECT_EQ(editor().filterFocusRequest(), 1);
+
+    editor().setSheet(EditorSheet{EditorSheet::Packs{}});
+    find->trigger();
+    EXPECT_EQ(editor().filterFocusRequest(), 1);
+    EXPECT_FALSE(controller->canFocusFilter());
+    editor().setSheet(std::nullopt);
+
+    // A window-modal dialog over the window counts as a sheet too.
+    QDialog sheet(&controller->window());
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.show();
+    controller->focusFilter();
+    EXPECT_EQ(editor().filterFocusRequest(), 1);
+    sheet.hide();
+    controller->focusFilter();
+    EXPECT_EQ(editor().filterFocusRequest(), 2);
+}
+
+TEST_F(EditorWindowTest, FindAndReplaceReplacesAnotherSheet)
+{
+    editor().setSheet(EditorSheet{EditorSheet::Issues{}});
+    controller->showFindReplace();
+    ASSERT_TRUE(editor().sheet());
+    EXPECT_EQ(editor().sheet()->id(), "find");
+    EXPECT_TRUE(controller->window().isVisible());
+}
+
+TEST_F(EditorWindowTest, ClosingAndDeactivatingWriteThePendingEdit)
+{
+    controller->show(first.id);
+    editor().edit([](core::Snippet& s) { s.content = "closed"; });
+    ASSERT_TRUE(editor().pending());
+    controller->window().close();
+    EXPECT_FALSE(editor().pending());
+    EXPECT_EQ(store.snippet(first.id)->content, "closed");
+
+    controller->show(std::nullopt);
+    editor().edit([](core::Snippet& s) { s.content = "deactivated"; });
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&controller->window(), &deactivate);
+    EXPECT_FALSE(editor().pending());
+    EXPECT_EQ(store.snippet(first.id)->content, "deactivated");
+}
+
+TEST_F(EditorWindowTest, TheWindowHandsItsUndoStackToTheMainMenu)
+{
+    const auto stack = controller->window().property("undoStack").value<QObject*>();
+    EXPECT_EQ(stack, static_cast<QObject*>(&editor().undoStack()));
+}
+
+TEST_F(EditorWindowTest, Screenshots)
+{
+    QDir().mkpath(TYPLARK_TEST_OUTPUT);
+    controller->show(first.id);
+    for (const auto appearance : {ui::Appearance::Light, ui::Appearance::Dark}) {
+        ui::applyAppearance(controller->window(), appearance);
+        const QString name = appearance == ui::Appearance::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        EXPECT_TRUE(
+            controller->window().grab().save(QStringLiteral(TYPLARK_TEST_OUTPUT "/editor-window-%1.png").arg(name)));
+    }
+}
+
+} // namespace
+} // namespace typlark::test
