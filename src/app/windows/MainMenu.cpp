@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QUndoStack>
 
 namespace typlark::app {
 
@@ -18,6 +19,42 @@ void toFocus(const char* method)
 {
     if (QWidget* focus = QApplication::focusWidget()) {
         QMetaObject::invokeMethod(focus, method);
+    }
+}
+
+bool focusIsText()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)
+        || qobject_cast<const QPlainTextEdit*>(focus);
+}
+
+// The active window's own undo stack (its "undoStack" property) answers Undo
+// and Redo unless a text field has focus: the field's own undo comes first.
+QUndoStack* windowUndoStack()
+{
+    const QWidget* window = QApplication::activeWindow();
+    if (!window || focusIsText()) {
+        return nullptr;
+    }
+    return qobject_cast<QUndoStack*>(window->property("undoStack").value<QObject*>());
+}
+
+void undo()
+{
+    if (QUndoStack* stack = windowUndoStack()) {
+        stack->undo();
+    } else {
+        toFocus("undo");
+    }
+}
+
+void redo()
+{
+    if (QUndoStack* stack = windowUndoStack()) {
+        stack->redo();
+    } else {
+        toFocus("redo");
     }
 }
 
@@ -92,31 +129,49 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
     add(file, QStringLiteral("Import\u2026"), a.importSnippets);
     add(file, QStringLiteral("Export\u2026"), a.exportSnippets);
     file->addSeparator();
-    add(file, QStringLiteral("Close Window"), [] {
-        if (QWidget* window = QApplication::activeWindow()) {
-            window->close();
-        }
-    }, QKeySequence(Qt::CTRL | Qt::Key_W));
+    add(
+        file, QStringLiteral("Close Window"),
+        [] {
+            if (QWidget* window = QApplication::activeWindow()) {
+                window->close();
+            }
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_W));
 
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-    add(edit, QStringLiteral("Undo"), [] { toFocus("undo"); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    add(edit, QStringLiteral("Redo"), [] { toFocus("redo"); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QAction* undoItem = add(edit, QStringLiteral("Undo"), undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redoItem = add(edit, QStringLiteral("Redo"), redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // "Undo Delete “Sig”" while the window's stack would answer.
+    QObject::connect(edit, &QMenu::aboutToShow, edit, [undoItem, redoItem] {
+        const QUndoStack* stack = windowUndoStack();
+        undoItem->setText(stack && stack->canUndo() ? QStringLiteral("Undo ") + stack->undoText()
+                                                    : QStringLiteral("Undo"));
+        redoItem->setText(stack && stack->canRedo() ? QStringLiteral("Redo ") + stack->redoText()
+                                                    : QStringLiteral("Redo"));
+    });
     edit->addSeparator();
-    add(edit, QStringLiteral("Cut"), [] { toFocus("cut"); }, QKeySequence(Qt::CTRL | Qt::Key_X));
-    add(edit, QStringLiteral("Copy"), [] { toFocus("copy"); }, QKeySequence(Qt::CTRL | Qt::Key_C));
-    add(edit, QStringLiteral("Paste"), [] { toFocus("paste"); }, QKeySequence(Qt::CTRL | Qt::Key_V));
+    add(
+        edit, QStringLiteral("Cut"), [] { toFocus("cut"); }, QKeySequence(Qt::CTRL | Qt::Key_X));
+    add(
+        edit, QStringLiteral("Copy"), [] { toFocus("copy"); }, QKeySequence(Qt::CTRL | Qt::Key_C));
+    add(
+        edit, QStringLiteral("Paste"), [] { toFocus("paste"); }, QKeySequence(Qt::CTRL | Qt::Key_V));
     add(edit, QStringLiteral("Paste and Match Style"), pastePlain,
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V));
     add(edit, QStringLiteral("Delete"), deleteSelection);
-    add(edit, QStringLiteral("Select All"), [] { toFocus("selectAll"); }, QKeySequence(Qt::CTRL | Qt::Key_A));
+    add(
+        edit, QStringLiteral("Select All"), [] { toFocus("selectAll"); }, QKeySequence(Qt::CTRL | Qt::Key_A));
     edit->addSeparator();
     QMenu* find = edit->addMenu(QStringLiteral("Find"));
-    add(find, QStringLiteral("Find\u2026"), [] {
-        // The editor window answers by focusing its filter field.
-        if (QWidget* window = QApplication::activeWindow()) {
-            QMetaObject::invokeMethod(window, "focusFilter");
-        }
-    }, QKeySequence(Qt::CTRL | Qt::Key_F));
+    add(
+        find, QStringLiteral("Find\u2026"),
+        [] {
+            // The editor window answers by focusing its filter field.
+            if (QWidget* window = QApplication::activeWindow()) {
+                QMetaObject::invokeMethod(window, "focusFilter");
+            }
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_F));
     add(find, QStringLiteral("Find and Replace\u2026"), a.findReplace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     find->addSeparator();
     add(find, QStringLiteral("Search Snippets\u2026"), a.searchSnippets);
@@ -126,18 +181,24 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
     add(view, QStringLiteral("Statistics"), a.statistics);
     add(view, QStringLiteral("Suggestions"), a.suggestions);
     view->addSeparator();
-    add(view, QStringLiteral("Enter Full Screen"), [] {
-        if (QWidget* window = QApplication::activeWindow()) {
-            window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
-        }
-    }, QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+    add(
+        view, QStringLiteral("Enter Full Screen"),
+        [] {
+            if (QWidget* window = QApplication::activeWindow()) {
+                window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+            }
+        },
+        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
 
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
-    add(window, QStringLiteral("Minimize"), [] {
-        if (QWidget* w = QApplication::activeWindow()) {
-            w->showMinimized();
-        }
-    }, QKeySequence(Qt::CTRL | Qt::Key_M));
+    add(
+        window, QStringLiteral("Minimize"),
+        [] {
+            if (QWidget* w = QApplication::activeWindow()) {
+                w->showMinimized();
+            }
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_M));
     add(window, QStringLiteral("Zoom"), [] {
         if (QWidget* w = QApplication::activeWindow()) {
             w->setWindowState(w->windowState() ^ Qt::WindowMaximized);

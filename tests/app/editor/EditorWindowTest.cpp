@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QUndoStack>
@@ -151,6 +153,50 @@ TEST_F(EditorWindowTest, TheWindowHandsItsUndoStackToTheMainMenu)
 {
     const auto stack = controller->window().property("undoStack").value<QObject*>();
     EXPECT_EQ(stack, static_cast<QObject*>(&editor().undoStack()));
+}
+
+TEST_F(EditorWindowTest, UndoAndRedoReachTheModelUnlessATextFieldHasFocus)
+{
+    showActive();
+    auto& window = controller->window();
+    editor().setGroupID(firstGroup);
+    editor().confirm(app::SnippetsDeletion{{first.id}});
+    ASSERT_FALSE(store.snippet(first.id));
+
+    QMenu* edit = nullptr;
+    for (QAction* menu : window.findChild<QMenuBar*>()->actions()) {
+        if (menu->text() == QStringLiteral("Edit")) {
+            edit = menu->menu();
+        }
+    }
+    ASSERT_TRUE(edit);
+    QAction* undo = edit->actions().at(0);
+    QAction* redo = edit->actions().at(1);
+    emit edit->aboutToShow();
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Delete \u201CFirst\u201D"));
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo"));
+
+    // A text field with focus undoes its own typing first.
+    auto* field = new QLineEdit(window.contentHost());
+    field->show();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    emit edit->aboutToShow();
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+    undo->trigger();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(store.snippet(first.id));
+
+    // From anywhere else the deletion is undone, then redone.
+    delete field;
+    window.setFocus();
+    undo->trigger();
+    EXPECT_TRUE(store.snippet(first.id));
+    emit edit->aboutToShow();
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo Delete \u201CFirst\u201D"));
+    redo->trigger();
+    EXPECT_FALSE(store.snippet(first.id));
 }
 
 TEST_F(EditorWindowTest, Screenshots)
