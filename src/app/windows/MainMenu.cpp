@@ -163,7 +163,7 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
         edit, QStringLiteral("Select All"), [] { toFocus("selectAll"); }, QKeySequence(Qt::CTRL | Qt::Key_A));
     edit->addSeparator();
     QMenu* find = edit->addMenu(QStringLiteral("Find"));
-    add(
+    QAction* findItem = add(
         find, QStringLiteral("Find\u2026"),
         [] {
             // The editor window answers by focusing its filter field.
@@ -172,6 +172,17 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
             }
         },
         QKeySequence(Qt::CTRL | Qt::Key_F));
+    // Shown disabled while the window says it cannot focus its filter (a
+    // sheet is up); enabled again on closing, so the key is never left dead.
+    QObject::connect(find, &QMenu::aboutToShow, find, [findItem] {
+        bool can = true;
+        QWidget* window = QApplication::activeWindow();
+        if (window && window->metaObject()->indexOfMethod("canFocusFilter()") >= 0) {
+            QMetaObject::invokeMethod(window, "canFocusFilter", Q_RETURN_ARG(bool, can));
+        }
+        findItem->setEnabled(can);
+    });
+    QObject::connect(find, &QMenu::aboutToHide, find, [findItem] { findItem->setEnabled(true); });
     add(find, QStringLiteral("Find and Replace\u2026"), a.findReplace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     find->addSeparator();
     add(find, QStringLiteral("Search Snippets\u2026"), a.searchSnippets);

@@ -110,7 +110,15 @@ TEST_F(EditorWindowTest, FindFocusesTheFilterOnlyWithoutASheet)
     find->trigger();
     EXPECT_EQ(editor().filterFocusRequest(), 1);
     EXPECT_FALSE(controller->canFocusFilter());
+    // The menu shows the item disabled meanwhile.
+    auto* findMenu = qobject_cast<QMenu*>(find->parent());
+    ASSERT_TRUE(findMenu);
+    emit findMenu->aboutToShow();
+    EXPECT_FALSE(find->isEnabled());
+    emit findMenu->aboutToHide();
     editor().setSheet(std::nullopt);
+    emit findMenu->aboutToShow();
+    EXPECT_TRUE(find->isEnabled());
 
     // A window-modal dialog over the window counts as a sheet too.
     QDialog sheet(&controller->window());
