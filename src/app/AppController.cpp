@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "AppController.h"
 
 #include <QCoreApplication>
@@ -13,6 +10,7 @@
 #include "CompetitorWatcher.h"
 #include "LoginItem.h"
 #include "SecureInputMonitor.h"
+#include "core/SnippetStore.h"
 #include "expansion/AIClient.h"
 #include "expansion/DesktopExpansion.h"
 #include "expansion/FillInFormPresenter.h"
@@ -20,8 +18,8 @@
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
-#include "platform/PermissionProbe.h"
 #include "platform/Keychain.h"
+#include "platform/PermissionProbe.h"
 #include "platform/linux/QtScheduler.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
@@ -107,7 +105,49 @@ AppController::AppController(core::StoreLayout layout, Options options)
         m_options.autostartDirectory, QString::fromStdString(bundleID()), executable);
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // Last made first: a later area may use an earlier one.
+    while (!m_areas.empty()) {
+        m_areas.pop_back();
+    }
+}
+
+void AppController::createAreas()
+{
+    std::vector<std::unique_ptr<Area>> made;
+    if (m_options.makeAreas) {
+        made = m_options.makeAreas(*this);
+    } else {
+        for (const AreaEntry& entry : areaTable()) {
+            made.push_back(entry.make(*this));
+        }
+    }
+    for (auto& area : made) {
+        if (area) {
+            m_areas.push_back(std::move(area));
+        }
+    }
+}
+
+Area* AppController::area(AreaKind kind) const
+{
+    for (const auto& area : m_areas) {
+        if (area && area->kind() == kind) {
+            return area.get();
+        }
+    }
+    return nullptr;
+}
+
+void AppController::startArea(AreaKind kind, std::string_view step, std::string_view missing)
+{
+    if (Area* found = area(kind)) {
+        found->start(step);
+    } else {
+        notAvailable(missing);
+    }
+}
 
 std::optional<std::string> AppController::env(std::string_view name) const
 {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Area.h"
 #include "app/MenuBarState.h"
 #include "app/OpenRequest.h"
 #include "core/BackupManager.h"
@@ -109,6 +110,8 @@ public:
         // Expansion on the X11 desktop (the keyboard listener and the
         // engines); off unless asked for, so tests leave the keyboard alone.
         bool expansion = false;
+        // The areas, in quit order; the area table (areaTable()) when empty.
+        std::function<std::vector<std::unique_ptr<Area>>(AppController&)> makeAreas;
     };
 
     // The library save debounce, flight-log cap and rotations kept.
@@ -151,6 +154,9 @@ public:
     // Null before start().
     SecureInputMonitor* secureInput() { return m_secureInput.get(); }
     CompetitorWatcher* competitor() { return m_competitor.get(); }
+    // The area of that kind; null when it is not built into this copy, and
+    // before start().
+    Area* area(AreaKind kind) const;
     AIClient* ai() { return m_ai.get(); }
     ProviderKeys* providerKeys() { return m_providerKeys.get(); }
 
@@ -241,7 +247,18 @@ signals:
 
 private:
     void step(std::string_view name);
+    // The one place that says an opener or a start-up step has nothing to
+    // run in this copy.
     void notAvailable(std::string_view what);
+    // The area of that kind as its opener interface, or null.
+    template <typename Interface>
+    Interface* areaAs(AreaKind kind) const
+    {
+        return dynamic_cast<Interface*>(area(kind));
+    }
+    void createAreas();
+    // Runs the area's start-up step, or says it is not available.
+    void startArea(AreaKind kind, std::string_view step, std::string_view missing);
     std::optional<std::string> env(std::string_view name) const;
     void record(core::FlightKind kind, std::string_view message, const core::FlightDetails& details = {});
     void runOpenCommand(const OpenCommand& command, OpenSource source);
@@ -296,6 +313,8 @@ private:
     std::unique_ptr<FillInFormPresenter> m_forms;
     // After everything it uses, so it goes first.
     std::unique_ptr<DesktopExpansion> m_expansion;
+    // The areas use all of the above: they go before it, last made first.
+    std::vector<std::unique_ptr<Area>> m_areas;
 
     std::map<std::string, std::string> m_lastPermissionStatuses;
     std::optional<core::Date> m_lastSecureInputStart;

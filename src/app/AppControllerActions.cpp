@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Actions on the whole library: restoring a backup, the diagnostic figures,
 // the expansion switch and the taskbar switch.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "AppController.h"
 
+#include "core/SnippetStore.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {

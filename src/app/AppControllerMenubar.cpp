@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The permission state, the permission window and the tray mark with its
 // menu, as the controller owns and drives them.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "AppController.h"
 
 #include <QCoreApplication>
@@ -18,6 +15,7 @@
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
 #include "ThemeChoice.h"
+#include "core/SnippetStore.h"
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"

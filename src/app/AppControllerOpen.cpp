@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Open requests (TYPLARK_OPEN, a second copy's forwarded request) and
 // typlark:// links.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "AppController.h"
 
 #include <QDebug>
@@ -13,6 +10,7 @@
 #include <cctype>
 
 #include "AppLink.h"
+#include "core/SnippetStore.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tray state and the quit sequence.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "AppController.h"
 
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
+#include "core/SnippetStore.h"
 #include "menubar/StatusItemController.h"
 
 #include <QMessageBox>
@@ -58,8 +56,11 @@ void AppController::willTerminate()
         return;
     }
     m_terminated = true;
-    // Sync stops first and the editor commits its draft before the flush,
-    // once they exist.
+    // Sync stops first and the editor commits its draft before the flush:
+    // the area table lists them in that order.
+    for (const auto& area : m_areas) {
+        area->quit();
+    }
     if (m_secureInput) {
         m_secureInput->stop();
     }

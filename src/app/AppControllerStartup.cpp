@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launch sequence and the steps that live in the controller itself.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "AppController.h"
 
 #include "menubar/StatusItemController.h"
@@ -18,6 +15,7 @@
 
 #include "LoginItem.h"
 #include "ThemeChoice.h"
+#include "core/SnippetStore.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
 
@@ -95,6 +93,7 @@ void AppController::start()
     step("window registry");
     m_windows = std::make_unique<WindowRegistry>(*m_defaults, [this] { return m_store->settings().showInDock; });
     m_windows->setAccessory(!WindowRegistry::readShowInDock(*m_defaults));
+    createAreas();
 
     // Links from text inside the application reach handleURL through the
     // linked-text widgets, which are given the controller.
@@ -130,19 +129,19 @@ void AppController::start()
     wireTextExpander();
 
     step("suggestions");
-    notAvailable("start: suggestion engine");
+    startArea(AreaKind::suggestions, "suggestions", "start: suggestion engine");
 
     step("expansion");
     startExpansion();
 
     step("suggestions apply");
-    notAvailable("start: suggestion capture");
+    startArea(AreaKind::suggestions, "suggestions apply", "start: suggestion capture");
 
     step("sync");
-    notAvailable("start: sync controller");
+    startArea(AreaKind::sync, "sync", "start: sync controller");
 
     step("search palette");
-    notAvailable("start: search palette");
+    startArea(AreaKind::palette, "search palette", "start: search palette");
 
     step("shortcut conflicts");
     notAvailable("start: shortcut conflict monitor");
@@ -151,7 +150,7 @@ void AppController::start()
     startStatusItem();
 
     step("updates");
-    notAvailable("start: update controller");
+    startArea(AreaKind::updates, "updates", "start: update controller");
 
     step("appearance");
     // Only the kit's choice: refreshing the menu-bar state next redraws the
@@ -174,7 +173,7 @@ void AppController::start()
     }
 
     step("settings resume");
-    notAvailable("start: settings resume after an update");
+    startArea(AreaKind::settings, "settings resume", "start: settings resume after an update");
 
     step("environment request");
     handleOpenRequest(env("TYPLARK_OPEN"), OpenSource::Environment);

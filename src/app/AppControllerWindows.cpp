@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window openers. Each records its event and the window's number; the
-// windows of subsystems that are not part of the application yet open
-// nothing and say so in the log.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
+// The window openers. Each records its event and hands the request to the
+// area that owns the window; an area not built into this copy opens nothing
+// and says so in the log.
 #include "AppController.h"
 
 #include <QDebug>
 
+#include "core/SnippetStore.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {
@@ -18,88 +16,135 @@ void AppController::showWelcome(std::optional<int> pane)
     if (!pane && !permissionsSatisfied()) {
         pane = 1; // the permissions pane
     }
-    notAvailable("open: welcome window");
+    if (auto* welcome = areaAs<WelcomeArea>(AreaKind::welcome)) {
+        welcome->show(pane);
+    } else {
+        notAvailable("open: welcome window");
+    }
     record(core::FlightKind::window, "welcome window shown");
 }
 
-void AppController::showSettings(
-    const std::optional<std::string>& tab, bool guide, const std::optional<std::string>& section)
+void AppController::showSettings(const std::optional<std::string>& tab, bool guide,
+                                 const std::optional<std::string>& section)
 {
-    (void)guide;
-    (void)section;
-    notAvailable("open: settings window");
+    if (auto* settings = areaAs<SettingsArea>(AreaKind::settings)) {
+        settings->show(tab, guide, section);
+    } else {
+        notAvailable("open: settings window");
+    }
     record(core::FlightKind::window, tab ? "settings window shown (" + *tab + ")" : "settings window shown");
 }
 
 void AppController::showEditor(const std::optional<core::Uuid>& selecting)
 {
-    (void)selecting;
-    notAvailable("open: editor window");
+    if (auto* editor = areaAs<EditorArea>(AreaKind::editor)) {
+        editor->show(selecting);
+    } else {
+        notAvailable("open: editor window");
+    }
     record(core::FlightKind::window, "editor window shown");
 }
 
 void AppController::showConflicts()
 {
     showEditor(std::nullopt);
-    // The editor's trigger-issues sheet opens here once the editor exists.
+    if (auto* editor = areaAs<EditorArea>(AreaKind::editor)) {
+        editor->showConflicts();
+    }
 }
 
 void AppController::showFindReplace()
 {
     showEditor(std::nullopt);
-    // The editor's find-and-replace sheet opens here once the editor exists.
+    if (auto* editor = areaAs<EditorArea>(AreaKind::editor)) {
+        editor->showFindReplace();
+    }
 }
 
 void AppController::showLog()
 {
-    notAvailable("open: expansion log");
+    if (Area* log = area(AreaKind::log)) {
+        log->show();
+    } else {
+        notAvailable("open: expansion log");
+    }
     record(core::FlightKind::window, "expansion log shown");
 }
 
 void AppController::showStatistics()
 {
-    notAvailable("open: statistics window");
+    if (Area* statistics = area(AreaKind::statistics)) {
+        statistics->show();
+    } else {
+        notAvailable("open: statistics window");
+    }
     record(core::FlightKind::window, "statistics shown");
 }
 
 void AppController::showSuggestions()
 {
-    notAvailable("open: suggestions window");
+    if (Area* suggestions = area(AreaKind::suggestions)) {
+        suggestions->show();
+    } else {
+        notAvailable("open: suggestions window");
+    }
     record(core::FlightKind::window, "suggestions shown");
 }
 
 void AppController::showImport()
 {
+    // The import sheet hangs off the editor window.
     showEditor(std::nullopt);
-    // Without an editor window there is nothing to attach the sheet to.
-    notAvailable("open: import sheet");
+    if (auto* sheets = areaAs<ImportExportArea>(AreaKind::importExport)) {
+        sheets->showImport();
+    } else {
+        notAvailable("open: import sheet");
+    }
 }
 
 void AppController::showExport()
 {
     showEditor(std::nullopt);
-    notAvailable("open: export sheet");
+    if (auto* sheets = areaAs<ImportExportArea>(AreaKind::importExport)) {
+        sheets->showExport();
+    } else {
+        notAvailable("open: export sheet");
+    }
 }
 
 void AppController::showPalette()
 {
-    notAvailable("open: search palette");
+    if (Area* palette = area(AreaKind::palette)) {
+        palette->show();
+    } else {
+        notAvailable("open: search palette");
+    }
 }
 
 void AppController::installUpdate()
 {
-    notAvailable("open: update installation");
+    if (auto* updates = areaAs<UpdatesArea>(AreaKind::updates)) {
+        updates->install();
+    } else {
+        notAvailable("open: update installation");
+    }
 }
 
 void AppController::previewUpdate(const std::string& stage, const std::optional<std::string>& notesFile)
 {
-    qInfo().noquote() << "open: update preview" << QString::fromStdString(stage)
-                      << QString::fromStdString(notesFile.value_or(std::string())) << "not available yet";
+    if (auto* updates = areaAs<UpdatesArea>(AreaKind::updates)) {
+        updates->preview(stage, notesFile);
+    } else {
+        notAvailable("open: update preview " + stage + " " + notesFile.value_or(std::string()));
+    }
 }
 
 void AppController::newSnippet()
 {
     showEditor(std::nullopt);
+    if (auto* editor = areaAs<EditorArea>(AreaKind::editor)) {
+        editor->newSnippet();
+    }
     record(core::FlightKind::menu, "new snippet");
 }
 
@@ -114,8 +159,7 @@ void AppController::markWelcomeSeen()
 
 void AppController::runLatencyBench(const std::optional<std::string>& strategy)
 {
-    qInfo().noquote() << "open: latency bench" << QString::fromStdString(strategy.value_or("(every strategy)"))
-                      << "not available yet";
+    notAvailable("open: latency bench " + strategy.value_or("(every strategy)"));
 }
 
 } // namespace typlark::app

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the permission state, the secure-input monitor and the competitor
 // watcher report, recorded and shown in the tray state.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "AppController.h"
 
 #include <cmath>
@@ -12,6 +9,7 @@
 
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
+#include "core/SnippetStore.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
 

@@ -38,10 +38,10 @@ using GroupDocument = Result<Document<SnippetGroup>, StoreError>;
 // file order and are merged on the calling thread as before.
 std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::path>& files)
 {
-    std::vector<std::optional<GroupDocument>> slots(files.size());
+    std::vector<std::optional<GroupDocument>> parsed(files.size());
     auto readFrom = [&](std::atomic<std::size_t>& next) {
         for (std::size_t i = next++; i < files.size(); i = next++) {
-            slots[i].emplace(Schema::read<SnippetGroup>(files[i], Schema::FileKind::group));
+            parsed[i].emplace(Schema::read<SnippetGroup>(files[i], Schema::FileKind::group));
         }
     };
     std::atomic<std::size_t> next { 0 };
@@ -57,7 +57,7 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
     }
     std::vector<GroupDocument> documents;
     documents.reserve(files.size());
-    for (auto& slot : slots) {
+    for (auto& slot : parsed) {
         documents.push_back(std::move(*slot));
     }
     return documents;

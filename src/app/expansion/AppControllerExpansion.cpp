@@ -2,9 +2,6 @@
 // The expansion step of the start-up and its stop at quit: the controller
 // on the desktop, wired to the permission state, the secure-input state and
 // the tray mark.
-// The store first: see AppController.h.
-#include "core/SnippetStore.h"
-
 #include "app/AppController.h"
 
 #include "app/expansion/AIClient.h"
@@ -12,9 +9,10 @@
 #include "app/expansion/FillInFormPresenter.h"
 #include "app/expansion/ProviderKeys.h"
 #include "app/expansion/ScriptRunner.h"
-#include "platform/linux/SecretServiceKeychain.h"
 #include "app/menubar/StatusItemController.h"
 #include "app/permissions/PermissionState.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/SecretServiceKeychain.h"
 
 namespace typlark::app {
 

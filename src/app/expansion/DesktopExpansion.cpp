@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The store first: its signal's emit member must come before Qt's macro.
-#include "core/SnippetStore.h"
-
 #include "app/expansion/DesktopExpansion.h"
 
 #include <QClipboard>
@@ -10,6 +7,7 @@
 #include <canberra.h>
 
 #include "app/expansion/InputMethodProbe.h"
+#include "core/SnippetStore.h"
 #include "engine/AXReplaceEngine.h"
 #include "platform/UnavailableKeyInjector.h"
 #include "platform/linux/DesktopEntries.h"

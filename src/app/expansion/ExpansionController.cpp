@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The store first: its signal's emit member must come before Qt's macro.
-#include "core/SnippetStore.h"
-
 #include "app/expansion/ExpansionController.h"
 
 #include <QCoreApplication>
@@ -13,6 +10,7 @@
 #include <set>
 
 #include "core/ExpansionGuard.h"
+#include "core/SnippetStore.h"
 #include "core/TriggerResolver.h"
 #include "core/Unicode.h"
 #include "engine/NamedKey.h"

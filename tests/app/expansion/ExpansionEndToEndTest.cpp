@@ -5,9 +5,6 @@
 // inside the undo window puts ";sig" back.
 //   scripts/test-desktop.sh ctest -R app_expansion_end_to_end
 
-// The store first: its signal's emit member must come before Qt's macro.
-#include "core/SnippetStore.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +13,7 @@
 
 #include "DesktopHarness.h"
 #include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "tokens/TokenRenderer.h"
 

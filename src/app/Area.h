@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/Uuid.h"
+
+namespace typlark::app {
+
+class AppController;
+
+// The areas of the application that own windows of their own. Each is one
+// object in its folder of src/app, made from one line of the area table
+// (AreaTable.cpp). An area that is not built yet is absent from the table:
+// its openers and start-up steps then say "not available" (AppController).
+enum class AreaKind {
+    welcome,
+    settings,
+    editor,
+    importExport,
+    log,
+    statistics,
+    palette,
+    suggestions,
+    updates,
+    sync,
+};
+
+// One area: its windows, its wiring and its start-up steps. Made once the
+// controller's window registry exists, before the library loads, so a
+// constructor only wires; work waits for start(). Lives on the GUI thread
+// and goes before everything the controller owns.
+class Area {
+public:
+    virtual ~Area() = default;
+
+    virtual AreaKind kind() const = 0;
+    // At each start-up step the controller runs for this kind of area
+    // ("suggestions", "suggestions apply", "sync", "search palette",
+    // "updates", "settings resume"), with the step's name.
+    virtual void start(std::string_view step) { (void)step; }
+    // At quit, in table order, before the library's final flush: commit
+    // drafts, stop background work.
+    virtual void quit() { }
+    // Opens (or raises) the area's main window.
+    virtual void show() { }
+};
+
+// The areas whose windows open with more than "show".
+class WelcomeArea : public Area {
+public:
+    AreaKind kind() const override { return AreaKind::welcome; }
+    // pane: 0 welcome … 4 done; none continues where the user left off.
+    virtual void show(std::optional<int> pane) = 0;
+    void show() override { show(std::nullopt); }
+};
+
+class SettingsArea : public Area {
+public:
+    AreaKind kind() const override { return AreaKind::settings; }
+    // page: a page word from settingsPageNamed(); guide: the page's guided
+    // tour; section: an anchor inside the page.
+    virtual void show(const std::optional<std::string>& page, bool guide,
+                      const std::optional<std::string>& section) = 0;
+    void show() override { show(std::nullopt, false, std::nullopt); }
+};
+
+class EditorArea : public Area {
+public:
+    AreaKind kind() const override { return AreaKind::editor; }
+    virtual void show(const std::optional<core::Uuid>& selecting) = 0;
+    void show() override { show(std::nullopt); }
+    // The editor's trigger-issues and find-and-replace sheets, and a new
+    // snippet in the selected group; the controller has shown the editor
+    // just before each.
+    virtual void showConflicts() = 0;
+    virtual void showFindReplace() = 0;
+    virtual void newSnippet() = 0;
+};
+
+// The import and export sheets; the controller has shown the editor just
+// before each.
+class ImportExportArea : public Area {
+public:
+    AreaKind kind() const override { return AreaKind::importExport; }
+    virtual void showImport() = 0;
+    virtual void showExport() = 0;
+    void show() override { showImport(); }
+};
+
+class UpdatesArea : public Area {
+public:
+    AreaKind kind() const override { return AreaKind::updates; }
+    virtual void install() = 0;
+    // stage: the update window's stage word; notesFile: release notes to show.
+    virtual void preview(const std::string& stage, const std::optional<std::string>& notesFile) = 0;
+};
+
+// One line of the area table.
+struct AreaEntry {
+    AreaKind kind;
+    std::unique_ptr<Area> (*make)(AppController& app);
+};
+
+// Every area built into this copy, in quit order.
+std::span<const AreaEntry> areaTable();
+
+} // namespace typlark::app

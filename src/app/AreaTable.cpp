@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The area table: every area built into the application, one line each, in
+// quit order (sync stops first; the editor commits its draft before the
+// library's final flush). Adding an area: its folder under src/app with its
+// own CMakeLists.txt, its header included here and one line below.
+#include "Area.h"
+
+#include <vector>
+
+namespace typlark::app {
+
+std::span<const AreaEntry> areaTable()
+{
+    static const std::vector<AreaEntry> table{
+        // {AreaKind::sync, &makeSyncArea},
+    };
+    return table;
+}
+
+} // namespace typlark::app
