@@ -637,6 +637,12 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
                                           "advanced", m_clock.now()});
                 return;
             }
+            if (const auto held = m_hooks.scriptHeld ? m_hooks.scriptHeld(snippet) : std::nullopt) {
+                endEarly(run, "skipped", "the script arrived through sync and was not seen here",
+                         ExpansionProblem{*held, label + " runs a script that another computer wrote.", std::nullopt,
+                                          m_clock.now()});
+                return;
+            }
             // Outside text (clipboard, captures, answers) reaches the shell
             // as environment variables, never as part of the script.
             auto values = std::make_shared<ScriptEnvironment>();

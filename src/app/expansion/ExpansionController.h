@@ -110,6 +110,10 @@ public:
         std::function<void(const core::SnippetScript& script, const std::string& body, const ScriptEnvironment& values,
                            std::function<void(StepResult)> done)>
             runScript;
+        // The sentence to end with when the snippet's script may not run
+        // here yet (it arrived through sync and was not seen here); none
+        // when it may. Empty hook: every script may run.
+        std::function<std::optional<std::string>(const core::Snippet& snippet)> scriptHeld;
         // An AI snippet's rendered instruction; done once with the answer.
         std::function<void(const core::AIRequest& request, const std::string& instruction,
                            std::function<void(StepResult)> done)>

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/FlightRecorder.h"
+#include "core/SampleLibrary.h"
+#include "core/Scheduler.h"
+#include "core/SyncSettings.h"
+#include "sync/LibrarySyncing.h"
+#include "sync/MainThread.h"
+
+namespace typlark::core {
+class SnippetStore;
+}
+
+namespace typlark::app {
+
+// The application's owner of sync: runs at most one library engine for the
+// library's sync settings, wires its callbacks into the application and
+// publishes what the rest shows (the state with its sentence, whether an
+// exchange is under way). Every restart makes a new engine; a revision
+// number lets only the latest restart install its engine and report.
+// GUI thread only.
+class SyncController : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        enum class Kind { off, starting, running, failed };
+        Kind kind = Kind::off;
+        // The label while running, the sentence when failed.
+        std::string text;
+
+        static State off() { return {}; }
+        static State starting() { return {Kind::starting, {}}; }
+        static State running(std::string label) { return {Kind::running, std::move(label)}; }
+        static State failed(std::string message) { return {Kind::failed, std::move(message)}; }
+        bool operator==(const State&) const = default;
+    };
+
+    // Makes the folder engine; tests put their own engines in its place.
+    using FolderEngineFactory = std::function<std::shared_ptr<sync::LibrarySyncing>(
+        const std::filesystem::path& folder, const std::filesystem::path& stateDirectory,
+        const std::filesystem::path& conflictsDirectory)>;
+
+    struct Dependencies {
+        core::SnippetStore& store;
+        core::FlightRecorder& recorder;
+        core::Scheduler& scheduler;
+        const core::Clock& clock;
+        const core::SampleLibrary& samples;
+        // After remote changes reached the library: triggers may have moved.
+        std::function<void()> rebuildMatcher;
+        // Snippets whose script arrived or changed through sync.
+        std::function<void(const std::vector<core::Snippet>&)> scriptsArrived;
+        // Empty: the real folder engine.
+        FolderEngineFactory makeFolderEngine;
+    };
+
+    explicit SyncController(Dependencies deps);
+    ~SyncController() override;
+    SyncController(const SyncController&) = delete;
+    SyncController& operator=(const SyncController&) = delete;
+
+    // Makes the running engine match the settings; returns at once.
+    void apply();
+    // Takes the running engine out and stops it; state and revision stay.
+    void stop();
+    // An immediate exchange, or a restart when no engine runs.
+    void syncNow(std::function<void()> done = {});
+    // The user's choice of mode (off and folder here).
+    void setMode(core::SyncSettings::Mode mode);
+    // The user picked a sync folder: folder mode with it.
+    void choose(const std::filesystem::path& folder);
+
+    const State& state() const { return m_state; }
+    bool working() const { return m_working; }
+    // The running engine; none while stopped or starting.
+    sync::LibrarySyncing* active() const { return m_active.get(); }
+    std::int64_t revision() const { return m_revision; }
+
+    // The sync state folder and its conflicts folder under the library root.
+    std::filesystem::path stateDirectory() const;
+    std::filesystem::path conflictsDirectory() const;
+
+    // The sentence for an engine's start failure.
+    static std::string describe(const sync::SyncError& error);
+
+    static constexpr const char* noFolderSentence = "No folder chosen yet.";
+    static constexpr const char* missingFolderSentence =
+        "The sync folder is missing. Reconnect the drive or choose the folder again.";
+
+signals:
+    // The state or the working flag changed.
+    void changed();
+
+private:
+    void restart(std::int64_t request);
+    void restartAfterStop(std::int64_t request);
+    void run(std::shared_ptr<sync::LibrarySyncing> engine, const std::string& label, std::int64_t request);
+    void activity(const sync::SyncActivity& report, const std::string& label, std::int64_t request);
+    void setState(State state);
+    void setWorking(bool working);
+    void record(const std::string& message);
+    std::weak_ptr<bool> alive() const { return m_alive; }
+
+    Dependencies m_deps;
+    std::shared_ptr<sync::MainThread> m_main;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    State m_state;
+    bool m_working = false;
+    std::shared_ptr<sync::LibrarySyncing> m_active;
+    std::int64_t m_revision = 0;
+};
+
+} // namespace typlark::app
