@@ -4,6 +4,7 @@
 #include "AppController.h"
 
 #include "core/SnippetStore.h"
+#include "sync/SyncArea.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {
@@ -12,6 +13,10 @@ core::Result<void, core::BackupError> AppController::restoreBackup(const core::B
 {
     if (auto flushed = m_store->flush(); !flushed) {
         return core::BackupError(core::BackupError::Code::restoreFailed, flushed.error().message(), backup.name());
+    }
+    core::SnippetStore::GroupIDs before;
+    for (const auto& group : m_store->groups()) {
+        before.push_back(group.id);
     }
     auto restored = m_backups->restore(backup, version());
     if (!restored) {
@@ -23,7 +28,13 @@ core::Result<void, core::BackupError> AppController::restoreBackup(const core::B
             restored.value().name());
     }
     rebuildExpansionMatcher();
-    // Sync follows the restored library once it exists.
+    if (auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
+        core::SnippetStore::GroupIDs after;
+        for (const auto& group : m_store->groups()) {
+            after.push_back(group.id);
+        }
+        sync->restored(before, after);
+    }
     applyAppearance();
     if (m_windows) {
         m_windows->applyPolicy();

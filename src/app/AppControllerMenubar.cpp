@@ -20,6 +20,7 @@
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
 #include "platform/PermissionProbe.h"
+#include "sync/SyncArea.h"
 #include "windows/MainMenu.h"
 #include "windows/MoveToApplications.h"
 #include "windows/WindowRegistry.h"
@@ -185,6 +186,9 @@ StatusMenuInputs AppController::statusMenuInputs() const
     }
     if (m_competitor && m_competitor->isRunning()) {
         in.competitor = m_competitor->runningName();
+    }
+    if (const auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
+        in.sync = StatusMenuInputs::Sync{sync->modeOff(), sync->failedMessage(), 0};
     }
     return in;
 }

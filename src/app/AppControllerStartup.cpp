@@ -16,6 +16,7 @@
 #include "LoginItem.h"
 #include "ThemeChoice.h"
 #include "core/SnippetStore.h"
+#include "sync/SyncArea.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
 
@@ -186,12 +187,18 @@ void AppController::loadStore()
 {
     const auto finish = [this] {
         updateStoreState();
-        m_store->onSaved = [this](const core::SnippetStore::GroupIDs&) {
+        m_store->onSaved = [this](const core::SnippetStore::GroupIDs& ids) {
             updateStoreState();
             rebuildExpansionMatcher();
-            // Sync follows saves once it exists.
+            if (auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
+                sync->saved(ids);
+            }
         };
-        m_store->onRemoved = [](const core::SnippetStore::GroupIDs&) {};
+        m_store->onRemoved = [this](const core::SnippetStore::GroupIDs& ids) {
+            if (auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
+                sync->removed(ids);
+            }
+        };
     };
 
     if (auto loaded = m_store->load(); !loaded) {

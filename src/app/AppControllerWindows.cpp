@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include "core/SnippetStore.h"
+#include "sync/SyncArea.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {
@@ -37,6 +38,11 @@ void AppController::showSettings(const std::optional<std::string>& tab, bool gui
 
 void AppController::showEditor(const std::optional<core::Uuid>& selecting)
 {
+    // The snippet is in front of the user now: a script it got through sync
+    // may run from here on.
+    if (auto* sync = areaAs<SyncArea>(AreaKind::sync); sync && selecting) {
+        sync->seen(*selecting);
+    }
     if (auto* editor = areaAs<EditorArea>(AreaKind::editor)) {
         editor->show(selecting);
     } else {

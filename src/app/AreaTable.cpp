@@ -5,6 +5,8 @@
 // own CMakeLists.txt, its header included here and one line below.
 #include "Area.h"
 
+#include "sync/SyncArea.h"
+
 #include <vector>
 
 namespace typlark::app {
@@ -12,7 +14,7 @@ namespace typlark::app {
 std::span<const AreaEntry> areaTable()
 {
     static const std::vector<AreaEntry> table{
-        // {AreaKind::sync, &makeSyncArea},
+        {AreaKind::sync, &makeSyncArea},
     };
     return table;
 }

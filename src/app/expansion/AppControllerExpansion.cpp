@@ -11,6 +11,7 @@
 #include "app/expansion/ScriptRunner.h"
 #include "app/menubar/StatusItemController.h"
 #include "app/permissions/PermissionState.h"
+#include "app/sync/SyncArea.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/SecretServiceKeychain.h"
 
@@ -69,6 +70,12 @@ void AppController::startExpansion()
             done(result ? ExpansionController::StepResult(result.value())
                         : ExpansionController::StepResult(StepFailure{result.error().message()}));
         });
+    };
+    hooks.scriptHeld = [this](const core::Snippet& snippet) -> std::optional<std::string> {
+        if (const auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
+            return sync->heldScript(snippet);
+        }
+        return std::nullopt;
     };
     hooks.runAI = [this](const core::AIRequest& request, const std::string& instruction,
                          std::function<void(ExpansionController::StepResult)> done) {

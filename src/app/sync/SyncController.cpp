@@ -157,7 +157,7 @@ void SyncController::run(std::shared_ptr<sync::LibrarySyncing> engine, const std
     };
     engine->reconciler().onConflict = [this, alive](const fs::path& file) {
         if (alive.lock()) {
-            record("sync conflict kept at " + file.filename().string());
+            record(std::string("sync conflict kept at ").append(file.filename().string()));
         }
     };
     engine->reconciler().onScriptsArrived = [this, alive](const std::vector<core::Snippet>& snippets) {
@@ -184,7 +184,7 @@ void SyncController::run(std::shared_ptr<sync::LibrarySyncing> engine, const std
         if (m_state.kind != State::Kind::failed) {
             setState(State::running(label));
         }
-        record("sync started: " + label);
+        record(std::string("sync started: ").append(label));
     });
 }
 

@@ -331,6 +331,16 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
              f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
          },
          "skipped", "script snippets are off (Settings → Scripts & AI)", std::string("advanced")},
+        {"script from another computer",
+         [](Fixture& f) {
+             f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
+             f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
+             f.hooks.scriptHeld = [](const core::Snippet&) -> std::optional<std::string> {
+                 return "This snippet's script changed on another computer; open it in the editor to allow it here.";
+             };
+             f.hooks.runScript = [](auto&&...) { ADD_FAILURE() << "a held script must not run"; };
+         },
+         "skipped", "the script arrived through sync and was not seen here", std::nullopt},
         {"script failed",
          [](Fixture& f) {
              f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });

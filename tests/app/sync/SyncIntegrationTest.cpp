@@ -61,7 +61,7 @@ json readJson(const fs::path& file)
 
 void writeJson(const fs::path& file, const json& value)
 {
-    const auto temp = file.parent_path() / ("." + file.filename().string() + ".edit");
+    const auto temp = file.parent_path() / (file.filename().string() + ".edit~");
     typlark::test::writeFile(temp, value.dump(2));
     fs::rename(temp, file);
 }
@@ -173,10 +173,10 @@ protected:
         fs::create_directories(a.root / "groups");
         writeJson(a.groupFile(kWork),
                   groupJson(kWork, "Work",
-                            {snippetJson("11111111-1111-4111-8111-111111111111", ";sig", "Kind regards"),
-                             snippetJson("22222222-2222-4222-8222-222222222222", ";addr", "1 Main Street")}));
+                            {snippetJson("11111111-1111-4111-8111-111111111111", "sig", "Kind regards"),
+                             snippetJson("22222222-2222-4222-8222-222222222222", "addr", "1 Main Street")}));
         writeJson(a.groupFile(kHome),
-                  groupJson(kHome, "Home", {snippetJson("33333333-3333-4333-8333-333333333333", ";wifi", "guest")}));
+                  groupJson(kHome, "Home", {snippetJson("33333333-3333-4333-8333-333333333333", "wifi", "guest")}));
     }
     void TearDown() override
     {
@@ -249,26 +249,27 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     // 2. An edit made while A was not running reaches B after A starts, and
     // the same the other way.
     quit(a);
-    editFile(a, kWork, ";sig", "Best wishes", "2025-03-02T10:00:00Z");
+    editFile(a, kWork, "sig", "Best wishes", "2025-03-02T10:00:00Z");
     launch(a);
-    EXPECT_TRUE(eventually([&] { return texts(b.groupFile(kWork))[";sig"] == "Best wishes"; }))
-        << typlark::test::readFile(b.groupFile(kWork));
+    EXPECT_TRUE(eventually([&] { return texts(b.groupFile(kWork))["sig"] == "Best wishes"; }))
+        << typlark::test::readFile(b.groupFile(kWork)) << "\nA: " << a.log() << "\nB: " << b.log()
+        << "\nfolder: " << typlark::test::readFile(folder / "groups" / (kWork + ".json"));
 
     quit(b);
-    editFile(b, kHome, ";wifi", "visitor", "2025-03-02T11:00:00Z");
+    editFile(b, kHome, "wifi", "visitor", "2025-03-02T11:00:00Z");
     launch(b);
-    EXPECT_TRUE(eventually([&] { return texts(a.groupFile(kHome))[";wifi"] == "visitor"; }))
+    EXPECT_TRUE(eventually([&] { return texts(a.groupFile(kHome))["wifi"] == "visitor"; }))
         << typlark::test::readFile(a.groupFile(kHome));
 
     // 3. The same snippet changed on both while neither ran: B's later edit
     // wins on both, A's version is set aside at B, nothing else changes.
     quit(a);
     quit(b);
-    editFile(a, kWork, ";addr", "2 Side Road", "2025-03-03T10:00:00Z");
-    editFile(b, kWork, ";addr", "3 High Street", "2025-03-03T12:00:00Z");
+    editFile(a, kWork, "addr", "2 Side Road", "2025-03-03T10:00:00Z");
+    editFile(b, kWork, "addr", "3 High Street", "2025-03-03T12:00:00Z");
     launch(a);
     launch(b);
-    const std::map<std::string, std::string> expected{{";addr", "3 High Street"}, {";sig", "Best wishes"}};
+    const std::map<std::string, std::string> expected{{"addr", "3 High Street"}, {"sig", "Best wishes"}};
     EXPECT_TRUE(eventually([&] {
         return texts(a.groupFile(kWork)) == expected && texts(b.groupFile(kWork)) == expected;
     })) << typlark::test::readFile(a.groupFile(kWork))
@@ -276,9 +277,9 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     const auto conflicts = jsonNames(b.root / "sync" / "conflicts");
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_EQ(texts(b.root / "sync" / "conflicts" / conflicts[0]),
-              (std::map<std::string, std::string>{{";addr", "2 Side Road"}}));
-    EXPECT_EQ(texts(a.groupFile(kHome)), (std::map<std::string, std::string>{{";wifi", "visitor"}}));
-    EXPECT_EQ(texts(b.groupFile(kHome)), (std::map<std::string, std::string>{{";wifi", "visitor"}}));
+              (std::map<std::string, std::string>{{"addr", "2 Side Road"}}));
+    EXPECT_EQ(texts(a.groupFile(kHome)), (std::map<std::string, std::string>{{"wifi", "visitor"}}));
+    EXPECT_EQ(texts(b.groupFile(kHome)), (std::map<std::string, std::string>{{"wifi", "visitor"}}));
 
     // 4. A removal marker in the shared folder takes the group out of both.
     fs::rename(folder / "groups" / (kHome + ".json"),

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The store first: its signal type has a member Qt's keywords would hide.
+#include "core/SnippetStore.h"
+
+#include "app/sync/SyncArea.h"
+
+#include <algorithm>
+
+#include "app/AppController.h"
+#include "app/expansion/ExpansionController.h"
+#include "app/sync/SyncController.h"
+
+namespace typlark::app {
+
+std::unique_ptr<Area> makeSyncArea(AppController& app)
+{
+    return std::make_unique<SyncArea>(app);
+}
+
+SyncArea::SyncArea(AppController& app)
+    : m_app(app)
+    , m_scripts(app.defaults())
+{
+}
+
+SyncArea::~SyncArea() = default;
+
+void SyncArea::start(std::string_view step)
+{
+    if (step != "sync" || m_controller) {
+        return;
+    }
+    SyncController::Dependencies deps{m_app.store(),
+                                      m_app.recorder(),
+                                      m_app.scheduler(),
+                                      m_app.clock(),
+                                      m_app.sampleLibrary(),
+                                      [this] {
+                                          if (auto* expansion = m_app.expansion()) {
+                                              expansion->rebuildMatcher();
+                                          }
+                                      },
+                                      [this](const std::vector<core::Snippet>& snippets) {
+                                          for (const auto& snippet : snippets) {
+                                              m_scripts.hold(snippet);
+                                          }
+                                      },
+                                      {}};
+    m_controller = std::make_unique<SyncController>(std::move(deps));
+    QObject::connect(m_controller.get(), &SyncController::changed, &m_app, [this] { m_app.refreshMenuBarState(); });
+    m_controller->apply();
+}
+
+void SyncArea::quit()
+{
+    if (m_controller) {
+        m_controller->stop();
+    }
+}
+
+void SyncArea::show()
+{
+    m_app.showSettings(std::string("sync"), false, std::nullopt);
+}
+
+void SyncArea::saved(const GroupIDs& ids)
+{
+    if (m_controller && m_controller->active()) {
+        m_controller->active()->localSaved(ids);
+    }
+}
+
+void SyncArea::removed(const GroupIDs& ids)
+{
+    if (m_controller && m_controller->active()) {
+        m_controller->active()->localRemoved(ids);
+    }
+}
+
+void SyncArea::restored(const GroupIDs& before, const GroupIDs& after)
+{
+    if (!m_controller) {
+        return;
+    }
+    if (auto* engine = m_controller->active()) {
+        GroupIDs gone;
+        for (const auto& id : before) {
+            if (std::find(after.begin(), after.end(), id) == after.end()) {
+                gone.push_back(id);
+            }
+        }
+        engine->localSaved(after);
+        if (!gone.empty()) {
+            engine->localRemoved(gone);
+        }
+    }
+    m_controller->apply();
+}
+
+std::optional<std::string> SyncArea::heldScript(const core::Snippet& snippet) const
+{
+    if (m_scripts.isHeld(snippet)) {
+        return std::string(ScriptAllowance::heldSentence);
+    }
+    return std::nullopt;
+}
+
+void SyncArea::seen(const core::Uuid& snippetID)
+{
+    if (const auto snippet = m_app.store().snippet(snippetID)) {
+        m_scripts.allow(*snippet);
+    }
+}
+
+bool SyncArea::modeOff() const
+{
+    return m_app.store().settings().sync.mode == core::SyncSettings::Mode::off;
+}
+
+std::optional<std::string> SyncArea::failedMessage() const
+{
+    if (m_controller && m_controller->state().kind == SyncController::State::Kind::failed) {
+        return m_controller->state().text;
+    }
+    return std::nullopt;
+}
+
+} // namespace typlark::app

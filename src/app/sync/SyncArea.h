@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Area.h"
+#include "app/sync/ScriptAllowance.h"
+#include "core/Snippet.h"
+#include "core/Uuid.h"
+
+namespace typlark::app {
+
+class AppController;
+class SyncController;
+
+// Sync in the application: makes the one sync controller at its start-up
+// step, hands the store's saves and removals to the running engine, stops
+// sync first at quit, and keeps scripts that arrived through sync from
+// running until seen here.
+class SyncArea final : public Area {
+public:
+    using GroupIDs = std::vector<core::Uuid>;
+
+    explicit SyncArea(AppController& app);
+    ~SyncArea() override;
+
+    AreaKind kind() const override { return AreaKind::sync; }
+    void start(std::string_view step) override;
+    void quit() override;
+    // The Sync page of the settings window.
+    void show() override;
+
+    // Null before the "sync" step.
+    SyncController* controller() { return m_controller.get(); }
+
+    // After the store's own work on a flush.
+    void saved(const GroupIDs& ids);
+    void removed(const GroupIDs& ids);
+    // A backup replaced the library: its groups count as saved, the groups
+    // it no longer holds as removed; then sync restarts.
+    void restored(const GroupIDs& before, const GroupIDs& after);
+
+    // The sentence an expansion of this snippet's script ends with while it
+    // is held; none when the script may run.
+    std::optional<std::string> heldScript(const core::Snippet& snippet) const;
+    // The user has seen the snippet here (the editor showed it).
+    void seen(const core::Uuid& snippetID);
+
+    // The status menu's sync inputs: failed (with its sentence) unless off.
+    bool modeOff() const;
+    std::optional<std::string> failedMessage() const;
+
+private:
+    AppController& m_app;
+    ScriptAllowance m_scripts;
+    std::unique_ptr<SyncController> m_controller;
+};
+
+std::unique_ptr<Area> makeSyncArea(AppController& app);
+
+} // namespace typlark::app
