@@ -3,7 +3,6 @@
 
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace typlark::sync {
@@ -126,16 +125,17 @@ Result merge(const std::optional<SnippetGroup>& base, const SnippetGroup& local,
     const Table l = tableOf(local);
     const Table r = tableOf(remote);
 
+    // Each id once, at its first occurrence: the other side's order, then
+    // this side's new snippets.
     std::vector<Uuid> order;
     order.reserve(remote.snippets.size() + local.snippets.size());
-    std::unordered_set<Uuid> listed;
     for (const auto& snippet : remote.snippets) {
-        if (listed.insert(snippet.id).second) {
+        if (find(r, snippet.id) == &snippet) {
             order.push_back(snippet.id);
         }
     }
     for (const auto& snippet : local.snippets) {
-        if (listed.insert(snippet.id).second) {
+        if (find(l, snippet.id) == &snippet && !r.contains(snippet.id)) {
             order.push_back(snippet.id);
         }
     }

@@ -80,7 +80,9 @@ void SyncController::stop()
     if (!engine) {
         return;
     }
-    m_deps.scheduler.post([engine] { engine->stop([] {}); });
+    // At quit the event loop has ended, so the engine is told at once; its
+    // own thread does the rest, and the completion keeps it alive.
+    engine->stop([engine] {});
 }
 
 void SyncController::restart(std::int64_t request)

@@ -161,6 +161,14 @@ TEST_F(SyncControllerTest, TwoAppliesMakeOneEngineAndOldReportsAreIgnored)
     EXPECT_EQ(engines[2]->stops, 1);
     scheduler.runPending();
     ASSERT_EQ(engines.size(), 4u);
+
+    // Quitting stops the running engine at once and leaves the state alone.
+    engines[3]->finishStart();
+    const auto before = controller->state();
+    controller->stop();
+    EXPECT_EQ(engines[3]->stops, 1);
+    EXPECT_EQ(controller->active(), nullptr);
+    EXPECT_EQ(controller->state(), before);
 }
 
 TEST_F(SyncControllerTest, ActivityReports)
