@@ -342,18 +342,27 @@ std::int64_t FlightLog::sweep(std::int64_t days, Date now)
     return removed + dropped;
 }
 
-void FlightLog::clear()
+Result<void, std::string> FlightLog::clear()
 {
+    std::string failure;
     for (const auto& file : rotatedFiles()) {
         std::error_code ec;
-        fs::remove(file, ec);
+        if (!fs::remove(file, ec) && ec && failure.empty()) {
+            failure = file.filename().string() + " could not be deleted (" + ec.message() + ").";
+        }
     }
     // Like the sweep's rewrite, this only replaces a log that has a folder;
     // clearing never creates the diagnostics folder.
     std::error_code ec;
     if (fs::is_directory(m_directory, ec)) {
-        (void)AtomicFile::write(std::string_view {}, logFile());
+        if (auto written = AtomicFile::write(std::string_view {}, logFile()); !written) {
+            failure = written.error().message();
+        }
     }
+    if (!failure.empty()) {
+        return failure;
+    }
+    return {};
 }
 
 } // namespace typlark::core

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Date.h"
+#include "Result.h"
 
 namespace typlark::core {
 
@@ -68,8 +69,9 @@ public:
     // nothing.
     std::int64_t sweep(std::int64_t days, Date now);
 
-    // Deletes the rotated logs and empties the current log.
-    void clear();
+    // Deletes the rotated logs and empties the current log. The sentence
+    // says what could not be deleted or emptied.
+    Result<void, std::string> clear();
 
 private:
     std::filesystem::path m_directory;

@@ -254,12 +254,15 @@ std::int64_t FlightRecorder::sweep(std::int64_t days, Date now) noexcept
     }
 }
 
-void FlightRecorder::clear() noexcept
+Result<void, std::string> FlightRecorder::clear() noexcept
 {
     try {
         std::lock_guard lock(m_mutex);
-        m_log.clear();
+        return m_log.clear();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
     } catch (...) {
+        return std::string("The log files could not be reached.");
     }
 }
 

@@ -109,8 +109,9 @@ public:
     // Removes events older than the given days; returns how many went.
     std::int64_t sweep(std::int64_t days, Date now) noexcept;
 
-    // Empties the log; the state file stays.
-    void clear() noexcept;
+    // Empties the log; the state file stays. The sentence says why the log
+    // could not be emptied.
+    Result<void, std::string> clear() noexcept;
 
 private:
     Date now() const;

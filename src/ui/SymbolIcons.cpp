@@ -25,10 +25,13 @@ namespace {
 
 // Symbol name → freedesktop icon name ("" when no theme icon fits). The
 // chevrons stay bundled: theme icons carry padding that eats a 9-pixel mark.
-constexpr std::array<std::pair<const char*, const char*>, 17> kSymbols{{
+constexpr std::array<std::pair<const char*, const char*>, 24> kSymbols{{
+    {"app.badge", ""},
     {"arrow.down.circle.fill", ""},
     {"arrow.right", "go-next-symbolic"},
+    {"arrow.triangle.2.circlepath", ""},
     {"arrow.up.right", ""},
+    {"character.cursor.ibeam", ""},
     {"checkmark", "object-select-symbolic"},
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"chevron.down", ""},
@@ -38,11 +41,15 @@ constexpr std::array<std::pair<const char*, const char*>, 17> kSymbols{{
     {"folder", "folder-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
+    {"lightbulb", ""},
     {"lock", "system-lock-screen-symbolic"},
+    {"lock.shield", ""},
     {"magnifyingglass", "edit-find-symbolic"},
     {"minus.circle", "list-remove-symbolic"},
     {"power", "system-shutdown-symbolic"},
     {"questionmark.circle", "dialog-question-symbolic"},
+    {"terminal", ""},
+    {"text.badge.checkmark", ""},
 }};
 
 QString bundledPath(const QString& symbol)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -329,7 +331,7 @@ TEST(FlightRecorderClear, EmptiesTheLogDropsRotationsAndLeavesTheState)
     ASSERT_TRUE(fs::exists(r.rotated(1)));
     r.recorder.flushState();
     const std::string state = readFile(r.recorder.stateFile());
-    r.recorder.clear();
+    EXPECT_TRUE(r.recorder.clear().ok());
     EXPECT_TRUE(fs::exists(r.recorder.logFile()));
     EXPECT_EQ(fs::file_size(r.recorder.logFile()), 0u);
     EXPECT_FALSE(fs::exists(r.rotated(1)));
@@ -341,8 +343,24 @@ TEST(FlightRecorderClear, EmptiesTheLogDropsRotationsAndLeavesTheState)
 TEST(FlightRecorderClear, WithoutAFolderCreatesNothing)
 {
     Recorder r;
-    r.recorder.clear();
+    EXPECT_TRUE(r.recorder.clear().ok());
     EXPECT_FALSE(fs::exists(r.diagnostics()));
+}
+
+TEST(FlightRecorderClear, SaysWhenTheLogCouldNotBeEmptied)
+{
+    Recorder r;
+    r.recorder.record(FlightKind::quit, "quit");
+    // A read-only folder refuses the empty replacement.
+    fs::permissions(r.diagnostics(), fs::perms::owner_read | fs::perms::owner_exec);
+    const auto cleared = r.recorder.clear();
+    fs::permissions(r.diagnostics(), fs::perms::owner_all);
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes anywhere";
+    }
+    ASSERT_FALSE(cleared.ok());
+    EXPECT_FALSE(cleared.error().empty());
+    EXPECT_EQ(r.recorder.entries().size(), 1u);
 }
 
 TEST(FlightRecorderTyped, LaunchRecordsVersionPidAndTheRunningSystem)
