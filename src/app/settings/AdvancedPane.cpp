@@ -14,10 +14,10 @@
 #include "app/settings/SettingsSection.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
+#include "ui/Deck.h"
 #include "ui/DeckLineEdit.h"
 #include "ui/DeckSelect.h"
 #include "ui/DeckSwitch.h"
-#include "ui/Deck.h"
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
@@ -115,9 +115,9 @@ AdvancedPane::AdvancedPane(SettingsServices& services, SavedToast& toast, QWidge
     for (const Provider p : core::EnumTraits<Provider>::cases) {
         buildKeyRow(ai, p);
     }
-    ai->addLine(new ui::TokenLabel(
-        QStringLiteral("Keys are kept in your keyring, never in your library, a backup, or sync."),
-        ui::Typo::caption(), ui::Palette::muted));
+    ai->addLine(
+        new ui::TokenLabel(QStringLiteral("Keys are kept in your keyring, never in your library, a backup, or sync."),
+                           ui::Typo::caption(), ui::Palette::muted));
     addPart(ai);
 
     refresh();
@@ -148,9 +148,8 @@ AdvancedPane::KeyRow& AdvancedPane::buildKeyRow(SettingsSection* section, Provid
     key.note = new ui::TokenLabel(QString(), ui::Typo::caption(), ui::Palette::muted, key.row);
     key.note->setWordWrap(true);
     key.row->addControl(key.note);
-    key.link = new ui::Button(QStringLiteral("Get an ") + name
-                                  + QStringLiteral(" key"),
-                              ui::LinkButtonStyle{true}, key.row);
+    key.link = new ui::Button(QStringLiteral("Get an ") + name + QStringLiteral(" key"), ui::LinkButtonStyle{true},
+                              key.row);
     key.link->setFont(ui::Typo::caption());
     auto* linkRow = new QHBoxLayout;
     linkRow->addWidget(key.link);
@@ -238,9 +237,9 @@ void AdvancedPane::ask(Provider provider, std::optional<std::string> write)
                 if (answer.written) {
                     const bool ok = answer.written->ok();
                     if (removing) {
-                        row.noteText = ok ? name + QStringLiteral(" key removed.")
-                                          : QStringLiteral("Could not remove the ") + name
-                                + QStringLiteral(" key. Try again.");
+                        row.noteText = ok
+                            ? name + QStringLiteral(" key removed.")
+                            : QStringLiteral("Could not remove the ") + name + QStringLiteral(" key. Try again.");
                     } else if (ok) {
                         row.noteText = name + QStringLiteral(" key saved to your keyring.");
                         row.field->clear();

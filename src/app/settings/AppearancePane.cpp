@@ -34,7 +34,8 @@ void setChecked(ui::DeckSwitch* control, bool on)
 // Read-only text exactly as tall as its wrapped content.
 class PreviewText : public QTextEdit {
 public:
-    explicit PreviewText(QWidget* parent) : QTextEdit(parent)
+    explicit PreviewText(QWidget* parent)
+        : QTextEdit(parent)
     {
         setReadOnly(true);
         setFrameShape(QFrame::NoFrame);
@@ -72,8 +73,8 @@ AppearancePane::AppearancePane(SettingsServices& services, SavedToast& toast, QW
 {
     auto* editor = new SettingsSection(
         QStringLiteral("The editor"),
-        QStringLiteral("Snippet content only. Everything else in the window stays at the system size."),
-        services.links, this);
+        QStringLiteral("Snippet content only. Everything else in the window stays at the system size."), services.links,
+        this);
     editor->setObjectName(QStringLiteral("editor"));
 
     auto* size = new SettingsRow(QStringLiteral("Text size"), std::nullopt, false, services.links);
@@ -177,8 +178,8 @@ void AppearancePane::fillPreview(const core::AppearanceSettings& look)
         ? std::clamp(look.editorFontSize, 1.0, 200.0)
         : core::AppearanceSettings::defaultFontSize;
     const ui::Appearance appearance = ui::appearanceOf(*this);
-    m_preview->setFont(ui::Typo::font(size, QFont::Normal,
-                                      look.editorMonospaced ? ui::Typo::Design::Monospaced : ui::Typo::Design::Default));
+    m_preview->setFont(ui::Typo::font(
+        size, QFont::Normal, look.editorMonospaced ? ui::Typo::Design::Monospaced : ui::Typo::Design::Default));
     QPalette pal = m_preview->palette();
     pal.setColor(QPalette::Text, ui::resolve(ui::Palette::ink, appearance));
     m_preview->setPalette(pal);

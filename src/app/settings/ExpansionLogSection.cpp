@@ -21,8 +21,9 @@ ExpansionLogSection::ExpansionLogSection(SettingsServices& services, SavedToast&
     : SettingsSection(QStringLiteral("Expansion Log"),
                       QStringLiteral("The log holds what expanded, where, how, and how long it took, by length only, "
                                      "never a word of what was expanded. Statistics reads it too."),
-                      services.links, parent),
-      m_services(services), m_toast(toast)
+                      services.links, parent)
+    , m_services(services)
+    , m_toast(toast)
 {
     setObjectName(QStringLiteral("log"));
     auto* keep = new SettingsRow(QStringLiteral("Keep it for"), QStringLiteral("0 keeps it forever."), false,

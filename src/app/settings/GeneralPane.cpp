@@ -12,10 +12,10 @@
 #include "app/settings/ShortcutSlot.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
+#include "ui/Deck.h"
 #include "ui/DeckSegmented.h"
 #include "ui/DeckSelect.h"
 #include "ui/DeckSwitch.h"
-#include "ui/Deck.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/SymbolIcons.h"
@@ -31,7 +31,9 @@ namespace {
 class SymbolView : public QWidget {
 public:
     SymbolView(QString symbol, ui::DynamicColor color, QWidget* parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_color(color)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_color(color)
     {
         setFixedSize(14, 14);
     }
@@ -141,9 +143,9 @@ void GeneralPane::buildAppearance()
 
 void GeneralPane::buildFeedback()
 {
-    auto* section = new SettingsSection(QStringLiteral("Expansion feedback"),
-                                        QStringLiteral("A sound or a brief flash of the tray mark after each expansion."),
-                                        services().links, this);
+    auto* section = new SettingsSection(
+        QStringLiteral("Expansion feedback"),
+        QStringLiteral("A sound or a brief flash of the tray mark after each expansion."), services().links, this);
     section->setObjectName(QStringLiteral("feedback"));
     auto* sound = new SettingsRow(QStringLiteral("Sound"), std::nullopt, false, services().links);
     std::vector<ui::DeckSelect::Option> options{{QStringLiteral("none"), QStringLiteral("None")}};

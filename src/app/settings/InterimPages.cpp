@@ -11,7 +11,8 @@
 namespace typlark::app {
 
 ExpansionLogPage::ExpansionLogPage(SettingsServices& services, SavedToast& toast, QWidget* parent)
-    : SettingsPage(services, toast, parent), m_log(new ExpansionLogSection(services, toast, this))
+    : SettingsPage(services, toast, parent)
+    , m_log(new ExpansionLogSection(services, toast, this))
 {
     addPart(m_log);
 }
@@ -22,7 +23,8 @@ void ExpansionLogPage::refresh()
 }
 
 UpdatesPage::UpdatesPage(SettingsServices& services, SavedToast& toast, QWidget* parent)
-    : SettingsPage(services, toast, parent), m_updates(new UpdatesSection(services, toast, this))
+    : SettingsPage(services, toast, parent)
+    , m_updates(new UpdatesSection(services, toast, this))
 {
     addPart(m_updates);
 }
@@ -34,8 +36,7 @@ void UpdatesPage::refresh()
 
 namespace {
 
-template <typename Page>
-PageFactory factory()
+template <typename Page> PageFactory factory()
 {
     return [](SettingsServices& services, SavedToast& toast, QWidget* parent) -> SettingsPage* {
         return new Page(services, toast, parent);
@@ -47,12 +48,9 @@ PageFactory factory()
 PageRegistry standardPages()
 {
     return {
-        {SettingsTab::general, factory<GeneralPane>()},
-        {SettingsTab::expansion, factory<ExpansionLogPage>()},
-        {SettingsTab::appearance, factory<AppearancePane>()},
-        {SettingsTab::suggestions, factory<SuggestionsPane>()},
-        {SettingsTab::advanced, factory<AdvancedPane>()},
-        {SettingsTab::about, factory<UpdatesPage>()},
+        {SettingsTab::general, factory<GeneralPane>()},       {SettingsTab::expansion, factory<ExpansionLogPage>()},
+        {SettingsTab::appearance, factory<AppearancePane>()}, {SettingsTab::suggestions, factory<SuggestionsPane>()},
+        {SettingsTab::advanced, factory<AdvancedPane>()},     {SettingsTab::about, factory<UpdatesPage>()},
     };
 }
 

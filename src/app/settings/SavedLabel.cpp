@@ -20,7 +20,9 @@ constexpr qreal kGap = 5;
 constexpr qreal kSymbol = 11;
 } // namespace
 
-SavedLabel::SavedLabel(SavedToast& toast, QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+SavedLabel::SavedLabel(SavedToast& toast, QWidget* parent)
+    : QWidget(parent)
+    , m_animation(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Saved"));

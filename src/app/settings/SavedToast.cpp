@@ -5,7 +5,11 @@
 
 namespace typlark::app {
 
-SavedToast::SavedToast(core::Scheduler& scheduler, QObject* parent) : QObject(parent), m_scheduler(scheduler) {}
+SavedToast::SavedToast(core::Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
+{
+}
 
 SavedToast::~SavedToast()
 {

@@ -8,7 +8,10 @@
 namespace typlark::app {
 
 SettingsPage::SettingsPage(SettingsServices& services, SavedToast& toast, QWidget* parent)
-    : QWidget(parent), m_services(services), m_toast(toast), m_column(new QVBoxLayout(this))
+    : QWidget(parent)
+    , m_services(services)
+    , m_toast(toast)
+    , m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(18);

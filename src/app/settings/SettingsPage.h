@@ -25,7 +25,7 @@ public:
     ~SettingsPage() override;
 
     // Re-reads the settings and anything else the page shows.
-    virtual void refresh() {}
+    virtual void refresh() { }
 
     // The section (or other part) with that identity, if the page has one.
     QWidget* part(const QString& identity) const;

@@ -30,7 +30,9 @@ constexpr ui::DynamicColor kOnInkSelected = ui::fixedColor(0xF9FAFC, 0.12);
 // selected. The whole rectangle takes clicks.
 class RailEntry : public QAbstractButton {
 public:
-    RailEntry(SettingsTab tab, SettingsState& state, QWidget* parent) : QAbstractButton(parent), m_tab(tab)
+    RailEntry(SettingsTab tab, SettingsState& state, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_tab(tab)
     {
         setText(SettingsTabs::title(tab));
         setAccessibleName(text());
@@ -75,7 +77,11 @@ private:
 
 class BrandLine : public QWidget {
 public:
-    explicit BrandLine(QWidget* parent) : QWidget(parent) { setFixedHeight(28); }
+    explicit BrandLine(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(28);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -93,7 +99,11 @@ protected:
 
 class Rule : public QWidget {
 public:
-    explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit Rule(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -107,7 +117,9 @@ protected:
 
 SettingsRail::SettingsRail(SettingsState& state, std::vector<SettingsTab> tabs, const QString& versionLine,
                            ShortcutSlot* shortcut, QWidget* parent)
-    : QWidget(parent), m_state(state), m_shortcut(shortcut)
+    : QWidget(parent)
+    , m_state(state)
+    , m_shortcut(shortcut)
 {
     setFixedWidth(railWidth);
     auto* column = new QVBoxLayout(this);

@@ -44,7 +44,10 @@ QWidget* columned(QWidget* content, QMargins padding, QWidget* parent)
 } // namespace
 
 SettingsRoot::SettingsRoot(SettingsState& state, SettingsServices& services, PageRegistry pages, QWidget* parent)
-    : QWidget(parent), m_state(state), m_services(services), m_pages(std::move(pages))
+    : QWidget(parent)
+    , m_state(state)
+    , m_services(services)
+    , m_pages(std::move(pages))
 {
     setAutoFillBackground(true);
     auto* row = new QHBoxLayout(this);
@@ -181,9 +184,7 @@ void SettingsRoot::scrollTargetChanged()
     if (!target) {
         return;
     }
-    QWidget* part = *target == m_pageHolder->objectName() ? m_pageHolder
-        : m_page                                          ? m_page->part(*target)
-                                                          : nullptr;
+    QWidget* part = *target == m_pageHolder->objectName() ? m_pageHolder : m_page ? m_page->part(*target) : nullptr;
     if (part) {
         // Lay out first, so a page built a moment ago has its real geometry.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -213,9 +214,7 @@ void SettingsRoot::showingHelpChanged(bool showing)
     }
     const SettingsTab tab = shownTab(m_state.tab());
     auto* guide = new TyplarkPageGuide(
-        tab,
-        [this](SettingsTab other) { m_state.setTab(shownTab(other)); },
-        m_services.links, window());
+        tab, [this](SettingsTab other) { m_state.setTab(shownTab(other)); }, m_services.links, window());
     guide->setAttribute(Qt::WA_DeleteOnClose);
     guide->setWindowModality(Qt::WindowModal);
     connect(guide, &QDialog::finished, this, [this] {

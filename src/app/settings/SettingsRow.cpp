@@ -13,7 +13,11 @@ namespace typlark::app {
 
 SettingsRow::SettingsRow(const QString& label, const std::optional<QString>& detail, bool stacked,
                          InAppLinkHandler links, QWidget* parent)
-    : QWidget(parent), m_label(label), m_stacked(stacked), m_links(std::move(links)), m_labelBlock(new QVBoxLayout)
+    : QWidget(parent)
+    , m_label(label)
+    , m_stacked(stacked)
+    , m_links(std::move(links))
+    , m_labelBlock(new QVBoxLayout)
 {
     m_labelBlock->setContentsMargins(0, 0, 0, 0);
     m_labelBlock->setSpacing(3);

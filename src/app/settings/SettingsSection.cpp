@@ -13,9 +13,12 @@
 
 namespace typlark::app {
 
-SettingsSection::SettingsSection(const QString& title, const std::optional<QString>& footnote,
-                                 InAppLinkHandler links, QWidget* parent)
-    : QWidget(parent), m_title(title), m_footnote(footnote), m_card(nullptr)
+SettingsSection::SettingsSection(const QString& title, const std::optional<QString>& footnote, InAppLinkHandler links,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_title(title)
+    , m_footnote(footnote)
+    , m_card(nullptr)
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -3,7 +3,11 @@
 
 namespace typlark::app {
 
-SettingsState::SettingsState(core::Scheduler& scheduler, QObject* parent) : QObject(parent), m_toast(scheduler) {}
+SettingsState::SettingsState(core::Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_toast(scheduler)
+{
+}
 
 void SettingsState::setTab(SettingsTab tab)
 {

@@ -6,15 +6,24 @@ namespace typlark::app::SettingsTabs {
 std::string_view toRaw(SettingsTab tab)
 {
     switch (tab) {
-    case SettingsTab::general: return "general";
-    case SettingsTab::expansion: return "expansion";
-    case SettingsTab::appearance: return "appearance";
-    case SettingsTab::apps: return "apps";
-    case SettingsTab::suggestions: return "suggestions";
-    case SettingsTab::permissions: return "permissions";
-    case SettingsTab::sync: return "sync";
-    case SettingsTab::advanced: return "advanced";
-    case SettingsTab::about: return "about";
+    case SettingsTab::general:
+        return "general";
+    case SettingsTab::expansion:
+        return "expansion";
+    case SettingsTab::appearance:
+        return "appearance";
+    case SettingsTab::apps:
+        return "apps";
+    case SettingsTab::suggestions:
+        return "suggestions";
+    case SettingsTab::permissions:
+        return "permissions";
+    case SettingsTab::sync:
+        return "sync";
+    case SettingsTab::advanced:
+        return "advanced";
+    case SettingsTab::about:
+        return "about";
     }
     return {};
 }
@@ -32,15 +41,24 @@ std::optional<SettingsTab> fromRaw(std::string_view raw)
 QString title(SettingsTab tab)
 {
     switch (tab) {
-    case SettingsTab::general: return QStringLiteral("General");
-    case SettingsTab::expansion: return QStringLiteral("Expansion");
-    case SettingsTab::appearance: return QStringLiteral("Editor & Menu Bar");
-    case SettingsTab::apps: return QStringLiteral("Apps");
-    case SettingsTab::suggestions: return QStringLiteral("Suggestions");
-    case SettingsTab::permissions: return QStringLiteral("Permissions");
-    case SettingsTab::sync: return QStringLiteral("Sync");
-    case SettingsTab::advanced: return QStringLiteral("Scripts & AI");
-    case SettingsTab::about: return QStringLiteral("About");
+    case SettingsTab::general:
+        return QStringLiteral("General");
+    case SettingsTab::expansion:
+        return QStringLiteral("Expansion");
+    case SettingsTab::appearance:
+        return QStringLiteral("Editor & Menu Bar");
+    case SettingsTab::apps:
+        return QStringLiteral("Apps");
+    case SettingsTab::suggestions:
+        return QStringLiteral("Suggestions");
+    case SettingsTab::permissions:
+        return QStringLiteral("Permissions");
+    case SettingsTab::sync:
+        return QStringLiteral("Sync");
+    case SettingsTab::advanced:
+        return QStringLiteral("Scripts & AI");
+    case SettingsTab::about:
+        return QStringLiteral("About");
     }
     return {};
 }
@@ -48,15 +66,24 @@ QString title(SettingsTab tab)
 QString symbol(SettingsTab tab)
 {
     switch (tab) {
-    case SettingsTab::general: return QStringLiteral("gearshape");
-    case SettingsTab::expansion: return QStringLiteral("text.badge.checkmark");
-    case SettingsTab::appearance: return QStringLiteral("character.cursor.ibeam");
-    case SettingsTab::apps: return QStringLiteral("app.badge");
-    case SettingsTab::suggestions: return QStringLiteral("lightbulb");
-    case SettingsTab::permissions: return QStringLiteral("lock.shield");
-    case SettingsTab::sync: return QStringLiteral("arrow.triangle.2.circlepath");
-    case SettingsTab::advanced: return QStringLiteral("terminal");
-    case SettingsTab::about: return QStringLiteral("info.circle");
+    case SettingsTab::general:
+        return QStringLiteral("gearshape");
+    case SettingsTab::expansion:
+        return QStringLiteral("text.badge.checkmark");
+    case SettingsTab::appearance:
+        return QStringLiteral("character.cursor.ibeam");
+    case SettingsTab::apps:
+        return QStringLiteral("app.badge");
+    case SettingsTab::suggestions:
+        return QStringLiteral("lightbulb");
+    case SettingsTab::permissions:
+        return QStringLiteral("lock.shield");
+    case SettingsTab::sync:
+        return QStringLiteral("arrow.triangle.2.circlepath");
+    case SettingsTab::advanced:
+        return QStringLiteral("terminal");
+    case SettingsTab::about:
+        return QStringLiteral("info.circle");
     }
     return {};
 }
@@ -172,15 +199,24 @@ QStringList instructions(SettingsTab tab)
 std::vector<SettingsTab> related(SettingsTab tab)
 {
     switch (tab) {
-    case SettingsTab::general: return {SettingsTab::expansion, SettingsTab::permissions};
-    case SettingsTab::expansion: return {SettingsTab::apps, SettingsTab::permissions};
-    case SettingsTab::appearance: return {SettingsTab::general};
-    case SettingsTab::apps: return {SettingsTab::expansion, SettingsTab::permissions};
-    case SettingsTab::suggestions: return {SettingsTab::apps};
-    case SettingsTab::permissions: return {SettingsTab::general};
-    case SettingsTab::sync: return {SettingsTab::about};
-    case SettingsTab::advanced: return {SettingsTab::expansion};
-    case SettingsTab::about: return {SettingsTab::sync};
+    case SettingsTab::general:
+        return {SettingsTab::expansion, SettingsTab::permissions};
+    case SettingsTab::expansion:
+        return {SettingsTab::apps, SettingsTab::permissions};
+    case SettingsTab::appearance:
+        return {SettingsTab::general};
+    case SettingsTab::apps:
+        return {SettingsTab::expansion, SettingsTab::permissions};
+    case SettingsTab::suggestions:
+        return {SettingsTab::apps};
+    case SettingsTab::permissions:
+        return {SettingsTab::general};
+    case SettingsTab::sync:
+        return {SettingsTab::about};
+    case SettingsTab::advanced:
+        return {SettingsTab::expansion};
+    case SettingsTab::about:
+        return {SettingsTab::sync};
     }
     return {};
 }

@@ -19,8 +19,9 @@ enum class SettingsTab { general, expansion, appearance, apps, suggestions, perm
 namespace SettingsTabs {
 
 inline constexpr std::array<SettingsTab, 9> all{
-    SettingsTab::general, SettingsTab::expansion,   SettingsTab::appearance, SettingsTab::apps,  SettingsTab::suggestions,
-    SettingsTab::permissions, SettingsTab::sync, SettingsTab::advanced, SettingsTab::about};
+    SettingsTab::general, SettingsTab::expansion,   SettingsTab::appearance,
+    SettingsTab::apps,    SettingsTab::suggestions, SettingsTab::permissions,
+    SettingsTab::sync,    SettingsTab::advanced,    SettingsTab::about};
 
 std::string_view toRaw(SettingsTab tab);
 // Exactly a raw value (case-sensitive); none for anything else.

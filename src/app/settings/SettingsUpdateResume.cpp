@@ -27,7 +27,10 @@ fs::path SettingsUpdateResume::receiptFile(const core::StoreLayout::Environment&
 
 SettingsUpdateResume::SettingsUpdateResume(fs::path file, const core::Clock& clock, core::Scheduler& scheduler,
                                            std::function<void(const std::string&)> systemLog)
-    : m_file(std::move(file)), m_clock(clock), m_scheduler(scheduler), m_systemLog(std::move(systemLog))
+    : m_file(std::move(file))
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_systemLog(std::move(systemLog))
 {
 }
 

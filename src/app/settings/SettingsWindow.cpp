@@ -13,8 +13,11 @@ namespace typlark::app {
 
 SettingsWindow::SettingsWindow(SettingsServices services, PageRegistry pages, std::function<void(QWidget*)> present,
                                QWidget* parent)
-    : EscapableWindow(parent, Qt::Window), m_services(std::move(services)), m_state(*m_services.scheduler),
-      m_root(nullptr), m_present(std::move(present))
+    : EscapableWindow(parent, Qt::Window)
+    , m_services(std::move(services))
+    , m_state(*m_services.scheduler)
+    , m_root(nullptr)
+    , m_present(std::move(present))
 {
     setWindowTitle(title);
     setMinimumSize(minimumContentSize);

@@ -73,8 +73,8 @@ SuggestionsPane::SuggestionsPane(SettingsServices& services, SavedToast& toast, 
     suggested->addLine(m_threshold);
 
     m_length = new SettingsRow(QStringLiteral("Shortest phrase worth suggesting"), std::nullopt, false, services.links);
-    m_lengthField = new ui::DeckNumberField(
-        static_cast<int>(services.store->settings().suggestions.minimumLength), 8, 200, QStringLiteral("characters"));
+    m_lengthField = new ui::DeckNumberField(static_cast<int>(services.store->settings().suggestions.minimumLength), 8,
+                                            200, QStringLiteral("characters"));
     m_length->addControl(m_lengthField);
     connect(m_lengthField, &ui::DeckNumberField::valueChanged, this,
             [this](int value) { edit([value](core::SuggestionSettings& s) { s.minimumLength = value; }); });

@@ -21,7 +21,11 @@ namespace {
 
 class Mark : public QWidget {
 public:
-    Mark(int w, int h, QWidget* parent) : QWidget(parent) { setFixedSize(w, h); }
+    Mark(int w, int h, QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(w, h);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -34,9 +38,10 @@ protected:
 
 } // namespace
 
-TyplarkPageGuide::TyplarkPageGuide(SettingsTab tab, std::function<void(SettingsTab)> onNavigate,
-                                   InAppLinkHandler links, QWidget* parent)
-    : QDialog(parent), m_tab(tab)
+TyplarkPageGuide::TyplarkPageGuide(SettingsTab tab, std::function<void(SettingsTab)> onNavigate, InAppLinkHandler links,
+                                   QWidget* parent)
+    : QDialog(parent)
+    , m_tab(tab)
 {
     setWindowTitle(SettingsTabs::title(tab));
     setAutoFillBackground(true);
@@ -104,7 +109,8 @@ TyplarkPageGuide::TyplarkPageGuide(SettingsTab tab, std::function<void(SettingsT
 
     // As tall as the wrapped sentences need at the fixed width.
     stack->activate();
-    setFixedHeight(stack->hasHeightForWidth() ? stack->totalHeightForWidth(guideWidth) : stack->totalSizeHint().height());
+    setFixedHeight(stack->hasHeightForWidth() ? stack->totalHeightForWidth(guideWidth)
+                                              : stack->totalSizeHint().height());
 }
 
 } // namespace typlark::app

@@ -21,7 +21,7 @@ public:
     // The check's answer.
     enum class Availability { unknown, upToDate, available };
     virtual Availability availability() const = 0;
-    // The offered version as shown to the user, without a leading "v".
+    // The offered version as the feed gives it ("2.1" or "v2.1").
     virtual QString offeredVersion() const = 0;
     // The offered item's release notes (http or https only), if any.
     virtual std::optional<QUrl> releaseNotes() const = 0;

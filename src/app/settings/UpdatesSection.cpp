@@ -9,6 +9,7 @@
 #include "app/settings/SettingsSection.h"
 #include "app/settings/UpdateStatus.h"
 #include "core/SnippetStore.h"
+#include "core/UpdateAvailability.h"
 #include "ui/Button.h"
 #include "ui/Deck.h"
 #include "ui/DeckSelect.h"
@@ -21,21 +22,10 @@ namespace typlark::app {
 
 using Channel = core::UpdateSettings::Channel;
 
-namespace {
-
-// Versions are written with one "v" in front, whatever the source holds.
-QString withoutV(QString version)
-{
-    if (version.startsWith(u'v') || version.startsWith(u'V')) {
-        version.remove(0, 1);
-    }
-    return version;
-}
-
-} // namespace
-
 UpdatesSection::UpdatesSection(SettingsServices& services, SavedToast& toast, QWidget* parent)
-    : QWidget(parent), m_services(services), m_toast(toast)
+    : QWidget(parent)
+    , m_services(services)
+    , m_toast(toast)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -163,8 +153,8 @@ void UpdatesSection::edit(const std::function<void(core::UpdateSettings&)>& chan
     if (reconfigure && m_services.updates) {
         // Downloads follow checks: off whenever checks are off, whatever is stored.
         const core::UpdateSettings& u = m_services.store->settings().updates;
-        m_services.updates->configureUpdater(u.automaticallyChecks,
-                                             u.automaticallyChecks && u.automaticallyDownloads, dayInSeconds);
+        m_services.updates->configureUpdater(u.automaticallyChecks, u.automaticallyChecks && u.automaticallyDownloads,
+                                             dayInSeconds);
     }
 }
 
@@ -198,7 +188,8 @@ void UpdatesSection::showStatus()
     } else {
         m_status->setFullText(status->statusLine());
     }
-    m_running->setFullText(QStringLiteral("You have v") + withoutV(QString::fromStdString(m_services.version)) + u'.');
+    m_running->setFullText(QStringLiteral("You have ")
+                           + QString::fromStdString(core::displayVersion(m_services.version)) + u'.');
     m_running->setVisible(offered);
     const auto& lastCheck = m_services.store->settings().updates.lastCheck;
     m_lastCheck->setFullText(status ? status->lastCheckLine(lastCheck) : QStringLiteral("Never checked"));
@@ -206,7 +197,8 @@ void UpdatesSection::showStatus()
     m_notes->setVisible(offered && canUpdate && status->releaseNotes().has_value());
     m_install->setVisible(offered && canUpdate);
     if (offered) {
-        m_install->setText(QStringLiteral("Install v") + withoutV(status->offeredVersion()));
+        m_install->setText(QStringLiteral("Install ")
+                           + QString::fromStdString(core::displayVersion(status->offeredVersion().toStdString())));
     }
     const std::optional<QString> note = status ? status->note() : std::nullopt;
     m_note->setFullText(note.value_or(QString()));

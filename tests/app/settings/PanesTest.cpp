@@ -8,8 +8,8 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <unistd.h>
 
@@ -39,8 +39,7 @@ namespace {
 
 // Kit widgets carry no meta-object of their own, so qobject_cast cannot tell
 // them apart: look them up by their C++ type.
-template <typename T>
-std::vector<T*> all(QWidget& root)
+template <typename T> std::vector<T*> all(QWidget& root)
 {
     std::vector<T*> found;
     for (auto* child : root.findChildren<QWidget*>()) {
@@ -51,8 +50,7 @@ std::vector<T*> all(QWidget& root)
     return found;
 }
 
-template <typename T = QAbstractButton>
-T* named(QWidget& root, const QString& name)
+template <typename T = QAbstractButton> T* named(QWidget& root, const QString& name)
 {
     for (auto* w : all<T>(root)) {
         if (w->accessibleName() == name || w->text() == name) {
@@ -62,8 +60,7 @@ T* named(QWidget& root, const QString& name)
     return nullptr;
 }
 
-template <typename T>
-T* only(QWidget& root)
+template <typename T> T* only(QWidget& root)
 {
     const auto found = all<T>(root);
     return found.size() == 1 ? found.front() : nullptr;
@@ -288,7 +285,8 @@ TEST(AdvancedPane, ScriptList)
         return list;
     };
     EXPECT_EQ(app::AdvancedPane::scriptList(snippets(0)), QString());
-    EXPECT_EQ(app::AdvancedPane::scriptList(snippets(1)), QStringLiteral("1 snippet in your library is a script: Script 1"));
+    EXPECT_EQ(app::AdvancedPane::scriptList(snippets(1)),
+              QStringLiteral("1 snippet in your library is a script: Script 1"));
     EXPECT_EQ(app::AdvancedPane::scriptList(snippets(5)),
               QStringLiteral("5 snippets in your library are scripts: Script 1, Script 2, Script 3, Script 4…"));
 }
@@ -392,8 +390,7 @@ TEST(UpdatesSection, StatusMatrix)
         {A::unknown, true, false, true, "Checking…", false, false, false, false},
         {A::upToDate, false, false, true, "You're up to date.", false, false, false, true},
         {A::available, false, false, true, "v2.1 is available.", true, true, true, true},
-        {A::available, false, false, false, "Updates start once Typlark is in Applications.", true, false, false,
-         true},
+        {A::available, false, false, false, "Updates start once Typlark is in Applications.", true, false, false, true},
     };
     for (const Case& c : cases) {
         test::SettingsFixture f;
@@ -505,5 +502,6 @@ TEST(ExpansionLogSection, AFailedClearSaysSo)
         GTEST_SKIP() << "root writes anywhere";
     }
     ASSERT_TRUE(section.note());
-    EXPECT_TRUE(section.note()->startsWith(QStringLiteral("The log could not be cleared: "))) << section.note()->toStdString();
+    EXPECT_TRUE(section.note()->startsWith(QStringLiteral("The log could not be cleared: ")))
+        << section.note()->toStdString();
 }

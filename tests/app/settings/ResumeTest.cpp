@@ -43,8 +43,8 @@ TEST(SettingsUpdateResume, ReceiptsByAgeAndContent)
         {"600 s old", [](Resume& r) { r.write("advanced", 600s); }, false},
         {"from the future", [](Resume& r) { r.write("advanced", -5s); }, false},
         {"empty pane", [](Resume& r) { r.write("", 1s); }, false},
-        {"ISO date", [](Resume& r) { test::writeFile(r.file, R"({"pane":"sync","writtenAt":"2026-12-13T10:00:00Z"})"); },
-         false},
+        {"ISO date",
+         [](Resume& r) { test::writeFile(r.file, R"({"pane":"sync","writtenAt":"2026-12-13T10:00:00Z"})"); }, false},
         {"not JSON", [](Resume& r) { test::writeFile(r.file, "pane=sync"); }, false},
         {"4,095 bytes",
          [](Resume& r) {

@@ -27,8 +27,7 @@ using app::SettingsSection;
 
 namespace {
 
-template <typename T>
-std::vector<T*> all(QWidget& root)
+template <typename T> std::vector<T*> all(QWidget& root)
 {
     std::vector<T*> found;
     for (auto* child : root.findChildren<QWidget*>()) {
@@ -115,11 +114,7 @@ TEST(SettingsSection, HairlinesOnlyBetweenShownLines)
         int rules;
     };
     const Case cases[] = {
-        {1, {}, 1, 0},
-        {3, {}, 3, 2},
-        {3, {0}, 2, 1},
-        {3, {1}, 2, 1},
-        {3, {0, 1, 2}, 0, 0},
+        {1, {}, 1, 0}, {3, {}, 3, 2}, {3, {0}, 2, 1}, {3, {1}, 2, 1}, {3, {0, 1, 2}, 0, 0},
     };
     for (const Case& c : cases) {
         SettingsSection section(QStringLiteral("Startup"), std::nullopt, {});
@@ -184,9 +179,8 @@ TEST(SettingsSection, Screenshot)
         stack->setSpacing(18);
         auto* label = new app::SavedLabel(toast, &page);
         stack->addWidget(label, 0, Qt::AlignRight);
-        auto* section = new SettingsSection(QStringLiteral("Startup"),
-                                            QStringLiteral("A footnote with [a link](typlark://settings/apps)."), {},
-                                            &page);
+        auto* section = new SettingsSection(
+            QStringLiteral("Startup"), QStringLiteral("A footnote with [a link](typlark://settings/apps)."), {}, &page);
         auto* one = new SettingsRow(QStringLiteral("Launch at login"),
                                     QStringLiteral("Typlark starts with your computer."), false, {});
         one->addControl(ui::brandSwitch(QStringLiteral("Launch at login")));

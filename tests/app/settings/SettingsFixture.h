@@ -65,8 +65,10 @@ public:
         case Availability::available:
             return QStringLiteral("v") + (version.startsWith(u'v') ? version.mid(1) : version)
                 + QStringLiteral(" is available.");
-        case Availability::upToDate: return QStringLiteral("You're up to date.");
-        case Availability::unknown: break;
+        case Availability::upToDate:
+            return QStringLiteral("You're up to date.");
+        case Availability::unknown:
+            break;
         }
         return hasFailed ? QStringLiteral("The update server could not be reached.")
                          : QStringLiteral("Typlark checks once a day.");
@@ -250,8 +252,9 @@ struct SettingsFixture {
         };
         services.setShowInDock = [this](bool on) {
             store.editSettings([on](core::Settings& s) { s.showInDock = on; });
-            recorder.record(core::FlightKind::menu, on ? "shown in the taskbar and the app switcher"
-                                                       : "hidden from the taskbar and the app switcher");
+            recorder.record(core::FlightKind::menu,
+                            on ? "shown in the taskbar and the app switcher"
+                               : "hidden from the taskbar and the app switcher");
         };
         services.applyAppearance = [this] { ++appearanceApplied; };
         services.soundNames = [] { return std::vector<std::string>{"bell", "complete", "message"}; };

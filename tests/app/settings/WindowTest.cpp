@@ -166,8 +166,9 @@ TEST(SettingsWindow, RailAndPage)
     f.window->show(std::nullopt, false, std::nullopt);
     auto& root = f.window->root();
     std::vector<SettingsTab> listed = root.tabs();
-    EXPECT_EQ(listed, (std::vector<SettingsTab>{SettingsTab::general, SettingsTab::expansion, SettingsTab::appearance,
-                                                SettingsTab::suggestions, SettingsTab::advanced, SettingsTab::about}));
+    EXPECT_EQ(listed,
+              (std::vector<SettingsTab>{SettingsTab::general, SettingsTab::expansion, SettingsTab::appearance,
+                                        SettingsTab::suggestions, SettingsTab::advanced, SettingsTab::about}));
     EXPECT_EQ(root.rail()->width(), 214);
     EXPECT_EQ(root.rail()->shortcutShown(), QStringLiteral("Ctrl+Shift+Space"));
 
@@ -235,7 +236,8 @@ TEST(SettingsWindow, Screenshots)
             for (const SettingsTab tab : f.window->root().tabs()) {
                 f.window->show(tab, false, std::nullopt);
                 if (tab == SettingsTab::advanced) {
-                    test::waitFor([&] { return f.keys && !f.window->root().page()->findChildren<QWidget*>().isEmpty(); });
+                    test::waitFor(
+                        [&] { return f.keys && !f.window->root().page()->findChildren<QWidget*>().isEmpty(); });
                     test::waitFor([] { return false; }, 300ms);
                 }
                 QCoreApplication::processEvents();
