@@ -79,4 +79,13 @@ core::Result<void, QString> LoginItem::enable() const
     return {};
 }
 
+core::Result<void, QString> LoginItem::disable() const
+{
+    QFile entry(file());
+    if (!entry.exists() || entry.remove()) {
+        return {};
+    }
+    return QStringLiteral("Could not remove %1: %2").arg(file(), entry.errorString());
+}
+
 } // namespace typlark::app

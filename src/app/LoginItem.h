@@ -20,6 +20,8 @@ public:
     // Writes the entry (a new file renamed into place). The sentence says why
     // it could not be written.
     core::Result<void, QString> enable() const;
+    // Removes Typlark's own entry; none there is not a failure.
+    core::Result<void, QString> disable() const;
 
     static QString standardFolder();
 

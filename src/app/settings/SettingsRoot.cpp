@@ -13,6 +13,7 @@
 #include "app/settings/SettingsRail.h"
 #include "app/settings/SettingsState.h"
 #include "app/settings/TyplarkPageGuide.h"
+#include "ui/Appearance.h"
 #include "ui/Button.h"
 #include "ui/Hairline.h"
 #include "ui/Masthead.h"
@@ -146,6 +147,22 @@ void SettingsRoot::showEvent(QShowEvent* event)
     }
 }
 
+void SettingsRoot::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Some texts take their colours when built: a new theme builds the page
+    // again, where it was scrolled to.
+    if (event->type() == QEvent::PaletteChange && m_page) {
+        const SettingsTab shown = shownTab(m_state.tab());
+        if (m_pageAppearance != ui::appearanceOf(*this) || m_pageTab != shown) {
+            const int at = m_scroll->verticalScrollBar()->value();
+            buildPage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            m_scroll->verticalScrollBar()->setValue(at);
+        }
+    }
+}
+
 void SettingsRoot::buildPage()
 {
     const SettingsTab tab = shownTab(m_state.tab());
@@ -161,6 +178,8 @@ void SettingsRoot::buildPage()
         return;
     }
     m_page = it->second(m_services, m_state.toast(), m_pageHolder);
+    m_pageAppearance = ui::appearanceOf(*this);
+    m_pageTab = tab;
     m_page->setMaximumWidth(column);
     auto* holderRow = static_cast<QHBoxLayout*>(m_pageHolder->layout());
     holderRow->insertWidget(0, m_page, 1);

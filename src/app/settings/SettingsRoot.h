@@ -9,6 +9,7 @@
 
 #include "app/settings/SettingsPage.h"
 #include "app/settings/TyplarkPageGuide.h"
+#include "ui/Appearance.h"
 
 class QPropertyAnimation;
 class QScrollArea;
@@ -54,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void tabChanged();
@@ -72,6 +74,8 @@ private:
     ui::TokenLabel* m_summary = nullptr;
     QPropertyAnimation* m_scrollAnimation = nullptr;
     QPointer<TyplarkPageGuide> m_guide;
+    ui::Appearance m_pageAppearance = ui::Appearance::Light;
+    SettingsTab m_pageTab = SettingsTab::general;
 };
 
 } // namespace typlark::app

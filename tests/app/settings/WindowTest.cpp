@@ -71,8 +71,11 @@ struct WindowFixture : test::SettingsFixture {
     std::vector<std::string> shownTabs;
     std::unique_ptr<app::SettingsWindow> window;
 
-    WindowFixture()
+    explicit WindowFixture(const std::function<void(app::SettingsServices&)>& tweak = {})
     {
+        if (tweak) {
+            tweak(services);
+        }
         window = std::make_unique<app::SettingsWindow>(services, app::standardPages(), [this](QWidget* w) {
             presented.push_back(w);
             w->show();
@@ -227,10 +230,9 @@ TEST(SettingsWindow, Screenshots)
     for (const auto appearance : {ui::Appearance::Light, ui::Appearance::Dark}) {
         QApplication::setPalette(ui::kitPalette(appearance));
         for (const QSize size : {QSize(960, 680), QSize(960, 600)}) {
-            WindowFixture f;
+            WindowFixture f([](app::SettingsServices& s) { s.moveLocationWord = QStringLiteral("from Downloads"); });
             f.keys->put(core::AIRequest::Provider::openai, "sk-test");
             f.updates.state = test::FakeUpdates::Availability::available;
-            f.services.moveLocationWord = QStringLiteral("from Downloads");
             f.window->resize(size);
             f.window->show(std::nullopt, false, std::nullopt);
             for (const SettingsTab tab : f.window->root().tabs()) {
@@ -257,4 +259,18 @@ TEST(SettingsWindow, Screenshots)
         }
     }
     QApplication::setPalette(ui::kitPalette(ui::Appearance::Light));
+}
+
+TEST(SettingsWindow, ANewThemeRebuildsThePageInIt)
+{
+    WindowFixture f;
+    ui::applyAppearance(*f.window, ui::Appearance::Light);
+    f.window->show(SettingsTab::general, false, std::nullopt);
+    const auto* before = f.window->root().page();
+    ui::applyAppearance(*f.window, ui::Appearance::Dark);
+    EXPECT_NE(f.window->root().page(), before);
+    EXPECT_EQ(ui::appearanceOf(*f.window->root().page()), ui::Appearance::Dark);
+    const auto* dark = f.window->root().page();
+    ui::applyAppearance(*f.window, ui::Appearance::Dark);
+    EXPECT_EQ(f.window->root().page(), dark) << "the same theme again changes nothing";
 }

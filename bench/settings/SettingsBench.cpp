@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/settings/InterimPages.h"
+#include "app/settings/SettingsRoot.h"
+#include "app/settings/SettingsWindow.h"
+#include "core/FlightRecorder.h"
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+
+using namespace typlark;
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_settings";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    (void)offscreen;
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A library of its own and no desktop services: what the window costs by itself.
+struct Library {
+    QTemporaryDir dir;
+    core::ManualClock clock;
+    core::ManualScheduler scheduler{clock};
+    core::StoreLayout layout{dir.path().toStdString()};
+    core::SnippetStore store{layout, std::chrono::milliseconds(500), scheduler, clock};
+    core::FlightRecorder recorder{layout, 1'000'000, 2};
+    app::SettingsServices services;
+    Library()
+    {
+        (void)store.load();
+        services.store = &store;
+        services.recorder = &recorder;
+        services.scheduler = &scheduler;
+        services.clock = &clock;
+        services.version = "1.0";
+        services.build = "1";
+    }
+};
+
+} // namespace
+
+// From nothing to the first painted frame of the window on General
+// (target: under 300 ms).
+static void BM_SettingsFirstPaint(benchmark::State& state)
+{
+    application();
+    Library library;
+    for (auto _ : state) {
+        auto window = std::make_unique<app::SettingsWindow>(library.services, app::standardPages(), nullptr);
+        window->show(std::nullopt, false, std::nullopt);
+        QPixmap frame = window->grab();
+        benchmark::DoNotOptimize(frame);
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SettingsFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Choosing another page in the rail until it is painted (target: under 50 ms).
+static void BM_SettingsSwitchTab(benchmark::State& state)
+{
+    application();
+    Library library;
+    app::SettingsWindow window(library.services, app::standardPages(), nullptr);
+    window.show(std::nullopt, false, std::nullopt);
+    (void)window.grab();
+    const app::SettingsTab tabs[] = {app::SettingsTab::suggestions, app::SettingsTab::general};
+    int i = 0;
+    for (auto _ : state) {
+        window.state().setTab(tabs[i++ % 2]);
+        QPixmap frame = window.grab();
+        benchmark::DoNotOptimize(frame);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SettingsSwitchTab)->Unit(benchmark::kMillisecond);

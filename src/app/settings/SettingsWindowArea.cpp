@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings/SettingsWindowArea.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <canberra.h>
+#include <syslog.h>
+
+#include <mutex>
+
+#include "app/AppController.h"
+#include "app/CompetitorWatcher.h"
+#include "app/LoginItem.h"
+#include "app/expansion/ProviderKeys.h"
+#include "app/settings/InterimPages.h"
+#include "app/settings/ProviderKeyStore.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/settings/SoundNames.h"
+#include "app/windows/MoveToApplications.h"
+#include "app/windows/WindowRegistry.h"
+#include "core/FlightRecorder.h"
+
+namespace typlark::app {
+
+namespace {
+
+// The providers' keys through the desktop's keyring, one call at a time
+// whatever thread asks.
+class KeyringKeys : public ProviderKeyStore {
+public:
+    explicit KeyringKeys(ProviderKeys* keys)
+        : m_keys(keys)
+    {
+    }
+    bool has(core::AIRequest::Provider provider) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_keys && m_keys->has(provider);
+    }
+    core::Result<void, platform::KeychainError> write(core::AIRequest::Provider provider, std::string_view key) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_keys) {
+            return platform::KeychainError{platform::KeychainError::Code::noSecretService, {}};
+        }
+        return m_keys->write(provider, key);
+    }
+
+private:
+    std::mutex m_mutex;
+    ProviderKeys* m_keys;
+};
+
+// Plays sound-theme sounds by name; a name the theme lacks plays nothing.
+class SoundPreview {
+public:
+    SoundPreview()
+    {
+        if (ca_context_create(&m_context) != CA_SUCCESS) {
+            m_context = nullptr;
+        }
+    }
+    ~SoundPreview()
+    {
+        if (m_context) {
+            ca_context_destroy(m_context);
+        }
+    }
+    SoundPreview(const SoundPreview&) = delete;
+    SoundPreview& operator=(const SoundPreview&) = delete;
+    void play(const std::string& name)
+    {
+        if (m_context) {
+            ca_context_play(m_context, 0, CA_PROP_EVENT_ID, name.c_str(), nullptr);
+        }
+    }
+
+private:
+    ca_context* m_context = nullptr;
+};
+
+// Shows the file selected in the desktop's file manager; without one that
+// answers, opens its folder.
+void revealInFiles(const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.callWithCallback(call, nullptr, nullptr)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    }
+}
+
+} // namespace
+
+struct SettingsWindowArea::Adapters {
+    std::shared_ptr<KeyringKeys> keys;
+    SoundPreview sounds;
+    std::optional<std::vector<std::string>> soundNames;
+    std::optional<MoveToApplications::Location> location;
+};
+
+SettingsWindowArea::SettingsWindowArea(AppController& app)
+    : m_app(app)
+    , m_adapters(std::make_unique<Adapters>())
+    , m_resume(SettingsUpdateResume::receiptFile(core::StoreLayout::processEnvironment()), app.clock(), app.scheduler(),
+               [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); })
+{
+}
+
+SettingsWindowArea::~SettingsWindowArea() = default;
+
+void SettingsWindowArea::start(std::string_view step)
+{
+    if (step != "settings resume") {
+        return;
+    }
+    m_resume.restore([this](const std::string& pane) {
+        // A pane no tab answers to opens the window without choosing one.
+        m_app.showSettings(settingsPageNamed(pane), false, std::nullopt);
+    });
+}
+
+void SettingsWindowArea::rememberForUpdate()
+{
+    m_resume.remember(m_window && m_window->isVisible());
+}
+
+void SettingsWindowArea::show(const std::optional<std::string>& page, bool guide,
+                              const std::optional<std::string>& section)
+{
+    if (!m_window) {
+        m_window = std::make_unique<SettingsWindow>(makeServices(), standardPages(), [this](QWidget* window) {
+            if (m_app.windows()) {
+                m_app.windows()->present(window);
+            } else {
+                window->show();
+            }
+        });
+        m_window->root().onTabShown = [this](std::string_view raw) { m_resume.setPane(std::string(raw)); };
+    }
+    std::optional<SettingsTab> tab;
+    if (page) {
+        tab = SettingsTabs::fromRaw(*page);
+    }
+    m_window->show(tab, guide, section ? std::optional<QString>(QString::fromStdString(*section)) : std::nullopt);
+    m_app.registerWindow("settings", m_window.get());
+}
+
+SettingsServices SettingsWindowArea::makeServices()
+{
+    AppController& app = m_app;
+    SettingsServices s;
+    s.store = &app.store();
+    s.recorder = &app.recorder();
+    s.scheduler = &app.scheduler();
+    s.clock = &app.clock();
+    s.version = AppController::version();
+    s.build = AppController::build();
+    s.links = [&app](const QUrl& url) { app.handleURL(url.toString()); };
+    s.openWeb = [](const QUrl& url) {
+        // Only web pages leave for the browser.
+        if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) {
+            QDesktopServices::openUrl(url);
+        }
+    };
+
+    s.launchAtLogin = [&app] { return app.loginItem().isEnabled(); };
+    s.setLaunchAtLogin = [&app](bool on) { return on ? app.loginItem().enable() : app.loginItem().disable(); };
+    s.setShowInDock = [&app](bool on) { app.setShowInDock(on); };
+    s.applyAppearance = [&app] { app.applyAppearance(); };
+    s.soundNames = [this] {
+        // Read once per process; the theme does not change under us.
+        if (!m_adapters->soundNames) {
+            m_adapters->soundNames = soundThemeNames(systemDataFolders());
+        }
+        return *m_adapters->soundNames;
+    };
+    s.playSound = [this](const std::string& name) { m_adapters->sounds.play(name); };
+    s.competitor = [&app]() -> std::optional<QString> {
+        if (app.competitor() && app.competitor()->isRunning()) {
+            return QString::fromStdString(app.competitor()->runningName());
+        }
+        return std::nullopt;
+    };
+    s.quitCompetitor = [&app] {
+        if (app.competitor()) {
+            app.competitor()->quitCompetitor();
+        }
+    };
+
+    s.showSuggestions = [&app] { app.showSuggestions(); };
+
+    if (!m_adapters->keys) {
+        m_adapters->keys = std::make_shared<KeyringKeys>(app.providerKeys());
+    }
+    s.keys = m_adapters->keys;
+
+    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+                                                              QString::fromStdString(AppController::build()));
+    const auto location = MoveToApplications::location(env);
+    using Kind = MoveToApplications::Location::Kind;
+    if (location.kind == Kind::diskImage || location.kind == Kind::downloads || location.kind == Kind::folder) {
+        s.moveLocationWord = MoveToApplications::locationWord(location, env.places);
+        s.moveToApplications = [&app] {
+            auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+                                                                   QString::fromStdString(AppController::build()));
+            moving.log = [&app](const QString& line) {
+                app.recorder().record(core::FlightKind::launch, line.toStdString());
+            };
+            MoveToApplications::move(moving);
+        };
+    }
+
+    s.showLog = [&app] { app.showLog(); };
+    s.reveal = [](const QString& path) { revealInFiles(path); };
+    return s;
+}
+
+std::unique_ptr<Area> makeSettingsArea(AppController& app)
+{
+    return std::make_unique<SettingsWindowArea>(app);
+}
+
+} // namespace typlark::app
