@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev libplist-dev libyaml-cpp-dev libarchive-dev
   # platform layer
   libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
-  libatspi2.0-dev at-spi2-core libsecret-1-dev libcanberra-dev
+  libatspi2.0-dev at-spi2-core libsecret-1-dev libcanberra-dev sound-theme-freedesktop
   # user interface
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qcoro-qt6-dev libgl-dev
   # script snippets run with zsh

@@ -154,6 +154,8 @@ public:
     // Null before start().
     SecureInputMonitor* secureInput() { return m_secureInput.get(); }
     CompetitorWatcher* competitor() { return m_competitor.get(); }
+    // The XDG autostart entry.
+    LoginItem& loginItem() { return *m_loginItem; }
     // The area of that kind; null when it is not built into this copy, and
     // before start().
     Area* area(AreaKind kind) const;

@@ -67,6 +67,9 @@ public:
     virtual void show(const std::optional<std::string>& page, bool guide,
                       const std::optional<std::string>& section) = 0;
     void show() override { show(std::nullopt, false, std::nullopt); }
+    // Just before an update relaunches the application: remembers the page
+    // shown, so the next start reopens it.
+    virtual void rememberForUpdate() { }
 };
 
 class EditorArea : public Area {

@@ -5,6 +5,7 @@
 // own CMakeLists.txt, its header included here and one line below.
 #include "Area.h"
 
+#include "settings/SettingsWindowArea.h"
 #include "sync/SyncArea.h"
 
 #include <vector>
@@ -15,6 +16,7 @@ std::span<const AreaEntry> areaTable()
 {
     static const std::vector<AreaEntry> table{
         {AreaKind::sync, &makeSyncArea},
+        {AreaKind::settings, &makeSettingsArea},
     };
     return table;
 }

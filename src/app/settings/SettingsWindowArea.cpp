@@ -18,6 +18,7 @@
 #include "app/expansion/ProviderKeys.h"
 #include "app/settings/InterimPages.h"
 #include "app/settings/ProviderKeyStore.h"
+#include "app/settings/SettingsRoot.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/SoundNames.h"
 #include "app/windows/MoveToApplications.h"

@@ -25,8 +25,7 @@ public:
 
     void start(std::string_view step) override;
     void show(const std::optional<std::string>& page, bool guide, const std::optional<std::string>& section) override;
-    // Just before an update relaunches the application.
-    void rememberForUpdate();
+    void rememberForUpdate() override;
 
     // Null until first shown.
     SettingsWindow* window() const { return m_window.get(); }

@@ -107,7 +107,12 @@ protected:
         return process;
     }
 
-    QString log() const { return readFile(home.filePath("library/diagnostics/flight.jsonl")); }
+    QString log() const
+    {
+        const QString root = env.contains("TYPLARK_STORE_ROOT") ? home.filePath("library")
+                                                                : home.filePath("data/Typlark");
+        return readFile(root + "/diagnostics/flight.jsonl");
+    }
 
     QTemporaryDir home;
     QProcessEnvironment env;
@@ -132,6 +137,8 @@ TEST_F(SettingsDesktop, OpenRequestShowsThePageWithItsGuide)
 
 TEST_F(SettingsDesktop, LinkFromASecondCopyOpensScriptsAndAI)
 {
+    // A copy with a library of its own hands nothing over: use the standard one.
+    env.remove("TYPLARK_STORE_ROOT");
     launch(env);
     ASSERT_TRUE(eventually([&] { return log().contains("\"loaded "); })) << log().toStdString();
     QProcess& second = launch(env, {QStringLiteral("typlark://settings/advanced")});
