@@ -76,18 +76,22 @@ void SerialQueue::enqueue(Task task)
 
 std::size_t SerialQueue::drain()
 {
+    // A task may release the last owner of this queue: hold the state, and
+    // touch nothing of `this` once a task has run.
+    const auto inner = m_inner;
     std::size_t count = 0;
     for (;;) {
         Task task;
         {
-            std::lock_guard lock(m_inner->mutex);
-            if (m_inner->tasks.empty()) {
+            std::lock_guard lock(inner->mutex);
+            if (inner->tasks.empty()) {
                 return count;
             }
-            task = std::move(m_inner->tasks.front());
-            m_inner->tasks.pop_front();
+            task = std::move(inner->tasks.front());
+            inner->tasks.pop_front();
         }
         task();
+        task = nullptr;
         ++count;
     }
 }

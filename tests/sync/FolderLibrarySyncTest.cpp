@@ -297,6 +297,24 @@ TEST_F(FolderSyncTest, AfterStopNothingArrives)
     EXPECT_EQ(a->store().group(g.id)->snippets[0].content, "one");
 }
 
+TEST_F(FolderSyncTest, APassUnderWayWhenSyncStopsEndsSafely)
+{
+    auto a = side();
+    const auto g = group("G", {snippet("a", "one")});
+    a->store().add(g);
+    begin(*a);
+    edit(*a, g.id, 0, "two");
+    pump();
+    manual.advance(600ms); // the flush hands the save over; its pass is queued
+    // The test keeps the folder engine (and so the queue pump() drains).
+    const auto transport = a->engine->engine().shared_from_this();
+    a->engine->stop([] {});
+    a->engine.reset(); // the owner lets go before the pass has run
+    pump();
+    std::erase(queues, &transport->queue());
+    EXPECT_EQ(fileGroup(file(g.id))->snippets.at(0).content, "two");
+}
+
 TEST_F(FolderSyncTest, TwoLibrariesOverOneFolder)
 {
     auto a = side();
