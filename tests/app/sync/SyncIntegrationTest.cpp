@@ -197,8 +197,9 @@ protected:
         c.process->setProcessEnvironment(environment);
         c.process->start(QStringLiteral(TYPLARK_EXECUTABLE), {});
         ASSERT_TRUE(c.process->waitForStarted(10'000));
-        // Started means the first exchange is over.
-        ASSERT_TRUE(eventually([&] { return c.count("sync started: Team Snippets") > before; }, 20'000)) << c.log();
+        // Started means the first exchange is over. A second copy on one
+        // display waits up to 15 s for the keyboard before sync's step.
+        ASSERT_TRUE(eventually([&] { return c.count("sync started: Team Snippets") > before; }, 45'000)) << c.log();
     }
     static void quit(Computer& c)
     {
