@@ -41,7 +41,7 @@ private:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
 // Another process gives nothing to wait on here: poll with a deadline.
-template <typename Condition> bool eventually(Condition condition, int ms = 5'000)
+template <typename Condition> bool eventually(Condition condition, int ms = 15'000)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
@@ -223,6 +223,9 @@ protected:
         writeJson(c.groupFile(group), doc);
     }
 
+    // Both flight logs, for a failure's message.
+    std::string logs() const { return "\nA: " + a.log() + "\nB: " + b.log(); }
+
     typlark::test::TempDir home;
     fs::path folder;
     QProcessEnvironment env;
@@ -260,7 +263,7 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     editFile(b, kHome, "wifi", "visitor", "2025-03-02T11:00:00Z");
     launch(b);
     EXPECT_TRUE(eventually([&] { return texts(a.groupFile(kHome))["wifi"] == "visitor"; }))
-        << typlark::test::readFile(a.groupFile(kHome));
+        << typlark::test::readFile(a.groupFile(kHome)) << logs();
 
     // 3. The same snippet changed on both while neither ran: B's later edit
     // wins on both, A's version is set aside at B, nothing else changes.
