@@ -157,7 +157,7 @@ void BM_FindReplacePreview(benchmark::State& state)
     query.searchContent = query.searchLabels = query.searchAbbreviations = query.searchNotes = true;
     std::size_t hits = 0;
     for (auto _ : state) {
-        hits = h.store->findReplacePreview(query).size();
+        hits = h.store->findReplacePreview(query).value().size();
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hits"] = static_cast<double>(hits);

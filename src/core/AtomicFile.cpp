@@ -124,13 +124,86 @@ Result<void, StoreError> AtomicFile::commit(const std::filesystem::path& tempora
     return {};
 }
 
+std::filesystem::path AtomicFile::writeTarget(const std::filesystem::path& path)
+{
+    std::filesystem::path current = path;
+    // A bounded walk: a loop of links ends as the last name met.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(current, ec)) {
+            return current;
+        }
+        const auto next = std::filesystem::read_symlink(current, ec);
+        if (ec) {
+            return current;
+        }
+        current = next.is_absolute() ? next : folderOf(current) / next;
+    }
+    return current;
+}
+
 Result<void, StoreError> AtomicFile::write(std::string_view bytes, const std::filesystem::path& target)
 {
-    auto temporary = writeTemporary(bytes, target);
+    // Renaming over a link would put a regular file in its place and cut
+    // the user's link (to a synced folder, say).
+    const auto file = writeTarget(target);
+    auto temporary = writeTemporary(bytes, file);
     if (!temporary) {
         return temporary.error();
     }
-    return commit(*temporary, target);
+    return commit(*temporary, file);
+}
+
+Result<std::string, StoreError> AtomicFile::readRegular(const std::filesystem::path& file, std::int64_t limit)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer for ever. It has no effect on regular files.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
+        return StoreError::readFailed(file, errno);
+    }
+    struct stat st { };
+    if (::fstat(fd.get(), &st) != 0) {
+        return StoreError::readFailed(file, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return StoreError::notRegularFile(file);
+    }
+    if (st.st_size > limit) {
+        return StoreError::tooLarge(file, st.st_size, limit);
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return StoreError::readFailed(file, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        // A file still growing as it is read must not outgrow the limit.
+        if (static_cast<std::int64_t>(bytes.size()) > limit) {
+            return StoreError::tooLarge(file, static_cast<std::int64_t>(bytes.size()), limit);
+        }
+    }
+    return bytes;
+}
+
+std::optional<AtomicFile::Stamp> AtomicFile::stamp(const std::filesystem::path& file)
+{
+    struct stat st { };
+    if (::stat(file.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return Stamp { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
 }
 
 int AtomicFile::sweepTemporaryFiles(const std::filesystem::path& folder)

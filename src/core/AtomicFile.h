@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,10 +21,26 @@ class AtomicFile {
 public:
     AtomicFile() = delete;
 
+    // Which file a path names and how it looked: a file replaced, rewritten
+    // or touched by someone else no longer matches.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    // The largest library file a load reads (a group of many thousand
+    // snippets is a few megabytes).
+    static constexpr std::int64_t readLimit = 64 * 1024 * 1024;
+
     static constexpr std::string_view temporarySuffix = ".tmp";
 
     // Writes the bytes to the target, creating its folder chain. On success
-    // the target holds exactly the bytes; on failure it is unchanged.
+    // the target holds exactly the bytes; on failure it is unchanged. A
+    // target that is a symbolic link stays one: the file it points to is
+    // replaced.
     static Result<void, StoreError> write(std::string_view bytes, const std::filesystem::path& target);
 
     // The two halves of write(), for callers that must stage a file first:
@@ -51,6 +68,19 @@ public:
 
     // Creates the folder with its missing parents.
     static Result<void, StoreError> createFolder(const std::filesystem::path& folder);
+
+    // The whole of a regular file (after following links) of at most
+    // `limit` bytes. Never blocks on a pipe or device: those fail with
+    // notRegularFile, larger files with tooLarge.
+    static Result<std::string, StoreError> readRegular(const std::filesystem::path& file, std::int64_t limit = readLimit);
+
+    // The stamp of the file a path names (after following links); none when
+    // there is no such file.
+    static std::optional<Stamp> stamp(const std::filesystem::path& file);
+
+    // Where a write to the path lands: the path itself, or for a symbolic
+    // link the file it finally points to (which need not exist yet).
+    static std::filesystem::path writeTarget(const std::filesystem::path& path);
 
     // The file's last modification, to the microsecond; none when it cannot
     // be read.

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackupManager.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -34,11 +40,125 @@ std::string systemReason(int errorNumber)
     return std::generic_category().message(errorNumber);
 }
 
-std::error_code copyItem(const fs::path& from, const fs::path& to)
+std::error_code systemError(int errorNumber)
 {
-    std::error_code ec;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    return ec;
+    return { errorNumber, std::generic_category() };
+}
+
+std::error_code closeChecked(int fd)
+{
+    return ::close(fd) != 0 ? systemError(errno) : std::error_code {};
+}
+
+std::error_code copyFile(const fs::path& from, const fs::path& to, const struct stat& st)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) {
+        return systemError(errno);
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return systemError(error);
+    }
+    std::error_code failure;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            failure = systemError(errno);
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w < 0) {
+                failure = systemError(errno);
+                break;
+            }
+            done += w;
+        }
+        if (failure) {
+            break;
+        }
+    }
+    ::close(in);
+    // The copy must be on disk before anything relies on it (a restore
+    // removes the old library once the copy is in place).
+    if (!failure && ::fdatasync(out) != 0) {
+        failure = systemError(errno);
+    }
+    if (!failure) {
+        // Version dates are the files' modification times.
+        const timespec times[2] = { st.st_atim, st.st_mtim };
+        ::futimens(out, times);
+    }
+    if (const auto closed = closeChecked(out); !failure && closed) {
+        failure = closed;
+    }
+    return failure;
+}
+
+// `ancestors` holds the folders being copied above this one, by device and
+// inode, so a link back up the tree cannot recurse for ever.
+std::error_code copyTreeFrom(const fs::path& from, const fs::path& to, std::set<std::pair<dev_t, ino_t>>& ancestors)
+{
+    struct stat st { };
+    if (::stat(from.c_str(), &st) != 0) {
+        // A dangling link copies as nothing, as a link to nothing holds nothing.
+        return errno == ENOENT ? std::error_code {} : systemError(errno);
+    }
+    if (S_ISREG(st.st_mode)) {
+        return copyFile(from, to, st);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return {}; // pipes, devices and sockets are no library data
+    }
+    if (!ancestors.insert({ st.st_dev, st.st_ino }).second) {
+        return {};
+    }
+    if (::mkdir(to.c_str(), 0700) != 0) {
+        return systemError(errno);
+    }
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(from.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.emplace_back(name);
+            }
+        }
+        ::closedir(dir);
+    } else {
+        return systemError(errno);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        if (const auto failed = copyTreeFrom(from / name, to / name, ancestors)) {
+            return failed;
+        }
+    }
+    ancestors.erase({ st.st_dev, st.st_ino });
+    ::chmod(to.c_str(), st.st_mode & 07777);
+    AtomicFile::syncFolder(to);
+    const timespec times[2] = { st.st_atim, st.st_mtim };
+    ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+    return {};
+}
+
+// The path a link finally names, for folders and files alike.
+fs::path resolved(const fs::path& path)
+{
+    return AtomicFile::writeTarget(path);
 }
 
 std::tm localParts(Date date)
@@ -97,8 +217,45 @@ BackupManager::BackupManager(StoreLayout layout_)
     : layout(std::move(layout_))
     , now([] { return currentDate(); })
     , move([](const fs::path& from, const fs::path& to) { return AtomicFile::renameNoReplace(from, to); })
-    , copy(copyItem)
+    , copy(copyTree)
 {
+}
+
+std::error_code BackupManager::copyTree(const fs::path& from, const fs::path& to)
+{
+    std::set<std::pair<dev_t, ino_t>> ancestors;
+    auto failed = copyTreeFrom(from, to, ancestors);
+    if (!failed) {
+        AtomicFile::syncFolder(to.parent_path());
+    }
+    return failed;
+}
+
+std::int64_t BackupManager::countFiles(const fs::path& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0) {
+        return 0;
+    }
+    if (S_ISREG(st.st_mode)) {
+        return 1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return 0;
+    }
+    std::int64_t count = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::follow_directory_symlink, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it.depth() > 32) {
+            it.disable_recursion_pending();
+        }
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 std::string BackupManager::directoryName(Date date)
@@ -156,11 +313,14 @@ std::optional<Date> BackupManager::dateFromDirectoryName(std::string_view name)
 
 std::string BackupManager::encodeManifest(const Manifest& manifest)
 {
-    const json object = {
+    json object = {
         { "createdAt", iso8601(manifest.createdAt) },
         { "reason", manifest.reason },
         { "appVersion", manifest.appVersion },
     };
+    if (manifest.fileCounts) {
+        object["fileCounts"] = *manifest.fileCounts;
+    }
     return JSONCoding::encode(object);
 }
 
@@ -171,12 +331,25 @@ std::optional<BackupManager::Manifest> BackupManager::decodeManifest(std::string
     auto manifest = jr::decoding<Manifest>([&] {
         const json& object = jr::object(value);
         return Manifest { jr::required(object, "createdAt", jr::date), jr::required(object, "reason", jr::string),
-            jr::required(object, "appVersion", jr::string) };
+            jr::required(object, "appVersion", jr::string), std::nullopt };
     });
     if (!manifest) {
         return std::nullopt;
     }
-    return std::move(manifest).value();
+    Manifest result = std::move(manifest).value();
+    // Optional: read what is well formed, ignore the rest.
+    if (value.is_object()) {
+        if (const auto counts = value.find("fileCounts"); counts != value.end() && counts->is_object()) {
+            std::map<std::string, std::int64_t> read;
+            for (const auto& [item, count] : counts->items()) {
+                if (count.is_number_integer() && count.get<std::int64_t>() >= 0) {
+                    read[item] = count.get<std::int64_t>();
+                }
+            }
+            result.fileCounts = std::move(read);
+        }
+    }
+    return result;
 }
 
 Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
@@ -188,6 +361,24 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
 
     if (auto made = AtomicFile::createFolder(folder); !made) {
         return fail("could not create the backups folder: " + systemReason(made.error().errorNumber()));
+    }
+    // A snapshot cut short (a crash, a full disk) leaves its hidden staging
+    // copy, the size of the library; no other snapshot runs meanwhile (the
+    // library is locked to one process), so every one left is stale.
+    {
+        std::error_code listError;
+        std::vector<fs::path> stale;
+        for (auto it = fs::directory_iterator(folder, listError); !listError && it != fs::directory_iterator();
+             it.increment(listError)) {
+            const std::string entry = it->path().filename().string();
+            if (entry.starts_with('.') && entry.ends_with(".staging")) {
+                stale.push_back(it->path());
+            }
+        }
+        for (const auto& path : stale) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
     }
     const std::string base = directoryName(instant);
     auto freeName = [&](int from) {
@@ -213,6 +404,7 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
         fs::remove_all(staging, ignored);
         return fail(std::move(why));
     };
+    std::map<std::string, std::int64_t> counts;
     for (const auto& [itemName, live] : layout.backedUpItems()) {
         if (!present(live)) {
             continue;
@@ -220,8 +412,10 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
         if (const std::error_code copied = copy(live, staging / itemName)) {
             return failStaged("could not copy " + itemName + ": " + copied.message());
         }
+        counts[itemName] = countFiles(staging / itemName);
     }
-    if (auto written = AtomicFile::write(encodeManifest({ instant, reason, appVersion }), staging / kManifest);
+    if (auto written
+        = AtomicFile::write(encodeManifest({ instant, reason, appVersion, counts }), staging / kManifest);
         !written) {
         return failStaged("could not write the manifest: " + systemReason(written.error().errorNumber()));
     }
@@ -243,10 +437,38 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
     return Backup { folder / name, instant, reason };
 }
 
+namespace {
+
+// Re-dates every backup dated after `at` (its clock was ahead) to `at`, in
+// its manifest; returns those it re-dated.
+std::vector<fs::path> redateFutureBackups(const std::vector<BackupManager::Backup>& all, Date at)
+{
+    std::vector<fs::path> redated;
+    for (const auto& backup : all) {
+        if (backup.createdAt <= at) {
+            continue;
+        }
+        BackupManager::Manifest manifest { at, backup.reason, "", std::nullopt };
+        if (const auto bytes = Schema::readBytes(backup.directory / kManifest)) {
+            if (auto read = BackupManager::decodeManifest(*bytes)) {
+                manifest = std::move(*read);
+                manifest.createdAt = at;
+            }
+        }
+        if (AtomicFile::write(BackupManager::encodeManifest(manifest), backup.directory / kManifest)) {
+            redated.push_back(backup.directory);
+        }
+    }
+    return redated;
+}
+
+} // namespace
+
 Result<std::optional<BackupManager::Backup>, BackupError> BackupManager::snapshotIfNeeded(
     const std::string& appVersion) const
 {
     const Date today = now();
+    redateFutureBackups(backups(), today);
     for (const auto& backup : backups()) {
         if (sameLocalDay(backup.createdAt, today)) {
             return std::optional<Backup> {};
@@ -295,19 +517,157 @@ std::vector<BackupManager::Backup> BackupManager::backups() const
 
 std::vector<BackupManager::Backup> BackupManager::sweep() const
 {
-    const Date cutoff = now() - std::chrono::duration_cast<Date::duration>(std::chrono::hours(24) * retentionDays);
+    const Date at = now();
+    const Date cutoff = at - std::chrono::duration_cast<Date::duration>(std::chrono::hours(24) * retentionDays);
+    // Dated in the future: made with a clock that was ahead. Such a backup
+    // counts as made now from here on, but it is no proof that time has
+    // passed, so it does not count towards the backups that let older ones go.
+    const auto redated = redateFutureBackups(backups(), at);
     const auto all = backups();
     std::vector<Backup> deleted;
-    for (std::size_t i = 1; i < all.size(); ++i) {
-        if (all[i].createdAt < cutoff) {
-            std::error_code ec;
-            fs::remove_all(all[i].directory, ec);
-            if (!ec) {
-                deleted.push_back(all[i]);
-            }
+    std::size_t saneWithin = 0; // newer backups, within the retention, made with a sane clock
+    for (const auto& backup : all) {
+        const bool sane = std::find(redated.begin(), redated.end(), backup.directory) == redated.end();
+        if (backup.createdAt >= cutoff) {
+            saneWithin += sane ? 1 : 0;
+            continue;
+        }
+        // Old enough, but only dropped once enough sane backups replace it:
+        // a clock far ahead would otherwise make every real backup look old.
+        if (saneWithin < keepAtLeast) {
+            continue;
+        }
+        std::error_code ec;
+        fs::remove_all(backup.directory, ec);
+        if (!ec) {
+            deleted.push_back(backup);
         }
     }
     return deleted;
+}
+
+namespace {
+
+// One item a restore swaps, with where it lives while swapping. The staged
+// and previous copies sit beside the live one (after links), on its file
+// system, so every move is a rename.
+struct RestoreItem {
+    std::string name;
+    fs::path live;
+    fs::path staged;
+    fs::path previous;
+    bool hadLive = false;
+};
+
+struct RestoreJournal {
+    std::string phase; // "copying", "swapping", "swapped"
+    std::vector<RestoreItem> items;
+};
+
+std::string encodeJournal(const RestoreJournal& journal)
+{
+    json items = json::array();
+    for (const auto& item : journal.items) {
+        items.push_back({ { "name", item.name }, { "live", item.live.string() }, { "staged", item.staged.string() },
+            { "previous", item.previous.string() }, { "hadLive", item.hadLive } });
+    }
+    return JSONCoding::encode(json { { "phase", journal.phase }, { "items", items } });
+}
+
+std::optional<RestoreJournal> decodeJournal(std::string_view bytes)
+{
+    const json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!value.is_object() || !value.contains("phase") || !value["phase"].is_string() || !value.contains("items")
+        || !value["items"].is_array()) {
+        return std::nullopt;
+    }
+    RestoreJournal journal { value["phase"].get<std::string>(), {} };
+    for (const auto& item : value["items"]) {
+        if (!item.is_object()) {
+            return std::nullopt;
+        }
+        for (const char* key : { "name", "live", "staged", "previous" }) {
+            if (!item.contains(key) || !item[key].is_string()) {
+                return std::nullopt;
+            }
+        }
+        if (!item.contains("hadLive") || !item["hadLive"].is_boolean()) {
+            return std::nullopt;
+        }
+        journal.items.push_back({ item["name"].get<std::string>(), item["live"].get<std::string>(),
+            item["staged"].get<std::string>(), item["previous"].get<std::string>(), item["hadLive"].get<bool>() });
+    }
+    return journal;
+}
+
+bool removeTree(const fs::path& path)
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !ec;
+}
+
+// Puts every live item back as it was before the swap began. Each step
+// can run again after a crash part-way through it.
+bool rollBack(const RestoreJournal& journal, const BackupManager::Move& move)
+{
+    bool ok = true;
+    for (auto item = journal.items.rbegin(); item != journal.items.rend(); ++item) {
+        if (present(item->previous)) {
+            // The live item was moved aside, so what is there now is the
+            // restored copy.
+            if (present(item->live) && !removeTree(item->live)) {
+                ok = false;
+                continue;
+            }
+            if (!move(item->previous, item->live)) {
+                ok = false;
+                continue;
+            }
+        } else if (!item->hadLive && !present(item->staged) && present(item->live)) {
+            // Not there before: the restored copy was moved in.
+            ok = removeTree(item->live) && ok;
+        }
+        if (present(item->staged)) {
+            ok = removeTree(item->staged) && ok;
+        }
+    }
+    return ok;
+}
+
+bool finish(const RestoreJournal& journal)
+{
+    bool ok = true;
+    for (const auto& item : journal.items) {
+        ok = removeTree(item.previous) && ok;
+        ok = removeTree(item.staged) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool BackupManager::recoverInterruptedRestore(const StoreLayout& layout)
+{
+    const fs::path file = layout.root() / journalName;
+    if (!present(file)) {
+        return false;
+    }
+    const auto bytes = Schema::readBytes(file);
+    const auto journal = bytes ? decodeJournal(*bytes) : std::nullopt;
+    if (!journal) {
+        // Unreadable: touch nothing; the hidden copies stay for a person.
+        return false;
+    }
+    const BackupManager::Move rename
+        = [](const fs::path& from, const fs::path& to) { return AtomicFile::renameNoReplace(from, to); };
+    const bool done = journal->phase == "swapped" ? finish(*journal) : rollBack(*journal, rename);
+    if (done) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        AtomicFile::syncFolder(layout.root());
+    }
+    return true;
 }
 
 Result<BackupManager::Backup, BackupError> BackupManager::restore(
@@ -320,6 +680,39 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(
     if (!fs::is_directory(backup.directory, ec)) {
         return BackupError(Code::backupMissing, "it is no longer there", backupName);
     }
+    auto step = [this](std::string_view name) {
+        if (afterRestoreStep) {
+            afterRestoreStep(name);
+        }
+    };
+
+    // What the backup should hold: a backup that lost its files (a copied
+    // link, a disk error) must not replace the library with nothing.
+    std::optional<Manifest> manifest;
+    if (const auto bytes = Schema::readBytes(backup.directory / kManifest)) {
+        manifest = decodeManifest(*bytes);
+    }
+    const auto items = layout.backedUpItems();
+    {
+        std::int64_t total = 0;
+        for (const auto& [name, live] : items) {
+            const std::int64_t found = countFiles(backup.directory / name);
+            total += found;
+            if (manifest && manifest->fileCounts) {
+                const auto listed = manifest->fileCounts->find(name);
+                const std::int64_t expected = listed == manifest->fileCounts->end() ? 0 : listed->second;
+                if (found < expected) {
+                    return BackupError(Code::restoreFailed,
+                        "it is incomplete (" + name + " holds " + std::to_string(found) + " of the "
+                            + std::to_string(expected) + " files it was made with)",
+                        backupName);
+                }
+            }
+        }
+        if (total == 0) {
+            return BackupError(Code::restoreFailed, "it holds no files", backupName);
+        }
+    }
 
     auto safety = snapshot("before-restore", appVersion);
     if (!safety) {
@@ -329,78 +722,92 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(
     const std::string safetyName = safety->name();
 
     // Copy the backup beside the live items first, so a failed copy leaves
-    // the library untouched, then swap item by item with moves that can be
-    // undone.
-    const fs::path root = layout.root();
+    // the library untouched, then swap item by item. The journal says how
+    // far the swap got, so a crash at any point is undone at the next load.
     const std::string token = Uuid::random().toString();
-    const fs::path staging = root / (".restore-" + token + ".staging");
-    const fs::path previous = root / (".restore-" + token + ".previous");
-    auto cleanUp = [&] {
-        std::error_code ignored;
-        fs::remove_all(staging, ignored);
-        fs::remove_all(previous, ignored);
-    };
-
-    const auto items = layout.backedUpItems();
-    for (const auto& folder : { staging, previous }) {
-        if (auto made = AtomicFile::createFolder(folder); !made) {
-            cleanUp();
-            return BackupError(Code::restoreFailed,
-                "could not prepare the restore: " + systemReason(made.error().errorNumber()), backupName, safetyName);
-        }
-    }
+    RestoreJournal journal { "copying", {} };
     for (const auto& [name, live] : items) {
-        const fs::path copyInBackup = backup.directory / name;
+        const fs::path where = resolved(live);
+        const fs::path folder = where.parent_path();
+        const std::string hidden = "." + where.filename().string() + ".restore-" + token;
+        journal.items.push_back({ name, where, folder / (hidden + ".staging"), folder / (hidden + ".previous"),
+            present(where) });
+    }
+    const fs::path journalFile = layout.root() / journalName;
+    auto writeJournal = [&]() -> std::optional<BackupError> {
+        if (auto written = AtomicFile::write(encodeJournal(journal), journalFile); !written) {
+            return BackupError(Code::restoreFailed,
+                "could not prepare the restore: " + systemReason(written.error().errorNumber()), backupName,
+                safetyName);
+        }
+        return std::nullopt;
+    };
+    auto abandon = [&](BackupError error) {
+        // Nothing live was touched yet.
+        finish(journal);
+        std::error_code ignored;
+        fs::remove(journalFile, ignored);
+        return error;
+    };
+    if (auto failed = writeJournal()) {
+        return *failed;
+    }
+    for (const auto& item : journal.items) {
+        const fs::path copyInBackup = backup.directory / item.name;
         if (!present(copyInBackup)) {
             continue;
         }
-        if (const std::error_code copied = copy(copyInBackup, staging / name)) {
-            cleanUp();
-            return BackupError(
-                Code::restoreFailed, "could not copy " + name + ": " + copied.message(), backupName, safetyName);
+        if (const std::error_code copied = copy(copyInBackup, item.staged)) {
+            return abandon(BackupError(
+                Code::restoreFailed, "could not copy " + item.name + ": " + copied.message(), backupName, safetyName));
         }
     }
+    step("copied");
 
-    // Each step done, so it can be undone in reverse order.
-    struct Step {
-        fs::path from;
-        fs::path to;
-    };
-    std::vector<Step> done;
+    journal.phase = "swapping";
+    if (auto failed = writeJournal()) {
+        return abandon(*failed);
+    }
     std::string failure;
-    for (const auto& [name, live] : items) {
-        if (present(live)) {
-            if (auto moved = move(live, previous / name); !moved) {
-                failure = "could not move " + name + " aside: " + systemReason(moved.error().errorNumber());
+    for (const auto& item : journal.items) {
+        if (present(item.live)) {
+            if (auto moved = move(item.live, item.previous); !moved) {
+                failure = "could not move " + item.name + " aside: " + systemReason(moved.error().errorNumber());
                 break;
             }
-            done.push_back({ live, previous / name });
+            step("moved aside " + item.name);
         }
-        if (present(staging / name)) {
-            if (auto moved = move(staging / name, live); !moved) {
-                failure = "could not put " + name + " in place: " + systemReason(moved.error().errorNumber());
+        if (present(item.staged)) {
+            if (auto moved = move(item.staged, item.live); !moved) {
+                failure = "could not put " + item.name + " in place: " + systemReason(moved.error().errorNumber());
                 break;
             }
-            done.push_back({ staging / name, live });
+            step("put " + item.name + " in place");
         }
     }
     if (failure.empty()) {
-        cleanUp();
-        return std::move(safety).value();
-    }
-
-    bool undone = true;
-    for (auto step = done.rbegin(); step != done.rend(); ++step) {
-        if (!move(step->to, step->from)) {
-            undone = false;
+        journal.phase = "swapped";
+        if (auto failed = writeJournal()) {
+            // Not marked done: the next load would undo it, so undo it now.
+            failure = failed->reason();
+        } else {
+            step("swapped");
+            finish(journal);
+            std::error_code ignored;
+            fs::remove(journalFile, ignored);
+            AtomicFile::syncFolder(layout.root());
+            step("cleaned up");
+            return std::move(safety).value();
         }
     }
-    if (!undone) {
-        // Leave the staging and previous folders: they hold what could not be
-        // moved back.
+
+    if (!rollBack(journal, move)) {
+        // The journal stays: the next load tries again, and the hidden
+        // copies hold what could not be moved back.
         return BackupError(Code::restoreIncomplete, failure, backupName, safetyName);
     }
-    cleanUp();
+    std::error_code ignored;
+    fs::remove(journalFile, ignored);
     return BackupError(Code::restoreFailed, failure, backupName, safetyName);
 }
 

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -75,6 +77,9 @@ struct BackupManager {
         Date createdAt {};
         std::string reason; // "daily", "before-restore" or a caller's text
         std::string appVersion;
+        // Regular files copied per item ("groups", "settings.json",
+        // "versions"); absent in backups made before it was written.
+        std::optional<std::map<std::string, std::int64_t>> fileCounts;
 
         bool operator==(const Manifest&) const = default;
     };
@@ -88,21 +93,49 @@ struct BackupManager {
 
     StoreLayout layout;
     std::int64_t retentionDays = 30;
+    // The sweep keeps at least this many backups made with a sane clock.
+    std::size_t keepAtLeast = 3;
     std::function<Date()> now;
     Move move;
     Copy copy;
+    // Told each step of a restore as it is done ("copied", "moved aside
+    // groups", "put groups in place", "swapped", "cleaned up"). Tests throw
+    // from it to stop a restore where a crash would.
+    std::function<void(std::string_view step)> afterRestoreStep;
+
+    // Copies a file or folder, following symbolic links (a library's groups
+    // folder may be one) and copying only regular files and folders, with
+    // their modification times; everything copied is on disk on return.
+    static std::error_code copyTree(const std::filesystem::path& from, const std::filesystem::path& to);
+    // The regular files under a path, following links as copyTree does.
+    static std::int64_t countFiles(const std::filesystem::path& path);
+
+    // Rolls back a restore that a crash cut short (or finishes one that had
+    // swapped everything) from the journal it left in the library folder.
+    // True when there was one. Run before anything reads the library.
+    static bool recoverInterruptedRestore(const StoreLayout& layout);
+    static constexpr const char* journalName = ".restore-journal.json";
 
     Result<Backup, BackupError> snapshot(const std::string& reason, const std::string& appVersion) const;
-    // A "daily" snapshot unless a backup of any reason was taken today.
+    // A "daily" snapshot unless a backup of any reason was taken today. A
+    // backup dated in the future (made while the clock was ahead) counts as
+    // made now: its manifest is re-dated so it ages from today.
     Result<std::optional<Backup>, BackupError> snapshotIfNeeded(const std::string& appVersion) const;
     // Newest first; an unreadable backups folder lists nothing.
     std::vector<Backup> backups() const;
-    // Deletes backups older than retentionDays, always keeping the newest;
-    // returns the deleted ones.
+    // Deletes backups older than retentionDays once keepAtLeast newer ones
+    // made with a sane clock lie within the retention; returns the deleted
+    // ones. A backup dated after now is re-dated now first (see
+    // snapshotIfNeeded), so a clock that was ahead neither sweeps real
+    // backups away nor leaves a "newest" backup from the future behind.
     std::vector<Backup> sweep() const;
     // Takes a "before-restore" snapshot, then puts the backup's copies in
-    // place of the live items (a live item the backup lacks is removed).
-    // Returns the safety snapshot.
+    // place of the live items (a live item the backup lacks is removed; a
+    // live item that is a link keeps its link, the folder it points to is
+    // swapped). A journal in the library folder makes a crash at any step
+    // recoverable (recoverInterruptedRestore). Fails, changing nothing, when
+    // the backup holds fewer files than its manifest lists. Returns the
+    // safety snapshot.
     Result<Backup, BackupError> restore(const Backup& backup, const std::string& appVersion) const;
 
     // Folder name of an instant in the local time zone: "2025-03-05-1407".

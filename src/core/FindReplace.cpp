@@ -75,6 +75,15 @@ public:
     }
 
     bool usable() const { return (!m_query.regex && m_query.caseSensitive) || m_matcher != nullptr; }
+    // True once a text hit the matcher's time or stack limit.
+    bool stopped() const { return m_stopped; }
+
+    // Bounds on one field's search, as the trigger matcher has: a pattern
+    // that backtracks without end (`(a+)+$`) ends with an error instead of
+    // holding the application for minutes. The time is in the engine's
+    // steps, roughly milliseconds.
+    static constexpr std::int32_t timeLimit = 250;
+    static constexpr std::int32_t stackLimit = 8 * 1024 * 1024;
 
     // The number of matches and the replaced text; 0 matches gives nothing.
     std::optional<std::pair<std::int64_t, std::string>> apply(const std::string& text)
@@ -91,6 +100,12 @@ public:
         const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
         m_matcher->reset(input);
         UErrorCode status = U_ZERO_ERROR;
+        m_matcher->setTimeLimit(timeLimit, status);
+        m_matcher->setStackLimit(stackLimit, status);
+        if (U_FAILURE(status)) {
+            m_stopped = true;
+            return std::nullopt;
+        }
         icu::UnicodeString output;
         std::int64_t count = 0;
         while (m_matcher->find(status) && U_SUCCESS(status)) {
@@ -99,6 +114,10 @@ public:
             if (U_FAILURE(status)) {
                 return std::nullopt; // a template naming a group the pattern lacks
             }
+        }
+        if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+            m_stopped = true;
+            return std::nullopt;
         }
         if (U_FAILURE(status) || count == 0) {
             return std::nullopt;
@@ -177,6 +196,7 @@ private:
     }
 
     const FindReplaceQuery& m_query;
+    bool m_stopped = false;
     bool m_asciiFind = false;
     std::string m_lowerFind;
     std::unique_ptr<icu::RegexPattern> m_pattern;
@@ -259,7 +279,10 @@ std::optional<std::string> FindReplaceQuery::patternProblem() const
     return std::string("That is not a valid regular expression.");
 }
 
-std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQuery& query) const
+const char* const FindReplaceQuery::tooSlowSentence
+    = "That regular expression takes too long to search. Make it more specific; nothing was changed.";
+
+Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePreview(const FindReplaceQuery& query) const
 {
     std::vector<FindReplaceHit> hits;
     if (query.find.empty() || !Replacer(query).usable()) {
@@ -276,14 +299,23 @@ std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQu
         snippets += group.snippets.size();
     }
 
-    auto searchGroup = [&query](Replacer& replacer, const SnippetGroup& group, std::vector<FindReplaceHit>& out) {
+    std::atomic<bool> stopped { false };
+    auto searchGroup = [&query, &stopped](
+                           Replacer& replacer, const SnippetGroup& group, std::vector<FindReplaceHit>& out) {
         for (const auto& snippet : group.snippets) {
             for (const auto field : kFields) {
+                if (stopped) {
+                    return;
+                }
                 const std::string& text = fieldOf(snippet, field);
                 if (!searches(query, field) || text.empty()) {
                     continue;
                 }
                 auto replaced = replacer.apply(text);
+                if (replacer.stopped()) {
+                    stopped = true;
+                    return;
+                }
                 if (!replaced) {
                     continue;
                 }
@@ -312,6 +344,9 @@ std::vector<FindReplaceHit> SnippetStore::findReplacePreview(const FindReplaceQu
     worker();
     for (auto& helper : helpers) {
         helper.join();
+    }
+    if (stopped) {
+        return std::string(FindReplaceQuery::tooSlowSentence);
     }
     for (auto& groupHits : perGroup) {
         std::move(groupHits.begin(), groupHits.end(), std::back_inserter(hits));

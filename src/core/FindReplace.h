@@ -25,6 +25,8 @@ struct FindReplaceQuery {
     // The sentence to show when regex mode is on and the pattern does not
     // compile; absent otherwise.
     std::optional<std::string> patternProblem() const;
+    // The sentence of a search stopped at the regular-expression limits.
+    static const char* const tooSlowSentence;
 
     bool operator==(const FindReplaceQuery&) const = default;
 };

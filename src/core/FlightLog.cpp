@@ -224,9 +224,21 @@ std::optional<std::string> FlightLog::append(std::string_view line)
         && static_cast<std::int64_t>(st.st_size) + static_cast<std::int64_t>(line.size()) > m_maxBytes) {
         rotate();
     }
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         return "could not open " + log.string() + ": " + std::strerror(errno);
+    }
+    // A record cut short (a full disk, a crash mid-write) has no line end;
+    // without one this record would join it and be lost with it.
+    std::string fresh;
+    if (struct stat now { }; ::fstat(fd, &now) == 0 && now.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, now.st_size - 1) == 1 && last != '\n') {
+            fresh.reserve(line.size() + 1);
+            fresh.push_back('\n');
+            fresh.append(line);
+            line = fresh;
+        }
     }
     std::size_t written = 0;
     while (written < line.size()) {

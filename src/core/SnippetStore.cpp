@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "AtomicFile.h"
+#include "BackupManager.h"
 #include "Document.h"
 #include "Schema.h"
 
@@ -29,9 +30,28 @@ std::string trashStamp(Date at)
 struct LoadedGroup {
     SnippetGroup group;
     std::filesystem::path file;
+    std::optional<AtomicFile::Stamp> stamp;
 };
 
-using GroupDocument = Result<Document<SnippetGroup>, StoreError>;
+struct GroupDocument {
+    Result<Document<SnippetGroup>, StoreError> document;
+    // Taken before reading: a change while reading then shows at the next
+    // save instead of passing unseen.
+    std::optional<AtomicFile::Stamp> stamp;
+};
+
+GroupDocument readGroupFile(const std::filesystem::path& file)
+{
+    auto stamp = AtomicFile::stamp(file);
+    auto bytes = AtomicFile::readRegular(file);
+    if (!bytes) {
+        return { bytes.error(), stamp };
+    }
+    return { Schema::decode<SnippetGroup>(*bytes, Schema::FileKind::group, file), stamp };
+}
+
+// "2025-03-14T09-26-53" for names of files set aside.
+std::string fileStamp(Date at);
 
 // Reading and decoding dominate a load and touch no shared state, so large
 // libraries spread the files over a few threads; the results come back in
@@ -41,7 +61,7 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
     std::vector<std::optional<GroupDocument>> parsed(files.size());
     auto readFrom = [&](std::atomic<std::size_t>& next) {
         for (std::size_t i = next++; i < files.size(); i = next++) {
-            parsed[i].emplace(Schema::read<SnippetGroup>(files[i], Schema::FileKind::group));
+            parsed[i].emplace(readGroupFile(files[i]));
         }
     };
     std::atomic<std::size_t> next { 0 };
@@ -63,7 +83,18 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
     return documents;
 }
 
+std::string fileStamp(Date at)
+{
+    return trashStamp(at);
+}
+
 } // namespace
+
+std::string OutsideChange::message() const
+{
+    return file.filename().string() + " was changed outside Typlark; that version was kept as "
+        + setAside.filename().string() + " before your change was saved.";
+}
 
 SnippetStore::SnippetStore(
     StoreLayout layout, std::chrono::milliseconds debounce, Scheduler& scheduler, const Clock& clock)
@@ -104,6 +135,18 @@ void SnippetStore::scheduleSave()
 Result<void, StoreError> SnippetStore::load()
 {
     m_loadErrors.clear();
+
+    if (auto made = AtomicFile::createFolder(m_layout.root()); !made) {
+        notify(StoreChange::state);
+        return made.error();
+    }
+    if (auto locked = ensureLocked(); !locked) {
+        notify(StoreChange::state);
+        return locked.error();
+    }
+    // Before anything reads the folder: a restore cut short by a crash
+    // leaves the library half swapped.
+    BackupManager::recoverInterruptedRestore(m_layout);
 
     std::error_code ec;
     const bool groupsExisted = std::filesystem::exists(m_layout.groupsDirectory(), ec);
@@ -162,11 +205,13 @@ Result<void, StoreError> SnippetStore::load()
     });
     auto documents = readGroupFiles(files);
 
+    m_duplicateFiles.clear();
+    m_outsideChanges.clear();
     std::vector<LoadedGroup> loaded;
     std::unordered_map<Uuid, std::size_t> byID;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& file = files[i];
-        auto& document = documents[i];
+        auto& [document, stamp] = documents[i];
         if (!document) {
             m_loadErrors.push_back({ file, document.error() });
             continue;
@@ -175,7 +220,7 @@ Result<void, StoreError> SnippetStore::load()
         const auto existing = byID.find(group.id);
         if (existing == byID.end()) {
             byID.emplace(group.id, loaded.size());
-            loaded.push_back({ std::move(group), file });
+            loaded.push_back({ std::move(group), file, stamp });
             continue;
         }
         // Two files hold one group. Loading both would have the next flush
@@ -185,15 +230,19 @@ Result<void, StoreError> SnippetStore::load()
         const auto own = m_layout.groupFile(group.id);
         if (file == own && kept.file != own) {
             m_loadErrors.push_back({ kept.file, StoreError::duplicateGroup(kept.file, file) });
-            kept = { std::move(group), file };
+            m_duplicateFiles[group.id].push_back(kept.file);
+            kept = { std::move(group), file, stamp };
         } else {
             m_loadErrors.push_back({ file, StoreError::duplicateGroup(file, kept.file) });
+            m_duplicateFiles[group.id].push_back(file);
         }
     }
 
     std::vector<SnippetGroup> groups;
     groups.reserve(loaded.size());
+    m_groupFiles.clear();
     for (auto& entry : loaded) {
+        m_groupFiles[entry.group.id] = { entry.file, entry.stamp };
         groups.push_back(std::move(entry.group));
     }
     // By order, then by name compared as Unicode scalar values (UTF-8 bytes
@@ -231,29 +280,57 @@ std::filesystem::path SnippetStore::trashFile(const Uuid& groupID, Date at) cons
 
 bool SnippetStore::removeQueued(const SnippetGroup& group, Date at, StoreError& error)
 {
-    const auto target = trashFile(group.id, at);
     if (auto made = AtomicFile::createFolder(m_layout.trashDirectory()); !made) {
         error = made.error();
         return false;
     }
-    const auto file = m_layout.groupFile(group.id);
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        // Never replace an earlier trash file of the same name.
-        if (auto moved = AtomicFile::renameNoReplace(file, target); !moved) {
+    // Never replace an earlier trash file of the same name.
+    auto toTrash = [&](const std::filesystem::path& from) {
+        const auto base = trashFile(group.id, at);
+        Result<void, StoreError> moved = AtomicFile::renameNoReplace(from, base);
+        for (int n = 2; !moved && moved.error().errorNumber() == EEXIST && n < 100; ++n) {
+            moved = AtomicFile::renameNoReplace(
+                from, base.parent_path() / (base.stem().string() + "-" + std::to_string(n) + ".json"));
+        }
+        return moved;
+    };
+
+    // The group's own file and every further copy of it: a copy left behind
+    // would bring the group back at the next start.
+    std::vector<std::filesystem::path> files;
+    if (const auto known = m_groupFiles.find(group.id); known != m_groupFiles.end()) {
+        files.push_back(known->second.path);
+    }
+    if (const auto copies = m_duplicateFiles.find(group.id); copies != m_duplicateFiles.end()) {
+        files.insert(files.end(), copies->second.begin(), copies->second.end());
+    }
+    bool movedAny = false;
+    for (const auto& file : files) {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+            continue;
+        }
+        if (auto moved = toTrash(file); !moved) {
             error = moved.error();
             return false;
         }
+        movedAny = true;
+    }
+    m_groupFiles.erase(group.id);
+    m_duplicateFiles.erase(group.id);
+    if (movedAny) {
         return true;
     }
     // Never written: the trash keeps the record itself.
+    const auto target = trashFile(group.id, at);
     const Document<SnippetGroup> document(Schema::current, group);
     auto staged = AtomicFile::writeTemporary(document.encode(), target);
     if (!staged) {
         error = staged.error();
         return false;
     }
-    if (auto moved = AtomicFile::renameNoReplace(*staged, target); !moved) {
+    if (auto moved = toTrash(*staged); !moved) {
+        std::error_code ec;
         std::filesystem::remove(*staged, ec);
         error = moved.error();
         return false;
@@ -261,10 +338,86 @@ bool SnippetStore::removeQueued(const SnippetGroup& group, Date at, StoreError& 
     return true;
 }
 
+std::optional<std::filesystem::path> SnippetStore::fileOf(const Uuid& groupID) const
+{
+    if (const auto known = m_groupFiles.find(groupID); known != m_groupFiles.end()) {
+        return known->second.path;
+    }
+    return std::nullopt;
+}
+
+Result<void, StoreError> SnippetStore::ensureLocked()
+{
+    if (m_lock) {
+        return {};
+    }
+    auto lock = LibraryLock::acquire(m_layout.root());
+    if (!lock) {
+        return lock.error();
+    }
+    m_lock.emplace(std::move(lock).value());
+    return {};
+}
+
+std::filesystem::path SnippetStore::freeGroupFile(const Uuid& groupID) const
+{
+    // A file already there holds another group, or one this store could
+    // not read: either way it is not this store's to replace.
+    auto taken = [this](const std::filesystem::path& file) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+            return true;
+        }
+        return std::any_of(m_groupFiles.begin(), m_groupFiles.end(),
+            [&](const auto& entry) { return entry.second.path == file; });
+    };
+    auto file = m_layout.groupFile(groupID);
+    for (int n = 2; taken(file); ++n) {
+        file = m_layout.groupsDirectory() / (groupID.toString() + "-" + std::to_string(n) + ".json");
+    }
+    return file;
+}
+
+Result<void, StoreError> SnippetStore::writeGroup(const SnippetGroup& group)
+{
+    auto known = m_groupFiles.find(group.id);
+    std::filesystem::path file;
+    if (known == m_groupFiles.end()) {
+        file = freeGroupFile(group.id);
+    } else {
+        file = known->second.path;
+        const auto current = AtomicFile::stamp(file);
+        if (current && current != known->second.stamp) {
+            // Someone else wrote the file since: keep their version beside
+            // it under a name the loader passes over.
+            const auto target = AtomicFile::writeTarget(file);
+            const auto aside = target.parent_path() / (target.filename().string() + ".outside-" + fileStamp(now()));
+            if (auto moved = AtomicFile::renameNoReplace(target, aside); !moved) {
+                return moved.error();
+            }
+            m_outsideChanges.push_back({ file, aside });
+        }
+    }
+    const Document<SnippetGroup> document(Schema::current, group);
+    if (auto written = AtomicFile::write(document.encode(), file); !written) {
+        return written.error();
+    }
+    m_groupFiles[group.id] = { file, AtomicFile::stamp(file) };
+    return {};
+}
+
 Result<void, StoreError> SnippetStore::flush()
 {
     m_saveTask.cancel();
     m_saveTask = TaskHandle();
+
+    // Without the lock another store may be writing this library: write
+    // nothing, keep everything pending.
+    if (auto locked = ensureLocked(); !locked) {
+        m_lastSaveError = locked.error();
+        notify(StoreChange::state);
+        return locked.error();
+    }
 
     std::optional<StoreError> firstError;
     auto keep = [&](const StoreError& error) {
@@ -278,8 +431,7 @@ Result<void, StoreError> SnippetStore::flush()
         if (!m_dirtyGroups.contains(group.id)) {
             continue;
         }
-        const Document<SnippetGroup> document(Schema::current, group);
-        if (auto written = AtomicFile::write(document.encode(), m_layout.groupFile(group.id)); !written) {
+        if (auto written = writeGroup(group); !written) {
             keep(written.error());
             continue;
         }

@@ -10,13 +10,16 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "BuiltInPacks.h"
 #include "Clock.h"
 #include "Date.h"
+#include "AtomicFile.h"
 #include "FindReplace.h"
+#include "LibraryLock.h"
 #include "Result.h"
 #include "Scheduler.h"
 #include "Settings.h"
@@ -29,6 +32,16 @@
 #include "VersionStore.h"
 
 namespace typlark::core {
+
+// A group file someone else changed since this store read or wrote it: the
+// outside version was set aside under a new name before the store's own
+// version was written.
+struct OutsideChange {
+    std::filesystem::path file;
+    std::filesystem::path setAside;
+    std::string message() const;
+    bool operator==(const OutsideChange&) const = default;
+};
 
 // What a change notification is about.
 enum class StoreChange {
@@ -74,6 +87,12 @@ public:
     // file is then left alone until the user changes a setting.
     bool settingsUnreadable() const { return m_settingsUnreadable; }
     bool hasPendingChanges() const;
+    // Changes a save could not write: they exist only in memory.
+    bool hasUnsavedFailure() const { return m_lastSaveError.has_value() && hasPendingChanges(); }
+    // The file the group was loaded from or last written to.
+    std::optional<std::filesystem::path> fileOf(const Uuid& groupID) const;
+    // Outside changes set aside since the last load, oldest first.
+    const std::vector<OutsideChange>& outsideChanges() const { return m_outsideChanges; }
     std::chrono::milliseconds debounce() const { return m_debounce; }
 
     // Told which groups a flush wrote (in the order written) and which it
@@ -85,14 +104,17 @@ public:
     Signal<StoreChange> changed;
 
     // -- Loading and saving (SnippetStore.cpp) -------------------------------
-    // Reads the library folder. Fails only when the groups folder cannot be
-    // made or listed; a file that cannot be used goes to loadErrors and is
-    // left untouched on disk.
+    // Locks the library folder (see LibraryLock), finishes an interrupted
+    // restore, then reads the folder. Fails when the folder is locked by
+    // another store or the groups folder cannot be made or listed; a file
+    // that cannot be used goes to loadErrors and is left untouched on disk.
     Result<void, StoreError> load();
     // Adds the groups and saves at once when the library holds no group.
     Result<void, StoreError> seedIfEmpty(std::vector<SnippetGroup> groups);
     // Writes everything pending now. Does all it can and returns the first
-    // error met.
+    // error met. A group is written to the file it came from; a file changed
+    // by someone else since is set aside first (see outsideChanges), and a
+    // new group never takes the name of a file already there.
     Result<void, StoreError> flush();
 
     // -- Record operations (SnippetStoreRecords.cpp) -------------------------
@@ -159,7 +181,9 @@ public:
     static std::string sha256(std::string_view text);
 
     // -- Find and replace (FindReplace.cpp) ----------------------------------
-    std::vector<FindReplaceHit> findReplacePreview(const FindReplaceQuery& query) const;
+    // Fails with FindReplaceQuery::tooSlowSentence when a pattern runs into
+    // the regular-expression limits on some field: then no hit is given.
+    Result<std::vector<FindReplaceHit>, std::string> findReplacePreview(const FindReplaceQuery& query) const;
     // Writes each hit whose field still holds the text the preview saw.
     FindReplaceResult applyFindReplace(const std::vector<FindReplaceHit>& hits);
 
@@ -172,10 +196,22 @@ private:
     // (group index, snippet index) of the first snippet with the id.
     std::optional<std::pair<std::size_t, std::size_t>> indexOfSnippet(const Uuid& snippetID) const;
     std::int64_t highestOrder() const;
+    // One past the highest order, saturating.
+    std::int64_t nextOrder() const;
     // Positions in groups() in the order of orderedGroups().
     std::vector<std::size_t> orderedGroupIndices() const;
     bool removeQueued(const SnippetGroup& group, Date at, StoreError& error);
     std::filesystem::path trashFile(const Uuid& groupID, Date at) const;
+    Result<void, StoreError> ensureLocked();
+    Result<void, StoreError> writeGroup(const SnippetGroup& group);
+    std::filesystem::path freeGroupFile(const Uuid& groupID) const;
+
+    // Where a group lives on disk and how the file looked when this store
+    // last read or wrote it.
+    struct GroupFile {
+        std::filesystem::path path;
+        std::optional<AtomicFile::Stamp> stamp;
+    };
 
     StoreLayout m_layout;
     VersionStore m_versions;
@@ -189,6 +225,12 @@ private:
     bool m_settingsUnreadable = false;
     std::vector<LoadError> m_loadErrors;
     std::optional<StoreError> m_lastSaveError;
+
+    std::optional<LibraryLock> m_lock;
+    std::unordered_map<Uuid, GroupFile> m_groupFiles;
+    // Further files holding a loaded group (not loaded): they go with it.
+    std::unordered_map<Uuid, std::vector<std::filesystem::path>> m_duplicateFiles;
+    std::vector<OutsideChange> m_outsideChanges;
 
     std::unordered_set<Uuid> m_dirtyGroups;
     std::vector<SnippetGroup> m_removedGroups;

@@ -161,7 +161,7 @@ SnippetGroup SnippetStore::newGroup(std::string name)
     group.name = std::move(name);
     group.prefix = "";
     group.prefixMode = PrefixMode::global;
-    group.order = m_groups.empty() ? 1 : highestOrder() + 1;
+    group.order = m_groups.empty() ? 1 : nextOrder();
     group.timing = m_settings.defaultTiming;
     group.caseMode = m_settings.defaultCaseMode;
     group.plainTextOnly = true;
@@ -280,7 +280,7 @@ SnippetGroup SnippetStore::install(const BuiltInPacks::Pack& pack)
     if (auto existing = installedPack(pack.id)) {
         return *existing;
     }
-    const std::int64_t order = m_groups.empty() ? 1 : highestOrder() + 1;
+    const std::int64_t order = m_groups.empty() ? 1 : nextOrder();
     SnippetGroup group = BuiltInPacks::group(pack, order, now());
     add(group);
     return group;

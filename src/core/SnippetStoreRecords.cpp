@@ -3,6 +3,7 @@
 // snippet or the settings at a time. None writes a file; each marks what
 // changed and restarts the debounced save.
 #include <algorithm>
+#include <limits>
 
 #include "SnippetStore.h"
 #include "Unicode.h"
@@ -39,6 +40,13 @@ std::int64_t SnippetStore::highestOrder() const
         highest = std::max(highest, group.order);
     }
     return highest;
+}
+
+std::int64_t SnippetStore::nextOrder() const
+{
+    // A hand-edited order may already be the largest value there is.
+    const std::int64_t highest = highestOrder();
+    return highest == std::numeric_limits<std::int64_t>::max() ? highest : highest + 1;
 }
 
 std::optional<SnippetGroup> SnippetStore::group(const Uuid& groupID) const
@@ -94,7 +102,7 @@ void SnippetStore::add(SnippetGroup group)
 {
     std::erase_if(m_removedGroups, [&](const SnippetGroup& queued) { return queued.id == group.id; });
     if (group.order == 0 && !m_groups.empty()) {
-        group.order = highestOrder() + 1;
+        group.order = nextOrder();
     }
     const Uuid id = group.id;
     m_groups.push_back(std::move(group));

@@ -92,6 +92,26 @@ StoreError StoreError::duplicateGroup(std::filesystem::path file, std::filesyste
     return { Code::duplicateGroup, std::move(file), std::move(keptFile), 0, {} };
 }
 
+StoreError StoreError::notRegularFile(std::filesystem::path file)
+{
+    return { Code::notRegularFile, std::move(file), {}, 0, {} };
+}
+
+StoreError StoreError::tooLarge(std::filesystem::path file, std::int64_t size, std::int64_t limit)
+{
+    StoreError e { Code::tooLarge, std::move(file), {}, 0, {} };
+    e.m_found = size;
+    e.m_supported = limit;
+    return e;
+}
+
+StoreError StoreError::libraryInUse(std::filesystem::path folder, std::int64_t holder)
+{
+    StoreError e { Code::libraryInUse, std::move(folder), {}, 0, {} };
+    e.m_found = holder;
+    return e;
+}
+
 std::string StoreError::message() const
 {
     const std::string file = name(m_file);
@@ -119,6 +139,14 @@ std::string StoreError::message() const
         return file + " could not be moved to " + name(m_other) + ": " + reason(m_errno) + ".";
     case Code::duplicateGroup:
         return file + " holds the same group as " + name(m_other) + "; it was not loaded.";
+    case Code::notRegularFile:
+        return file + " is not a regular file; it was not loaded.";
+    case Code::tooLarge:
+        return file + " is too large to be a library file (" + std::to_string(m_found / (1024 * 1024))
+            + " MB; the limit is " + std::to_string(m_supported / (1024 * 1024)) + " MB); it was not loaded.";
+    case Code::libraryInUse:
+        return "The library folder " + m_file.string() + " is in use by another Typlark"
+            + (m_found > 0 ? " (process " + std::to_string(m_found) + ")" : std::string()) + "; quit it first.";
     }
     return file;
 }

@@ -23,6 +23,9 @@ public:
         listFailed, // a folder could not be listed
         moveFailed, // a file could not be moved (trash, staging)
         duplicateGroup, // a second file holds a group already loaded
+        notRegularFile, // a folder, device, pipe or socket where a file should be
+        tooLarge, // larger than any library file this app writes
+        libraryInUse, // another process holds the library folder's lock
     };
 
     StoreError() = default;
@@ -39,6 +42,10 @@ public:
     static StoreError listFailed(std::filesystem::path folder, int errorNumber);
     static StoreError moveFailed(std::filesystem::path file, std::filesystem::path target, int errorNumber);
     static StoreError duplicateGroup(std::filesystem::path file, std::filesystem::path keptFile);
+    static StoreError notRegularFile(std::filesystem::path file);
+    static StoreError tooLarge(std::filesystem::path file, std::int64_t size, std::int64_t limit);
+    // `holder` is the process id written in the lock file, 0 when unknown.
+    static StoreError libraryInUse(std::filesystem::path folder, std::int64_t holder);
 
     Code code() const { return m_code; }
     const std::filesystem::path& file() const { return m_file; }

@@ -48,6 +48,17 @@ std::string VersionStore::fileName(Date at)
 Result<bool, StoreError> VersionStore::record(const Snippet& previous, Date at) const
 {
     const auto existing = versionsFor(previous.id);
+    if (!existing.empty() && existing.front().savedAt > at) {
+        // Recorded while the clock was ahead. Folding into it would drop
+        // every edit until the clock caught up (weeks, perhaps); it counts
+        // as recorded now instead, and this state is kept as well.
+        for (const auto& version : existing) {
+            if (version.savedAt > at) {
+                setModificationDate(version.file, at);
+            }
+        }
+        return write(previous, at);
+    }
     if (!existing.empty() && at - existing.front().savedAt < coalesceWindow) {
         return false;
     }
@@ -148,6 +159,12 @@ int VersionStore::sweep(Date now) const
         }
         for (const auto& file : files) {
             const Date savedAt = AtomicFile::modificationDate(file).value_or(now);
+            if (savedAt > now) {
+                // Dated in the future by a clock that was ahead: it ages
+                // from now, not from a date that may be years away.
+                setModificationDate(file, now);
+                continue;
+            }
             if (now - savedAt > retention) {
                 std::error_code removeError;
                 if (std::filesystem::remove(file, removeError) && !removeError) {

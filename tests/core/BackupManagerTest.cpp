@@ -143,7 +143,7 @@ TEST(BackupSnapshot, CopiesTheLibraryWithAManifestAndNumbersTheSameMinute)
     auto files = snapshotOf(first->directory);
     const auto manifest = nlohmann::json::parse(files.at("manifest.json"));
     EXPECT_EQ(manifest,
-        nlohmann::json::parse(R"({"appVersion":"1.4.0","createdAt":"2025-03-05T12:07:30Z","reason":"daily"})"));
+        nlohmann::json::parse(R"({"appVersion":"1.4.0","createdAt":"2025-03-05T12:07:30Z","fileCounts":{"groups":2,"settings.json":1,"versions":1},"reason":"daily"})"));
     files.erase("manifest.json");
     EXPECT_EQ(files, lib.live());
 
@@ -247,18 +247,22 @@ TEST(BackupList, SkipsHiddenAndUnnamedEntriesAndFallsBackToTheName)
     EXPECT_TRUE(BackupManager(StoreLayout(empty.path() / "none")).backups().empty());
 }
 
-TEST(BackupSweep, KeepsTheNewestAndAnythingUpToExactlyThirtyDays)
+TEST(BackupSweep, DropsOldBackupsOnlyOnceThreeSaneOnesReplaceThem)
 {
     struct Case {
         const char* name;
-        std::vector<int> ageDays;
+        std::vector<int> ageDays; // negative: made while the clock was ahead
         std::vector<int> deleted;
     };
     const Case cases[] = {
-        { "old ones go", { 40, 35, 10 }, { 35, 40 } },
+        { "old ones go", { 40, 35, 10, 5, 1 }, { 35, 40 } },
+        { "old ones stay until three newer replace them", { 40, 35, 10, 5 }, {} },
         { "a single old backup stays", { 40 }, {} },
-        { "exactly thirty days stays", { 1, 30 }, {} },
-        { "just past thirty goes", { 1, 31 }, { 31 } },
+        { "exactly thirty days stays", { 1, 2, 3, 30 }, {} },
+        { "just past thirty goes", { 1, 2, 3, 31 }, { 31 } },
+        // A backup from the future proves no time has passed: it does not
+        // count towards the three, so the real ones stay.
+        { "a future backup replaces nothing", { -400, 40, 35, 10, 5 }, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +283,50 @@ TEST(BackupSweep, KeepsTheNewestAndAnythingUpToExactlyThirtyDays)
         for (const auto& b : deleted) {
             EXPECT_FALSE(fs::exists(b.directory));
         }
+        for (const auto& b : lib.manager.backups()) {
+            EXPECT_LE(b.createdAt, now) << b.name() << ": a backup from the future counts as made now";
+        }
+    }
+}
+
+TEST(BackupSweep, AClockFarAheadForOneStartKeepsEveryRealBackup)
+{
+    Library lib;
+    lib.manager.retentionDays = 4;
+    const Date real = lib.clock;
+    for (int day = 5; day >= 1; --day) {
+        lib.clock = real - std::chrono::hours(24 * day);
+        ASSERT_TRUE(lib.manager.snapshotIfNeeded("1.4.0"));
+        lib.manager.sweep();
+    }
+    ASSERT_EQ(lib.manager.backups().size(), 5u);
+
+    // One start 400 days ahead: a daily backup, then the sweep.
+    lib.clock = real + std::chrono::hours(24 * 400);
+    ASSERT_TRUE(lib.manager.snapshotIfNeeded("1.4.0"));
+    EXPECT_TRUE(lib.manager.sweep().empty());
+    EXPECT_EQ(lib.manager.backups().size(), 6u);
+
+    // The clock is right again. The future backup counts as made now: it is
+    // today's, and it is not newest for ever.
+    lib.clock = real;
+    const auto taken = lib.manager.snapshotIfNeeded("1.4.0");
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(*taken) << "the re-dated backup is today's";
+    EXPECT_TRUE(lib.manager.sweep().empty());
+    EXPECT_EQ(lib.manager.backups().front().createdAt, real);
+
+    // A week on, with a backup a day, the old ones go as usual, and the
+    // re-dated one ages like the others.
+    for (int day = 1; day <= 7; ++day) {
+        lib.clock = real + std::chrono::hours(24 * day);
+        ASSERT_TRUE(lib.manager.snapshotIfNeeded("1.4.0"));
+        lib.manager.sweep();
+    }
+    const auto left = lib.manager.backups();
+    EXPECT_EQ(left.size(), 5u);
+    for (const auto& b : left) {
+        EXPECT_GE(b.createdAt, lib.clock - std::chrono::hours(24 * 4)) << b.name();
     }
 }
 

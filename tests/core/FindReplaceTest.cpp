@@ -30,7 +30,8 @@ protected:
         auto snippet = makeSnippet("x", text);
         store().add(makeGroup("G" + std::to_string(++m_groups), 1, { snippet }));
         std::optional<FindReplaceHit> found;
-        for (const auto& hit : store().findReplacePreview(q)) {
+        const auto hits = store().findReplacePreview(q).value();
+        for (const auto& hit : hits) {
             if (hit.snippetID == snippet.id) {
                 found = hit;
             }
@@ -105,12 +106,12 @@ TEST_F(FindReplaceTest, FieldsGroupsAndOrder)
     s.add(pack);
 
     auto q = query("alpha", "beta", false, false);
-    EXPECT_TRUE(s.findReplacePreview(query("", "x", false, false)).empty());
+    EXPECT_TRUE(s.findReplacePreview(query("", "x", false, false)).value().empty());
     q.searchContent = false;
-    EXPECT_TRUE(s.findReplacePreview(q).empty());
+    EXPECT_TRUE(s.findReplacePreview(q).value().empty());
 
     q.searchContent = q.searchLabels = q.searchAbbreviations = q.searchNotes = true;
-    const auto hits = s.findReplacePreview(q);
+    const auto hits = s.findReplacePreview(q).value();
     std::vector<std::string> ids;
     for (const auto& hit : hits) {
         ids.push_back(hit.id());
@@ -129,9 +130,9 @@ TEST_F(FindReplaceTest, FieldsGroupsAndOrder)
     EXPECT_EQ(hits[3].snippetLabel, "Alpha label");
 
     q.groupID = second.id;
-    EXPECT_EQ(s.findReplacePreview(q).size(), 2u);
+    EXPECT_EQ(s.findReplacePreview(q).value().size(), 2u);
     q.groupID = pack.id; // read-only groups never appear
-    EXPECT_TRUE(s.findReplacePreview(q).empty());
+    EXPECT_TRUE(s.findReplacePreview(q).value().empty());
 
     EXPECT_EQ(fieldFromRaw("notes"), FindReplaceHit::Field::notes);
     EXPECT_FALSE(fieldFromRaw("Notes"));
@@ -146,7 +147,7 @@ TEST_F(FindReplaceTest, ApplyWritesOnlyFieldsThatStillHoldThePreviewText)
     s.add(makeGroup("G", 1, { one, two, gone }));
     auto q = query("abc", "X", true, false);
     q.searchLabels = true;
-    const auto hits = s.findReplacePreview(q);
+    const auto hits = s.findReplacePreview(q).value();
     ASSERT_EQ(hits.size(), 4u); // one: content, label; two: content; gone: content
 
     EXPECT_EQ(s.applyFindReplace({}), (FindReplaceResult { 0, 0 }));

@@ -274,13 +274,19 @@ TEST_F(SnippetStoreLoadTest, PartialFlushFailureStillReportsWhatWasWritten)
     ASSERT_TRUE(s.load());
     const auto good = s.newGroup("Good");
     const auto bad = s.newGroup("Bad");
-    // A folder where the group's file belongs: the rename fails, for root too.
-    writeFile(layout().groupFile(bad.id) / "blocker", "x");
+    ASSERT_TRUE(s.flush());
+    saved.clear();
+    s.rename(good.id, "Good 2");
+    s.rename(bad.id, "Bad 2");
+    // The group's file is a link into a folder that cannot be made.
+    std::filesystem::remove(layout().groupFile(bad.id));
+    std::filesystem::create_symlink("/proc/self/no-such-folder/bad.json", layout().groupFile(bad.id));
 
     auto result = s.flush();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().code(), StoreError::Code::renameFailed);
+    EXPECT_EQ(result.error().code(), StoreError::Code::folderFailed);
     EXPECT_EQ(s.lastSaveError(), result.error());
+    EXPECT_TRUE(s.hasUnsavedFailure());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], SnippetStore::GroupIDs { good.id });
     EXPECT_TRUE(std::filesystem::is_regular_file(layout().groupFile(good.id)));
@@ -289,9 +295,10 @@ TEST_F(SnippetStoreLoadTest, PartialFlushFailureStillReportsWhatWasWritten)
     // Nothing is retried on a timer; the next flush after the repair is.
     scheduler.advance(10s);
     EXPECT_EQ(saved.size(), 1u);
-    std::filesystem::remove_all(layout().groupFile(bad.id));
+    std::filesystem::remove(layout().groupFile(bad.id));
     ASSERT_TRUE(s.flush());
     EXPECT_FALSE(s.lastSaveError());
+    EXPECT_FALSE(s.hasUnsavedFailure());
     EXPECT_EQ(saved.back(), SnippetStore::GroupIDs { bad.id });
 }
 
@@ -330,24 +337,28 @@ TEST_F(SnippetStoreLoadTest, RemovalThatCannotReachTheTrashStaysQueuedAndUnrepor
     ASSERT_TRUE(s.load());
     const auto group = s.newGroup("G");
     ASSERT_TRUE(s.flush());
-    // Something already holds the trash name: the move must not replace it.
-    const auto trashName = layout().trashDirectory() / (group.id.toString() + "-2025-03-14T09-26-53.json");
-    writeFile(trashName, "earlier trash");
+    // A file where the trash folder belongs.
+    writeFile(layout().trashDirectory(), "not a folder");
 
     s.removeGroup(group.id);
     auto result = s.flush();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().code(), StoreError::Code::moveFailed);
+    EXPECT_EQ(result.error().code(), StoreError::Code::folderFailed);
     EXPECT_TRUE(removed.empty());
     EXPECT_TRUE(s.isPendingRemoval(group.id));
     EXPECT_TRUE(std::filesystem::exists(layout().groupFile(group.id)));
-    EXPECT_EQ(readFile(trashName), "earlier trash");
 
-    clock.advance(1s); // a new stamp, a free name
+    std::filesystem::remove(layout().trashDirectory());
+    // Something already holds the trash name: the move must not replace it.
+    const auto trashName = layout().trashDirectory() / (group.id.toString() + "-2025-03-14T09-26-53.json");
+    writeFile(trashName, "earlier trash");
     ASSERT_TRUE(s.flush());
     EXPECT_EQ(removed, (std::vector<SnippetStore::GroupIDs> { { group.id } }));
     EXPECT_FALSE(std::filesystem::exists(layout().groupFile(group.id)));
     EXPECT_FALSE(s.isPendingRemoval(group.id));
+    EXPECT_EQ(readFile(trashName), "earlier trash");
+    EXPECT_TRUE(std::filesystem::exists(
+        layout().trashDirectory() / (group.id.toString() + "-2025-03-14T09-26-53-2.json")));
 }
 
 TEST_F(SnippetStoreLoadTest, ReAddingARemovedGroupWritesItInsteadOfTrashingIt)

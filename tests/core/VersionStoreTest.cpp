@@ -61,10 +61,6 @@ TEST(VersionStoreTest, RecordsCoalesceWithinTheWindow)
     ASSERT_TRUE(at119);
     EXPECT_FALSE(*at119);
     EXPECT_EQ(versions.versionsFor(snippet.id).size(), 1u);
-    auto clockBack = versions.record(later, kNoon - 1h);
-    ASSERT_TRUE(clockBack);
-    EXPECT_FALSE(*clockBack);
-
     auto at120 = versions.record(later, kNoon + 120s);
     ASSERT_TRUE(at120);
     EXPECT_TRUE(*at120);
