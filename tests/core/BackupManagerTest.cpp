@@ -72,7 +72,7 @@ struct Library {
         auto files = snapshotOf(layout.root());
         std::erase_if(files, [](const auto& item) {
             return !(item.first == "settings.json" || item.first.starts_with("groups/")
-                || item.first.starts_with("versions/"));
+                     || item.first.starts_with("versions/"));
         });
         return files;
     }
@@ -116,15 +116,15 @@ TEST(BackupNames, FormatsLocalMinutesAndReadsThemBack)
         std::optional<Date> date;
     };
     const Case cases[] = {
-        { "2025-03-05-1407", at("2025-03-05T12:07:00Z") },
-        { "2025-03-05-1407-2", at("2025-03-05T12:07:00Z") },
-        { "2025-03-05-1407-notes", at("2025-03-05T12:07:00Z") },
-        { "2025-03", std::nullopt },
-        { "notes", std::nullopt },
-        { "2025-03-05-140", std::nullopt },
-        { "2025-03-05-14x7", std::nullopt },
-        { "2025-13-05-1407", std::nullopt },
-        { "2025_03_05_1407", std::nullopt },
+        {"2025-03-05-1407", at("2025-03-05T12:07:00Z")},
+        {"2025-03-05-1407-2", at("2025-03-05T12:07:00Z")},
+        {"2025-03-05-1407-notes", at("2025-03-05T12:07:00Z")},
+        {"2025-03", std::nullopt},
+        {"notes", std::nullopt},
+        {"2025-03-05-140", std::nullopt},
+        {"2025-03-05-14x7", std::nullopt},
+        {"2025-13-05-1407", std::nullopt},
+        {"2025_03_05_1407", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BackupManager::dateFromDirectoryName(c.name), c.date) << c.name;
@@ -142,8 +142,10 @@ TEST(BackupSnapshot, CopiesTheLibraryWithAManifestAndNumbersTheSameMinute)
 
     auto files = snapshotOf(first->directory);
     const auto manifest = nlohmann::json::parse(files.at("manifest.json"));
-    EXPECT_EQ(manifest,
-        nlohmann::json::parse(R"({"appVersion":"1.4.0","createdAt":"2025-03-05T12:07:30Z","fileCounts":{"groups":2,"settings.json":1,"versions":1},"reason":"daily"})"));
+    EXPECT_EQ(
+        manifest,
+        nlohmann::json::parse(
+            R"({"appVersion":"1.4.0","createdAt":"2025-03-05T12:07:30Z","fileCounts":{"groups":2,"settings.json":1,"versions":1},"reason":"daily"})"));
     files.erase("manifest.json");
     EXPECT_EQ(files, lib.live());
 
@@ -154,7 +156,7 @@ TEST(BackupSnapshot, CopiesTheLibraryWithAManifestAndNumbersTheSameMinute)
     EXPECT_EQ(second->name(), "2025-03-05-1407-2");
     EXPECT_EQ(third->name(), "2025-03-05-1407-3");
     EXPECT_EQ(entries(lib.layout.backupsDirectory()),
-        (std::set<std::string> { "2025-03-05-1407", "2025-03-05-1407-2", "2025-03-05-1407-3" }))
+              (std::set<std::string>{"2025-03-05-1407", "2025-03-05-1407-2", "2025-03-05-1407-3"}))
         << "no staging folder left behind";
 }
 
@@ -164,7 +166,7 @@ TEST(BackupSnapshot, WithoutVersionsHoldsOnlyWhatExists)
     fs::remove_all(lib.layout.versionsDirectory());
     const auto backup = lib.manager.snapshot("daily", "1.4.0");
     ASSERT_TRUE(backup);
-    EXPECT_EQ(entries(backup->directory), (std::set<std::string> { "settings.json", "groups", "manifest.json" }));
+    EXPECT_EQ(entries(backup->directory), (std::set<std::string>{"settings.json", "groups", "manifest.json"}));
 }
 
 TEST(BackupSnapshot, NeverReplacesAFolderThatAppearsMeanwhile)
@@ -198,8 +200,9 @@ TEST(BackupSnapshot, AFailureSaysTheLibraryIsUnchanged)
     EXPECT_TRUE(backup.error().message().ends_with("Your library is unchanged."));
 
     Library copyFails;
-    copyFails.manager.copy
-        = [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::no_space_on_device); };
+    copyFails.manager.copy = [](const fs::path&, const fs::path&) {
+        return std::make_error_code(std::errc::no_space_on_device);
+    };
     const auto failed = copyFails.manager.snapshot("daily", "1.4.0");
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().message().find("could not copy settings.json"), std::string::npos);
@@ -237,7 +240,7 @@ TEST(BackupList, SkipsHiddenAndUnnamedEntriesAndFallsBackToTheName)
     writeFile(backups / "2025-03-04-2200" / "manifest.json", "{ broken");
 
     const auto list = lib.manager.backups();
-    EXPECT_EQ(names(list), (std::vector<std::string> { "2025-03-06-0930", "2025-03-05-1407", "2025-03-04-2200" }));
+    EXPECT_EQ(names(list), (std::vector<std::string>{"2025-03-06-0930", "2025-03-05-1407", "2025-03-04-2200"}));
     EXPECT_EQ(list[0].createdAt, at("2025-03-06T07:30:00Z"));
     EXPECT_EQ(list[0].reason, "");
     EXPECT_EQ(list[1].createdAt, lib.clock) << "the manifest's instant, seconds included";
@@ -255,14 +258,14 @@ TEST(BackupSweep, DropsOldBackupsOnlyOnceThreeSaneOnesReplaceThem)
         std::vector<int> deleted;
     };
     const Case cases[] = {
-        { "old ones go", { 40, 35, 10, 5, 1 }, { 35, 40 } },
-        { "old ones stay until three newer replace them", { 40, 35, 10, 5 }, {} },
-        { "a single old backup stays", { 40 }, {} },
-        { "exactly thirty days stays", { 1, 2, 3, 30 }, {} },
-        { "just past thirty goes", { 1, 2, 3, 31 }, { 31 } },
+        {"old ones go", {40, 35, 10, 5, 1}, {35, 40}},
+        {"old ones stay until three newer replace them", {40, 35, 10, 5}, {}},
+        {"a single old backup stays", {40}, {}},
+        {"exactly thirty days stays", {1, 2, 3, 30}, {}},
+        {"just past thirty goes", {1, 2, 3, 31}, {31}},
         // A backup from the future proves no time has passed: it does not
         // count towards the three, so the real ones stay.
-        { "a future backup replaces nothing", { -400, 40, 35, 10, 5 }, {} },
+        {"a future backup replaces nothing", {-400, 40, 35, 10, 5}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +316,9 @@ TEST(BackupSweep, AClockFarAheadForOneStartKeepsEveryRealBackup)
     const auto taken = lib.manager.snapshotIfNeeded("1.4.0");
     ASSERT_TRUE(taken);
     EXPECT_FALSE(*taken) << "the re-dated backup is today's";
-    EXPECT_TRUE(lib.manager.sweep().empty());
+    // Only what is older than the retention by the real clock goes.
+    EXPECT_EQ(names(lib.manager.sweep()),
+              std::vector<std::string>{BackupManager::directoryName(real - std::chrono::hours(24 * 5))});
     EXPECT_EQ(lib.manager.backups().front().createdAt, real);
 
     // A week on, with a backup a day, the old ones go as usual, and the
@@ -351,7 +356,7 @@ TEST(BackupRestore, PutsTheBackupInPlaceAfterASafetyBackup)
     auto held = snapshotOf(safety->directory);
     held.erase("manifest.json");
     EXPECT_EQ(held, edited) << "the safety backup holds the library from before the restore";
-    EXPECT_EQ(names(lib.manager.backups()), (std::vector<std::string> { safety->name(), backup->name() }));
+    EXPECT_EQ(names(lib.manager.backups()), (std::vector<std::string>{safety->name(), backup->name()}));
     EXPECT_TRUE(lib.hiddenInRoot().empty());
 }
 
@@ -376,9 +381,9 @@ TEST(BackupRestore, AFailureMidSwapPutsEverythingBack)
     };
     // Move 1 is the safety snapshot's; then per item: live aside, copy in.
     const Case cases[] = {
-        { "settings cannot be moved aside", 2 },
-        { "groups cannot be put in place", 5 },
-        { "versions cannot be put in place", 7 },
+        {"settings cannot be moved aside", 2},
+        {"groups cannot be put in place", 5},
+        {"versions cannot be put in place", 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +435,7 @@ TEST(BackupRestore, AnUndoThatFailsSaysWhichBackupHoldsTheOldLibrary)
     EXPECT_EQ(result.error().code(), BackupError::Code::restoreIncomplete);
     EXPECT_EQ(result.error().safetyName(), "2025-03-05-1507");
     EXPECT_NE(result.error().message().find("the backup 2025-03-05-1507 holds it as it was before the restore"),
-        std::string::npos)
+              std::string::npos)
         << result.error().message();
 }
 
@@ -459,11 +464,11 @@ TEST(BackupRestore, ACopyThatFailsOrAMissingBackupChangesNothing)
     EXPECT_TRUE(lib.hiddenInRoot().empty());
 
     const std::size_t listed = lib.manager.backups().size();
-    BackupManager::Backup gone { lib.layout.backupsDirectory() / "2025-01-01-0000", {}, "" };
+    BackupManager::Backup gone{lib.layout.backupsDirectory() / "2025-01-01-0000", {}, ""};
     const auto missing = lib.manager.restore(gone, "1.4.0");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(),
-        "The backup 2025-01-01-0000 could not be restored: it is no longer there. Your library is unchanged.");
+              "The backup 2025-01-01-0000 could not be restored: it is no longer there. Your library is unchanged.");
     EXPECT_EQ(lib.live(), edited);
     EXPECT_EQ(lib.manager.backups().size(), listed) << "no safety backup for a restore that cannot start";
 }

@@ -28,7 +28,7 @@ protected:
     std::optional<FindReplaceHit> previewOne(const std::string& text, const FindReplaceQuery& q)
     {
         auto snippet = makeSnippet("x", text);
-        store().add(makeGroup("G" + std::to_string(++m_groups), 1, { snippet }));
+        store().add(makeGroup("G" + std::to_string(++m_groups), 1, {snippet}));
         std::optional<FindReplaceHit> found;
         const auto hits = store().findReplacePreview(q).value();
         for (const auto& hit : hits) {
@@ -53,19 +53,19 @@ TEST_F(FindReplaceTest, MatchingTable)
         std::string after;
     };
     const std::vector<Case> cases = {
-        { "plain, case-sensitive", "banana", query("an", "AN", true, false), 2, "bANANa" },
-        { "plain, case-insensitive", "AB ab aB", query("ab", "x", false, false), 3, "x x x" },
-        { "plain, no overlaps", "aaaa", query("aa", "b", true, false), 2, "bb" },
-        { "plain, case-sensitive misses", "ABC", query("abc", "x", true, false), 0, "" },
-        { "plain, dollar is literal", "cost", query("cost", "$1 \\n", false, false), 1, "$1 \\n" },
-        { "plain, pattern text is literal", "a.b axb", query("a.b", "!", true, false), 1, "! axb" },
-        { "plain, full case folding", "Straße STRASSE", query("straße", "road", false, false), 2, "road road" },
-        { "regex with a capture", "a1b22", query("(\\d+)", "#$1", true, true), 2, "a#1b#22" },
-        { "regex, whole match and escape", "cat", query("a", "[$0\\$]", true, true), 1, "c[a$]t" },
-        { "regex, case-insensitive", "Cat CAT", query("cat", "dog", false, true), 2, "dog dog" },
-        { "invalid regex gives nothing", "(a", query("(a", "x", true, true), 0, "" },
-        { "same text searched literally", "(a", query("(a", "x", true, false), 1, "x" },
-        { "template naming a missing group", "ab", query("a", "$3", true, true), 0, "" },
+        {"plain, case-sensitive", "banana", query("an", "AN", true, false), 2, "bANANa"},
+        {"plain, case-insensitive", "AB ab aB", query("ab", "x", false, false), 3, "x x x"},
+        {"plain, no overlaps", "aaaa", query("aa", "b", true, false), 2, "bb"},
+        {"plain, case-sensitive misses", "ABC", query("abc", "x", true, false), 0, ""},
+        {"plain, dollar is literal", "cost", query("cost", "$1 \\n", false, false), 1, "$1 \\n"},
+        {"plain, pattern text is literal", "a.b axb", query("a.b", "!", true, false), 1, "! axb"},
+        {"plain, full case folding", "Straße STRASSE", query("straße", "road", false, false), 2, "road road"},
+        {"regex with a capture", "a1b22", query("(\\d+)", "#$1", true, true), 2, "a#1b#22"},
+        {"regex, whole match and escape", "cat", query("a", "[$0\\$]", true, true), 1, "c[a$]t"},
+        {"regex, case-insensitive", "Cat CAT", query("cat", "dog", false, true), 2, "dog dog"},
+        {"invalid regex gives nothing", "(a", query("(a", "x", true, true), 0, ""},
+        {"same text searched literally", "(a", query("(a", "x", true, false), 1, "x"},
+        {"template naming a missing group", "ab", query("a", "$3", true, true), 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,9 +97,9 @@ TEST_F(FindReplaceTest, FieldsGroupsAndOrder)
     auto untitled = makeSnippet("", "", "");
     untitled.notes = "alpha";
     auto labelled = makeSnippet("alpha", "x", "Alpha label");
-    const auto second = makeGroup("Second", 2, { labelled });
-    const auto first = makeGroup("First", 1, { both, untitled });
-    auto pack = makeGroup("Pack", 0, { makeSnippet("alpha", "alpha") });
+    const auto second = makeGroup("Second", 2, {labelled});
+    const auto first = makeGroup("First", 1, {both, untitled});
+    auto pack = makeGroup("Pack", 0, {makeSnippet("alpha", "alpha")});
     pack.readOnly = true;
     s.add(second);
     s.add(first);
@@ -117,10 +117,8 @@ TEST_F(FindReplaceTest, FieldsGroupsAndOrder)
         ids.push_back(hit.id());
     }
     const std::vector<std::string> expected = {
-        both.id.toString() + "-content",
-        both.id.toString() + "-notes",
-        untitled.id.toString() + "-notes",
-        labelled.id.toString() + "-label",
+        both.id.toString() + "-content",          both.id.toString() + "-notes",
+        untitled.id.toString() + "-notes",        labelled.id.toString() + "-label",
         labelled.id.toString() + "-abbreviation",
     };
     EXPECT_EQ(ids, expected);
@@ -144,13 +142,13 @@ TEST_F(FindReplaceTest, ApplyWritesOnlyFieldsThatStillHoldThePreviewText)
     auto one = makeSnippet("abc", "abc abc", "abc");
     auto two = makeSnippet("two", "abc");
     auto gone = makeSnippet("gone", "abc");
-    s.add(makeGroup("G", 1, { one, two, gone }));
+    s.add(makeGroup("G", 1, {one, two, gone}));
     auto q = query("abc", "X", true, false);
     q.searchLabels = true;
     const auto hits = s.findReplacePreview(q).value();
     ASSERT_EQ(hits.size(), 4u); // one: content, label; two: content; gone: content
 
-    EXPECT_EQ(s.applyFindReplace({}), (FindReplaceResult { 0, 0 }));
+    EXPECT_EQ(s.applyFindReplace({}), (FindReplaceResult{0, 0}));
 
     // Since the preview: two was edited, gone was removed.
     auto edited = two;
@@ -160,7 +158,7 @@ TEST_F(FindReplaceTest, ApplyWritesOnlyFieldsThatStillHoldThePreviewText)
     clock.advance(1s);
 
     const auto result = s.applyFindReplace(hits);
-    EXPECT_EQ(result, (FindReplaceResult { 3, 2 }));
+    EXPECT_EQ(result, (FindReplaceResult{3, 2}));
     EXPECT_EQ(s.snippet(one.id)->content, "X X");
     EXPECT_EQ(s.snippet(one.id)->label, "X");
     EXPECT_EQ(s.snippet(one.id)->modifiedAt, clock.now());
@@ -171,4 +169,17 @@ TEST_F(FindReplaceTest, ApplyWritesOnlyFieldsThatStillHoldThePreviewText)
     const auto previous = s.versions().load(versions[0]);
     EXPECT_EQ(previous->content, "abc abc");
     EXPECT_EQ(previous->label, "abc");
+}
+
+TEST_F(FindReplaceTest, ACatastrophicPatternStopsWithASentenceAndChangesNothing)
+{
+    auto& s = store();
+    const auto snippet = makeSnippet("x", std::string(31, 'a') + "b");
+    s.add(makeGroup("G", 1, {snippet, makeSnippet("y", "aaa")}));
+    const auto start = std::chrono::steady_clock::now();
+    const auto preview = s.findReplacePreview(query("(a+)+$", "z", false, true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "without limits this takes about a minute";
+    ASSERT_FALSE(preview);
+    EXPECT_EQ(preview.error(), FindReplaceQuery::tooSlowSentence);
+    EXPECT_EQ(s.snippet(snippet.id)->content, snippet.content);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -34,11 +35,11 @@ struct Recorder {
     explicit Recorder(std::int64_t maxBytes = 10'000'000, std::int64_t keep = 3)
         : layout(dir.path())
         , recorder(layout, maxBytes, keep,
-              FlightRecorder::Hooks { [this] { return clock.load(); },
-                  [this](std::string_view line) {
-                      std::lock_guard lock(logMutex);
-                      systemLog.emplace_back(line);
-                  } })
+                   FlightRecorder::Hooks{[this] { return clock.load(); },
+                                         [this](std::string_view line) {
+                                             std::lock_guard lock(logMutex);
+                                             systemLog.emplace_back(line);
+                                         }})
     {
     }
 
@@ -59,7 +60,7 @@ struct Recorder {
 
     TempDir dir;
     StoreLayout layout;
-    std::atomic<Date> clock { kStart };
+    std::atomic<Date> clock{kStart};
     std::mutex logMutex;
     std::vector<std::string> systemLog;
     FlightRecorder recorder;
@@ -74,7 +75,7 @@ std::string lineOfSize(std::size_t n)
 void setModified(const fs::path& file, Date when)
 {
     const auto micros = when.time_since_epoch().count();
-    timeval times[2] = { { micros / 1'000'000, micros % 1'000'000 }, { micros / 1'000'000, micros % 1'000'000 } };
+    timeval times[2] = {{micros / 1'000'000, micros % 1'000'000}, {micros / 1'000'000, micros % 1'000'000}};
     ASSERT_EQ(::utimes(file.c_str(), times), 0);
 }
 
@@ -82,8 +83,8 @@ void setModified(const fs::path& file, Date when)
 
 TEST(FlightKind, WireWordsRoundTripAndUnknownWordsGiveNoKind)
 {
-    const std::vector<std::string> words
-        = { "launch", "quit", "permission", "secure-input", "expansion", "store", "backup", "menu", "window", "error" };
+    const std::vector<std::string> words = {"launch", "quit",   "permission", "secure-input", "expansion",
+                                            "store",  "backup", "menu",       "window",       "error"};
     ASSERT_EQ(allFlightKinds().size(), words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         EXPECT_EQ(toRaw(allFlightKinds()[i]), words[i]);
@@ -99,7 +100,7 @@ TEST(FlightRecorderRecord, WritesOneCompactLineWithReservedKeysWinning)
     Recorder r;
     EXPECT_FALSE(fs::exists(r.diagnostics())) << "creating a recorder touches no file";
     r.recorder.record(FlightKind::menu, "opened the menu",
-        { { "ts", "caller" }, { "kind", "caller" }, { "message", "caller" }, { "path", "a/b" }, { "n", 3 } });
+                      {{"ts", "caller"}, {"kind", "caller"}, {"message", "caller"}, {"path", "a/b"}, {"n", 3}});
 
     const std::string text = readFile(r.recorder.logFile());
     ASSERT_FALSE(text.empty());
@@ -128,8 +129,8 @@ TEST(FlightRecorderRecord, DropsAnEventWhoseDetailIsNotFiniteWithoutTellingTheSy
 {
     Recorder r;
     r.recorder.record(FlightKind::store, "kept");
-    r.recorder.record(FlightKind::store, "dropped", { { "ms", std::numeric_limits<double>::infinity() } });
-    r.recorder.record(FlightKind::store, "dropped", { { "list", json::array({ 1, std::nan("") }) } });
+    r.recorder.record(FlightKind::store, "dropped", {{"ms", std::numeric_limits<double>::infinity()}});
+    r.recorder.record(FlightKind::store, "dropped", {{"list", json::array({1, std::nan("")})}});
     const auto entries = r.recorder.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["message"], "kept");
@@ -166,10 +167,10 @@ TEST(FlightLogRotation, RotatesOnlyWhenANonEmptyLogWouldPassTheCap)
         bool rotates;
     };
     const Case cases[] = {
-        { "60 onto 50 passes 100", 50, 60, true },
-        { "50 onto 50 reaches exactly 100", 50, 50, false },
-        { "150 into a missing log", 0, 150, false },
-        { "150 onto 1 byte", 1, 150, true },
+        {"60 onto 50 passes 100", 50, 60, true},
+        {"50 onto 50 reaches exactly 100", 50, 50, false},
+        {"150 into a missing log", 0, 150, false},
+        {"150 onto 1 byte", 1, 150, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +183,21 @@ TEST(FlightLogRotation, RotatesOnlyWhenANonEmptyLogWouldPassTheCap)
         EXPECT_EQ(fs::exists(log.rotatedFile(1)), c.rotates);
         EXPECT_EQ(fs::file_size(log.logFile()), c.rotates ? c.line : c.existing + c.line);
     }
+}
+
+TEST(FlightLogAppend, ALineCutShortDoesNotSwallowTheNextRecord)
+{
+    TempDir dir;
+    FlightLog log(dir.path(), 10'000, 3);
+    ASSERT_EQ(log.append("{\"kind\":\"store\",\"message\":\"first\"}\n"), std::nullopt);
+    // A full disk took the end of the next record.
+    std::ofstream(log.logFile(), std::ios::app) << "{\"kind\":\"store\",\"mess";
+    ASSERT_EQ(log.append("{\"kind\":\"store\",\"message\":\"after\"}\n"), std::nullopt);
+    std::vector<std::string> messages;
+    for (const auto& entry : log.entries()) {
+        messages.push_back(entry.value("message", ""));
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"first", "after"}));
 }
 
 TEST(FlightLogRotation, ShiftsOneToTwoToThreeAndDropsTheOldest)
@@ -217,7 +233,7 @@ TEST(FlightLogRotation, KeepingNoOlderFileStillKeepsOne)
     writeFile(log.rotatedFile(1), "oldest\n");
     log.rotate();
     EXPECT_EQ(readFile(log.rotatedFile(1)), "older\n");
-    EXPECT_EQ(log.rotatedFiles(), std::vector<fs::path> { log.rotatedFile(1) });
+    EXPECT_EQ(log.rotatedFiles(), std::vector<fs::path>{log.rotatedFile(1)});
 }
 
 TEST(FlightLogRotation, AStuckOldestFileMakesTheShiftStopInsteadOfOverwriting)
@@ -243,23 +259,23 @@ TEST(FlightRecorderEntries, ReadsOldestFileFirstAndFiltersOnlyKnownOtherKinds)
     Recorder r;
     fs::create_directories(r.diagnostics());
     writeFile(r.rotated(2),
-        R"({"kind":"expansion","n":1})"
-        "\n");
+              R"({"kind":"expansion","n":1})"
+              "\n");
     writeFile(r.rotated(1),
-        R"({"kind":"quit","n":2})"
-        "\n\n"
-        R"({"n":3})"
-        "\n");
+              R"({"kind":"quit","n":2})"
+              "\n\n"
+              R"({"n":3})"
+              "\n");
     writeFile(r.recorder.logFile(),
-        R"({"kind":"other","n":4})"
-        "\n"
-        R"({"kind":7,"n":5})"
-        "\n"
-        R"([1,2])"
-        "\n"
-        R"({"kind":"expansion","n":6})"
-        "\n"
-        R"({"kind":"exp)");
+              R"({"kind":"other","n":4})"
+              "\n"
+              R"({"kind":7,"n":5})"
+              "\n"
+              R"([1,2])"
+              "\n"
+              R"({"kind":"expansion","n":6})"
+              "\n"
+              R"({"kind":"exp)");
 
     auto numbers = [](const std::vector<json>& entries) {
         std::vector<int> out;
@@ -268,9 +284,9 @@ TEST(FlightRecorderEntries, ReadsOldestFileFirstAndFiltersOnlyKnownOtherKinds)
         }
         return out;
     };
-    EXPECT_EQ(numbers(r.recorder.entries()), (std::vector<int> { 1, 2, 3, 4, 5, 6 }));
-    EXPECT_EQ(numbers(r.recorder.entries(std::set { FlightKind::expansion })), (std::vector<int> { 1, 3, 4, 5, 6 }));
-    EXPECT_EQ(numbers(r.recorder.entries(std::set<FlightKind> {})), (std::vector<int> { 3, 4, 5 }));
+    EXPECT_EQ(numbers(r.recorder.entries()), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(numbers(r.recorder.entries(std::set{FlightKind::expansion})), (std::vector<int>{1, 3, 4, 5, 6}));
+    EXPECT_EQ(numbers(r.recorder.entries(std::set<FlightKind>{})), (std::vector<int>{3, 4, 5}));
 }
 
 TEST(FlightRecorderEntries, MissingFilesGiveNothing)
@@ -292,7 +308,7 @@ TEST(FlightRecorderSweep, DropsOnlyOldStampedLinesAndKeepsAnUntouchedLogByteForB
 
     const std::string untouched = recent + "\n\n" + oldNoFraction + "\n" + oldNumber + "\n" + truncated;
     writeFile(r.recorder.logFile(), untouched);
-    for (std::int64_t days : { 0, -3 }) {
+    for (std::int64_t days : {0, -3}) {
         EXPECT_EQ(r.recorder.sweep(days, now), 0);
     }
     EXPECT_EQ(r.recorder.sweep(7, now), 0);
@@ -300,8 +316,8 @@ TEST(FlightRecorderSweep, DropsOnlyOldStampedLinesAndKeepsAnUntouchedLogByteForB
 
     writeFile(r.recorder.logFile(), old + "\n\n" + untouched + "\n" + old + "\n");
     EXPECT_EQ(r.recorder.sweep(7, now), 2);
-    EXPECT_EQ(
-        readFile(r.recorder.logFile()), recent + "\n" + oldNoFraction + "\n" + oldNumber + "\n" + truncated + "\n");
+    EXPECT_EQ(readFile(r.recorder.logFile()),
+              recent + "\n" + oldNoFraction + "\n" + oldNumber + "\n" + truncated + "\n");
 }
 
 TEST(FlightRecorderSweep, DeletesRotatedLogsByModificationDate)
@@ -416,25 +432,25 @@ TEST(FlightRecorderTyped, PermissionAndSecureInputMessagesDetailsAndState)
     EXPECT_EQ(e[4]["enabled"], false);
 
     const auto s = r.recorder.state();
-    EXPECT_EQ(s.permissions, (std::map<std::string, std::string> { { "inputMonitoring", "granted" } }));
+    EXPECT_EQ(s.permissions, (std::map<std::string, std::string>{{"inputMonitoring", "granted"}}));
     EXPECT_EQ(s.secureInput,
-        (DiagnosticState::SecureInput { false, std::nullopt, std::nullopt, kStart + std::chrono::seconds(5) }));
+              (DiagnosticState::SecureInput{false, std::nullopt, std::nullopt, kStart + std::chrono::seconds(5)}));
 }
 
 TEST(FlightRecorderTyped, ExpansionRecordsLengthsNeverText)
 {
     Recorder r;
     const auto id = *Uuid::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
-    r.recorder.expansion({ .snippetID = id,
-        .label = "Signature",
-        .abbreviationLength = 4,
-        .expansionLength = 120,
-        .app = "org.gnome.TextEditor",
-        .strategy = "AXReplace",
-        .outcome = "inserted",
-        .milliseconds = 12.5 });
+    r.recorder.expansion({.snippetID = id,
+                          .label = "Signature",
+                          .abbreviationLength = 4,
+                          .expansionLength = 120,
+                          .app = "org.gnome.TextEditor",
+                          .strategy = "AXReplace",
+                          .outcome = "inserted",
+                          .milliseconds = 12.5});
     r.recorder.expansion(
-        { .abbreviationLength = 3, .strategy = "none", .outcome = "skipped", .reason = "Secure Input is on" });
+        {.abbreviationLength = 3, .strategy = "none", .outcome = "skipped", .reason = "Secure Input is on"});
 
     const auto e = r.recorder.entries();
     ASSERT_EQ(e.size(), 2u);
@@ -452,13 +468,13 @@ TEST(FlightRecorderTyped, ExpansionRecordsLengthsNeverText)
     EXPECT_FALSE(e[1].contains("snippetID"));
     EXPECT_FALSE(e[1].contains("label"));
     for (const char* key :
-        { "ts", "kind", "message", "abbreviationLength", "expansionLength", "app", "strategy", "outcome", "ms" }) {
+         {"ts", "kind", "message", "abbreviationLength", "expansionLength", "app", "strategy", "outcome", "ms"}) {
         EXPECT_TRUE(e[1].contains(key)) << key;
     }
 
     const auto s = r.recorder.state();
     EXPECT_EQ(s.expansions, 2);
-    EXPECT_EQ(s.lastExpansion, (DiagnosticState::LastExpansion { kStart, "", "none", "skipped", 0, 0 }));
+    EXPECT_EQ(s.lastExpansion, (DiagnosticState::LastExpansion{kStart, "", "none", "skipped", 0, 0}));
 }
 
 TEST(FlightRecorderTyped, NearMissCountsGraphemesAndLeavesTheExpansionCount)
@@ -485,7 +501,7 @@ TEST(FlightRecorderTyped, NearMissCountsGraphemesAndLeavesTheExpansionCount)
 
     const auto s = r.recorder.state();
     EXPECT_EQ(s.expansions, 0);
-    EXPECT_EQ(s.lastNearMiss, (DiagnosticState::NearMiss { kStart, "Address", "Return", "Tab or space" }));
+    EXPECT_EQ(s.lastNearMiss, (DiagnosticState::NearMiss{kStart, "Address", "Return", "Tab or space"}));
 }
 
 TEST(FlightRecorderTyped, ErrorRecordsContextAndLeavesTheState)
@@ -494,7 +510,7 @@ TEST(FlightRecorderTyped, ErrorRecordsContextAndLeavesTheState)
         std::string message() const { return "The disk is full."; }
     };
     Recorder r;
-    r.recorder.error("flush on quit", Failure {});
+    r.recorder.error("flush on quit", Failure{});
     r.recorder.error("sync", "The server did not answer.");
     const auto e = r.recorder.entries();
     ASSERT_EQ(e.size(), 2u);
@@ -504,7 +520,7 @@ TEST(FlightRecorderTyped, ErrorRecordsContextAndLeavesTheState)
     EXPECT_EQ(e[1]["message"], "sync: The server did not answer.");
     r.recorder.flushState();
     EXPECT_FALSE(fs::exists(r.recorder.stateFile()));
-    EXPECT_EQ(r.recorder.state(), DiagnosticState {});
+    EXPECT_EQ(r.recorder.state(), DiagnosticState{});
 }
 
 TEST(FlightRecorderUpdate, CommitsSortedStateAndSurvivesAnUnwritableFolder)
@@ -572,15 +588,15 @@ TEST(FlightRecorderThreads, EightThreadsNeverInterleaveALineAndLoseNothing)
                 // Lines of very different lengths make a torn write visible.
                 const std::string pad(static_cast<std::size_t>((i * 37 + t * 101) % 900), 'a' + t);
                 if (i % 4 == 0) {
-                    r.recorder.expansion({ .label = pad,
-                        .abbreviationLength = t,
-                        .expansionLength = i,
-                        .strategy = "KeyEvents",
-                        .outcome = "inserted" });
+                    r.recorder.expansion({.label = pad,
+                                          .abbreviationLength = t,
+                                          .expansionLength = i,
+                                          .strategy = "KeyEvents",
+                                          .outcome = "inserted"});
                 } else {
                     std::string message = "t";
                     message += std::to_string(t);
-                    r.recorder.record(FlightKind::store, message, { { "i", i }, { "pad", pad } });
+                    r.recorder.record(FlightKind::store, message, {{"i", i}, {"pad", pad}});
                 }
                 if (i % 50 == 0) {
                     r.recorder.update([t](DiagnosticState& s) { s.ruleCount = t; });
@@ -629,12 +645,12 @@ TEST(OperatingSystem, DescribesDistributionAndKernel)
         const char* expected;
     };
     const Case cases[] = {
-        { "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
-            "Debian GNU/Linux 12 (bookworm); Linux 6.1.0-18-amd64" },
-        { "# comment\nNAME=Fedora\nVERSION='40 (Workstation \\'Edition\\')'\n",
-            "Fedora 40 (Workstation 'Edition'); Linux 6.1.0-18-amd64" },
-        { "PRETTY_NAME=\"\"\nNAME=Arch\n", "Arch; Linux 6.1.0-18-amd64" },
-        { "", "Linux 6.1.0-18-amd64" },
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         "Debian GNU/Linux 12 (bookworm); Linux 6.1.0-18-amd64"},
+        {"# comment\nNAME=Fedora\nVERSION='40 (Workstation \\'Edition\\')'\n",
+         "Fedora 40 (Workstation 'Edition'); Linux 6.1.0-18-amd64"},
+        {"PRETTY_NAME=\"\"\nNAME=Arch\n", "Arch; Linux 6.1.0-18-amd64"},
+        {"", "Linux 6.1.0-18-amd64"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describeOperatingSystem(c.osRelease, "Linux", "6.1.0-18-amd64"), c.expected) << c.osRelease;
