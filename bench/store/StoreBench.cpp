@@ -23,9 +23,9 @@ namespace {
 constexpr int kGroups = 200;
 constexpr int kSnippetsPerGroup = 100;
 
-const char* const kWords[]
-    = { "meeting", "invoice", "thanks", "schedule", "report", "project", "follow", "update", "review", "address",
-          "phone", "please", "attached", "regards", "today", "tomorrow", "client", "support", "issue", "release" };
+const char* const kWords[] = {"meeting", "invoice",  "thanks",  "schedule", "report", "project",  "follow",
+                              "update",  "review",   "address", "phone",    "please", "attached", "regards",
+                              "today",   "tomorrow", "client",  "support",  "issue",  "release"};
 
 std::string sentence(std::mt19937& rng, int words)
 {
@@ -64,7 +64,7 @@ public:
                 snippet.label = sentence(rng, 3);
                 snippet.abbreviation = "a" + std::to_string(g) + "x" + std::to_string(s);
                 snippet.content = sentence(rng, 30) + " {date yyyy-MM-dd}";
-                snippet.tags = { kWords[rng() % std::size(kWords)] };
+                snippet.tags = {kWords[rng() % std::size(kWords)]};
                 snippet.notes = s % 4 == 0 ? sentence(rng, 5) : "";
                 snippet.createdAt = now;
                 snippet.modifiedAt = now;
@@ -98,7 +98,7 @@ const Library& library()
 
 struct Harness {
     ManualClock clock;
-    ManualScheduler scheduler { clock };
+    ManualScheduler scheduler{clock};
     std::unique_ptr<SnippetStore> store;
 
     Harness()
@@ -163,11 +163,11 @@ void BM_FindReplacePreview(benchmark::State& state)
     state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_FindReplacePreview)
-    ->ArgNames({ "caseSensitive", "regex" })
-    ->Args({ 0, 0 })
-    ->Args({ 1, 0 })
-    ->Args({ 0, 1 })
-    ->Args({ 0, 2 })
+    ->ArgNames({"caseSensitive", "regex"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -74,8 +74,8 @@ Result<void, StoreError> AtomicFile::createFolder(const std::filesystem::path& f
     return {};
 }
 
-Result<std::filesystem::path, StoreError> AtomicFile::writeTemporary(
-    std::string_view bytes, const std::filesystem::path& target)
+Result<std::filesystem::path, StoreError> AtomicFile::writeTemporary(std::string_view bytes,
+                                                                     const std::filesystem::path& target)
 {
     if (auto made = createFolder(folderOf(target)); !made) {
         return made.error();
@@ -201,9 +201,9 @@ std::optional<AtomicFile::Stamp> AtomicFile::stamp(const std::filesystem::path& 
     if (::stat(file.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    return Stamp { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-        static_cast<std::int64_t>(st.st_size),
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
+    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::int64_t>(st.st_size),
+                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 int AtomicFile::sweepTemporaryFiles(const std::filesystem::path& folder)
@@ -271,7 +271,7 @@ std::optional<Date> AtomicFile::modificationDate(const std::filesystem::path& fi
     }
     using namespace std::chrono;
     const auto since = seconds(st.st_mtim.tv_sec) + duration_cast<microseconds>(nanoseconds(st.st_mtim.tv_nsec));
-    return Date {} + duration_cast<Date::duration>(since);
+    return Date{} + duration_cast<Date::duration>(since);
 }
 
 } // namespace typlark::core

@@ -47,8 +47,8 @@ public:
     // writeTemporary() leaves a durable hidden file beside the target and
     // returns its path; commit() renames it over the target (deleting it when
     // that fails) and makes the rename durable.
-    static Result<std::filesystem::path, StoreError> writeTemporary(
-        std::string_view bytes, const std::filesystem::path& target);
+    static Result<std::filesystem::path, StoreError> writeTemporary(std::string_view bytes,
+                                                                    const std::filesystem::path& target);
     static Result<void, StoreError> commit(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
     // The hidden temporary name of one write to the target:
@@ -72,7 +72,8 @@ public:
     // The whole of a regular file (after following links) of at most
     // `limit` bytes. Never blocks on a pipe or device: those fail with
     // notRegularFile, larger files with tooLarge.
-    static Result<std::string, StoreError> readRegular(const std::filesystem::path& file, std::int64_t limit = readLimit);
+    static Result<std::string, StoreError> readRegular(const std::filesystem::path& file,
+                                                       std::int64_t limit = readLimit);
 
     // The stamp of the file a path names (after following links); none when
     // there is no such file.

@@ -42,12 +42,12 @@ std::string systemReason(int errorNumber)
 
 std::error_code systemError(int errorNumber)
 {
-    return { errorNumber, std::generic_category() };
+    return {errorNumber, std::generic_category()};
 }
 
 std::error_code closeChecked(int fd)
 {
-    return ::close(fd) != 0 ? systemError(errno) : std::error_code {};
+    return ::close(fd) != 0 ? systemError(errno) : std::error_code{};
 }
 
 std::error_code copyFile(const fs::path& from, const fs::path& to, const struct stat& st)
@@ -99,7 +99,7 @@ std::error_code copyFile(const fs::path& from, const fs::path& to, const struct 
     }
     if (!failure) {
         // Version dates are the files' modification times.
-        const timespec times[2] = { st.st_atim, st.st_mtim };
+        const timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
     }
     if (const auto closed = closeChecked(out); !failure && closed) {
@@ -115,7 +115,7 @@ std::error_code copyTreeFrom(const fs::path& from, const fs::path& to, std::set<
     struct stat st { };
     if (::stat(from.c_str(), &st) != 0) {
         // A dangling link copies as nothing, as a link to nothing holds nothing.
-        return errno == ENOENT ? std::error_code {} : systemError(errno);
+        return errno == ENOENT ? std::error_code{} : systemError(errno);
     }
     if (S_ISREG(st.st_mode)) {
         return copyFile(from, to, st);
@@ -123,7 +123,7 @@ std::error_code copyTreeFrom(const fs::path& from, const fs::path& to, std::set<
     if (!S_ISDIR(st.st_mode)) {
         return {}; // pipes, devices and sockets are no library data
     }
-    if (!ancestors.insert({ st.st_dev, st.st_ino }).second) {
+    if (!ancestors.insert({st.st_dev, st.st_ino}).second) {
         return {};
     }
     if (::mkdir(to.c_str(), 0700) != 0) {
@@ -147,10 +147,10 @@ std::error_code copyTreeFrom(const fs::path& from, const fs::path& to, std::set<
             return failed;
         }
     }
-    ancestors.erase({ st.st_dev, st.st_ino });
+    ancestors.erase({st.st_dev, st.st_ino});
     ::chmod(to.c_str(), st.st_mode & 07777);
     AtomicFile::syncFolder(to);
-    const timespec times[2] = { st.st_atim, st.st_mtim };
+    const timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, to.c_str(), times, 0);
     return {};
 }
@@ -164,9 +164,9 @@ fs::path resolved(const fs::path& path)
 std::tm localParts(Date date)
 {
     const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::floor<std::chrono::seconds>(date).time_since_epoch())
+                                    std::chrono::floor<std::chrono::seconds>(date).time_since_epoch())
                                     .count();
-    std::tm parts {};
+    std::tm parts{};
     ::localtime_r(&seconds, &parts);
     return parts;
 }
@@ -263,7 +263,7 @@ std::string BackupManager::directoryName(Date date)
     const std::tm parts = localParts(date);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d-%02d%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-        parts.tm_mday, parts.tm_hour, parts.tm_min);
+                  parts.tm_mday, parts.tm_hour, parts.tm_min);
     return buffer;
 }
 
@@ -297,7 +297,7 @@ std::optional<Date> BackupManager::dateFromDirectoryName(std::string_view name)
         || *minute > 59) {
         return std::nullopt;
     }
-    std::tm parts {};
+    std::tm parts{};
     parts.tm_year = *year - 1900;
     parts.tm_mon = *month - 1;
     parts.tm_mday = *day;
@@ -308,15 +308,15 @@ std::optional<Date> BackupManager::dateFromDirectoryName(std::string_view name)
     if (seconds == static_cast<std::time_t>(-1)) {
         return std::nullopt;
     }
-    return Date {} + std::chrono::duration_cast<Date::duration>(std::chrono::seconds(seconds));
+    return Date{} + std::chrono::duration_cast<Date::duration>(std::chrono::seconds(seconds));
 }
 
 std::string BackupManager::encodeManifest(const Manifest& manifest)
 {
     json object = {
-        { "createdAt", iso8601(manifest.createdAt) },
-        { "reason", manifest.reason },
-        { "appVersion", manifest.appVersion },
+        {"createdAt", iso8601(manifest.createdAt)},
+        {"reason", manifest.reason},
+        {"appVersion", manifest.appVersion},
     };
     if (manifest.fileCounts) {
         object["fileCounts"] = *manifest.fileCounts;
@@ -330,8 +330,8 @@ std::optional<BackupManager::Manifest> BackupManager::decodeManifest(std::string
     const json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     auto manifest = jr::decoding<Manifest>([&] {
         const json& object = jr::object(value);
-        return Manifest { jr::required(object, "createdAt", jr::date), jr::required(object, "reason", jr::string),
-            jr::required(object, "appVersion", jr::string), std::nullopt };
+        return Manifest{jr::required(object, "createdAt", jr::date), jr::required(object, "reason", jr::string),
+                        jr::required(object, "appVersion", jr::string), std::nullopt};
     });
     if (!manifest) {
         return std::nullopt;
@@ -352,8 +352,8 @@ std::optional<BackupManager::Manifest> BackupManager::decodeManifest(std::string
     return result;
 }
 
-Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
-    const std::string& reason, const std::string& appVersion) const
+Result<BackupManager::Backup, BackupError> BackupManager::snapshot(const std::string& reason,
+                                                                   const std::string& appVersion) const
 {
     const Date instant = now();
     const fs::path folder = layout.backupsDirectory();
@@ -395,8 +395,8 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
     std::error_code ec;
     fs::remove_all(staging, ec);
     if (auto made = AtomicFile::createFolder(staging); !made) {
-        return fail(
-            "could not create " + staging.filename().string() + ": " + systemReason(made.error().errorNumber()));
+        return fail("could not create " + staging.filename().string() + ": "
+                    + systemReason(made.error().errorNumber()));
     }
     // A half-made copy is of no use to anyone; do not leave it filling the disk.
     auto failStaged = [&](std::string why) {
@@ -414,8 +414,7 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
         }
         counts[itemName] = countFiles(staging / itemName);
     }
-    if (auto written
-        = AtomicFile::write(encodeManifest({ instant, reason, appVersion, counts }), staging / kManifest);
+    if (auto written = AtomicFile::write(encodeManifest({instant, reason, appVersion, counts}), staging / kManifest);
         !written) {
         return failStaged("could not write the manifest: " + systemReason(written.error().errorNumber()));
     }
@@ -434,7 +433,7 @@ Result<BackupManager::Backup, BackupError> BackupManager::snapshot(
         }
         std::tie(number, name) = freeName(number + 1);
     }
-    return Backup { folder / name, instant, reason };
+    return Backup{folder / name, instant, reason};
 }
 
 namespace {
@@ -448,7 +447,7 @@ std::vector<fs::path> redateFutureBackups(const std::vector<BackupManager::Backu
         if (backup.createdAt <= at) {
             continue;
         }
-        BackupManager::Manifest manifest { at, backup.reason, "", std::nullopt };
+        BackupManager::Manifest manifest{at, backup.reason, "", std::nullopt};
         if (const auto bytes = Schema::readBytes(backup.directory / kManifest)) {
             if (auto read = BackupManager::decodeManifest(*bytes)) {
                 manifest = std::move(*read);
@@ -464,21 +463,21 @@ std::vector<fs::path> redateFutureBackups(const std::vector<BackupManager::Backu
 
 } // namespace
 
-Result<std::optional<BackupManager::Backup>, BackupError> BackupManager::snapshotIfNeeded(
-    const std::string& appVersion) const
+Result<std::optional<BackupManager::Backup>, BackupError>
+BackupManager::snapshotIfNeeded(const std::string& appVersion) const
 {
     const Date today = now();
     redateFutureBackups(backups(), today);
     for (const auto& backup : backups()) {
         if (sameLocalDay(backup.createdAt, today)) {
-            return std::optional<Backup> {};
+            return std::optional<Backup>{};
         }
     }
     auto taken = snapshot("daily", appVersion);
     if (!taken) {
         return taken.error();
     }
-    return std::optional<Backup> { std::move(taken).value() };
+    return std::optional<Backup>{std::move(taken).value()};
 }
 
 std::vector<BackupManager::Backup> BackupManager::backups() const
@@ -505,13 +504,13 @@ std::vector<BackupManager::Backup> BackupManager::backups() const
         if (const auto bytes = Schema::readBytes(it->path() / kManifest)) {
             manifest = decodeManifest(*bytes);
         }
-        out.push_back(Backup { it->path(), manifest ? manifest->createdAt : *named, manifest ? manifest->reason : "" });
+        out.push_back(Backup{it->path(), manifest ? manifest->createdAt : *named, manifest ? manifest->reason : ""});
     }
     // Directory order is arbitrary; order by name first so equal dates keep a
     // stable, readable order.
     std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) { return a.name() < b.name(); });
-    std::stable_sort(
-        out.begin(), out.end(), [](const Backup& a, const Backup& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Backup& a, const Backup& b) { return a.createdAt > b.createdAt; });
     return out;
 }
 
@@ -568,10 +567,13 @@ std::string encodeJournal(const RestoreJournal& journal)
 {
     json items = json::array();
     for (const auto& item : journal.items) {
-        items.push_back({ { "name", item.name }, { "live", item.live.string() }, { "staged", item.staged.string() },
-            { "previous", item.previous.string() }, { "hadLive", item.hadLive } });
+        items.push_back({{"name", item.name},
+                         {"live", item.live.string()},
+                         {"staged", item.staged.string()},
+                         {"previous", item.previous.string()},
+                         {"hadLive", item.hadLive}});
     }
-    return JSONCoding::encode(json { { "phase", journal.phase }, { "items", items } });
+    return JSONCoding::encode(json{{"phase", journal.phase}, {"items", items}});
 }
 
 std::optional<RestoreJournal> decodeJournal(std::string_view bytes)
@@ -581,12 +583,12 @@ std::optional<RestoreJournal> decodeJournal(std::string_view bytes)
         || !value["items"].is_array()) {
         return std::nullopt;
     }
-    RestoreJournal journal { value["phase"].get<std::string>(), {} };
+    RestoreJournal journal{value["phase"].get<std::string>(), {}};
     for (const auto& item : value["items"]) {
         if (!item.is_object()) {
             return std::nullopt;
         }
-        for (const char* key : { "name", "live", "staged", "previous" }) {
+        for (const char* key : {"name", "live", "staged", "previous"}) {
             if (!item.contains(key) || !item[key].is_string()) {
                 return std::nullopt;
             }
@@ -594,8 +596,9 @@ std::optional<RestoreJournal> decodeJournal(std::string_view bytes)
         if (!item.contains("hadLive") || !item["hadLive"].is_boolean()) {
             return std::nullopt;
         }
-        journal.items.push_back({ item["name"].get<std::string>(), item["live"].get<std::string>(),
-            item["staged"].get<std::string>(), item["previous"].get<std::string>(), item["hadLive"].get<bool>() });
+        journal.items.push_back({item["name"].get<std::string>(), item["live"].get<std::string>(),
+                                 item["staged"].get<std::string>(), item["previous"].get<std::string>(),
+                                 item["hadLive"].get<bool>()});
     }
     return journal;
 }
@@ -659,8 +662,9 @@ bool BackupManager::recoverInterruptedRestore(const StoreLayout& layout)
         // Unreadable: touch nothing; the hidden copies stay for a person.
         return false;
     }
-    const BackupManager::Move rename
-        = [](const fs::path& from, const fs::path& to) { return AtomicFile::renameNoReplace(from, to); };
+    const BackupManager::Move rename = [](const fs::path& from, const fs::path& to) {
+        return AtomicFile::renameNoReplace(from, to);
+    };
     const bool done = journal->phase == "swapped" ? finish(*journal) : rollBack(*journal, rename);
     if (done) {
         std::error_code ec;
@@ -670,8 +674,8 @@ bool BackupManager::recoverInterruptedRestore(const StoreLayout& layout)
     return true;
 }
 
-Result<BackupManager::Backup, BackupError> BackupManager::restore(
-    const Backup& backup, const std::string& appVersion) const
+Result<BackupManager::Backup, BackupError> BackupManager::restore(const Backup& backup,
+                                                                  const std::string& appVersion) const
 {
     using Code = BackupError::Code;
     const std::string backupName = backup.name();
@@ -703,9 +707,9 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(
                 const std::int64_t expected = listed == manifest->fileCounts->end() ? 0 : listed->second;
                 if (found < expected) {
                     return BackupError(Code::restoreFailed,
-                        "it is incomplete (" + name + " holds " + std::to_string(found) + " of the "
-                            + std::to_string(expected) + " files it was made with)",
-                        backupName);
+                                       "it is incomplete (" + name + " holds " + std::to_string(found) + " of the "
+                                           + std::to_string(expected) + " files it was made with)",
+                                       backupName);
                 }
             }
         }
@@ -717,7 +721,8 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(
     auto safety = snapshot("before-restore", appVersion);
     if (!safety) {
         return BackupError(Code::restoreFailed,
-            "the backup before restoring could not be made (" + safety.error().reason() + ")", backupName);
+                           "the backup before restoring could not be made (" + safety.error().reason() + ")",
+                           backupName);
     }
     const std::string safetyName = safety->name();
 
@@ -725,20 +730,20 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(
     // the library untouched, then swap item by item. The journal says how
     // far the swap got, so a crash at any point is undone at the next load.
     const std::string token = Uuid::random().toString();
-    RestoreJournal journal { "copying", {} };
+    RestoreJournal journal{"copying", {}};
     for (const auto& [name, live] : items) {
         const fs::path where = resolved(live);
         const fs::path folder = where.parent_path();
         const std::string hidden = "." + where.filename().string() + ".restore-" + token;
-        journal.items.push_back({ name, where, folder / (hidden + ".staging"), folder / (hidden + ".previous"),
-            present(where) });
+        journal.items.push_back(
+            {name, where, folder / (hidden + ".staging"), folder / (hidden + ".previous"), present(where)});
     }
     const fs::path journalFile = layout.root() / journalName;
     auto writeJournal = [&]() -> std::optional<BackupError> {
         if (auto written = AtomicFile::write(encodeJournal(journal), journalFile); !written) {
             return BackupError(Code::restoreFailed,
-                "could not prepare the restore: " + systemReason(written.error().errorNumber()), backupName,
-                safetyName);
+                               "could not prepare the restore: " + systemReason(written.error().errorNumber()),
+                               backupName, safetyName);
         }
         return std::nullopt;
     };
@@ -758,8 +763,8 @@ Result<BackupManager::Backup, BackupError> BackupManager::restore(
             continue;
         }
         if (const std::error_code copied = copy(copyInBackup, item.staged)) {
-            return abandon(BackupError(
-                Code::restoreFailed, "could not copy " + item.name + ": " + copied.message(), backupName, safetyName));
+            return abandon(BackupError(Code::restoreFailed, "could not copy " + item.name + ": " + copied.message(),
+                                       backupName, safetyName));
         }
     }
     step("copied");

@@ -66,7 +66,7 @@ private:
 struct BackupManager {
     struct Backup {
         std::filesystem::path directory;
-        Date createdAt {}; // the manifest's, else the minute of the folder name
+        Date createdAt{}; // the manifest's, else the minute of the folder name
         std::string reason; // the manifest's, else empty
 
         std::string name() const { return directory.filename().string(); }
@@ -74,7 +74,7 @@ struct BackupManager {
     };
 
     struct Manifest {
-        Date createdAt {};
+        Date createdAt{};
         std::string reason; // "daily", "before-restore" or a caller's text
         std::string appVersion;
         // Regular files copied per item ("groups", "settings.json",

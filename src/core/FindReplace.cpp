@@ -19,8 +19,8 @@ namespace typlark::core {
 
 namespace {
 
-constexpr std::array kFields { FindReplaceHit::Field::content, FindReplaceHit::Field::label,
-    FindReplaceHit::Field::abbreviation, FindReplaceHit::Field::notes };
+constexpr std::array kFields{FindReplaceHit::Field::content, FindReplaceHit::Field::label,
+                             FindReplaceHit::Field::abbreviation, FindReplaceHit::Field::notes};
 
 std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern, std::uint32_t flags)
 {
@@ -279,8 +279,8 @@ std::optional<std::string> FindReplaceQuery::patternProblem() const
     return std::string("That is not a valid regular expression.");
 }
 
-const char* const FindReplaceQuery::tooSlowSentence
-    = "That regular expression takes too long to search. Make it more specific; nothing was changed.";
+const char* const FindReplaceQuery::tooSlowSentence =
+    "That regular expression takes too long to search. Make it more specific; nothing was changed.";
 
 Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePreview(const FindReplaceQuery& query) const
 {
@@ -299,9 +299,9 @@ Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePrevie
         snippets += group.snippets.size();
     }
 
-    std::atomic<bool> stopped { false };
-    auto searchGroup = [&query, &stopped](
-                           Replacer& replacer, const SnippetGroup& group, std::vector<FindReplaceHit>& out) {
+    std::atomic<bool> stopped{false};
+    auto searchGroup = [&query, &stopped](Replacer& replacer, const SnippetGroup& group,
+                                          std::vector<FindReplaceHit>& out) {
         for (const auto& snippet : group.snippets) {
             for (const auto field : kFields) {
                 if (stopped) {
@@ -319,8 +319,8 @@ Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePrevie
                 if (!replaced) {
                     continue;
                 }
-                out.push_back({ snippet.id, group.name, snippet.displayLabel(), field, text,
-                    std::move(replaced->second), replaced->first });
+                out.push_back({snippet.id, group.name, snippet.displayLabel(), field, text, std::move(replaced->second),
+                               replaced->first});
             }
         }
     };
@@ -328,15 +328,15 @@ Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePrevie
     // A large library is searched on a few threads, one group at a time;
     // the groups' hits are then joined in order. The store is only read.
     std::vector<std::vector<FindReplaceHit>> perGroup(searched.size());
-    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> next{0};
     auto worker = [&] {
         Replacer replacer(query);
         for (std::size_t i = next++; i < searched.size(); i = next++) {
             searchGroup(replacer, *searched[i], perGroup[i]);
         }
     };
-    const std::size_t threads
-        = std::min<std::size_t>({ 4, std::max(1u, std::thread::hardware_concurrency()), snippets / 2000 + 1 });
+    const std::size_t threads = std::min<std::size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), snippets / 2000 + 1});
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t) {
         helpers.emplace_back(worker);

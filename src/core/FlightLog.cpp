@@ -21,16 +21,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr std::array<std::string_view, 10> kWords = {
-    "launch",
-    "quit",
-    "permission",
-    "secure-input",
-    "expansion",
-    "store",
-    "backup",
-    "menu",
-    "window",
-    "error",
+    "launch", "quit", "permission", "secure-input", "expansion", "store", "backup", "menu", "window", "error",
 };
 
 bool allFinite(const json& value)
@@ -150,22 +141,14 @@ std::optional<FlightKind> flightKindFromRaw(std::string_view word)
 const std::array<FlightKind, 10>& allFlightKinds()
 {
     static constexpr std::array<FlightKind, 10> kinds = {
-        FlightKind::launch,
-        FlightKind::quit,
-        FlightKind::permission,
-        FlightKind::secureInput,
-        FlightKind::expansion,
-        FlightKind::store,
-        FlightKind::backup,
-        FlightKind::menu,
-        FlightKind::window,
-        FlightKind::error,
+        FlightKind::launch, FlightKind::quit,   FlightKind::permission, FlightKind::secureInput, FlightKind::expansion,
+        FlightKind::store,  FlightKind::backup, FlightKind::menu,       FlightKind::window,      FlightKind::error,
     };
     return kinds;
 }
 
-std::optional<std::string> encodeFlightLine(
-    Date ts, FlightKind kind, std::string_view message, const FlightDetails& details)
+std::optional<std::string> encodeFlightLine(Date ts, FlightKind kind, std::string_view message,
+                                            const FlightDetails& details)
 {
     json object(details);
     if (!allFinite(object)) {
@@ -231,7 +214,7 @@ std::optional<std::string> FlightLog::append(std::string_view line)
     // A record cut short (a full disk, a crash mid-write) has no line end;
     // without one this record would join it and be lost with it.
     std::string fresh;
-    if (struct stat now { }; ::fstat(fd, &now) == 0 && now.st_size > 0) {
+    if (struct stat now{}; ::fstat(fd, &now) == 0 && now.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, now.st_size - 1) == 1 && last != '\n') {
             fresh.reserve(line.size() + 1);
@@ -367,7 +350,7 @@ Result<void, std::string> FlightLog::clear()
     // clearing never creates the diagnostics folder.
     std::error_code ec;
     if (fs::is_directory(m_directory, ec)) {
-        if (auto written = AtomicFile::write(std::string_view {}, logFile()); !written) {
+        if (auto written = AtomicFile::write(std::string_view{}, logFile()); !written) {
             failure = written.error().message();
         }
     }

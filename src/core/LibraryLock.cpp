@@ -15,7 +15,7 @@ namespace {
 
 std::int64_t readHolder(int fd)
 {
-    char buffer[32] {};
+    char buffer[32]{};
     const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
     if (n <= 0) {
         return 0;

@@ -45,9 +45,9 @@ GroupDocument readGroupFile(const std::filesystem::path& file)
     auto stamp = AtomicFile::stamp(file);
     auto bytes = AtomicFile::readRegular(file);
     if (!bytes) {
-        return { bytes.error(), stamp };
+        return {bytes.error(), stamp};
     }
-    return { Schema::decode<SnippetGroup>(*bytes, Schema::FileKind::group, file), stamp };
+    return {Schema::decode<SnippetGroup>(*bytes, Schema::FileKind::group, file), stamp};
 }
 
 // "2025-03-14T09-26-53" for names of files set aside.
@@ -64,9 +64,9 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
             parsed[i].emplace(readGroupFile(files[i]));
         }
     };
-    std::atomic<std::size_t> next { 0 };
-    const std::size_t threads
-        = std::min<std::size_t>({ 4, std::max(1u, std::thread::hardware_concurrency()), files.size() / 16 + 1 });
+    std::atomic<std::size_t> next{0};
+    const std::size_t threads = std::min<std::size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), files.size() / 16 + 1});
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t) {
         workers.emplace_back(readFrom, std::ref(next));
@@ -96,8 +96,8 @@ std::string OutsideChange::message() const
         + setAside.filename().string() + " before your change was saved.";
 }
 
-SnippetStore::SnippetStore(
-    StoreLayout layout, std::chrono::milliseconds debounce, Scheduler& scheduler, const Clock& clock)
+SnippetStore::SnippetStore(StoreLayout layout, std::chrono::milliseconds debounce, Scheduler& scheduler,
+                           const Clock& clock)
     : m_layout(std::move(layout))
     , m_versions(m_layout)
     , m_scheduler(scheduler)
@@ -169,7 +169,7 @@ Result<void, StoreError> SnippetStore::load()
         } else {
             // Keep the file as it is: it may be from a newer version or
             // mendable by hand. Only a change of a setting replaces it.
-            m_loadErrors.push_back({ m_layout.settingsFile(), document.error() });
+            m_loadErrors.push_back({m_layout.settingsFile(), document.error()});
             m_settingsUnreadable = true;
             // Whether this library's abbreviations were already moved onto
             // the global prefix is unknown now. Running that move twice
@@ -213,14 +213,14 @@ Result<void, StoreError> SnippetStore::load()
         const auto& file = files[i];
         auto& [document, stamp] = documents[i];
         if (!document) {
-            m_loadErrors.push_back({ file, document.error() });
+            m_loadErrors.push_back({file, document.error()});
             continue;
         }
         SnippetGroup group = std::move(document).value().payload;
         const auto existing = byID.find(group.id);
         if (existing == byID.end()) {
             byID.emplace(group.id, loaded.size());
-            loaded.push_back({ std::move(group), file, stamp });
+            loaded.push_back({std::move(group), file, stamp});
             continue;
         }
         // Two files hold one group. Loading both would have the next flush
@@ -229,11 +229,11 @@ Result<void, StoreError> SnippetStore::load()
         LoadedGroup& kept = loaded[existing->second];
         const auto own = m_layout.groupFile(group.id);
         if (file == own && kept.file != own) {
-            m_loadErrors.push_back({ kept.file, StoreError::duplicateGroup(kept.file, file) });
+            m_loadErrors.push_back({kept.file, StoreError::duplicateGroup(kept.file, file)});
             m_duplicateFiles[group.id].push_back(kept.file);
-            kept = { std::move(group), file, stamp };
+            kept = {std::move(group), file, stamp};
         } else {
-            m_loadErrors.push_back({ file, StoreError::duplicateGroup(file, kept.file) });
+            m_loadErrors.push_back({file, StoreError::duplicateGroup(file, kept.file)});
             m_duplicateFiles[group.id].push_back(file);
         }
     }
@@ -242,7 +242,7 @@ Result<void, StoreError> SnippetStore::load()
     groups.reserve(loaded.size());
     m_groupFiles.clear();
     for (auto& entry : loaded) {
-        m_groupFiles[entry.group.id] = { entry.file, entry.stamp };
+        m_groupFiles[entry.group.id] = {entry.file, entry.stamp};
         groups.push_back(std::move(entry.group));
     }
     // By order, then by name compared as Unicode scalar values (UTF-8 bytes
@@ -369,7 +369,7 @@ std::filesystem::path SnippetStore::freeGroupFile(const Uuid& groupID) const
             return true;
         }
         return std::any_of(m_groupFiles.begin(), m_groupFiles.end(),
-            [&](const auto& entry) { return entry.second.path == file; });
+                           [&](const auto& entry) { return entry.second.path == file; });
     };
     auto file = m_layout.groupFile(groupID);
     for (int n = 2; taken(file); ++n) {
@@ -395,14 +395,14 @@ Result<void, StoreError> SnippetStore::writeGroup(const SnippetGroup& group)
             if (auto moved = AtomicFile::renameNoReplace(target, aside); !moved) {
                 return moved.error();
             }
-            m_outsideChanges.push_back({ file, aside });
+            m_outsideChanges.push_back({file, aside});
         }
     }
     const Document<SnippetGroup> document(Schema::current, group);
     if (auto written = AtomicFile::write(document.encode(), file); !written) {
         return written.error();
     }
-    m_groupFiles[group.id] = { file, AtomicFile::stamp(file) };
+    m_groupFiles[group.id] = {file, AtomicFile::stamp(file)};
     return {};
 }
 

@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "BuiltInPacks.h"
 #include "Clock.h"
 #include "Date.h"
-#include "AtomicFile.h"
 #include "FindReplace.h"
 #include "LibraryLock.h"
 #include "Result.h"

@@ -82,7 +82,7 @@ int SnippetStore::migrateToGlobalPrefix()
                     if (snippet.isRegex) {
                         snippet.prefixMode = PrefixMode::none;
                     } else if (snippet.abbreviation.starts_with(prefix)
-                        && bytesOfCharacters(snippet.abbreviation, prefixLength) == prefix.size()) {
+                               && bytesOfCharacters(snippet.abbreviation, prefixLength) == prefix.size()) {
                         // A prefix test on whole characters: ";" does not
                         // begin ";\u0301x" (the accent joins it).
                         snippet.abbreviation.erase(0, prefix.size());
@@ -148,8 +148,9 @@ std::vector<std::string> SnippetStore::allTags() const
             }
         }
     }
-    std::stable_sort(tags.begin(), tags.end(),
-        [](const std::string& a, const std::string& b) { return unicode::localizedStandardCompare(a, b) < 0; });
+    std::stable_sort(tags.begin(), tags.end(), [](const std::string& a, const std::string& b) {
+        return unicode::localizedStandardCompare(a, b) < 0;
+    });
     return tags;
 }
 
@@ -228,7 +229,7 @@ void SnippetStore::addTag(std::string_view tag, const std::vector<Uuid>& snippet
             continue;
         }
         const bool has = std::any_of(found->tags.begin(), found->tags.end(),
-            [&](const std::string& existing) { return sameIgnoringCase(existing, trimmed); });
+                                     [&](const std::string& existing) { return sameIgnoringCase(existing, trimmed); });
         if (has) {
             continue;
         }
@@ -244,8 +245,8 @@ void SnippetStore::removeTag(std::string_view tag, const std::vector<Uuid>& snip
         if (!found) {
             continue;
         }
-        const auto removed
-            = std::erase_if(found->tags, [&](const std::string& existing) { return sameIgnoringCase(existing, tag); });
+        const auto removed = std::erase_if(
+            found->tags, [&](const std::string& existing) { return sameIgnoringCase(existing, tag); });
         if (removed > 0) {
             update(std::move(*found), now());
         }

@@ -94,8 +94,8 @@ std::size_t SnippetStore::snippetCount() const
 
 bool SnippetStore::isPendingRemoval(const Uuid& groupID) const
 {
-    return std::any_of(
-        m_removedGroups.begin(), m_removedGroups.end(), [&](const SnippetGroup& group) { return group.id == groupID; });
+    return std::any_of(m_removedGroups.begin(), m_removedGroups.end(),
+                       [&](const SnippetGroup& group) { return group.id == groupID; });
 }
 
 void SnippetStore::add(SnippetGroup group)

@@ -24,8 +24,8 @@ std::string reason(int errorNumber)
 
 } // namespace
 
-StoreError::StoreError(
-    Code code, std::filesystem::path file, std::filesystem::path other, int errorNumber, std::string detail)
+StoreError::StoreError(Code code, std::filesystem::path file, std::filesystem::path other, int errorNumber,
+                       std::string detail)
     : m_code(code)
     , m_file(std::move(file))
     , m_other(std::move(other))
@@ -36,12 +36,12 @@ StoreError::StoreError(
 
 StoreError StoreError::notAnObject(std::filesystem::path file)
 {
-    return { Code::notAnObject, std::move(file), {}, 0, {} };
+    return {Code::notAnObject, std::move(file), {}, 0, {}};
 }
 
 StoreError StoreError::newerThanThisApp(std::filesystem::path file, std::int64_t found, std::int64_t supported)
 {
-    StoreError e { Code::newerThanThisApp, std::move(file), {}, 0, {} };
+    StoreError e{Code::newerThanThisApp, std::move(file), {}, 0, {}};
     e.m_found = found;
     e.m_supported = supported;
     return e;
@@ -49,57 +49,57 @@ StoreError StoreError::newerThanThisApp(std::filesystem::path file, std::int64_t
 
 StoreError StoreError::notJson(std::filesystem::path file, std::string detail)
 {
-    return { Code::notJson, std::move(file), {}, 0, std::move(detail) };
+    return {Code::notJson, std::move(file), {}, 0, std::move(detail)};
 }
 
 StoreError StoreError::invalidRecord(std::filesystem::path file, std::string detail)
 {
-    return { Code::invalidRecord, std::move(file), {}, 0, std::move(detail) };
+    return {Code::invalidRecord, std::move(file), {}, 0, std::move(detail)};
 }
 
 StoreError StoreError::readFailed(std::filesystem::path file, int errorNumber)
 {
-    return { Code::readFailed, std::move(file), {}, errorNumber, {} };
+    return {Code::readFailed, std::move(file), {}, errorNumber, {}};
 }
 
 StoreError StoreError::writeFailed(std::filesystem::path file, int errorNumber)
 {
-    return { Code::writeFailed, std::move(file), {}, errorNumber, {} };
+    return {Code::writeFailed, std::move(file), {}, errorNumber, {}};
 }
 
 StoreError StoreError::renameFailed(std::filesystem::path file, int errorNumber)
 {
-    return { Code::renameFailed, std::move(file), {}, errorNumber, {} };
+    return {Code::renameFailed, std::move(file), {}, errorNumber, {}};
 }
 
 StoreError StoreError::folderFailed(std::filesystem::path folder, int errorNumber)
 {
-    return { Code::folderFailed, std::move(folder), {}, errorNumber, {} };
+    return {Code::folderFailed, std::move(folder), {}, errorNumber, {}};
 }
 
 StoreError StoreError::listFailed(std::filesystem::path folder, int errorNumber)
 {
-    return { Code::listFailed, std::move(folder), {}, errorNumber, {} };
+    return {Code::listFailed, std::move(folder), {}, errorNumber, {}};
 }
 
 StoreError StoreError::moveFailed(std::filesystem::path file, std::filesystem::path target, int errorNumber)
 {
-    return { Code::moveFailed, std::move(file), std::move(target), errorNumber, {} };
+    return {Code::moveFailed, std::move(file), std::move(target), errorNumber, {}};
 }
 
 StoreError StoreError::duplicateGroup(std::filesystem::path file, std::filesystem::path keptFile)
 {
-    return { Code::duplicateGroup, std::move(file), std::move(keptFile), 0, {} };
+    return {Code::duplicateGroup, std::move(file), std::move(keptFile), 0, {}};
 }
 
 StoreError StoreError::notRegularFile(std::filesystem::path file)
 {
-    return { Code::notRegularFile, std::move(file), {}, 0, {} };
+    return {Code::notRegularFile, std::move(file), {}, 0, {}};
 }
 
 StoreError StoreError::tooLarge(std::filesystem::path file, std::int64_t size, std::int64_t limit)
 {
-    StoreError e { Code::tooLarge, std::move(file), {}, 0, {} };
+    StoreError e{Code::tooLarge, std::move(file), {}, 0, {}};
     e.m_found = size;
     e.m_supported = limit;
     return e;
@@ -107,7 +107,7 @@ StoreError StoreError::tooLarge(std::filesystem::path file, std::int64_t size, s
 
 StoreError StoreError::libraryInUse(std::filesystem::path folder, std::int64_t holder)
 {
-    StoreError e { Code::libraryInUse, std::move(folder), {}, 0, {} };
+    StoreError e{Code::libraryInUse, std::move(folder), {}, 0, {}};
     e.m_found = holder;
     return e;
 }

@@ -22,8 +22,8 @@ void setModificationDate(const std::filesystem::path& file, Date date)
     const auto since = date.time_since_epoch();
     const auto secs = std::chrono::floor<std::chrono::seconds>(since);
     const timespec times[2] = {
-        { secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count()) },
-        { secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count()) },
+        {secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count())},
+        {secs.count(), static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count())},
     };
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
 }
@@ -107,7 +107,7 @@ std::vector<VersionStore::Version> VersionStore::versionsFor(const Uuid& snippet
         if (path.extension() != ".json") {
             continue;
         }
-        versions.push_back({ path, AtomicFile::modificationDate(path).value_or(distantPast()) });
+        versions.push_back({path, AtomicFile::modificationDate(path).value_or(distantPast())});
     }
     // Newest first; equal dates by name, later names first, so the order
     // does not depend on the file system's listing.

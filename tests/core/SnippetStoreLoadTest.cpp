@@ -44,7 +44,7 @@ protected:
     void copyFixtureLibrary()
     {
         std::filesystem::copy(std::filesystem::path(TYPLARK_TEST_FIXTURES) / "store/library", dir.path(),
-            std::filesystem::copy_options::recursive);
+                              std::filesystem::copy_options::recursive);
     }
 };
 
@@ -60,8 +60,8 @@ TEST_F(SnippetStoreLoadTest, FirstStartInAnEmptyFolder)
     ASSERT_TRUE(s.flush());
     auto settings = Schema::read<Settings>(layout().settingsFile(), Schema::FileKind::settings);
     ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->payload, Settings {});
-    EXPECT_EQ(saved, (std::vector<SnippetStore::GroupIDs> { {} }));
+    EXPECT_EQ(settings->payload, Settings{});
+    EXPECT_EQ(saved, (std::vector<SnippetStore::GroupIDs>{{}}));
 
     reopen();
     ASSERT_TRUE(store().load());
@@ -82,11 +82,11 @@ TEST_F(SnippetStoreLoadTest, HandMadeLibraryLoadsWithExactlyTheExpectedErrorsAnd
     auto& s = store();
     ASSERT_TRUE(s.load());
     EXPECT_FALSE(s.isFirstLaunch());
-    EXPECT_EQ(loadErrorFiles(s), (std::vector<std::string> { "bad-timing.json", "broken.json", "future.json" }));
+    EXPECT_EQ(loadErrorFiles(s), (std::vector<std::string>{"bad-timing.json", "broken.json", "future.json"}));
     EXPECT_EQ(s.loadErrors()[0].error.code(), StoreError::Code::invalidRecord);
     EXPECT_EQ(s.loadErrors()[1].error.code(), StoreError::Code::notJson);
     EXPECT_EQ(s.loadErrors()[2].error, StoreError::newerThanThisApp(groupsDir / "future.json", 2, 1));
-    EXPECT_EQ(names(s.groups()), (std::vector<std::string> { "Work", "Personal", "Code" }));
+    EXPECT_EQ(names(s.groups()), (std::vector<std::string>{"Work", "Personal", "Code"}));
     EXPECT_EQ(s.snippetCount(), 4u);
     EXPECT_FALSE(std::filesystem::exists(
         groupsDir / ".11111111-1111-4111-8111-111111111111.json.0D6B1B3C-1B52-4C5B-9C1E-3E1B6A3F0C11.tmp"));
@@ -108,7 +108,7 @@ TEST_F(SnippetStoreLoadTest, HandMadeLibraryLoadsWithExactlyTheExpectedErrorsAnd
     scheduler.advance(500ms);
     EXPECT_FALSE(s.hasPendingChanges());
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0], (SnippetStore::GroupIDs { kWork, kPersonal }));
+    EXPECT_EQ(saved[0], (SnippetStore::GroupIDs{kWork, kPersonal}));
 
     // The unusable files are exactly as they were.
     EXPECT_EQ(readFile(groupsDir / "broken.json"), broken);
@@ -121,7 +121,7 @@ TEST_F(SnippetStoreLoadTest, HandMadeLibraryLoadsWithExactlyTheExpectedErrorsAnd
     const auto settingsBefore = s.settings();
     auto& again = reopen();
     ASSERT_TRUE(again.load());
-    EXPECT_EQ(loadErrorFiles(again), (std::vector<std::string> { "bad-timing.json", "broken.json", "future.json" }));
+    EXPECT_EQ(loadErrorFiles(again), (std::vector<std::string>{"bad-timing.json", "broken.json", "future.json"}));
     EXPECT_EQ(again.groups(), before);
     EXPECT_EQ(again.settings(), settingsBefore);
     EXPECT_EQ(again.snippet(id("AAAAAAAA-0000-4000-8000-000000000001"))->content, "Best wishes,\nAnn");
@@ -137,16 +137,16 @@ TEST_F(SnippetStoreLoadTest, HandMadeLibraryLoadsWithExactlyTheExpectedErrorsAnd
 
 TEST_F(SnippetStoreLoadTest, GroupsAreSortedByOrderThenName)
 {
-    for (const auto& g : { makeGroup("b", 1), makeGroup("B", 1), makeGroup("z", 0) }) {
+    for (const auto& g : {makeGroup("b", 1), makeGroup("B", 1), makeGroup("z", 0)}) {
         ASSERT_TRUE(AtomicFile::write(Document<SnippetGroup>(1, g).encode(), layout().groupFile(g.id)));
     }
     ASSERT_TRUE(store().load());
-    EXPECT_EQ(names(store().groups()), (std::vector<std::string> { "z", "B", "b" }));
+    EXPECT_EQ(names(store().groups()), (std::vector<std::string>{"z", "B", "b"}));
 }
 
 TEST_F(SnippetStoreLoadTest, TwoFilesWithOneGroupKeepTheGroupsOwnFileAndTouchNeither)
 {
-    auto group = makeGroup("Original", 1, { makeSnippet("a") });
+    auto group = makeGroup("Original", 1, {makeSnippet("a")});
     auto copy = group;
     copy.name = "Stray copy";
     const auto own = layout().groupFile(group.id);
@@ -163,7 +163,7 @@ TEST_F(SnippetStoreLoadTest, TwoFilesWithOneGroupKeepTheGroupsOwnFileAndTouchNei
     EXPECT_EQ(s.loadErrors()[0].file, stray);
     EXPECT_EQ(s.loadErrors()[0].error.code(), StoreError::Code::duplicateGroup);
     EXPECT_EQ(s.loadErrors()[0].error.message(),
-        "0-copy.json holds the same group as " + own.filename().string() + "; it was not loaded.");
+              "0-copy.json holds the same group as " + own.filename().string() + "; it was not loaded.");
 
     s.rename(group.id, "Renamed");
     ASSERT_TRUE(s.flush());
@@ -197,15 +197,15 @@ TEST_F(SnippetStoreLoadTest, UnreadableSettingsAreNeitherMigratedNorOverwritten)
         StoreError::Code code;
     };
     const std::vector<Case> cases = {
-        { "corrupt", "{\"payload\": {", StoreError::Code::notJson },
-        { "newer", R"({"schemaVersion": 3, "payload": {"globalPrefix": "#"}})", StoreError::Code::newerThanThisApp },
-        { "not an object", "[]", StoreError::Code::notAnObject },
+        {"corrupt", "{\"payload\": {", StoreError::Code::notJson},
+        {"newer", R"({"schemaVersion": 3, "payload": {"globalPrefix": "#"}})", StoreError::Code::newerThanThisApp},
+        {"not an object", "[]", StoreError::Code::notAnObject},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir.path() / "groups");
         writeFile(layout().settingsFile(), c.bytes);
-        auto group = makeGroup("Old", 1, { makeSnippet(";sig"), makeSnippet("plain") });
+        auto group = makeGroup("Old", 1, {makeSnippet(";sig"), makeSnippet("plain")});
         group.prefixMode = PrefixMode::global;
         ASSERT_TRUE(AtomicFile::write(Document<SnippetGroup>(1, group).encode(), layout().groupFile(group.id)));
 
@@ -244,7 +244,7 @@ TEST_F(SnippetStoreLoadTest, ThreeQuickEditsMakeOneSaveAfterTheLast)
     EXPECT_FALSE(std::filesystem::exists(layout().groupFile(group.id)));
     scheduler.advance(1ms);
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0], SnippetStore::GroupIDs { group.id });
+    EXPECT_EQ(saved[0], SnippetStore::GroupIDs{group.id});
     EXPECT_FALSE(s.hasPendingChanges());
     scheduler.advance(10s);
     EXPECT_EQ(saved.size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(SnippetStoreLoadTest, PartialFlushFailureStillReportsWhatWasWritten)
     EXPECT_EQ(s.lastSaveError(), result.error());
     EXPECT_TRUE(s.hasUnsavedFailure());
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0], SnippetStore::GroupIDs { good.id });
+    EXPECT_EQ(saved[0], SnippetStore::GroupIDs{good.id});
     EXPECT_TRUE(std::filesystem::is_regular_file(layout().groupFile(good.id)));
     EXPECT_TRUE(s.hasPendingChanges());
 
@@ -299,7 +299,7 @@ TEST_F(SnippetStoreLoadTest, PartialFlushFailureStillReportsWhatWasWritten)
     ASSERT_TRUE(s.flush());
     EXPECT_FALSE(s.lastSaveError());
     EXPECT_FALSE(s.hasUnsavedFailure());
-    EXPECT_EQ(saved.back(), SnippetStore::GroupIDs { bad.id });
+    EXPECT_EQ(saved.back(), SnippetStore::GroupIDs{bad.id});
 }
 
 TEST_F(SnippetStoreLoadTest, RemovalsGoToTheTrash)
@@ -316,17 +316,17 @@ TEST_F(SnippetStoreLoadTest, RemovalsGoToTheTrash)
     EXPECT_TRUE(s.isPendingRemoval(written.id));
     ASSERT_TRUE(s.flush());
     ASSERT_EQ(removed.size(), 1u);
-    EXPECT_EQ(removed[0], (SnippetStore::GroupIDs { written.id, unwritten.id }));
-    EXPECT_EQ(saved, (std::vector<SnippetStore::GroupIDs> { {} }));
+    EXPECT_EQ(removed[0], (SnippetStore::GroupIDs{written.id, unwritten.id}));
+    EXPECT_EQ(saved, (std::vector<SnippetStore::GroupIDs>{{}}));
     EXPECT_FALSE(s.isPendingRemoval(written.id));
     EXPECT_FALSE(std::filesystem::exists(layout().groupFile(written.id)));
     const std::string stamp = "-2025-03-14T09-26-53.json";
-    auto trashed = Schema::read<SnippetGroup>(
-        layout().trashDirectory() / (written.id.toString() + stamp), Schema::FileKind::group);
+    auto trashed = Schema::read<SnippetGroup>(layout().trashDirectory() / (written.id.toString() + stamp),
+                                              Schema::FileKind::group);
     ASSERT_TRUE(trashed);
     EXPECT_EQ(trashed->payload.name, "Written");
-    auto kept = Schema::read<SnippetGroup>(
-        layout().trashDirectory() / (unwritten.id.toString() + stamp), Schema::FileKind::group);
+    auto kept = Schema::read<SnippetGroup>(layout().trashDirectory() / (unwritten.id.toString() + stamp),
+                                           Schema::FileKind::group);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->payload, unwritten);
 }
@@ -353,12 +353,12 @@ TEST_F(SnippetStoreLoadTest, RemovalThatCannotReachTheTrashStaysQueuedAndUnrepor
     const auto trashName = layout().trashDirectory() / (group.id.toString() + "-2025-03-14T09-26-53.json");
     writeFile(trashName, "earlier trash");
     ASSERT_TRUE(s.flush());
-    EXPECT_EQ(removed, (std::vector<SnippetStore::GroupIDs> { { group.id } }));
+    EXPECT_EQ(removed, (std::vector<SnippetStore::GroupIDs>{{group.id}}));
     EXPECT_FALSE(std::filesystem::exists(layout().groupFile(group.id)));
     EXPECT_FALSE(s.isPendingRemoval(group.id));
     EXPECT_EQ(readFile(trashName), "earlier trash");
-    EXPECT_TRUE(std::filesystem::exists(
-        layout().trashDirectory() / (group.id.toString() + "-2025-03-14T09-26-53-2.json")));
+    EXPECT_TRUE(
+        std::filesystem::exists(layout().trashDirectory() / (group.id.toString() + "-2025-03-14T09-26-53-2.json")));
 }
 
 TEST_F(SnippetStoreLoadTest, ReAddingARemovedGroupWritesItInsteadOfTrashingIt)
@@ -380,15 +380,15 @@ TEST_F(SnippetStoreLoadTest, SeedingOnlyAnEmptyLibrary)
 {
     auto& s = store();
     ASSERT_TRUE(s.load());
-    ASSERT_TRUE(s.seedIfEmpty({ makeGroup("A", 0), makeGroup("B", 0), makeGroup("C", 5) }));
-    EXPECT_EQ(names(s.groups()), (std::vector<std::string> { "A", "B", "C" }));
+    ASSERT_TRUE(s.seedIfEmpty({makeGroup("A", 0), makeGroup("B", 0), makeGroup("C", 5)}));
+    EXPECT_EQ(names(s.groups()), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(s.groups()[0].order, 0);
     EXPECT_EQ(s.groups()[1].order, 1);
     EXPECT_TRUE(s.settings().libraryPrefixMigrated);
     EXPECT_FALSE(s.hasPendingChanges());
     EXPECT_EQ(entries(layout().groupsDirectory()).size(), 3u);
 
-    ASSERT_TRUE(s.seedIfEmpty({ makeGroup("D") }));
+    ASSERT_TRUE(s.seedIfEmpty({makeGroup("D")}));
     EXPECT_EQ(s.groups().size(), 3u);
     EXPECT_EQ(entries(layout().groupsDirectory()).size(), 3u);
 }
@@ -403,5 +403,5 @@ TEST_F(SnippetStoreLoadTest, ChangesAreAnnounced)
     s.newGroup("G");
     s.editSettings([](Settings& settings) { settings.scriptsEnabled = true; });
     s.editSettings([](Settings& settings) { settings.scriptsEnabled = true; }); // no change, no notice
-    EXPECT_EQ(changes, (std::vector<StoreChange> { StoreChange::groups, StoreChange::settings }));
+    EXPECT_EQ(changes, (std::vector<StoreChange>{StoreChange::groups, StoreChange::settings}));
 }

@@ -14,7 +14,7 @@ using typlark::test::writeFile;
 
 namespace {
 
-const Date kNoon = Date {} + std::chrono::seconds(1'741'176'000); // 2025-03-05T12:00:00Z
+const Date kNoon = Date{} + std::chrono::seconds(1'741'176'000); // 2025-03-05T12:00:00Z
 
 Snippet makeSnippet(std::string content)
 {
@@ -31,7 +31,7 @@ Snippet makeSnippet(std::string content)
 void setMtime(const std::filesystem::path& file, Date date)
 {
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
-    const timespec times[2] = { { secs, 0 }, { secs, 0 } };
+    const timespec times[2] = {{secs, 0}, {secs, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
@@ -45,7 +45,7 @@ TEST(VersionStoreTest, FileNameIsTheInstantWithMilliseconds)
 TEST(VersionStoreTest, RecordsCoalesceWithinTheWindow)
 {
     TempDir dir;
-    const VersionStore versions { StoreLayout(dir.path()) };
+    const VersionStore versions{StoreLayout(dir.path())};
     const Snippet snippet = makeSnippet("v1");
 
     auto first = versions.record(snippet, kNoon);
@@ -80,7 +80,7 @@ TEST(VersionStoreTest, RecordsCoalesceWithinTheWindow)
 TEST(VersionStoreTest, RemovalIsRecordedInsideTheWindowWithoutOverwriting)
 {
     TempDir dir;
-    const VersionStore versions { StoreLayout(dir.path()) };
+    const VersionStore versions{StoreLayout(dir.path())};
     const Snippet snippet = makeSnippet("before edit");
     ASSERT_TRUE(versions.record(snippet, kNoon));
     Snippet last = snippet;
@@ -98,7 +98,7 @@ TEST(VersionStoreTest, RemovalIsRecordedInsideTheWindowWithoutOverwriting)
 TEST(VersionStoreTest, ListingSkipsTemporaryFilesAndSortsNewestFirst)
 {
     TempDir dir;
-    const VersionStore versions { StoreLayout(dir.path()) };
+    const VersionStore versions{StoreLayout(dir.path())};
     const auto id = Uuid::random();
     EXPECT_TRUE(versions.versionsFor(id).empty());
 
@@ -119,10 +119,10 @@ TEST(VersionStoreTest, ListingSkipsTemporaryFilesAndSortsNewestFirst)
 TEST(VersionStoreTest, LoadRefusesANewerSchema)
 {
     TempDir dir;
-    const VersionStore versions { StoreLayout(dir.path()) };
+    const VersionStore versions{StoreLayout(dir.path())};
     const auto file = dir / "versions/X/v.json";
     writeFile(file, R"({"schemaVersion": 2, "payload": {}})");
-    auto loaded = versions.load({ file, kNoon });
+    auto loaded = versions.load({file, kNoon});
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().code(), StoreError::Code::newerThanThisApp);
 }
@@ -130,7 +130,7 @@ TEST(VersionStoreTest, LoadRefusesANewerSchema)
 TEST(VersionStoreTest, SweepDeletesExpiredFilesAndEmptiedFolders)
 {
     TempDir dir;
-    const VersionStore versions { StoreLayout(dir.path()) };
+    const VersionStore versions{StoreLayout(dir.path())};
     const auto root = dir / "versions";
     writeFile(root / "A/old.json", "{}");
     writeFile(root / "B/old.json", "{}");
@@ -150,5 +150,5 @@ TEST(VersionStoreTest, SweepDeletesExpiredFilesAndEmptiedFolders)
     EXPECT_TRUE(std::filesystem::exists(root / "B/keep.json"));
     EXPECT_FALSE(std::filesystem::exists(root / "B/old.json"));
     EXPECT_TRUE(std::filesystem::exists(root / "plain.json"));
-    EXPECT_EQ(VersionStore { StoreLayout(dir / "nothing") }.sweep(now), 0);
+    EXPECT_EQ(VersionStore{StoreLayout(dir / "nothing")}.sweep(now), 0);
 }
