@@ -351,6 +351,9 @@ Result<void, StoreError> SnippetStore::ensureLocked()
     if (m_lock) {
         return {};
     }
+    if (auto made = AtomicFile::createFolder(m_layout.root()); !made) {
+        return made.error();
+    }
     auto lock = LibraryLock::acquire(m_layout.root());
     if (!lock) {
         return lock.error();

@@ -154,6 +154,10 @@ public:
     void setSettings(Settings settings);
     // Changes the settings in place; saves when the result differs.
     void editSettings(const std::function<void(Settings&)>& edit);
+    // For steps the application takes on its own (defaults, bookkeeping),
+    // not the user: while settingsUnreadable() the change stays in memory
+    // and the unreadable file is left as it is.
+    void editSettingsAutomatically(const std::function<void(Settings&)>& edit);
     void setSort(SortSpec order, SortColumn column);
 
     // -- Editing (SnippetStoreEditing.cpp) -----------------------------------

@@ -269,6 +269,21 @@ void SnippetStore::editSettings(const std::function<void(Settings&)>& edit)
     setSettings(std::move(changed));
 }
 
+void SnippetStore::editSettingsAutomatically(const std::function<void(Settings&)>& edit)
+{
+    if (!m_settingsUnreadable) {
+        editSettings(edit);
+        return;
+    }
+    Settings changed = m_settings;
+    edit(changed);
+    if (changed == m_settings) {
+        return;
+    }
+    m_settings = std::move(changed);
+    notify(StoreChange::settings);
+}
+
 void SnippetStore::setSort(SortSpec order, SortColumn column)
 {
     editSettings([&](Settings& settings) { settings.sort[column] = order; });

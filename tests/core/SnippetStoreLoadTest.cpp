@@ -220,6 +220,14 @@ TEST_F(SnippetStoreLoadTest, UnreadableSettingsAreNeitherMigratedNorOverwritten)
         scheduler.advance(1s);
         EXPECT_EQ(readFile(layout().settingsFile()), c.bytes);
 
+        // Steps the application takes on its own change memory only.
+        s.editSettingsAutomatically([](Settings& settings) { settings.launchAtLoginDefaulted = true; });
+        EXPECT_TRUE(s.settings().launchAtLoginDefaulted);
+        EXPECT_FALSE(s.hasPendingChanges());
+        scheduler.advance(1s);
+        ASSERT_TRUE(s.flush());
+        EXPECT_EQ(readFile(layout().settingsFile()), c.bytes);
+
         // Only a setting the user changes replaces the file.
         s.editSettings([](Settings& settings) { settings.scriptsEnabled = true; });
         ASSERT_TRUE(s.flush());

@@ -202,7 +202,7 @@ TEST_F(StoreSafety, AnOutsideEditIsSetAsideNotOverwritten)
     SnippetGroup theirs = work;
     theirs.name = "Work (edited in a text editor)";
     const std::string outside = groupJson(theirs);
-    AtomicFile::write(outside, file);
+    ASSERT_TRUE(AtomicFile::write(outside, file));
     store().rename(work.id, "Work (edited in Typlark)");
     ASSERT_TRUE(store().flush());
 
