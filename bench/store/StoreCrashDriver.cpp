@@ -42,6 +42,15 @@ struct Library {
     SnippetStore store;
 };
 
+// "k<n>": built by appending, which GCC 12 does not misread as an
+// overlapping copy (it does for "k" + std::to_string(n)).
+std::string key(long n)
+{
+    std::string text(1, 'k');
+    text += std::to_string(n);
+    return text;
+}
+
 int fail(const std::string& why)
 {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -92,15 +101,14 @@ int save(const fs::path& root, const fs::path& acks)
     for (long n = std::chrono::steady_clock::now().time_since_epoch().count();; ++n) {
         const auto& groups = lib.store.groups();
         const Uuid target = groups[static_cast<std::size_t>(n) % groups.size()].id;
-        lib.store.add(snippet("k" + std::to_string(n)), target);
-        // Rewrite another group as well, so most saves replace files.
-        auto other = groups[static_cast<std::size_t>(n + 1) % groups.size()];
-        other.notes = "save " + std::to_string(n);
-        lib.store.update(other);
+        lib.store.add(snippet(key(n)), target);
+        // Rewrite another group as well (update stamps it), so most saves
+        // replace two files.
+        lib.store.update(groups[static_cast<std::size_t>(n + 1) % groups.size()]);
         if (!lib.store.flush()) {
             continue;
         }
-        const std::string line = "k" + std::to_string(n) + "\n";
+        const std::string line = key(n) + "\n";
         if (::write(ack, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fdatasync(ack) != 0) {
             return fail("could not write the acknowledgement");
         }
