@@ -19,8 +19,8 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/typlark-kill-loop-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A random pause of 20–400 ms.
-pause() { sleep "0.$(printf '%03d' $((RANDOM % 380 + 20)))"; }
+# A random pause of 100–900 ms: the driver's start-up (a load) takes part of it.
+pause() { sleep "0.$(printf '%03d' $((RANDOM % 800 + 100)))"; }
 
 killed_during() { # mode root [acks]
   "$driver" "$@" >/dev/null 2>"$work/stderr" &
@@ -39,6 +39,7 @@ killed_during() { # mode root [acks]
 save_failures=0
 root="$work/save"
 acks="$work/acks"
+"$driver" prepare-save "$root" || exit 1
 for ((i = 1; i <= runs; i++)); do
   killed_during save "$root" "$acks" || { save_failures=$((save_failures + 1)); continue; }
   if ! "$driver" check-save "$root" "$acks" >"$work/last" 2>&1; then

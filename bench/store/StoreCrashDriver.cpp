@@ -3,6 +3,7 @@
 // a loop until it is killed, and checks a library after a kill. Run by hand,
 // never by CI.
 //
+//   store_crash_driver prepare-save ROOT
 //   store_crash_driver save ROOT ACKS      add a snippet and flush, for ever;
 //                                          each flushed number goes to ACKS
 //   store_crash_driver check-save ROOT ACKS
@@ -92,10 +93,7 @@ int save(const fs::path& root, const fs::path& acks)
         return fail(loaded.error().message());
     }
     if (lib.store.groups().empty()) {
-        seed(lib.store, "");
-        if (!lib.store.flush()) {
-            return fail("seed failed");
-        }
+        return fail("run prepare-save first");
     }
     const int ack = ::open(acks.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     for (long n = std::chrono::steady_clock::now().time_since_epoch().count();; ++n) {
@@ -113,6 +111,16 @@ int save(const fs::path& root, const fs::path& acks)
             return fail("could not write the acknowledgement");
         }
     }
+}
+
+int prepareSave(const fs::path& root)
+{
+    Library lib(root);
+    if (!lib.store.load()) {
+        return fail("load failed");
+    }
+    seed(lib.store, "");
+    return lib.store.flush() ? 0 : fail("seed failed");
 }
 
 int checkSave(const fs::path& root, const fs::path& acks)
@@ -154,7 +162,8 @@ int prepareRestore(const fs::path& root)
         if (!lib.store.load()) {
             return fail("load failed");
         }
-        for (const auto& group : lib.store.groups()) {
+        const auto existing = lib.store.groups(); // a copy: removing changes the list
+        for (const auto& group : existing) {
             lib.store.removeGroup(group.id);
         }
         seed(lib.store, std::string(which) + " ");
@@ -235,7 +244,8 @@ int checkRestore(const fs::path& root)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        return fail("usage: store_crash_driver save|check-save|prepare-restore|restore|check-restore ROOT [ACKS]");
+        return fail(
+            "usage: store_crash_driver prepare-save|save|check-save|prepare-restore|restore|check-restore ROOT [ACKS]");
     }
     const std::string mode = argv[1];
     const fs::path root = argv[2];
@@ -244,6 +254,9 @@ int main(int argc, char** argv)
     }
     if (mode == "save") {
         return save(root, argv[3]);
+    }
+    if (mode == "prepare-save") {
+        return prepareSave(root);
     }
     if (mode == "check-save") {
         return checkSave(root, argv[3]);
