@@ -29,6 +29,36 @@ namespace typlark::app {
 
 namespace {
 
+// A row for each thing wrong with the library on disk, so a problem met in
+// the background is seen before quitting.
+std::vector<StatusMenuInputs::LibraryWarning> libraryWarnings(const core::SnippetStore& store)
+{
+    std::vector<StatusMenuInputs::LibraryWarning> warnings;
+    if (store.settingsUnreadable()) {
+        const auto file = store.layout().settingsFile();
+        std::string reason;
+        for (const auto& failure : store.loadErrors()) {
+            if (failure.file == file) {
+                reason = failure.error.message() + " ";
+            }
+        }
+        warnings.push_back({"Settings could not be read",
+                            file.string() + ": " + reason
+                                + "Typlark runs on default settings and leaves the file as it is until you change a "
+                                  "setting."});
+    }
+    if (store.hasUnsavedFailure()) {
+        warnings.push_back({"Changes not saved",
+                            store.lastSaveError()->message()
+                                + " Typlark tries again with your next change; until then your "
+                                  "latest changes exist only while Typlark runs."});
+    }
+    if (!store.outsideChanges().empty()) {
+        warnings.push_back({"A group file was changed outside Typlark", store.outsideChanges().back().message()});
+    }
+    return warnings;
+}
+
 std::string statusWord(PermissionState::Status status)
 {
     switch (status) {
@@ -190,6 +220,7 @@ StatusMenuInputs AppController::statusMenuInputs() const
     if (const auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
         in.sync = StatusMenuInputs::Sync{sync->modeOff(), sync->failedMessage(), 0};
     }
+    in.libraryWarnings = libraryWarnings(*m_store);
     return in;
 }
 
@@ -274,7 +305,8 @@ void AppController::performStatusMenu(StatusMenuAction action)
             if (box.clickedButton() == static_cast<QAbstractButton*>(relaunch)) {
                 const auto result = m_secureInput->relaunchHolder();
                 if (result == SecureInputMonitor::RelaunchResult::notAnOrdinaryApp) {
-                    record(core::FlightKind::menu, name.toStdString() + " was not relaunched: it is part of the session");
+                    record(core::FlightKind::menu,
+                           name.toStdString() + " was not relaunched: it is part of the session");
                 }
             }
         }

@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QWidget>
 #include <QSettings>
+#include <QWidget>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -55,8 +55,8 @@ bool runsFromProperPlace()
         return false;
     }
     const QString home = QDir::homePath();
-    const QStringList installed{QStringLiteral("/usr/"), QStringLiteral("/opt/"), home + QStringLiteral("/Applications/"),
-        home + QStringLiteral("/.local/")};
+    const QStringList installed{QStringLiteral("/usr/"), QStringLiteral("/opt/"),
+                                home + QStringLiteral("/Applications/"), home + QStringLiteral("/.local/")};
     for (const QString& prefix : installed) {
         if (path.startsWith(prefix)) {
             return true;
@@ -73,7 +73,6 @@ bool runsFromProperPlace()
     return false;
 }
 
-
 } // namespace
 
 void AppController::start()
@@ -87,9 +86,8 @@ void AppController::start()
     m_recorder->launch(version(), build());
 
     step("store root");
-    m_recorder->update([root = m_store->layout().root().string()](core::DiagnosticState& state) {
-        state.storeRoot = root;
-    });
+    m_recorder->update(
+        [root = m_store->layout().root().string()](core::DiagnosticState& state) { state.storeRoot = root; });
 
     step("window registry");
     m_windows = std::make_unique<WindowRegistry>(*m_defaults, [this] { return m_store->settings().showInDock; });
@@ -104,8 +102,7 @@ void AppController::start()
     notAvailable("start: shortcut field click-away");
 
     step("sample owner name");
-    const std::string name =
-        trimmed(m_options.userFullName ? m_options.userFullName() : fullNameFromPasswd());
+    const std::string name = trimmed(m_options.userFullName ? m_options.userFullName() : fullNameFromPasswd());
     if (!name.empty()) {
         m_sampleLibrary.ownerName = name;
     }
@@ -166,7 +163,10 @@ void AppController::start()
     step("open requests");
 
     step("first window");
-    if (!m_store->settings().hasSeenWelcome) {
+    if (m_store->settingsUnreadable()) {
+        // Whether the welcome was seen is in the file that could not be
+        // read; the menu's warning row says what happened instead.
+    } else if (!m_store->settings().hasSeenWelcome) {
         const std::int64_t pane = m_store->settings().welcomeStep;
         showWelcome(pane >= 0 && pane <= 4 ? std::optional<int>(static_cast<int>(pane)) : std::optional<int>(0));
     } else if (!permissionsSatisfied()) {
@@ -199,6 +199,27 @@ void AppController::loadStore()
                 sync->removed(ids);
             }
         };
+        // Saves also run in the background: each new failure and each file
+        // set aside goes to the log once, as it happens.
+        m_store->changed.connect([this, loggedError = std::optional<std::string>(),
+                                  loggedAside = std::size_t{0}](core::StoreChange change) mutable {
+            if (change != core::StoreChange::state) {
+                return;
+            }
+            const auto& error = m_store->lastSaveError();
+            std::optional<std::string> message = error ? std::optional<std::string>(error->message()) : std::nullopt;
+            if (message && message != loggedError) {
+                // A store record, not an error: the quit path and the menu's
+                // warning row report the failure to the user themselves.
+                record(core::FlightKind::store, "could not save the library: " + *message);
+            }
+            loggedError = message;
+            const auto& aside = m_store->outsideChanges();
+            for (std::size_t i = std::min(loggedAside, aside.size()); i < aside.size(); ++i) {
+                record(core::FlightKind::store, aside[i].message(), {{"file", aside[i].setAside.string()}});
+            }
+            loggedAside = aside.size();
+        });
     };
 
     if (auto loaded = m_store->load(); !loaded) {
@@ -208,8 +229,8 @@ void AppController::loadStore()
     }
     for (const core::LoadError& failure : m_store->loadErrors()) {
         record(core::FlightKind::error,
-            "could not read " + failure.file.filename().string() + ": " + failure.error.message(),
-            {{"file", failure.file.string()}});
+               "could not read " + failure.file.filename().string() + ": " + failure.error.message(),
+               {{"file", failure.file.string()}});
     }
     const std::vector<core::SnippetGroup> samples = m_sampleLibrary.groups(m_clock->now());
     if (m_store->groups().empty() && m_store->loadErrors().empty()) {
@@ -219,14 +240,14 @@ void AppController::loadStore()
             return;
         }
         record(core::FlightKind::store, "seeded the sample library",
-            {{"groups", static_cast<std::int64_t>(m_store->groups().size())}});
+               {{"groups", static_cast<std::int64_t>(m_store->groups().size())}});
     }
     if (!m_store->settings().libraryPrefixMigrated) {
         const int moved = m_store->migrateToGlobalPrefix();
         record(core::FlightKind::store,
-            "moved " + std::to_string(moved) + " abbreviations onto the global prefix \""
-                + m_store->settings().globalPrefix + "\"",
-            {{"moved", moved}});
+               "moved " + std::to_string(moved) + " abbreviations onto the global prefix \""
+                   + m_store->settings().globalPrefix + "\"",
+               {{"moved", moved}});
     }
     const int replaced = m_store->refreshRetiredSamples(samples, core::SampleLibrary::retiredContentHashes());
     if (replaced > 0) {
@@ -236,12 +257,12 @@ void AppController::loadStore()
             return;
         }
         record(core::FlightKind::store, "replaced " + std::to_string(replaced) + " retired sample snippets",
-            {{"replaced", replaced}});
+               {{"replaced", replaced}});
     }
     record(core::FlightKind::store,
-        "loaded " + std::to_string(m_store->groups().size()) + " groups, " + std::to_string(m_store->snippetCount())
-            + " snippets",
-        {{"firstLaunch", m_store->isFirstLaunch()}});
+           "loaded " + std::to_string(m_store->groups().size()) + " groups, " + std::to_string(m_store->snippetCount())
+               + " snippets",
+           {{"firstLaunch", m_store->isFirstLaunch()}});
     finish();
 }
 
@@ -254,18 +275,18 @@ void AppController::takeDailyBackup()
     }
     if (const auto& backup = snapshot.value()) {
         record(core::FlightKind::backup, "daily snapshot " + backup->name(),
-            {{"directory", backup->directory.string()}});
+               {{"directory", backup->directory.string()}});
     }
     if (const auto swept = m_backups->sweep(); !swept.empty()) {
         record(core::FlightKind::backup,
-            "swept " + std::to_string(swept.size()) + " backups older than " + std::to_string(m_backups->retentionDays)
-                + " days");
+               "swept " + std::to_string(swept.size()) + " backups older than "
+                   + std::to_string(m_backups->retentionDays) + " days");
     }
     m_store->versions().sweep(m_clock->now());
     const std::int64_t days = m_store->settings().logRetentionDays;
     if (const std::int64_t removed = m_recorder->sweep(days, m_clock->now()); removed > 0) {
         record(core::FlightKind::backup,
-            "swept " + std::to_string(removed) + " log entries older than " + std::to_string(days) + " days");
+               "swept " + std::to_string(removed) + " log entries older than " + std::to_string(days) + " days");
     }
     const auto all = m_backups->backups();
     std::optional<std::string> newest;
@@ -297,11 +318,16 @@ void AppController::defaultLaunchAtLogin()
     if (m_store->settings().launchAtLoginDefaulted || core::StoreLayout::isRedirected(m_options.environment)) {
         return;
     }
+    // Whether the default was already applied (and perhaps turned off by
+    // the user since) is in the settings file that could not be read.
+    if (m_store->settingsUnreadable()) {
+        return;
+    }
     const bool proper = m_options.runsFromProperPlace ? m_options.runsFromProperPlace() : runsFromProperPlace();
     if (!proper) {
         return;
     }
-    m_store->editSettings([](core::Settings& settings) { settings.launchAtLoginDefaulted = true; });
+    m_store->editSettingsAutomatically([](core::Settings& settings) { settings.launchAtLoginDefaulted = true; });
     if (m_loginItem->isEnabled()) {
         return;
     }

@@ -159,7 +159,7 @@ void AppController::markWelcomeSeen()
     if (m_store->settings().hasSeenWelcome) {
         return;
     }
-    m_store->editSettings([](core::Settings& settings) { settings.hasSeenWelcome = true; });
+    m_store->editSettingsAutomatically([](core::Settings& settings) { settings.hasSeenWelcome = true; });
     record(core::FlightKind::window, "welcome window seen");
 }
 

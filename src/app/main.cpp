@@ -12,9 +12,10 @@
 #include <cstdlib>
 
 #include "app/AppController.h"
-#include "platform/linux/PermissionProbes.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "core/LibraryLock.h"
+#include "platform/linux/PermissionProbes.h"
 
 using typlark::app::AppController;
 using typlark::app::QuitSignals;
@@ -106,31 +107,41 @@ int main(int argc, char* argv[])
         }
     }
 
+    // One process per library folder, however its path is spelled: two
+    // would both expand every abbreviation and write over each other.
+    const auto layout = typlark::core::StoreLayout::configured();
+    if (const auto holder = typlark::core::LibraryLock::holder(layout.root())) {
+        std::fprintf(stderr, "Typlark: %s\n",
+                     typlark::core::StoreError::libraryInUse(layout.root(), *holder).message().c_str());
+        return 1;
+    }
+
     AppController::Options options;
     options.permissionProbe = [] { return std::make_unique<typlark::platform::LinuxPermissionProbe>(); };
     options.expansion = true;
-    AppController controller(typlark::core::StoreLayout::configured(), std::move(options));
+    AppController controller(layout, std::move(options));
 
     // Claim the name before loading anything, so a copy started a moment
     // later finds this one; requests wait for the event loop, after start().
     const QString ownID = QString::fromStdString(AppController::bundleID());
     const bool listening = instance.listen(ownID,
-        {
-            [&controller](const std::string& request) {
-                controller.handleOpenRequest(request, typlark::app::OpenSource::Environment);
-            },
-            [&controller](const QString& link) { controller.handleURL(link); },
-            [&controller] { controller.reopen(); },
-            [] {
-                // Brought forward: the windows that show come to the front.
-                for (QWidget* window : QApplication::topLevelWidgets()) {
-                    if (window->isVisible() && window->isWindow()) {
-                        window->raise();
-                        window->activateWindow();
-                    }
-                }
-            },
-        });
+                                           {
+                                               [&controller](const std::string& request) {
+                                                   controller.handleOpenRequest(request,
+                                                                                typlark::app::OpenSource::Environment);
+                                               },
+                                               [&controller](const QString& link) { controller.handleURL(link); },
+                                               [&controller] { controller.reopen(); },
+                                               [] {
+                                                   // Brought forward: the windows that show come to the front.
+                                                   for (QWidget* window : QApplication::topLevelWidgets()) {
+                                                       if (window->isVisible() && window->isWindow()) {
+                                                           window->raise();
+                                                           window->activateWindow();
+                                                       }
+                                                   }
+                                               },
+                                           });
     if (!listening && !redirected) {
         // Lost a race with a copy started at the same moment.
         if (const auto running = instance.findRunningCopy(ids)) {
@@ -146,7 +157,7 @@ int main(int argc, char* argv[])
     });
     // The session ends: write what is pending now; the quit follows.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-        [&controller](QSessionManager&) { controller.saveNow(); });
+                     [&controller](QSessionManager&) { controller.saveNow(); });
 
     s_unsaved = &controller;
     std::atexit(saveOnExit);

@@ -180,11 +180,12 @@ std::vector<StatusMenuRow> buildStatusMenuRows(const StatusMenuInputs& in)
     rows.push_back(header);
 
     if (in.state.kind == Kind::permissionMissing) {
-        rows.push_back(banner("Typlark cannot expand yet",
-                              "The desktop has not granted " + in.missingPermissions + ". Nothing expands until it has.",
-                              ui::Tone::danger,
-                              {{"Grant Permissions", StatusMenuAction::showPermissions},
-                               {"Open Settings", StatusMenuAction::grantFirstMissing}}));
+        rows.push_back(
+            banner("Typlark cannot expand yet",
+                   "The desktop has not granted " + in.missingPermissions + ". Nothing expands until it has.",
+                   ui::Tone::danger,
+                   {{"Grant Permissions", StatusMenuAction::showPermissions},
+                    {"Open Settings", StatusMenuAction::grantFirstMissing}}));
     } else if (in.state.kind == Kind::secureInput) {
         rows.push_back(secureInputBanner(in));
     }
@@ -192,8 +193,9 @@ std::vector<StatusMenuRow> buildStatusMenuRows(const StatusMenuInputs& in)
     if (in.competitor) {
         const std::string& name = *in.competitor;
         rows.push_back(banner(name + " is running too",
-                              name + " is running too, so both expand the same abbreviations. Quit it, and turn it "
-                                     "off in your startup applications so it stays off.",
+                              name
+                                  + " is running too, so both expand the same abbreviations. Quit it, and turn it "
+                                    "off in your startup applications so it stays off.",
                               ui::Tone::warn,
                               {{"Quit " + name, StatusMenuAction::quitCompetitor},
                                {"Stop It Launching at Login", StatusMenuAction::stopCompetitorAtLogin}}));
@@ -218,6 +220,11 @@ std::vector<StatusMenuRow> buildStatusMenuRows(const StatusMenuInputs& in)
                                   std::to_string(in.conflictRules)
                                       + " snippets share an abbreviation with another, so some of them never fire. "
                                         "Click to sort them out."));
+    }
+
+    for (const auto& warning : in.libraryWarnings) {
+        rows.push_back(
+            warningRow(warning.title, "exclamationmark.triangle", StatusMenuAction::showLog, warning.detail));
     }
 
     if (in.lastProblem && in.lastProblem->ageSeconds < 3600) {
@@ -258,9 +265,8 @@ std::vector<StatusMenuRow> buildStatusMenuRows(const StatusMenuInputs& in)
     rows.push_back(separator());
 
     rows.push_back(command("Settings\u2026", "gearshape", StatusMenuAction::showSettings, "Ctrl+,"));
-    rows.push_back(in.expansionEnabled
-                       ? command("Pause Expansion", "pause.circle", StatusMenuAction::toggleExpansion)
-                       : command("Resume Expansion", "play.circle", StatusMenuAction::toggleExpansion));
+    rows.push_back(in.expansionEnabled ? command("Pause Expansion", "pause.circle", StatusMenuAction::toggleExpansion)
+                                       : command("Resume Expansion", "play.circle", StatusMenuAction::toggleExpansion));
     rows.push_back(separator());
     rows.push_back(command("Search Snippets\u2026", "magnifyingglass", StatusMenuAction::searchSnippets,
                            in.searchShortcut.value_or("")));

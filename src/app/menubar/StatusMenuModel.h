@@ -46,7 +46,7 @@ struct StatusMenuInputs {
     std::string version;
 
     // Application scope.
-    bool onlyThese = false;       // else every app except the excluded ones
+    bool onlyThese = false; // else every app except the excluded ones
     int excludedCount = 0;
     std::vector<std::string> includedNames; // already turned into names
 
@@ -82,6 +82,14 @@ struct StatusMenuInputs {
         double ageSeconds = 0;
     };
     std::optional<Problem> lastProblem;
+
+    // What is wrong with the library on disk (settings that could not be
+    // read, changes that could not be saved), a row each.
+    struct LibraryWarning {
+        std::string title;
+        std::string detail;
+    };
+    std::vector<LibraryWarning> libraryWarnings;
 
     // Sync; none without a sync controller.
     struct Sync {

@@ -122,20 +122,24 @@ TEST(StatusMenuModel, WarningRowsInOrderWithTheirTooltips)
     in.shortcutConflicts = 2;
     in.conflictClusters = 2;
     in.conflictRules = 5;
+    in.libraryWarnings = {{"Changes not saved", "groups could not be written: No space left on device."}};
     in.lastProblem = StatusMenuInputs::Problem{"The clipboard was busy", "detail", 3599.0};
     in.sync = StatusMenuInputs::Sync{false, std::string("server gone"), 1};
     in.update = StatusMenuInputs::Update{"Typlark 2.0 is ready", "Install and relaunch"};
     const auto rows = buildStatusMenuRows(in);
     const std::vector<std::string> expected = with({"H", "B:Espanso is running too", "Search Snippets' keys are taken",
-                                                    "2 trigger conflicts", "The clipboard was busy",
-                                                    "Sync stopped. Open Settings to see why.",
+                                                    "2 trigger conflicts", "Changes not saved",
+                                                    "The clipboard was busy", "Sync stopped. Open Settings to see why.",
                                                     "1 snippet set aside by sync", "S", "Typlark 2.0 is ready"});
     EXPECT_EQ(outline(rows), expected);
     EXPECT_EQ(rows[2].tooltip, "2 other apps claim it. Click to see them in Settings.");
     EXPECT_EQ(rows[2].keys, "Ctrl+Alt+Space");
     EXPECT_TRUE(rows[3].warning);
     EXPECT_EQ(rows[3].tooltip.rfind("5 snippets share an abbreviation with another", 0), 0u);
-    EXPECT_EQ(rows[5].tooltip, "server gone");
+    EXPECT_TRUE(rows[4].warning);
+    EXPECT_EQ(rows[4].action, StatusMenuAction::showLog);
+    EXPECT_EQ(rows[4].tooltip, "groups could not be written: No space left on device.");
+    EXPECT_EQ(rows[6].tooltip, "server gone");
 }
 
 TEST(StatusMenuModel, EdgesOfTheWarningRows)

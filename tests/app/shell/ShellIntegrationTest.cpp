@@ -36,8 +36,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreApp
 
 // Waiting for another process has no event to wait on here: poll with a
 // deadline.
-template <typename Condition>
-bool eventually(Condition condition, int ms = 20'000)
+template <typename Condition> bool eventually(Condition condition, int ms = 20'000)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
@@ -152,6 +151,61 @@ TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
 
     quit(first);
     EXPECT_TRUE(readFile(log).trimmed().split('\n').last().contains("Typlark quit"));
+}
+
+TEST_F(Shell, AnUnreadableSettingsFileIsLeftAsItIs)
+{
+    // Not redirected, from a build folder: the start-up's login-item default
+    // applies, and it must not write the settings it could not read.
+    const QString root = home.filePath("data") + "/Typlark";
+    ASSERT_TRUE(QDir().mkpath(root + "/groups"));
+    const QByteArray typo = R"({"schemaVersion": 1, "payload": {"globalPrefix": ";",}})";
+    {
+        QFile file(root + "/settings.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(typo);
+    }
+    QProcess& app = launch(env);
+    const QString log = root + "/diagnostics/flight.jsonl";
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); })) << readFile(log).toStdString();
+    EXPECT_TRUE(readFile(log).contains("could not read settings.json")) << readFile(log).toStdString();
+    // Saves are debounced: the file must outlast every start-up step and
+    // the save that would follow them.
+    QDeadlineTimer settled(10'000);
+    while (!settled.hasExpired()) {
+        QFile file(root + "/settings.json");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_EQ(file.readAll(), typo);
+        QThread::msleep(250);
+    }
+    quit(app);
+    QFile file(root + "/settings.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), typo) << "quitting writes nothing either";
+}
+
+TEST_F(Shell, ASecondCopyOnTheSameLibraryFolderRefusesToRun)
+{
+    const QString root = home.filePath("library");
+    env.insert("TYPLARK_STORE_ROOT", root);
+    QProcess& first = launch(env);
+    const QString log = root + "/diagnostics/flight.jsonl";
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); }));
+    ASSERT_TRUE(QFile::link(root, home.filePath("linked")));
+
+    for (const QString& spelling : {root + "/", home.filePath("linked"), root + "/groups/.."}) {
+        SCOPED_TRACE(spelling.toStdString());
+        QProcessEnvironment other = env;
+        other.insert("TYPLARK_STORE_ROOT", spelling);
+        QProcess& second = launch(other);
+        ASSERT_TRUE(second.waitForFinished(20'000));
+        EXPECT_EQ(second.exitCode(), 1);
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(said.contains("is in use by another Typlark (process " + QString::number(first.processId()) + ")"))
+            << said.toStdString();
+    }
+    EXPECT_EQ(readFile(log).count(" launched\""), 1) << "the copies never started";
+    quit(first);
 }
 
 TEST_F(Shell, ARedirectedLibraryRunsBesideTheRunningCopy)
