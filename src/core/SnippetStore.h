@@ -139,6 +139,10 @@ public:
     void rename(const Uuid& groupID, std::string name);
     // Queues the group's file for the trash at the next flush.
     void removeGroup(const Uuid& groupID);
+    // Takes back a group whose file was never written (an import undone
+    // after a failed save): it leaves the library without a trash copy.
+    // False, changing nothing, when the group is unknown or its file exists.
+    bool discardUnsaved(const Uuid& groupID);
 
     void add(Snippet snippet, const Uuid& groupID);
     // Replaces the stored snippet; a changed content, label, abbreviation or

@@ -170,6 +170,19 @@ void SnippetStore::removeGroup(const Uuid& groupID)
     scheduleSave();
 }
 
+bool SnippetStore::discardUnsaved(const Uuid& groupID)
+{
+    const auto index = indexOfGroup(groupID);
+    std::error_code ec;
+    if (!index || std::filesystem::exists(m_layout.groupFile(groupID), ec) || ec) {
+        return false;
+    }
+    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(*index));
+    m_dirtyGroups.erase(groupID);
+    notify(StoreChange::groups);
+    return true;
+}
+
 void SnippetStore::add(Snippet snippet, const Uuid& groupID)
 {
     const auto index = indexOfGroup(groupID);

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ImportPlan.h"
+#include "core/Date.h"
+
+// The records of the readers that make one plain group of plain snippets.
+namespace typlark::importers::oneGroup {
+
+core::Snippet snippet(std::string abbreviation, std::string content, std::string label, core::Date now);
+core::SnippetGroup group(std::string name, std::vector<core::Snippet> snippets, core::Date now);
+ImportPlan plan(std::string_view format, std::string source, std::string groupName,
+                std::vector<core::Snippet> snippets);
+
+} // namespace typlark::importers::oneGroup
