@@ -174,7 +174,8 @@ bool SnippetStore::discardUnsaved(const Uuid& groupID)
 {
     const auto index = indexOfGroup(groupID);
     std::error_code ec;
-    if (!index || std::filesystem::exists(m_layout.groupFile(groupID), ec) || ec) {
+    const auto status = std::filesystem::symlink_status(m_layout.groupFile(groupID), ec);
+    if (!index || std::filesystem::is_regular_file(status)) {
         return false;
     }
     m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(*index));
