@@ -37,7 +37,11 @@ bool isMatchFile(const std::filesystem::path& path)
         return false;
     }
     auto data = input::readFile(path);
-    return data && text::isUtf8(*data) && data->find("matches:") != std::string::npos;
+    if (!data) {
+        // Too large to read: taken, so the reader says why it stops.
+        return data.error().detail() == input::tooLarge;
+    }
+    return text::isUtf8(*data) && data->find("matches:") != std::string::npos;
 }
 
 // The folder whose match files a folder import reads.

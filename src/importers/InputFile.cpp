@@ -36,7 +36,6 @@ private:
     int m_fd;
 };
 
-const std::string tooLarge = "larger than 64 MiB";
 
 } // namespace
 
@@ -88,7 +87,7 @@ core::Result<std::string, ImportError> readFile(const std::filesystem::path& pat
         return ImportError::unreadable(name, S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file");
     }
     if (static_cast<std::uintmax_t>(info.st_size) > maxFileBytes) {
-        return ImportError::unreadable(name, tooLarge);
+        return ImportError::unreadable(name, std::string(tooLarge));
     }
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
@@ -97,7 +96,7 @@ core::Result<std::string, ImportError> readFile(const std::filesystem::path& pat
     while (true) {
         if (filled == bytes.size()) {
             if (bytes.size() > maxFileBytes) {
-                return ImportError::unreadable(name, tooLarge);
+                return ImportError::unreadable(name, std::string(tooLarge));
             }
             bytes.resize(std::min<std::size_t>(maxFileBytes + 1, bytes.size() + 65536));
         }
@@ -115,7 +114,7 @@ core::Result<std::string, ImportError> readFile(const std::filesystem::path& pat
     }
     bytes.resize(filled);
     if (bytes.size() > maxFileBytes) {
-        return ImportError::unreadable(name, tooLarge);
+        return ImportError::unreadable(name, std::string(tooLarge));
     }
     return bytes;
 }

@@ -16,6 +16,8 @@
 namespace typlark::importers::input {
 
 inline constexpr std::uintmax_t maxFileBytes = 64u * 1024 * 1024;
+// The detail of a file refused for its size.
+inline constexpr std::string_view tooLarge = "larger than 64 MiB";
 // Nesting of JSON, property lists and YAML.
 inline constexpr int maxDepth = 64;
 // Nodes a walk through a decoded tree visits before it stops.

@@ -125,7 +125,7 @@ PlanResult TypinatorImporter::plan(const std::filesystem::path& url) const
         // Inside the set a link is not followed.
         auto data = input::readFile(candidate, input::Links::refuse);
         if (!data) {
-            if (data.error().detail() == "larger than 64 MiB") {
+            if (data.error().detail() == input::tooLarge) {
                 return ImportError::unreadable(setName, data.error().detail());
             }
             return ImportError::notThisFormat(setName);
