@@ -140,8 +140,9 @@ void placeholders(std::string& content, const std::set<std::string>& variables, 
             break;
         }
         std::size_t end = start + 2;
-        while (end < content.size() && (std::isalnum(static_cast<unsigned char>(content[end])) || content[end] == '_'
-                                        || content[end] == '.')) {
+        while (
+            end < content.size()
+            && (std::isalnum(static_cast<unsigned char>(content[end])) || content[end] == '_' || content[end] == '.')) {
             ++end;
         }
         if (end > start + 2 && content.compare(end, 2, "}}") == 0) {
@@ -210,7 +211,11 @@ struct ParsedFile {
 
 class FileReader {
 public:
-    FileReader(const std::string& fileName, core::Date now) : m_fileName(fileName), m_now(now) {}
+    FileReader(const std::string& fileName, core::Date now)
+        : m_fileName(fileName)
+        , m_now(now)
+    {
+    }
 
     core::Result<ParsedFile, ImportError> read(std::string_view text)
     {
@@ -341,7 +346,8 @@ private:
                     continue;
                 }
                 variables.insert(*varName);
-                varNotes.push_back("Espanso's {{" + *varName + "}} is " + (type.empty() ? "a variable" : "a " + type + " variable")
+                varNotes.push_back("Espanso's {{" + *varName + "}} is "
+                                   + (type.empty() ? "a variable" : "a " + type + " variable")
                                    + "; Typlark asks for it in a fill-in field instead.");
             }
         }

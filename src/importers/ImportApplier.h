@@ -17,8 +17,14 @@ namespace typlark::importers {
 class ApplyError {
 public:
     ApplyError() = default;
-    ApplyError(core::StoreError error) : m_error(std::move(error)) {}
-    ApplyError(core::BackupError error) : m_error(std::move(error)) {}
+    ApplyError(core::StoreError error)
+        : m_error(std::move(error))
+    {
+    }
+    ApplyError(core::BackupError error)
+        : m_error(std::move(error))
+    {
+    }
 
     const core::StoreError* storeError() const { return std::get_if<core::StoreError>(&m_error); }
     const core::BackupError* backupError() const { return std::get_if<core::BackupError>(&m_error); }

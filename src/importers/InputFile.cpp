@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <optional>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,10 @@ namespace {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     ~Descriptor()
     {
         if (m_fd >= 0) {
@@ -35,7 +38,6 @@ public:
 private:
     int m_fd;
 };
-
 
 } // namespace
 
@@ -54,7 +56,8 @@ std::string extensionOf(const std::filesystem::path& path)
     if (!ext.empty()) {
         ext.erase(0, 1);
     }
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -79,7 +82,7 @@ core::Result<std::string, ImportError> readFile(const std::filesystem::path& pat
         }
         return ImportError::unreadable(name, std::strerror(error));
     }
-    struct stat info{};
+    struct stat info { };
     if (::fstat(fd.get(), &info) != 0) {
         return ImportError::unreadable(name, std::strerror(errno));
     }
@@ -125,7 +128,7 @@ std::string readPrefix(const std::filesystem::path& path, std::size_t count)
     if (fd.get() < 0) {
         return {};
     }
-    struct stat info{};
+    struct stat info { };
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return {};
     }
@@ -170,7 +173,7 @@ std::vector<Entry> list(const std::filesystem::path& folder)
             continue;
         }
         const auto path = folder / name;
-        struct stat info{};
+        struct stat info { };
         // lstat: a link is never followed, whatever it points to.
         if (::lstat(path.c_str(), &info) != 0) {
             continue;
@@ -265,7 +268,7 @@ std::string yamlNestingProblem(std::string_view text)
     };
     const std::string problem = "nested more than 64 levels deep";
     std::vector<std::size_t> indents; // open block levels
-    int flow = 0;                     // open [ and { across lines
+    int flow = 0; // open [ and { across lines
     // Indent of the line opening a | or > block; none when outside one.
     constexpr std::size_t noBlock = std::string_view::npos;
     std::size_t blockScalar = noBlock;

@@ -31,8 +31,7 @@ core::SnippetGroup group(std::string name, std::vector<core::Snippet> snippets, 
     return g;
 }
 
-ImportPlan plan(std::string_view format, std::string source, std::string groupName,
-                std::vector<core::Snippet> snippets)
+ImportPlan plan(std::string_view format, std::string source, std::string groupName, std::vector<core::Snippet> snippets)
 {
     ImportPlan p;
     p.format = std::string(format);

@@ -34,7 +34,10 @@ core::Date dateFromReference(double seconds)
 // depth and the number of values stay bounded while reading.
 class BinaryReader {
 public:
-    explicit BinaryReader(std::string_view bytes) : m_bytes(bytes) {}
+    explicit BinaryReader(std::string_view bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     core::Result<Plist, std::string> read()
     {
@@ -345,7 +348,8 @@ Plist convert(plist_t node)
         char* bytes = nullptr;
         std::uint64_t length = 0;
         plist_get_data_val(node, &bytes, &length);
-        out.value = core::Bytes(reinterpret_cast<std::uint8_t*>(bytes), reinterpret_cast<std::uint8_t*>(bytes) + length);
+        out.value = core::Bytes(reinterpret_cast<std::uint8_t*>(bytes),
+                                reinterpret_cast<std::uint8_t*>(bytes) + length);
         std::free(bytes);
         break;
     }

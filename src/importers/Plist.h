@@ -21,7 +21,8 @@ struct Plist {
     // Keys in file order; a repeated key keeps every entry, lookups take the
     // first.
     using Dict = std::vector<std::pair<std::string, Plist>>;
-    using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, core::Bytes, core::Date, Array, Dict>;
+    using Value =
+        std::variant<std::monostate, bool, std::int64_t, double, std::string, core::Bytes, core::Date, Array, Dict>;
 
     Value value;
 

@@ -20,12 +20,11 @@ namespace typlark::importers {
 
 namespace {
 
-const std::string formattedFound = "A formatted (rich text) snippet. The formatting came across; the plain text is what "
-                                   "expands until rich text is turned on for it.";
-const std::string formattedMissing
-    = "A formatted (rich text) snippet in TextExpander. Its plain text was imported.";
-const std::string noAbbreviation
-    = "No abbreviation in TextExpander. Give it one, or reach it from the search palette.";
+const std::string formattedFound =
+    "A formatted (rich text) snippet. The formatting came across; the plain text is what "
+    "expands until rich text is turned on for it.";
+const std::string formattedMissing = "A formatted (rich text) snippet in TextExpander. Its plain text was imported.";
+const std::string noAbbreviation = "No abbreviation in TextExpander. Give it one, or reach it from the search palette.";
 
 std::string scriptReason(core::SnippetScript::Language language)
 {

@@ -202,7 +202,7 @@ struct Search {
 
     void consider(const fs::path& path)
     {
-        struct stat info{};
+        struct stat info { };
         if (::lstat(path.c_str(), &info) != 0) {
             return;
         }
@@ -378,7 +378,8 @@ std::optional<std::int64_t> TextExpanderLocalStore::recordCount(const fs::path& 
     return decimal(*count);
 }
 
-std::vector<TextExpanderLocalStore::Library> TextExpanderLocalStore::findLibraries(std::chrono::duration<double> timeout)
+std::vector<TextExpanderLocalStore::Library>
+TextExpanderLocalStore::findLibraries(std::chrono::duration<double> timeout)
 {
     std::vector<fs::path> roots;
     if (const char* home = std::getenv("HOME"); home && *home) {
@@ -392,8 +393,8 @@ std::vector<TextExpanderLocalStore::Library> TextExpanderLocalStore::findLibrari
     return findLibraries(timeout, roots);
 }
 
-std::vector<TextExpanderLocalStore::Library> TextExpanderLocalStore::findLibraries(
-    std::chrono::duration<double> timeout, const std::vector<fs::path>& roots)
+std::vector<TextExpanderLocalStore::Library>
+TextExpanderLocalStore::findLibraries(std::chrono::duration<double> timeout, const std::vector<fs::path>& roots)
 {
     Search search;
     search.deadline = std::chrono::steady_clock::now()

@@ -21,8 +21,8 @@ using Characters = std::vector<std::string>;
 std::string_view dateCode(std::string_view key)
 {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> codes{{
-        {"Y", "yyyy"}, {"y", "yy"},   {"m", "MM"}, {"d", "dd"},  {"e", "d"},  {"B", "MMMM"}, {"b", "MMM"},
-        {"h", "MMM"},  {"A", "EEEE"}, {"u", "e"},  {"w", "e"},   {"a", "EEE"}, {"H", "HH"},  {"I", "hh"},
+        {"Y", "yyyy"}, {"y", "yy"},   {"m", "MM"}, {"d", "dd"},  {"e", "d"},   {"B", "MMMM"}, {"b", "MMM"},
+        {"h", "MMM"},  {"A", "EEEE"}, {"u", "e"},  {"w", "e"},   {"a", "EEE"}, {"H", "HH"},   {"I", "hh"},
         {"M", "mm"},   {"S", "ss"},   {"p", "a"},  {"j", "DDD"}, {"Z", "zzz"}, {"z", "Z"},
     }};
     for (const auto& [code, pattern] : codes) {
@@ -36,7 +36,12 @@ std::string_view dateCode(std::string_view key)
 std::string_view noZeroCode(std::string_view key)
 {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> codes{{
-        {"m", "M"}, {"d", "d"}, {"H", "H"}, {"I", "h"}, {"M", "m"}, {"S", "s"},
+        {"m", "M"},
+        {"d", "d"},
+        {"H", "H"},
+        {"I", "h"},
+        {"M", "m"},
+        {"S", "s"},
     }};
     for (const auto& [code, pattern] : codes) {
         if (code == key) {
@@ -54,8 +59,8 @@ bool isSeparator(std::string_view c)
 bool isKeyName(std::string_view name)
 {
     static constexpr std::array<std::string_view, 18> names{
-        "tab", "return", "enter", "esc", "escape", "space", "delete", "backspace", "fwddelete", "forwarddelete",
-        "up", "down", "left", "right", "home", "end", "pageup", "pagedown"};
+        "tab",           "return", "enter", "esc",  "escape", "space", "delete", "backspace", "fwddelete",
+        "forwarddelete", "up",     "down",  "left", "right",  "home",  "end",    "pageup",    "pagedown"};
     if (std::find(names.begin(), names.end(), name) != names.end()) {
         return true;
     }
@@ -71,22 +76,33 @@ bool isKeyName(std::string_view name)
 
 std::string_view arrowKey(std::string_view c)
 {
-    if (c == "^") return "up";
-    if (c == "v") return "down";
-    if (c == "<") return "left";
-    if (c == ">") return "right";
+    if (c == "^")
+        return "up";
+    if (c == "v")
+        return "down";
+    if (c == "<")
+        return "left";
+    if (c == ">")
+        return "right";
     return {};
 }
 
 std::string_view mathUnit(std::string_view c)
 {
-    if (c == "D") return "d";
-    if (c == "W") return "w";
-    if (c == "M") return "M";
-    if (c == "Y") return "y";
-    if (c == "H") return "h";
-    if (c == "m") return "m";
-    if (c == "S") return "s";
+    if (c == "D")
+        return "d";
+    if (c == "W")
+        return "w";
+    if (c == "M")
+        return "M";
+    if (c == "Y")
+        return "y";
+    if (c == "H")
+        return "h";
+    if (c == "m")
+        return "m";
+    if (c == "S")
+        return "s";
     return {};
 }
 
@@ -219,13 +235,17 @@ MacroText translateMacro(const std::string& body)
     if (lower == "filltop" || lower == "fillcomplete") {
         return {};
     }
-    return {"%" + body + "%", {},
+    return {"%" + body + "%",
+            {},
             "%" + body + "% is a TextExpander macro Typlark does not translate; it is kept as written."};
 }
 
 class Translator {
 public:
-    explicit Translator(std::string_view text) : m_chars(core::unicode::graphemes(text)) {}
+    explicit Translator(std::string_view text)
+        : m_chars(core::unicode::graphemes(text))
+    {
+    }
 
     TextExpanderMacros::Translation run()
     {

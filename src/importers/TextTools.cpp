@@ -22,8 +22,7 @@ UChar32 next(std::string_view utf8, std::size_t& at)
     return scalar;
 }
 
-template <typename Predicate>
-std::string trim(std::string_view text, Predicate isSpace)
+template <typename Predicate> std::string trim(std::string_view text, Predicate isSpace)
 {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -73,8 +72,9 @@ std::string trimWhitespace(std::string_view text)
 
 std::string dropCharacters(std::string_view text, std::size_t count)
 {
-    if (text.size() >= count && std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
-                                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (text.size() >= count
+        && std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         // ASCII ahead: no cluster can join across the cut unless a combining
         // mark follows, which the slow path handles.
         if (text.size() == count || static_cast<unsigned char>(text[count]) < 0x80) {

@@ -51,8 +51,8 @@ std::string field(const Plist& row, std::initializer_list<std::string_view> keys
 TypinatorMacros::Translation TypinatorMacros::translate(std::string_view input)
 {
     static constexpr std::pair<std::string_view, std::string_view> table[] = {
-        {"{{^}}", "{cursor}"},    {"{{clipboard}}", "{clipboard}"}, {"{{Clipboard}}", "{clipboard}"},
-        {"{{date}}", "{date}"},   {"{{time}}", "{time}"},           {"{{tab}}", "{key tab}"},
+        {"{{^}}", "{cursor}"},          {"{{clipboard}}", "{clipboard}"}, {"{{Clipboard}}", "{clipboard}"},
+        {"{{date}}", "{date}"},         {"{{time}}", "{time}"},           {"{{tab}}", "{key tab}"},
         {"{{return}}", "{key return}"},
     };
     std::string content(input);
@@ -73,7 +73,8 @@ TypinatorMacros::Translation TypinatorMacros::translate(std::string_view input)
             break;
         }
         const auto close = content.find('}', start + 3);
-        if (close != std::string::npos && close > start + 3 && close + 1 < content.size() && content[close + 1] == '}') {
+        if (close != std::string::npos && close > start + 3 && close + 1 < content.size()
+            && content[close + 1] == '}') {
             matches.push_back({start, close + 2, content.substr(start + 3, close - start - 3)});
             from = close + 2;
         } else {

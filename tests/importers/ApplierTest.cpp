@@ -28,8 +28,8 @@ ImportPlan makePlan(std::vector<core::SnippetGroup> groups, bool literal = true)
 std::map<std::string, std::string> libraryOnDisk(const std::filesystem::path& root)
 {
     std::map<std::string, std::string> files;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const auto relative = std::filesystem::relative(it->path(), root).string();
         if (relative.starts_with("backups")) {
             it.disable_recursion_pending();
@@ -71,7 +71,8 @@ TEST_F(ImportApplierTest, EmptyPlanStillBacksUpAndFlushes)
     ASSERT_TRUE(outcome.backupName);
     EXPECT_TRUE(std::filesystem::exists(layout().backupsDirectory() / *outcome.backupName / "manifest.json"));
     EXPECT_FALSE(store().hasPendingChanges());
-    EXPECT_NE(readFile(layout().backupsDirectory() / *outcome.backupName / "manifest.json").find("before importing TextExpander"),
+    EXPECT_NE(readFile(layout().backupsDirectory() / *outcome.backupName / "manifest.json")
+                  .find("before importing TextExpander"),
               std::string::npos);
 }
 
@@ -87,8 +88,8 @@ TEST_F(ImportApplierTest, SkipsIdenticalAndTagsDuplicates)
     alreadyTagged.tags = {"duplicate"};
     auto twiceA = makeSnippet("new", "one");
     auto twiceB = makeSnippet("new", "two");
-    const auto outcome
-        = apply(makePlan({makeGroup("Imported", 0, {identical, different, alreadyTagged, twiceA, twiceB})}));
+    const auto outcome = apply(
+        makePlan({makeGroup("Imported", 0, {identical, different, alreadyTagged, twiceA, twiceB})}));
 
     EXPECT_EQ(outcome.skippedIdentical, 1);
     EXPECT_EQ(outcome.duplicateAbbreviations, 2);
@@ -262,8 +263,8 @@ TEST_F(ImportApplierTest, FailedFinalFlushLeavesTheLibraryAsItWas)
     const auto memoryBefore = store().groups();
 
     core::BackupManager backups(layout());
-    auto result = ImportApplier::apply(makePlan({makeGroup("WORK", 0, {makeSnippet("x", "merged")}), created}),
-                                       store(), &backups, "1.0");
+    auto result = ImportApplier::apply(makePlan({makeGroup("WORK", 0, {makeSnippet("x", "merged")}), created}), store(),
+                                       &backups, "1.0");
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().storeError());
     EXPECT_FALSE(result.error().message().empty());

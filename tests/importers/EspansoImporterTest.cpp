@@ -28,7 +28,7 @@ struct ContentCase {
     std::vector<std::string> notes;
 };
 
-class EspansoContent : public ::testing::TestWithParam<ContentCase> {};
+class EspansoContent : public ::testing::TestWithParam<ContentCase> { };
 
 TEST_P(EspansoContent, Reads)
 {
@@ -43,38 +43,58 @@ TEST_P(EspansoContent, Reads)
 INSTANTIATE_TEST_SUITE_P(
     Matches, EspansoContent,
     ::testing::Values(
-        ContentCase{"literal_block_no_final_newline", "matches:\n  - trigger: :sig\n    replace: |\n      Best,\n      Ann",
-                    "Best,\nAnn", {}},
+        ContentCase{"literal_block_no_final_newline",
+                    "matches:\n  - trigger: :sig\n    replace: |\n      Best,\n      Ann",
+                    "Best,\nAnn",
+                    {}},
         ContentCase{"literal_block_keeps_final_newline",
-                    "matches:\n  - trigger: :sig\n    replace: |\n      Best,\n      Ann\n", "Best,\nAnn\n", {}},
-        ContentCase{"strip_chomping", "matches:\n  - trigger: :sig\n    replace: |-\n      Best,\n      Ann\n",
-                    "Best,\nAnn", {}},
+                    "matches:\n  - trigger: :sig\n    replace: |\n      Best,\n      Ann\n",
+                    "Best,\nAnn\n",
+                    {}},
+        ContentCase{"strip_chomping",
+                    "matches:\n  - trigger: :sig\n    replace: |-\n      Best,\n      Ann\n",
+                    "Best,\nAnn",
+                    {}},
         ContentCase{"folded", "matches:\n  - trigger: :f\n    replace: >-\n      a\n      b\n", "a b", {}},
         // Real YAML reads a block-first item whole.
-        ContentCase{"block_first", "matches:\n  - replace: |-\n      Best,\n      Ann\n    trigger: :sig\n",
-                    "Best,\nAnn", {}},
+        ContentCase{
+            "block_first", "matches:\n  - replace: |-\n      Best,\n      Ann\n    trigger: :sig\n", "Best,\nAnn", {}},
         ContentCase{"cursor", "matches:\n  - trigger: :d\n    replace: Done $|$ now\n", "Done {cursor} now", {}},
         ContentCase{"doubled_single_quote", "matches:\n  - trigger: :it\n    replace: 'it''s'\n", "it's", {}},
         ContentCase{"double_quote_escapes", "matches:\n  - trigger: :n\n    replace: \"a\\nb\"\n", "a\nb", {}},
         ContentCase{"single_quotes_keep_backslash", "matches:\n  - trigger: :n\n    replace: 'a\\nb'\n", "a\\nb", {}},
         ContentCase{"multi_line_quoted", "matches:\n  - trigger: :m\n    replace: \"one\n      two\"\n", "one two", {}},
         ContentCase{"comment_after_value", "matches:\n  - trigger: :c # note\n    replace: text # note\n", "text", {}},
-        ContentCase{"declared_variable", "matches:\n  - trigger: :w\n    replace: 'Hi {{who}}'\n    vars:\n      - name: who\n        type: echo\n        params:\n          echo: x\n",
-                    "Hi {who}", {"Espanso's {{who}} is a echo variable; Typlark asks for it in a fill-in field instead."}},
-        ContentCase{"replace_after_vars", "matches:\n  - trigger: :w\n    vars:\n      - name: who\n        type: form\n        params:\n          layout: x\n    replace: '{{who.name}}'\n",
-                    "{name}", {}},
+        ContentCase{"declared_variable",
+                    "matches:\n  - trigger: :w\n    replace: 'Hi {{who}}'\n    vars:\n      - name: who\n        type: "
+                    "echo\n        params:\n          echo: x\n",
+                    "Hi {who}",
+                    {"Espanso's {{who}} is a echo variable; Typlark asks for it in a fill-in field instead."}},
+        ContentCase{"replace_after_vars",
+                    "matches:\n  - trigger: :w\n    vars:\n      - name: who\n        type: form\n        params:\n    "
+                    "      layout: x\n    replace: '{{who.name}}'\n",
+                    "{name}",
+                    {}},
         ContentCase{"form_placeholder", "matches:\n  - trigger: :e\n    replace: '{{form.email}}'\n", "{email}", {}},
-        ContentCase{"unknown_placeholder", "matches:\n  - trigger: :c\n    replace: '{{clipboard}} {{a}}'\n",
+        ContentCase{"unknown_placeholder",
+                    "matches:\n  - trigger: :c\n    replace: '{{clipboard}} {{a}}'\n",
                     "{{clipboard}} {{a}}",
                     {"Espanso's {{a}} has no Typlark equivalent and was kept as written.",
                      "Espanso's {{clipboard}} has no Typlark equivalent and was kept as written."}},
         ContentCase{"not_a_placeholder", "matches:\n  - trigger: :c\n    replace: '{{my-var}}'\n", "{{my-var}}", {}},
-        ContentCase{"block_triggers", "matches:\n  - triggers:\n      - :a\n      - :b\n      - :c\n    replace: x\n", "x",
-                    {"Espanso also fired this on \u201C:b\u201D and \u201C:c\u201D. Typlark keeps the first trigger; add a "
-                     "snippet for each other one you need."}},
-        ContentCase{"markdown", "matches:\n  - trigger: :md\n    markdown: '**bold**'\n", "**bold**",
+        ContentCase{
+            "block_triggers",
+            "matches:\n  - triggers:\n      - :a\n      - :b\n      - :c\n    replace: x\n",
+            "x",
+            {"Espanso also fired this on \u201C:b\u201D and \u201C:c\u201D. Typlark keeps the first trigger; add a "
+             "snippet for each other one you need."}},
+        ContentCase{"markdown",
+                    "matches:\n  - trigger: :md\n    markdown: '**bold**'\n",
+                    "**bold**",
                     {"Espanso's Markdown text came across as written; its formatting is not applied."}},
-        ContentCase{"image", "matches:\n  - trigger: :img\n    image_path: /x.png\n", "",
+        ContentCase{"image",
+                    "matches:\n  - trigger: :img\n    image_path: /x.png\n",
+                    "",
                     {"An image in Espanso (/x.png). Typlark does not insert images; give this snippet a text."}},
         ContentCase{"anchors", "defs: &greet 'Hello'\nmatches:\n  - trigger: :g\n    replace: *greet\n", "Hello", {}},
         ContentCase{"flow_style", "matches: [{trigger: ':f', replace: 'flow'}]\n", "flow", {}},
@@ -124,7 +144,8 @@ TEST(EspansoImporter, GroupNames)
 
 TEST(EspansoImporter, FileFaults)
 {
-    EXPECT_EQ(EspansoImporter::planFromText("matches:\n  - replace: x\n", "a.yml").error(), ImportError::empty("a.yml"));
+    EXPECT_EQ(EspansoImporter::planFromText("matches:\n  - replace: x\n", "a.yml").error(),
+              ImportError::empty("a.yml"));
     EXPECT_EQ(EspansoImporter::planFromText("toggle_key: ALT\n", "a.yml").error(), ImportError::empty("a.yml"));
     const auto broken = EspansoImporter::planFromText("matches:\n  - trigger: a\n   replace: [\n", "base.yml");
     ASSERT_FALSE(broken.ok());
@@ -155,7 +176,8 @@ TEST(EspansoImporter, ConfigurationFolder)
     ASSERT_TRUE(date);
     EXPECT_EQ(date->content, "{mydate}");
     EXPECT_EQ(reasonsFor(plan, date),
-              std::vector<std::string>{"Espanso's {{mydate}} is a date variable; Typlark asks for it in a fill-in field instead."});
+              std::vector<std::string>{
+                  "Espanso's {{mydate}} is a date variable; Typlark asks for it in a fill-in field instead."});
     EXPECT_EQ(snippetWithAbbreviation(plan, ":hola")->content, "\u00a1Hola!");
     EXPECT_EQ(snippetWithAbbreviation(plan, ":sig")->content, "Best,\nAnn");
 }

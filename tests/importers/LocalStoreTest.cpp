@@ -51,7 +51,10 @@ public:
     ~BrowserDatabase() { sqlite3_close(m_db); }
 
 private:
-    void exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    void exec(const std::string& sql)
+    {
+        ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
     sqlite3* m_db = nullptr;
 };
 
@@ -108,7 +111,8 @@ TEST_F(LocalStoreTest, SettingsPlacesInOrder)
 TEST_F(LocalStoreTest, CloudNoteWithHistoryCount)
 {
     writeFile(home / "Applications/TextExpander.app/Contents/Info.plist", kInfoPlist);
-    const auto db = home / "Library/WebKit/com.smileonmymac.textexpander/WebsiteData/IndexedDB/v1/app/abc/IndexedDB.sqlite3";
+    const auto db = home
+        / "Library/WebKit/com.smileonmymac.textexpander/WebsiteData/IndexedDB/v1/app/abc/IndexedDB.sqlite3";
     BrowserDatabase browser(db, std::u16string(u"expansions-4") + u'\0' + u'\0', 1234);
     ASSERT_TRUE(fs::exists(db.string() + "-wal"));
 
@@ -117,9 +121,10 @@ TEST_F(LocalStoreTest, CloudNoteWithHistoryCount)
     EXPECT_EQ(found.appURL, home / "Applications/TextExpander.app");
     EXPECT_EQ(found.appVersion, "7.2");
     EXPECT_EQ(found.expansionHistoryCount, 1234);
-    EXPECT_EQ(found.note, "TextExpander v7.2 keeps your snippets in its cloud, not on this computer. Its local data "
-                          "holds 1234 expansion history entries and no snippets. Export a group as a file from "
-                          "app.textexpander.com (Import/Export, then Export) and choose that file here.");
+    EXPECT_EQ(found.note,
+              "TextExpander v7.2 keeps your snippets in its cloud, not on this computer. Its local data "
+              "holds 1234 expansion history entries and no snippets. Export a group as a file from "
+              "app.textexpander.com (Import/Export, then Export) and choose that file here.");
     EXPECT_TRUE(entries(tmp.path()).empty());
 }
 

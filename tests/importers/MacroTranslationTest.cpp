@@ -16,7 +16,7 @@ struct Case {
     std::vector<std::string> notes;
 };
 
-class TextExpanderContent : public ::testing::TestWithParam<Case> {};
+class TextExpanderContent : public ::testing::TestWithParam<Case> { };
 
 TEST_P(TextExpanderContent, Translates)
 {
@@ -46,19 +46,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"%filldate:name=Due:format=%d.%m.%Y%", "{Due}d.{date MM.yyyy}%", {"A trailing % was kept as written."}},
         Case{"%fill: %", "", {}}, Case{"%key:TAB%", "{key tab}", {}},
         Case{"%key:menu%", "{key menu}", {"%key:menu% names a key Typlark does not know; it was kept as {key menu}."}},
-        Case{"%key:F15%", "{key f15}", {}},
-        Case{"%fillpart:name=Extra%Yes%fillpartend%", "{#Extra}Yes{/}", {}},
+        Case{"%key:F15%", "{key f15}", {}}, Case{"%fillpart:name=Extra%Yes%fillpartend%", "{#Extra}Yes{/}", {}},
         Case{"%filltop%Body%fillcomplete%", "Body", {}}, Case{"%snippet:Sig%", "{snippet:Sig}", {}},
         // A known macro name wins over the date code of its first letter.
         Case{"%Snippet:sig%", "{snippet:sig}", {}},
-        Case{"%foo:bar%", "%foo:bar%", {"%foo:bar% is a TextExpander macro Typlark does not translate; it is kept as written."}},
-        Case{"%^", "{key up}", {"%^ was read as the up arrow key and became {key up}. TextExpander does not document it; check this one."}},
+        Case{"%foo:bar%",
+             "%foo:bar%",
+             {"%foo:bar% is a TextExpander macro Typlark does not translate; it is kept as written."}},
+        Case{"%^",
+             "{key up}",
+             {"%^ was read as the up arrow key and became {key up}. TextExpander does not document it; check this "
+              "one."}},
         // A line break before the closing % means no bracketed macro.
-        Case{"%fill:a\nb%", "%fill:a\nb%",
+        Case{"%fill:a\nb%",
+             "%fill:a\nb%",
              {"%f is not a macro Typlark knows; it was kept as written. Replace it with a {key \u2026} token if it was "
               "meant to press a key.",
               "A trailing % was kept as written."}},
-        Case{"caf\u00e9 %\u0661", "caf\u00e9 %\u0661",
+        Case{"caf\u00e9 %\u0661",
+             "caf\u00e9 %\u0661",
              {"%\u0661 is not a macro Typlark knows; it was kept as written. Replace it with a {key \u2026} token if "
               "it was meant to press a key."}}));
 
@@ -119,7 +125,8 @@ TEST(TypinatorMacros, Translates)
 
     const auto unknown = importers::TypinatorMacros::translate("{{date}} {{#weekday}}");
     EXPECT_EQ(unknown.content, "{date} {{#weekday}}");
-    EXPECT_EQ(unknown.notes, std::vector<std::string>{"A Typinator macro Typlark does not translate was kept as written."});
+    EXPECT_EQ(unknown.notes,
+              std::vector<std::string>{"A Typinator macro Typlark does not translate was kept as written."});
 
     EXPECT_EQ(importers::TypinatorMacros::translate("{{tab}}{{return}}{{Clipboard}}{{time}}").content,
               "{key tab}{key return}{clipboard}{time}");

@@ -67,7 +67,7 @@ struct Case {
     Code code;
 };
 
-class Malformed : public ::testing::TestWithParam<Case> {};
+class Malformed : public ::testing::TestWithParam<Case> { };
 
 TEST_P(Malformed, GivesItsSentence)
 {
@@ -97,36 +97,36 @@ std::string truncated(const std::filesystem::path& fixture)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Malformed,
-    ::testing::Values(
-        Case{"te_truncated_binary", "S.textexpandersettings", truncated("te/Settings.textexpandersettings"),
-             Code::notThisFormat},
-        Case{"te_truncated_xml", "W.textexpander", truncated("te/Work.textexpander"), Code::notThisFormat},
-        Case{"te_wrong_top", "W.textexpander", "<?xml version=\"1.0\"?><plist><string>x</string></plist>",
-             Code::notThisFormat},
-        Case{"te_garbage", "W.textexpander", std::string("\x00\xff garbage", 10), Code::notThisFormat},
-        Case{"te_deep_xml", "W.textexpander", deepXmlPlist(200), Code::notThisFormat},
-        Case{"te_cyclic_binary", "W.textexpander", cyclicBinaryPlist(), Code::notThisFormat},
-        Case{"te_deep_json", "deep.json", deepJson(100000), Code::notThisFormat},
-        Case{"te_json_wrong_top", "t.json", "\"text\"", Code::empty},
-        Case{"te_csv_garbage", "g.csv", std::string("\xff\xfe\x00\x01", 4), Code::empty},
-        Case{"typinator_garbage", "S.typinatorset/Expansions.plist", "garbage", Code::notThisFormat},
-        Case{"espanso_truncated", "base.yml", "matches:\n  - trigger: \"abc", Code::unreadable},
-        Case{"espanso_wrong_top", "base.yml", "- matches: 1\n", Code::unreadable},
-        Case{"espanso_matches_not_list", "base.yml", "matches: 5\n", Code::unreadable},
-        Case{"espanso_garbage", "base.yml", "matches:\n\t- [}{", Code::unreadable},
-        Case{"espanso_not_utf8", "base.yml", "matches:\n  - trigger: \xff\n", Code::notThisFormat},
-        Case{"espanso_deep", "base.yml", deepYaml(100), Code::unreadable},
-        Case{"espanso_deep_flow", "base.yml", "matches: " + deepJson(5000) + "\n", Code::unreadable},
-        Case{"alfred_garbage", "G.alfredsnippets", "PK garbage", Code::unreadable},
-        Case{"alfred_json_truncated", "a.json", "[{\"keyword\":\"a\",\"text\":\"b\"", Code::unreadable},
-        Case{"alfred_deep_json", "a.json", "[{\"keyword\":\"a\",\"text\":\"b\"}," + deepJson(100) + "]",
-             Code::unreadable},
-        Case{"alfred_hostile_entries", "H.alfredsnippets", readFile(importFixture("alfred/Hostile.alfredsnippets")),
-             Code::empty},
-        Case{"alfred_bomb", "B.alfredsnippets", readFile(importFixture("alfred/Bomb.alfredsnippets")),
-             Code::unreadable},
-        Case{"textreplacements_truncated", "t.db", "SQLite", Code::notThisFormat},
-        Case{"csv_not_utf8", "t.tsv", "a\t\xff\n", Code::unreadable}),
+    ::testing::Values(Case{"te_truncated_binary", "S.textexpandersettings",
+                           truncated("te/Settings.textexpandersettings"), Code::notThisFormat},
+                      Case{"te_truncated_xml", "W.textexpander", truncated("te/Work.textexpander"),
+                           Code::notThisFormat},
+                      Case{"te_wrong_top", "W.textexpander", "<?xml version=\"1.0\"?><plist><string>x</string></plist>",
+                           Code::notThisFormat},
+                      Case{"te_garbage", "W.textexpander", std::string("\x00\xff garbage", 10), Code::notThisFormat},
+                      Case{"te_deep_xml", "W.textexpander", deepXmlPlist(200), Code::notThisFormat},
+                      Case{"te_cyclic_binary", "W.textexpander", cyclicBinaryPlist(), Code::notThisFormat},
+                      Case{"te_deep_json", "deep.json", deepJson(100000), Code::notThisFormat},
+                      Case{"te_json_wrong_top", "t.json", "\"text\"", Code::empty},
+                      Case{"te_csv_garbage", "g.csv", std::string("\xff\xfe\x00\x01", 4), Code::empty},
+                      Case{"typinator_garbage", "S.typinatorset/Expansions.plist", "garbage", Code::notThisFormat},
+                      Case{"espanso_truncated", "base.yml", "matches:\n  - trigger: \"abc", Code::unreadable},
+                      Case{"espanso_wrong_top", "base.yml", "- matches: 1\n", Code::unreadable},
+                      Case{"espanso_matches_not_list", "base.yml", "matches: 5\n", Code::unreadable},
+                      Case{"espanso_garbage", "base.yml", "matches:\n\t- [}{", Code::unreadable},
+                      Case{"espanso_not_utf8", "base.yml", "matches:\n  - trigger: \xff\n", Code::notThisFormat},
+                      Case{"espanso_deep", "base.yml", deepYaml(100), Code::unreadable},
+                      Case{"espanso_deep_flow", "base.yml", "matches: " + deepJson(5000) + "\n", Code::unreadable},
+                      Case{"alfred_garbage", "G.alfredsnippets", "PK garbage", Code::unreadable},
+                      Case{"alfred_json_truncated", "a.json", "[{\"keyword\":\"a\",\"text\":\"b\"", Code::unreadable},
+                      Case{"alfred_deep_json", "a.json", "[{\"keyword\":\"a\",\"text\":\"b\"}," + deepJson(100) + "]",
+                           Code::unreadable},
+                      Case{"alfred_hostile_entries", "H.alfredsnippets",
+                           readFile(importFixture("alfred/Hostile.alfredsnippets")), Code::empty},
+                      Case{"alfred_bomb", "B.alfredsnippets", readFile(importFixture("alfred/Bomb.alfredsnippets")),
+                           Code::unreadable},
+                      Case{"textreplacements_truncated", "t.db", "SQLite", Code::notThisFormat},
+                      Case{"csv_not_utf8", "t.tsv", "a\t\xff\n", Code::unreadable}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MalformedInput, OversizedFilesAreRefusedBeforeReading)

@@ -129,7 +129,8 @@ TEST(CSVImporter, TablesByExtension)
     EXPECT_EQ(tsv->groups[0].name, "snippets");
 
     auto csv = importers::CSVImporter::planFromText(
-        "Abbreviation,Snippet,Label,Group\nsig,Best regards,Signature,Work\nshortcut,x\n sig ,Hi\nsp, \n", "t.csv", ',');
+        "Abbreviation,Snippet,Label,Group\nsig,Best regards,Signature,Work\nshortcut,x\n sig ,Hi\nsp, \n", "t.csv",
+        ',');
     ASSERT_TRUE(csv.ok());
     ASSERT_EQ(csv->groups[0].snippets.size(), 3u);
     EXPECT_EQ(csv->groups[0].snippets[0].label, "Signature");

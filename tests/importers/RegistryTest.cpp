@@ -23,8 +23,9 @@ TEST(Importers, OrderAndNames)
     for (const auto* reader : Importers::all()) {
         names.emplace_back(reader->formatName());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"TextExpander", "Typinator", "Espanso", "Alfred or Raycast",
-                                               "macOS Text Replacements", "CSV"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"TextExpander", "Typinator", "Espanso", "Alfred or Raycast",
+                                        "macOS Text Replacements", "CSV"}));
 }
 
 TEST(Importers, Routing)
