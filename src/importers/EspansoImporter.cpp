@@ -2,6 +2,7 @@
 #include "EspansoImporter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
@@ -427,6 +428,16 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& path
 }
 
 } // namespace
+
+std::filesystem::path EspansoImporter::standardFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') {
+        return std::filesystem::path(config) / "espanso";
+    }
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "") / ".config/espanso";
+}
 
 bool EspansoImporter::canImport(const std::filesystem::path& url) const
 {

@@ -21,6 +21,10 @@ public:
     bool canImport(const std::filesystem::path& url) const override;
     PlanResult plan(const std::filesystem::path& url) const override;
 
+    // $XDG_CONFIG_HOME/espanso, or ~/.config/espanso when it is unset, empty
+    // or not absolute; it may not exist.
+    static std::filesystem::path standardFolder();
+
     // One match file's text, without following its imports.
     static PlanResult planFromText(std::string_view text, const std::string& fileName);
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Plist.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,8 @@ namespace {
 constexpr double referenceDate = 978'307'200.0;
 // Shared references can make a small binary file stand for a huge tree.
 constexpr std::size_t maxValues = 4'000'000;
+// ...and one large string or data object stand for many copies of it.
+constexpr std::size_t maxBytes = 4 * input::maxFileBytes;
 const std::string tooDeep = "nested more than 64 levels deep";
 const std::string tooMany = "too many values";
 
@@ -85,6 +88,12 @@ private:
     }
 
     // Where object `ref` starts, inside the object area.
+    bool spend(std::uint64_t bytes)
+    {
+        m_bytesOut += bytes;
+        return m_bytesOut <= maxBytes || fail(tooMany);
+    }
+
     bool offsetOf(std::uint64_t ref, std::size_t& offset)
     {
         if (ref >= m_count) {
@@ -187,6 +196,9 @@ private:
             if (count > m_end - at) {
                 return fail("truncated");
             }
+            if (!spend(count)) {
+                return false;
+            }
             out.value = core::Bytes(m_bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                     m_bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
             return true;
@@ -199,6 +211,9 @@ private:
             if (count > m_end - at) {
                 return fail("truncated");
             }
+            if (!spend(count)) {
+                return false;
+            }
             out.value = core::unicode::sanitized(m_bytes.substr(at, static_cast<std::size_t>(count)));
             return true;
         }
@@ -209,6 +224,9 @@ private:
             }
             if (count > (m_end - at) / 2) {
                 return fail("truncated");
+            }
+            if (!spend(count * 2)) {
+                return false;
             }
             std::u16string text(static_cast<std::size_t>(count), u'\0');
             for (std::size_t i = 0; i < text.size(); ++i) {
@@ -301,6 +319,7 @@ private:
     std::size_t m_table = 0;
     std::size_t m_end = 0;
     std::size_t m_values = 0;
+    std::uint64_t m_bytesOut = 0;
     std::string m_error;
 };
 
@@ -332,16 +351,10 @@ Plist convert(plist_t node)
         out.value = value;
         break;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* text = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING) {
-            plist_get_string_val(node, &text);
-        } else {
-            plist_get_key_val(node, &text);
-        }
-        out.value = text ? core::unicode::sanitized(text) : std::string();
-        std::free(text);
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        out.value = text ? core::unicode::sanitized(std::string_view(text, length)) : std::string();
         break;
     }
     case PLIST_DATA: {
@@ -401,6 +414,35 @@ Plist convert(plist_t node)
     return out;
 }
 
+// A NUL byte, or a character reference to U+0000 ("&#0;", "&#x00;").
+bool holdsNul(std::string_view xml)
+{
+    if (xml.find('\0') != std::string_view::npos) {
+        return true;
+    }
+    for (auto at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        const bool hex = i < xml.size() && (xml[i] == 'x' || xml[i] == 'X');
+        if (hex) {
+            ++i;
+        }
+        bool nonZero = false;
+        bool digits = false;
+        while (i < xml.size() && std::isxdigit(static_cast<unsigned char>(xml[i]))) {
+            if (!hex && !std::isdigit(static_cast<unsigned char>(xml[i]))) {
+                break;
+            }
+            digits = true;
+            nonZero = nonZero || xml[i] != '0';
+            ++i;
+        }
+        if (digits && !nonZero) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::int64_t> Plist::integer() const
@@ -456,6 +498,10 @@ core::Result<Plist, std::string> Plist::parse(std::string_view bytes)
     }
     if (auto problem = input::xmlNestingProblem(bytes); !problem.empty()) {
         return problem;
+    }
+    // libplist stops the whole program on a string holding a NUL.
+    if (holdsNul(bytes)) {
+        return std::string("a NUL character");
     }
     plist_t root = nullptr;
     plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ImportersTestSupport.h"
 #include "importers/EspansoImporter.h"
 
@@ -206,6 +208,21 @@ TEST(EspansoImporter, BrokenFileInAFolderEndsTheImport)
     auto result = reader.plan(dir.path());
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().name(), "b.yml");
+}
+
+TEST(EspansoImporter, StandardFolderFollowsXdg)
+{
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", "/tmp/conf", 1);
+    EXPECT_EQ(EspansoImporter::standardFolder(), "/tmp/conf/espanso");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(EspansoImporter::standardFolder(), std::filesystem::path(std::getenv("HOME")) / ".config/espanso");
+    if (previous) {
+        ::setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 } // namespace
