@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "core/BackupManager.h"
 #include "core/ManualScheduler.h"
@@ -23,6 +24,24 @@ using namespace typlark;
 namespace {
 
 constexpr int kSnippets = 10'000;
+
+// Removes the generated files when the program ends.
+struct Cleanup {
+    std::vector<std::filesystem::path> folders;
+    ~Cleanup()
+    {
+        std::error_code ec;
+        for (const auto& folder : folders) {
+            std::filesystem::remove_all(folder, ec);
+        }
+    }
+};
+
+Cleanup& cleanup()
+{
+    static Cleanup instance;
+    return instance;
+}
 
 std::filesystem::path makeFolder()
 {
@@ -48,7 +67,9 @@ std::string body(int i)
 const std::filesystem::path& espansoFile()
 {
     static const std::filesystem::path file = [] {
-        const auto path = makeFolder() / "work.yml";
+        const auto folder = makeFolder();
+        cleanup().folders.push_back(folder);
+        const auto path = folder / "work.yml";
         std::string text = "matches:\n";
         for (int i = 0; i < kSnippets; ++i) {
             text += "  - trigger: \":t" + std::to_string(i) + "\"\n    label: \"Reply " + std::to_string(i)
@@ -70,7 +91,9 @@ const std::filesystem::path& espansoFile()
 const std::filesystem::path& textExpanderFile()
 {
     static const std::filesystem::path file = [] {
-        const auto path = makeFolder() / "Work.textexpander";
+        const auto folder = makeFolder();
+        cleanup().folders.push_back(folder);
+        const auto path = folder / "Work.textexpander";
         std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                            "<key>groupName</key><string>Work</string>\n<key>snippetsTE2</key>\n<array>\n";
         for (int i = 0; i < kSnippets; ++i) {
@@ -90,8 +113,9 @@ const std::filesystem::path& textExpanderFile()
 void BM_ReadEspanso10k(benchmark::State& state)
 {
     const importers::EspansoImporter reader;
+    const auto& file = espansoFile();
     for (auto _ : state) {
-        auto plan = reader.plan(espansoFile());
+        auto plan = reader.plan(file);
         if (!plan || plan->snippetCount() != kSnippets) {
             state.SkipWithError("read failed");
             break;
@@ -104,8 +128,9 @@ BENCHMARK(BM_ReadEspanso10k)->Unit(benchmark::kMillisecond);
 void BM_ReadTextExpander10k(benchmark::State& state)
 {
     const importers::TextExpanderImporter reader;
+    const auto& file = textExpanderFile();
     for (auto _ : state) {
-        auto plan = reader.plan(textExpanderFile());
+        auto plan = reader.plan(file);
         if (!plan || plan->snippetCount() != kSnippets) {
             state.SkipWithError("read failed");
             break;
