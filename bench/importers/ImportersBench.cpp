@@ -213,6 +213,6 @@ void BM_Apply10kInto10k(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Apply10kInto10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Apply10kInto10k)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -206,7 +206,7 @@ std::string jsonNestingProblem(std::string_view text)
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > maxDepth) {
-                return "nested more than 64 levels deep";
+                return std::string(tooDeep);
             }
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
@@ -251,7 +251,7 @@ std::string xmlNestingProblem(std::string_view text)
             const bool selfClosing = close > i && text[close - 1] == '/';
             i = close + 1;
             if (!selfClosing && ++depth > maxDepth + 2) {
-                return "nested more than 64 levels deep";
+                return std::string(tooDeep);
             }
         }
     }
@@ -266,7 +266,7 @@ std::string yamlNestingProblem(std::string_view text)
     auto estimate = [](std::size_t levels, int dashes, int flow) {
         return 2 * static_cast<int>(levels) + 2 * dashes + flow;
     };
-    const std::string problem = "nested more than 64 levels deep";
+    const std::string problem(tooDeep);
     std::vector<std::size_t> indents; // open block levels
     int flow = 0; // open [ and { across lines
     // Indent of the line opening a | or > block; none when outside one.

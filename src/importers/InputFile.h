@@ -18,6 +18,15 @@ namespace typlark::importers::input {
 inline constexpr std::uintmax_t maxFileBytes = 64u * 1024 * 1024;
 // The detail of a file refused for its size.
 inline constexpr std::string_view tooLarge = "larger than 64 MiB";
+// The details of input refused before a parser sees all of it.
+inline constexpr std::string_view tooDeep = "nested more than 64 levels deep";
+inline constexpr std::string_view tooManyValues = "too many values";
+// Whether a parse failure is such a refusal (said as "Could not read …"),
+// not input of another format.
+inline bool isRefusal(std::string_view detail)
+{
+    return detail == tooDeep || detail == tooManyValues;
+}
 // Nesting of JSON, property lists and YAML.
 inline constexpr int maxDepth = 64;
 // Nodes a walk through a decoded tree visits before it stops.

@@ -21,8 +21,6 @@ constexpr double referenceDate = 978'307'200.0;
 constexpr std::size_t maxValues = 4'000'000;
 // ...and one large string or data object stand for many copies of it.
 constexpr std::size_t maxBytes = 4 * input::maxFileBytes;
-const std::string tooDeep = "nested more than 64 levels deep";
-const std::string tooMany = "too many values";
 
 core::Date dateFromReference(double seconds)
 {
@@ -91,7 +89,7 @@ private:
     bool spend(std::uint64_t bytes)
     {
         m_bytesOut += bytes;
-        return m_bytesOut <= maxBytes || fail(tooMany);
+        return m_bytesOut <= maxBytes || fail(std::string(input::tooManyValues));
     }
 
     bool offsetOf(std::uint64_t ref, std::size_t& offset)
@@ -134,10 +132,10 @@ private:
     bool object(std::uint64_t ref, int depth, Plist& out)
     {
         if (depth > input::maxDepth) {
-            return fail(tooDeep);
+            return fail(std::string(input::tooDeep));
         }
         if (++m_values > maxValues) {
-            return fail(tooMany);
+            return fail(std::string(input::tooManyValues));
         }
         std::size_t at = 0;
         if (!offsetOf(ref, at)) {

@@ -265,6 +265,9 @@ std::optional<core::SnippetGroup> groupFrom(const Plist& dict, const Pool& pool,
 std::optional<ImportError> readPlist(std::string_view data, const std::string& source, Building& building)
 {
     auto parsed = Plist::parse(data);
+    if (!parsed && input::isRefusal(parsed.error())) {
+        return ImportError::unreadable(source, parsed.error());
+    }
     if (!parsed || !parsed->dict()) {
         return ImportError::notThisFormat(source);
     }
@@ -515,8 +518,8 @@ PlanResult TextExpanderImporter::planFromCSV(std::string_view data, const std::s
 
 PlanResult TextExpanderImporter::planFromJSON(std::string_view data, const std::string& source)
 {
-    if (!input::jsonNestingProblem(data).empty()) {
-        return ImportError::notThisFormat(source);
+    if (auto problem = input::jsonNestingProblem(data); !problem.empty()) {
+        return ImportError::unreadable(source, problem);
     }
     const auto root = nlohmann::json::parse(data, nullptr, false);
     if (root.is_discarded()) {

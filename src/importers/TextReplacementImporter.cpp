@@ -24,7 +24,11 @@ bool TextReplacementImporter::canImport(const std::filesystem::path& url) const
         return false;
     }
     auto root = Plist::parse(*data);
-    if (!root || !root->array() || root->array()->empty()) {
+    if (!root) {
+        // Refused for its nesting: taken, so the reader says why.
+        return input::isRefusal(root.error());
+    }
+    if (!root->array() || root->array()->empty()) {
         return false;
     }
     const Plist& first = root->array()->front();
@@ -44,6 +48,9 @@ PlanResult TextReplacementImporter::plan(const std::filesystem::path& url) const
 PlanResult TextReplacementImporter::planFromData(std::string_view data, const std::string& fileName)
 {
     auto root = Plist::parse(data);
+    if (!root && input::isRefusal(root.error())) {
+        return ImportError::unreadable(fileName, root.error());
+    }
     if (!root || !root->array()) {
         return ImportError::notThisFormat(fileName);
     }

@@ -140,6 +140,9 @@ PlanResult TypinatorImporter::planFromData(std::string_view data, const std::str
 {
     auto root = Plist::parse(data);
     if (!root) {
+        if (input::isRefusal(root.error())) {
+            return ImportError::unreadable(setName, root.error());
+        }
         return ImportError::notThisFormat(setName);
     }
     const auto found = rows(*root);

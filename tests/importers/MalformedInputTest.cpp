@@ -23,6 +23,18 @@ std::string deepJson(int depth)
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
+std::string nestedArrays(int depth)
+{
+    std::string body;
+    for (int i = 0; i < depth; ++i) {
+        body += "<array>";
+    }
+    for (int i = 0; i < depth; ++i) {
+        body += "</array>";
+    }
+    return body;
+}
+
 std::string deepXmlPlist(int depth)
 {
     std::string body;
@@ -104,12 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"te_wrong_top", "W.textexpander", "<?xml version=\"1.0\"?><plist><string>x</string></plist>",
                            Code::notThisFormat},
                       Case{"te_garbage", "W.textexpander", std::string("\x00\xff garbage", 10), Code::notThisFormat},
-                      Case{"te_deep_xml", "W.textexpander", deepXmlPlist(200), Code::notThisFormat},
-                      Case{"te_cyclic_binary", "W.textexpander", cyclicBinaryPlist(), Code::notThisFormat},
-                      Case{"te_deep_json", "deep.json", deepJson(100000), Code::notThisFormat},
+                      Case{"te_deep_xml", "W.textexpander", deepXmlPlist(200), Code::unreadable},
+                      Case{"te_cyclic_binary", "W.textexpander", cyclicBinaryPlist(), Code::unreadable},
+                      Case{"te_deep_json", "deep.json", deepJson(100000), Code::unreadable},
                       Case{"te_json_wrong_top", "t.json", "\"text\"", Code::empty},
                       Case{"te_csv_garbage", "g.csv", std::string("\xff\xfe\x00\x01", 4), Code::empty},
                       Case{"typinator_garbage", "S.typinatorset/Expansions.plist", "garbage", Code::notThisFormat},
+                      Case{"typinator_deep", "S.typinatorset/Expansions.plist", deepXmlPlist(100), Code::unreadable},
+                      Case{"textreplacements_deep", "r.plist",
+                           "<?xml version=\"1.0\"?><plist><array><dict><key>phrase</key><string>x</string></dict>"
+                               + nestedArrays(100) + "</array></plist>",
+                           Code::unreadable},
                       Case{"espanso_truncated", "base.yml", "matches:\n  - trigger: \"abc", Code::unreadable},
                       Case{"espanso_wrong_top", "base.yml", "- matches: 1\n", Code::unreadable},
                       Case{"espanso_matches_not_list", "base.yml", "matches: 5\n", Code::unreadable},
