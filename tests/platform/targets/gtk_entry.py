@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A GTK 3 window with one entry for the typing tests to aim at.
-#   gtk_entry.py TITLE OUTPUT_FILE
+#   gtk_entry.py TITLE OUTPUT_FILE [password]
 # Writes the entry's text to OUTPUT_FILE whenever it changes (atomically,
 # once per main-loop turn), and "<OUTPUT_FILE>.focus" once the entry has
 # keyboard focus. A line "clear" on standard input empties the entry.
@@ -26,6 +26,9 @@ def main():
     window = Gtk.Window(title=title)
     window.set_default_size(600, 40)
     entry = Gtk.Entry()
+    if len(sys.argv) > 3 and sys.argv[3] == "password":
+        # A password entry: its accessible role is password text.
+        entry.set_visibility(False)
     window.add(entry)
     pending = {"dirty": False}
 

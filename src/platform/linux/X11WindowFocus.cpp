@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/X11WindowFocus.h"
+
+#include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "platform/linux/XErrors.h"
+#include <chrono>
+
+namespace typlark::platform {
+
+namespace {
+
+constexpr auto kFocusDeadline = std::chrono::milliseconds(1000);
+constexpr int kPollMs = 10;
+
+} // namespace
+
+std::unique_ptr<X11WindowFocus> X11WindowFocus::open(const char* name)
+{
+    Display* display = XOpenDisplay(name);
+    if (!display)
+        return nullptr;
+    return std::unique_ptr<X11WindowFocus>(new X11WindowFocus(display));
+}
+
+X11WindowFocus::X11WindowFocus(Display* display)
+    : m_display(display)
+{
+    ignoreErrorsOn(m_display);
+}
+
+X11WindowFocus::~X11WindowFocus()
+{
+    forgetDisplay(m_display);
+    XCloseDisplay(m_display);
+}
+
+bool X11WindowFocus::exists(WindowId window)
+{
+    XWindowAttributes attributes;
+    const Status ok = XGetWindowAttributes(m_display, static_cast<Window>(window), &attributes);
+    XSync(m_display, False);
+    return ok != 0 && attributes.map_state == IsViewable;
+}
+
+std::optional<WindowFocus::WindowId> X11WindowFocus::topLevel(unsigned long window)
+{
+    const Window root = DefaultRootWindow(m_display);
+    if (window == None || window == PointerRoot || window == root)
+        return std::nullopt;
+    Window current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, current, &rootReturn, &parent, &children, &count))
+            return std::nullopt;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return current;
+        current = parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowFocus::WindowId> X11WindowFocus::activeWindow()
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return topLevel(focus);
+}
+
+bool X11WindowFocus::hasWindowManager()
+{
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data);
+    const bool present = status == Success && data && count == 1;
+    if (data)
+        XFree(data);
+    return present;
+}
+
+void X11WindowFocus::activate(WindowId window, std::function<void(bool)> done)
+{
+    if (!exists(window)) {
+        QTimer::singleShot(0, [done] { done(false); });
+        return;
+    }
+    if (hasWindowManager()) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<Window>(window);
+        event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // from a pager: the window manager does not second-guess it
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    } else {
+        XSetInputFocus(m_display, static_cast<Window>(window), RevertToParent, CurrentTime);
+    }
+    XFlush(m_display);
+
+    // Poll until the server says the window has focus, with a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + kFocusDeadline;
+    auto* timer = new QTimer;
+    timer->setInterval(kPollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, window, done, deadline] {
+        const bool focused = activeWindow() == window;
+        if (!focused && std::chrono::steady_clock::now() <= deadline && exists(window))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        done(focused);
+    });
+    timer->start();
+}
+
+} // namespace typlark::platform

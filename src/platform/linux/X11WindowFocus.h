@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+#include "platform/WindowFocus.h"
+
+typedef struct _XDisplay Display;
+
+namespace typlark::platform {
+
+// Focus on X11, on a connection of its own. With a window manager the
+// window is asked for through _NET_ACTIVE_WINDOW; without one (the test
+// desktop) focus is set directly. Either way the answer waits until the
+// server reports the window focused, polling on the Qt event loop.
+class X11WindowFocus final : public WindowFocus {
+public:
+    static std::unique_ptr<X11WindowFocus> open(const char* display = nullptr);
+    ~X11WindowFocus() override;
+
+    std::optional<WindowId> activeWindow() override;
+    void activate(WindowId window, std::function<void(bool)> done) override;
+
+private:
+    explicit X11WindowFocus(Display* display);
+    std::optional<WindowId> topLevel(unsigned long window);
+    bool exists(WindowId window);
+    bool hasWindowManager();
+
+    Display* m_display;
+};
+
+} // namespace typlark::platform

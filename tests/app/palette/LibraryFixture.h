@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <stdlib.h>
+
+#include "core/FlightRecorder.h"
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+
+namespace typlark::test {
+
+using namespace std::chrono_literals;
+
+// A library in a fresh folder with a manual clock, and the flight log's
+// messages for asserting what was recorded.
+struct LibraryFixture {
+    std::filesystem::path root = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-palette-XXXXXX").string();
+        ::mkdtemp(pattern.data());
+        return std::filesystem::path(pattern);
+    }();
+    core::ManualClock clock;
+    core::ManualScheduler scheduler{clock};
+    core::SnippetStore store{core::StoreLayout(root), 500ms, scheduler, clock};
+    core::FlightRecorder recorder{core::StoreLayout(root), 10'000'000, 3, {[this] { return clock.now(); }, {}}};
+
+    LibraryFixture() { EXPECT_TRUE(store.load()); }
+    ~LibraryFixture()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    core::SnippetGroup addGroup(std::string name, std::vector<core::Snippet> snippets = {})
+    {
+        core::SnippetGroup group;
+        group.id = core::Uuid::random();
+        group.name = std::move(name);
+        group.order = static_cast<std::int64_t>(store.groups().size()) + 1;
+        group.createdAt = clock.now();
+        group.modifiedAt = group.createdAt;
+        group.snippets = std::move(snippets);
+        store.add(group);
+        return group;
+    }
+
+    static core::Snippet snippet(std::string abbreviation, std::string label = {}, std::string content = "text",
+                                 std::vector<std::string> tags = {})
+    {
+        core::Snippet s;
+        s.id = core::Uuid::random();
+        s.abbreviation = std::move(abbreviation);
+        s.label = std::move(label);
+        s.content = std::move(content);
+        s.tags = std::move(tags);
+        return s;
+    }
+
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> out;
+        std::ifstream in(recorder.logFile());
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto json = nlohmann::json::parse(line, nullptr, false);
+            if (json.is_object() && json.contains("message"))
+                out.push_back(json["message"].get<std::string>());
+        }
+        return out;
+    }
+};
+
+} // namespace typlark::test
