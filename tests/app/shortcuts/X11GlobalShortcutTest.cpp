@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The global shortcut on the test desktop: the grab fires on the key's
+// release whatever lock is on, a key another client holds is refused and
+// shows in the probe, and a suspended shortcut lets the key through.
+//   scripts/test-desktop.sh ctest -R app_global_shortcut_integration
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include "platform/linux/X11GlobalShortcut.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark::platform;
+
+namespace {
+
+const ShortcutKey kSearch{XK_space, ShortcutKey::ctrl | ShortcutKey::shift};
+
+bool waitFor(const std::function<bool()>& ready, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return ready();
+}
+
+struct Desktop : ::testing::Test {
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        shortcut = X11GlobalShortcut::open();
+        user = X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(shortcut && user);
+        shortcut->onReleased = [this] { ++fired; };
+    }
+    void press(typlark::platform::KeySym key, Modifiers mods)
+    {
+        ASSERT_TRUE(user->pressKey(key, mods, std::chrono::milliseconds(2)));
+        user->sync();
+    }
+    std::unique_ptr<X11GlobalShortcut> shortcut;
+    std::unique_ptr<X11KeyInjector> user;
+    int fired = 0;
+};
+
+Modifiers ctrlShift()
+{
+    return bits(Modifier::control) | bits(Modifier::shift);
+}
+
+} // namespace
+
+TEST_F(Desktop, FiresOnReleaseAndWhileSuspendedDoesNot)
+{
+    ASSERT_FALSE(shortcut->setKey(kSearch));
+    press(XK_space, ctrlShift());
+    EXPECT_TRUE(waitFor([&] { return fired == 1; })) << fired;
+
+    shortcut->setSuspended(true);
+    press(XK_space, ctrlShift());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(fired, 1);
+    shortcut->setSuspended(false);
+    press(XK_space, ctrlShift());
+    EXPECT_TRUE(waitFor([&] { return fired == 2; })) << fired;
+    ASSERT_FALSE(shortcut->setKey(std::nullopt));
+}
+
+TEST_F(Desktop, AKeyAnotherClientHoldsIsRefusedAndProbed)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    const KeyCode code = XKeysymToKeycode(other, XK_space);
+    XGrabKey(other, code, ControlMask | ShiftMask, DefaultRootWindow(other), True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    const auto held = shortcut->heldByOthers({kSearch, {XK_e, ShortcutKey::ctrl | ShortcutKey::alt}});
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0], kSearch);
+    EXPECT_EQ(shortcut->setKey(kSearch), "Another application already uses this shortcut.");
+
+    XCloseDisplay(other);
+    // Once the other client is gone the key is free; our own grab does not
+    // count as another's.
+    EXPECT_TRUE(waitFor([&] { return shortcut->heldByOthers({kSearch}).empty(); }));
+    ASSERT_FALSE(shortcut->setKey(kSearch));
+    EXPECT_TRUE(shortcut->heldByOthers({kSearch}).empty());
+    EXPECT_FALSE(shortcut->keyboardHeldByOther());
+}
