@@ -54,7 +54,10 @@ class PostError {
 public:
     enum class Code { noConnection, noKeycode, noSpareKeycode, waylandSession, modifiersHeld };
     PostError() = default;
-    explicit PostError(Code code) : m_code(code) {}
+    explicit PostError(Code code)
+        : m_code(code)
+    {
+    }
     Code code() const { return m_code; }
     std::string message() const;
 

@@ -17,7 +17,10 @@ namespace typlark::platform {
 // Readers may call from any thread.
 class LazyStringProvider {
 public:
-    explicit LazyStringProvider(std::string payload) : m_payload(std::move(payload)) {}
+    explicit LazyStringProvider(std::string payload)
+        : m_payload(std::move(payload))
+    {
+    }
 
     // Called by the clipboard for every read of the text, with the X
     // timestamp the reader gave (none or 0 when it gave none).

@@ -10,11 +10,14 @@ namespace typlark::platform {
 // than silently doing nothing.
 class UnavailableKeyInjector final : public KeyInjector {
 public:
-    explicit UnavailableKeyInjector(PostError::Code why = PostError::Code::waylandSession) : m_why(why) {}
+    explicit UnavailableKeyInjector(PostError::Code why = PostError::Code::waylandSession)
+        : m_why(why)
+    {
+    }
 
     PostResult pressKey(KeySym, Modifiers, std::chrono::microseconds) override { return PostError(m_why); }
     PostResult typeText(std::string_view, std::chrono::microseconds) override { return PostError(m_why); }
-    void endBurst() override {}
+    void endBurst() override { }
     std::optional<std::uint32_t> inputTime() override { return std::nullopt; }
     std::uint32_t clientIdBase() const override { return 0; }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace typlark::platform {
 
@@ -21,6 +22,8 @@ public:
     // done(false) when it is gone or never got it in time. Done runs on the
     // caller's thread, later.
     virtual void activate(WindowId window, std::function<void(bool)> done) = 0;
+    // The class half of the window's WM_CLASS ("Gedit"), none when unset.
+    virtual std::optional<std::string> applicationClass(WindowId window) = 0;
 };
 
 } // namespace typlark::platform

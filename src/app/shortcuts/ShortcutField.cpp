@@ -81,8 +81,11 @@ ShortcutField::~ShortcutField()
     m_store.changed.disconnect(m_observer);
     auto& fields = registry();
     fields.erase(std::remove(fields.begin(), fields.end(), this), fields.end());
-    if (m_recording && onRecordingChanged)
-        onRecordingChanged(false);
+    if (m_recording) {
+        m_store.setRecording(false);
+        if (onRecordingChanged)
+            onRecordingChanged(false);
+    }
 }
 
 const std::vector<ShortcutField*>& ShortcutField::all()
@@ -142,6 +145,7 @@ void ShortcutField::startRecording()
         return;
     m_recording = true;
     setFocus(Qt::MouseFocusReason);
+    m_store.setRecording(true);
     if (onRecordingChanged)
         onRecordingChanged(true);
     update();
@@ -152,6 +156,7 @@ void ShortcutField::endRecording()
     if (!m_recording)
         return;
     m_recording = false;
+    m_store.setRecording(false);
     if (onRecordingChanged)
         onRecordingChanged(false);
     update();

@@ -26,8 +26,8 @@ public:
     bool recording() const { return m_recording; }
     void startRecording();
     void endRecording();
-    // While recording, the desktop-wide grab must be let go, or the
-    // combination would never reach the field.
+    // Also told through ShortcutStore::recordingChanged, which the owner of
+    // the desktop-wide grab follows.
     std::function<void(bool recording)> onRecordingChanged;
 
     // The combination a key press stands for, none for a lone modifier or

@@ -42,6 +42,14 @@ std::optional<shortcuts::KeyCombo> ShortcutStore::shortcut(std::string_view name
     return json.is_discarded() ? std::nullopt : shortcuts::KeyCombo::fromJson(json);
 }
 
+void ShortcutStore::setRecording(bool recording)
+{
+    if (recording == m_recording)
+        return;
+    m_recording = recording;
+    recordingChanged.publish(recording);
+}
+
 void ShortcutStore::setShortcut(std::string_view name, std::optional<shortcuts::KeyCombo> combo)
 {
     m_settings.setValue(QString::fromStdString(key(name)),

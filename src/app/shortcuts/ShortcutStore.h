@@ -30,11 +30,18 @@ public:
     static std::optional<shortcuts::KeyCombo> defaultFor(std::string_view name);
     static std::string key(std::string_view name);
 
+    // A recorder field started or ended recording: the desktop-wide grab is
+    // let go meanwhile, or the keys would never reach the field.
+    void setRecording(bool recording);
+    bool recording() const { return m_recording; }
+
     // After every setShortcut, with the name.
     core::Signal<std::string> changed;
+    core::Signal<bool> recordingChanged;
 
 private:
     QSettings& m_settings;
+    bool m_recording = false;
 };
 
 } // namespace typlark::app

@@ -360,7 +360,7 @@ void SuggestionsWindow::refresh()
             detail->setWordWrap(true);
             emptyColumn->addWidget(detail);
         }
-        empty->setMaximumWidth(420);
+        empty->setFixedWidth(420);
         column->addWidget(empty, 0, Qt::AlignHCenter);
         column->addStretch(1);
         m_body = body;

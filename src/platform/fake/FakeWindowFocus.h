@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <map>
 #include <set>
 
 #include "platform/WindowFocus.h"
@@ -12,6 +13,7 @@ class FakeWindowFocus final : public WindowFocus {
 public:
     std::optional<WindowId> active;
     std::set<WindowId> gone;
+    std::map<WindowId, std::string> classes;
 
     std::optional<WindowId> activeWindow() override { return active; }
     void activate(WindowId window, std::function<void(bool)> done) override
@@ -22,6 +24,11 @@ public:
         }
         active = window;
         done(true);
+    }
+    std::optional<std::string> applicationClass(WindowId window) override
+    {
+        const auto it = classes.find(window);
+        return it == classes.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
 };
 

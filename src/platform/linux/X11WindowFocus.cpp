@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "platform/linux/XErrors.h"
 #include <chrono>
@@ -74,6 +75,21 @@ std::optional<WindowFocus::WindowId> X11WindowFocus::activeWindow()
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
     return topLevel(focus);
+}
+
+std::optional<std::string> X11WindowFocus::applicationClass(WindowId window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(m_display, static_cast<Window>(window), &hint))
+        return std::nullopt;
+    std::optional<std::string> out;
+    if (hint.res_class && *hint.res_class)
+        out = hint.res_class;
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    return out;
 }
 
 bool X11WindowFocus::hasWindowManager()

@@ -20,6 +20,7 @@ public:
 
     std::optional<WindowId> activeWindow() override;
     void activate(WindowId window, std::function<void(bool)> done) override;
+    std::optional<std::string> applicationClass(WindowId window) override;
 
 private:
     explicit X11WindowFocus(Display* display);

@@ -99,6 +99,7 @@ TEST(ShortcutField, RecordsClearsAndEndsOnAClickAway)
     f.click(f.field, {10, 10});
     EXPECT_TRUE(f.field->recording());
     EXPECT_EQ(f.recordingChanges, (std::vector<bool>{true}));
+    EXPECT_TRUE(f.store.recording());
     f.save("shortcut-field-recording-light.png", ui::Appearance::Light);
     f.save("shortcut-field-recording-dark.png", ui::Appearance::Dark);
 
@@ -131,4 +132,5 @@ TEST(ShortcutField, RecordsClearsAndEndsOnAClickAway)
     f.key(Qt::Key_Backspace);
     EXPECT_FALSE(f.store.shortcut(ShortcutStore::searchSnippets));
     EXPECT_EQ(f.recordingChanges.back(), false);
+    EXPECT_FALSE(f.store.recording());
 }

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/palette/PaletteArea.h"
+
+#include "app/AppController.h"
+#include "app/expansion/ExpansionController.h"
+#include "app/palette/SearchPaletteController.h"
+#include "app/shortcuts/ShortcutConflictMonitor.h"
+#include "app/shortcuts/ShortcutStore.h"
+#include "core/FlightRecorder.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/X11GlobalShortcut.h"
+#include "platform/linux/X11WindowFocus.h"
+#include "shortcuts/InstalledApps.h"
+#include "shortcuts/KeySyms.h"
+#include "shortcuts/ShortcutScanner.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+namespace typlark::app {
+
+namespace {
+
+std::optional<platform::ShortcutKey> keyFor(const shortcuts::KeyCombo& combo)
+{
+    const auto keysym = shortcuts::keysyms::keysymFor(combo.keyCode);
+    if (!keysym)
+        return std::nullopt;
+    unsigned modifiers = 0;
+    if (combo.modifiers & shortcuts::KeyCombo::cmd)
+        modifiers |= platform::ShortcutKey::ctrl;
+    if (combo.modifiers & shortcuts::KeyCombo::option)
+        modifiers |= platform::ShortcutKey::alt;
+    if (combo.modifiers & shortcuts::KeyCombo::shift)
+        modifiers |= platform::ShortcutKey::shift;
+    if (combo.modifiers & shortcuts::KeyCombo::control)
+        modifiers |= platform::ShortcutKey::super;
+    return platform::ShortcutKey{*keysym, modifiers};
+}
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+} // namespace
+
+std::unique_ptr<Area> makePaletteArea(AppController& app)
+{
+    return std::make_unique<PaletteArea>(app);
+}
+
+PaletteArea::PaletteArea(AppController& app)
+    : m_app(app)
+    , m_shortcuts(std::make_unique<ShortcutStore>(app.defaults()))
+{
+}
+
+PaletteArea::~PaletteArea()
+{
+    if (m_shortcuts) {
+        m_shortcuts->changed.disconnect(m_changedObserver);
+        m_shortcuts->recordingChanged.disconnect(m_recordingObserver);
+    }
+}
+
+std::optional<std::string> PaletteArea::frontmostAppName()
+{
+    if (!m_focus)
+        return std::nullopt;
+    const auto window = m_focus->activeWindow();
+    if (!window)
+        return std::nullopt;
+    const auto wmClass = m_focus->applicationClass(*window);
+    if (!wmClass || wmClass->empty())
+        return std::nullopt;
+    std::string id = *wmClass;
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    // Typlark's own windows are not a place to insert into.
+    if (id.find("typlark") != std::string::npos)
+        return std::nullopt;
+    const shortcuts::InstalledApps apps(shortcuts::InstalledApps::standardDirectories());
+    if (auto name = apps.name(id))
+        return name;
+    return *wmClass;
+}
+
+void PaletteArea::start(std::string_view step)
+{
+    if (step == "search palette") {
+        if (onX11()) {
+            m_global = platform::X11GlobalShortcut::open();
+            m_focus = platform::X11WindowFocus::open();
+        }
+        SearchPaletteController::Dependencies deps{m_app.store(), m_app.recorder(), m_app.scheduler(), m_app.clock()};
+        deps.focus = m_focus.get();
+        deps.frontmostAppName = [this] { return frontmostAppName(); };
+        deps.insert = [this](const core::Snippet& snippet, std::function<void(bool)> done) {
+            if (ExpansionController* expansion = m_app.expansion())
+                expansion->insert(snippet, std::move(done));
+            else
+                done(false);
+        };
+        deps.copyText = [](const std::string& text) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        };
+        deps.showEditor = [this](const core::Uuid& id) { m_app.showEditor(id); };
+        deps.tell = [](const std::string& sentence) {
+            auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Search Snippets"),
+                                        QString::fromStdString(sentence));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        };
+        deps.registerWindow = [this](const std::string& name, std::uint64_t) {
+            if (m_palette && m_palette->window())
+                m_app.registerWindow(name, reinterpret_cast<const QWidget*>(m_palette->window()));
+        };
+        m_palette = std::make_unique<SearchPaletteController>(std::move(deps));
+
+        if (m_global) {
+            // The shortcut toggles the palette when its keys come up.
+            m_global->onReleased = [this] { m_palette->toggle(); };
+        }
+        m_changedObserver = m_shortcuts->changed.connect([this](const std::string& name) {
+            if (name == ShortcutStore::searchSnippets)
+                registerShortcut();
+        });
+        m_recordingObserver = m_shortcuts->recordingChanged.connect([this](bool recording) {
+            if (m_global)
+                m_global->setSuspended(recording);
+        });
+        registerShortcut();
+        return;
+    }
+    if (step == "shortcut conflicts") {
+        ShortcutConflictMonitor::Hooks hooks;
+        hooks.runScan = [this](std::function<void(std::vector<shortcuts::ShortcutClaim>)> done) {
+            auto environment = shortcuts::ScanEnvironment::current();
+            if (m_global) {
+                // The live probe: the current shortcut and every fallback.
+                platform::GlobalShortcut* global = m_global.get();
+                environment.probeCandidates = shortcuts::KeyCombo::suggestions();
+                if (const auto current = m_shortcuts->shortcut(ShortcutStore::searchSnippets))
+                    environment.probeCandidates.insert(environment.probeCandidates.begin(), *current);
+                environment.heldByOthers = [global](const std::vector<shortcuts::KeyCombo>& combos) {
+                    std::vector<platform::ShortcutKey> keys;
+                    std::vector<shortcuts::KeyCombo> known;
+                    for (const auto& combo : combos) {
+                        if (const auto key = keyFor(combo)) {
+                            keys.push_back(*key);
+                            known.push_back(combo);
+                        }
+                    }
+                    const auto held = global->heldByOthers(keys);
+                    std::vector<shortcuts::KeyCombo> out;
+                    for (std::size_t i = 0; i < keys.size(); ++i) {
+                        if (std::find(held.begin(), held.end(), keys[i]) != held.end())
+                            out.push_back(known[i]);
+                    }
+                    return out;
+                };
+            }
+            // Files and the desktop's settings can take a while: off the GUI
+            // thread, the answer comes back through the event loop.
+            QPointer<QObject> guard(QGuiApplication::instance());
+            std::thread([environment, done, guard] {
+                auto claims = shortcuts::ShortcutScanner::scan(environment);
+                if (!guard)
+                    return;
+                QMetaObject::invokeMethod(
+                    guard.data(), [done, claims = std::move(claims)]() mutable { done(std::move(claims)); },
+                    Qt::QueuedConnection);
+            }).detach();
+        };
+        hooks.refreshMenuBar = [this] { m_app.refreshMenuBarState(); };
+        m_monitor = std::make_unique<ShortcutConflictMonitor>(m_app.store(), m_app.recorder(), *m_shortcuts,
+                                                              m_app.clock(), std::move(hooks));
+        m_monitor->scan();
+    }
+}
+
+void PaletteArea::registerShortcut()
+{
+    if (!m_global)
+        return;
+    const auto combo = m_shortcuts->shortcut(ShortcutStore::searchSnippets);
+    if (!combo) {
+        (void)m_global->setKey(std::nullopt);
+        return;
+    }
+    const auto key = keyFor(*combo);
+    if (!key) {
+        (void)m_global->setKey(std::nullopt);
+        m_app.recorder().record(core::FlightKind::menu,
+                                "search shortcut " + combo->display() + " has no key on this keyboard");
+        return;
+    }
+    if (const auto problem = m_global->setKey(*key)) {
+        m_app.recorder().record(core::FlightKind::menu,
+                                "search shortcut " + combo->display() + " not registered: " + *problem);
+    }
+}
+
+void PaletteArea::quit()
+{
+    if (m_global) {
+        (void)m_global->setKey(std::nullopt);
+        m_global->onReleased = nullptr;
+    }
+}
+
+void PaletteArea::showAt(std::optional<platform::ScreenRect> caret)
+{
+    if (!m_palette) {
+        m_app.recorder().record(core::FlightKind::window, "search palette not ready yet");
+        return;
+    }
+    m_palette->show(caret);
+}
+
+std::optional<std::string> PaletteArea::searchShortcut() const
+{
+    const auto combo = m_shortcuts->shortcut(ShortcutStore::searchSnippets);
+    if (!combo)
+        return std::nullopt;
+    return combo->display();
+}
+
+int PaletteArea::conflictCount() const
+{
+    return m_monitor ? static_cast<int>(m_monitor->conflicts().size()) : 0;
+}
+
+std::string PaletteArea::conflictSentence() const
+{
+    if (!m_monitor)
+        return {};
+    const auto found = m_monitor->conflicts();
+    return found.empty() ? std::string() : found.front().sentence();
+}
+
+} // namespace typlark::app

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/suggestions/SuggestionsArea.h"
+
+#include "app/AppController.h"
+#include "app/expansion/ExpansionController.h"
+#include "app/suggestions/SuggestionEngine.h"
+#include "app/suggestions/SuggestionsWindow.h"
+#include "app/windows/WindowRegistry.h"
+#include "core/FlightRecorder.h"
+#include "shortcuts/InstalledApps.h"
+
+namespace typlark::app {
+
+std::unique_ptr<Area> makeSuggestionsArea(AppController& app)
+{
+    return std::make_unique<SuggestionsArea>(app);
+}
+
+SuggestionsArea::SuggestionsArea(AppController& app)
+    : m_app(app)
+{
+}
+
+SuggestionsArea::~SuggestionsArea() = default;
+
+void SuggestionsArea::start(std::string_view step)
+{
+    if (step == "suggestions") {
+        SuggestionEngine::Hooks hooks;
+        hooks.frontmostAppID = [this]() -> std::optional<std::string> {
+            ExpansionController* expansion = m_app.expansion();
+            if (!expansion)
+                return std::nullopt;
+            const auto app = expansion->frontmostApp();
+            if (!app || app->id.empty())
+                return std::nullopt;
+            return app->id;
+        };
+        hooks.secureInput = [this] {
+            ExpansionController* expansion = m_app.expansion();
+            return expansion && expansion->typingIsPrivate();
+        };
+        hooks.setCapturing = [this](bool capturing, int minimum) {
+            if (ExpansionController* expansion = m_app.expansion())
+                expansion->tap().setCapturing(capturing, minimum);
+        };
+        hooks.rebuildMatcher = [this] {
+            if (ExpansionController* expansion = m_app.expansion())
+                expansion->rebuildMatcher();
+        };
+        m_engine = std::make_unique<SuggestionEngine>(m_app.store(), m_app.recorder(), m_app.clock(), std::move(hooks));
+        return;
+    }
+    if (step == "suggestions apply" && m_engine)
+        m_engine->apply();
+}
+
+void SuggestionsArea::record(const std::string& phrase)
+{
+    if (m_engine)
+        m_engine->record(phrase);
+}
+
+void SuggestionsArea::show()
+{
+    if (!m_engine)
+        return;
+    if (!m_window) {
+        SuggestionsWindow::Hooks hooks;
+        hooks.showEditor = [this](const core::Uuid& id) { m_app.showEditor(id); };
+        hooks.openLink = [this](const QUrl& url) { m_app.handleURL(url.toString()); };
+        hooks.appName = [](const std::string& id) {
+            return shortcuts::InstalledApps(shortcuts::InstalledApps::standardDirectories()).name(id);
+        };
+        m_window = std::make_unique<SuggestionsWindow>(*m_engine, m_app.store(), std::move(hooks));
+    }
+    m_window->refresh();
+    if (WindowRegistry* windows = m_app.windows())
+        windows->present(m_window.get());
+    else
+        m_window->show();
+    m_app.recorder().record(core::FlightKind::window, "suggestions shown");
+    m_app.registerWindow("suggestions", m_window.get());
+}
+
+} // namespace typlark::app

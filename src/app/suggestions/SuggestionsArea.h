@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/Area.h"
+
+namespace typlark::app {
+
+class SuggestionEngine;
+class SuggestionsWindow;
+
+// Suggested snippets: the in-memory phrase counter fed by the keystroke
+// tap's phrase capture, and its window.
+class SuggestionsArea : public Area {
+public:
+    explicit SuggestionsArea(AppController& app);
+    ~SuggestionsArea() override;
+
+    AreaKind kind() const override { return AreaKind::suggestions; }
+    // "suggestions": the engine; "suggestions apply": capture follows the
+    // settings (the expansion controller exists by then).
+    void start(std::string_view step) override;
+    void show() override;
+
+    // A phrase the tap captured (the expansion controller's phrase hook).
+    void record(const std::string& phrase);
+    // None before the "suggestions" step.
+    SuggestionEngine* engine() const { return m_engine.get(); }
+
+private:
+    AppController& m_app;
+    std::unique_ptr<SuggestionEngine> m_engine;
+    std::unique_ptr<SuggestionsWindow> m_window;
+};
+
+std::unique_ptr<Area> makeSuggestionsArea(AppController& app);
+
+} // namespace typlark::app

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The palette, the Search Snippets shortcut and suggestions with the real
+// typlark on the test desktop, driven like a user: the shortcut over a GTK
+// entry opens the palette, "sig" and Return put the snippet into the entry,
+// Escape gives the keyboard back; a phrase typed three times shows in the
+// suggestions window, one typed into a password entry never does; and a
+// shortcut another client holds is moved off before first use.
+//   scripts/test-desktop.sh ctest -R app_palette_end_to_end
+#include "core/SnippetStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "DesktopHarness.h"
+#include "core/ManualScheduler.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kSignature = "Best regards, Ada";
+
+void makeLibrary(const std::string& root)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
+    EXPECT_TRUE(store.load());
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = "Mine";
+    core::Snippet sig;
+    sig.id = core::Uuid::random();
+    sig.label = "Signature";
+    sig.abbreviation = "sig";
+    sig.content = kSignature;
+    group.snippets = {sig};
+    store.add(group);
+    store.editSettings([](core::Settings& s) {
+        s.libraryPrefixMigrated = true;
+        s.suggestions.enabled = true;
+    });
+    EXPECT_TRUE(store.flush());
+}
+
+// typlark with a library and settings of its own.
+struct App {
+    explicit App(const std::string& name)
+        : root(scratchDir(name + "-library"))
+        , config(scratchDir(name + "-config"))
+    {
+        std::filesystem::create_directories(root);
+        std::filesystem::create_directories(config);
+        makeLibrary(root);
+        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // Its windows' labels are read back through the accessibility bus.
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
+        ready = waitUntil([this] { return has("keystroke tap created") && has("shortcut scan: "); }, 30s);
+        unsetenv("TYPLARK_STORE_ROOT");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
+    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
+    bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    std::string root;
+    std::string config;
+    std::unique_ptr<ChildProcess> process;
+    bool ready = false;
+};
+
+struct Entry {
+    Entry(const std::string& name, bool password = false)
+        : title("typlark-palette-" + name + "-" + std::to_string(::getpid()))
+        , output(scratchDir("palette-e2e-" + name) + "/entry.txt")
+        , process([&] {
+            std::filesystem::create_directories(std::filesystem::path(output).parent_path());
+            std::vector<std::string> command{"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output};
+            if (password)
+                command.push_back("password");
+            return command;
+        }())
+    {
+        window = waitForWindow(title, &process);
+        focus();
+    }
+    void focus()
+    {
+        std::filesystem::remove(output + ".focus");
+        focused = window && focusWindow(*window)
+            && waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+    }
+    std::string text() const { return readFile(output).value_or(""); }
+    bool waitForText(const std::string& expected) const
+    {
+        return waitUntil([&] { return text() == expected; }, 10s);
+    }
+
+    std::string title;
+    std::string output;
+    ChildProcess process;
+    std::optional<std::string> window;
+    bool focused = false;
+};
+
+bool paletteVisible()
+{
+    const auto found = run("xdotool search --onlyvisible --name '^Search Snippets$'");
+    return found && !found->empty();
+}
+
+std::string accessibleTexts()
+{
+    return run(std::string("/usr/bin/python3 ") + TYPLARK_ACCESSIBLE_TEXTS + " typlark", 15).value_or("");
+}
+
+class PaletteEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        user = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(user);
+    }
+    void type(const std::string& text)
+    {
+        ASSERT_TRUE(user->typeText(text, 2ms));
+        user->sync();
+    }
+    void press(platform::KeySym key, platform::Modifiers modifiers = 0)
+    {
+        ASSERT_TRUE(user->pressKey(key, modifiers, 2ms));
+        user->sync();
+    }
+    void searchShortcut()
+    {
+        press(platform::keysym::space,
+              platform::bits(platform::Modifier::control) | platform::bits(platform::Modifier::shift));
+    }
+    std::unique_ptr<platform::X11KeyInjector> user;
+};
+
+} // namespace
+
+TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
+{
+    App app("palette-e2e");
+    ASSERT_TRUE(app.ready) << app.log();
+    Entry entry("gtk");
+    ASSERT_TRUE(entry.focused);
+
+    // The shortcut over the entry opens the palette; "sig" and Return put the
+    // snippet into the entry.
+    searchShortcut();
+    ASSERT_TRUE(waitUntil(paletteVisible, 10s)) << app.log();
+    type("sig");
+    press(platform::keysym::returnKey);
+    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
+    EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 5s));
+
+    // Escape closes it and the keyboard is back in the entry.
+    searchShortcut();
+    ASSERT_TRUE(waitUntil(paletteVisible, 10s));
+    press(platform::keysym::escape);
+    ASSERT_TRUE(waitUntil([] { return !paletteVisible(); }, 5s));
+    type("!");
+    EXPECT_TRUE(entry.waitForText(kSignature + "!")) << entry.text();
+
+    // A phrase typed three times becomes a suggestion; one typed into a
+    // password entry never does.
+    entry.process.send("clear");
+    ASSERT_TRUE(entry.waitForText(""));
+    for (int i = 0; i < 3; ++i)
+        type("Thanks for getting in touch with us today. ");
+    {
+        Entry secret("password", true);
+        ASSERT_TRUE(secret.focused);
+        for (int i = 0; i < 3; ++i)
+            type("My very secret passphrase for the bank. ");
+    }
+    ASSERT_TRUE(run(std::string("TYPLARK_OPEN=suggestions ") + TYPLARK_EXECUTABLE, 20));
+    std::string texts;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            texts = accessibleTexts();
+            return texts.find("Thanks for getting in touch with us today") != std::string::npos;
+        },
+        20s, 200ms))
+        << texts << "\n"
+        << app.log();
+    EXPECT_NE(texts.find("Typed 3\u00D7"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("secret passphrase"), std::string::npos) << texts;
+}
+
+TEST_F(PaletteEndToEnd, AShortcutAnotherClientHoldsIsMovedOffBeforeFirstUse)
+{
+    const std::string flag = scratchDir("palette-e2e-grabber") + "/held";
+    std::filesystem::create_directories(std::filesystem::path(flag).parent_path());
+    std::filesystem::remove(flag);
+    ChildProcess grabber({TYPLARK_KEY_GRABBER, flag});
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(flag); }, 10s));
+
+    App app("palette-e2e-conflict");
+    ASSERT_TRUE(app.ready) << app.log();
+    ASSERT_TRUE(waitUntil([&] { return app.has("search shortcut moved from"); }, 20s)) << app.log();
+    const std::string log = app.log();
+    const auto changed = log.find("search shortcut changed to Alt+Super+Space to get out of the way of another app");
+    const auto moved = log.find("search shortcut moved from Ctrl+Shift+Space to Alt+Super+Space before first use: "
+                                "Ctrl+Shift+Space is already Another application's global shortcut (from a key grab)");
+    const auto scanned = log.find("global shortcuts on this computer, none holding Alt+Super+Space");
+    ASSERT_NE(changed, std::string::npos) << log;
+    ASSERT_NE(moved, std::string::npos) << log;
+    ASSERT_NE(scanned, std::string::npos) << log;
+    EXPECT_LT(changed, moved);
+    EXPECT_LT(moved, scanned);
+}
