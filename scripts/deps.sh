@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
   libicu-dev nlohmann-json3-dev libssl-dev libsodium-dev libcurl4-openssl-dev
-  libsqlite3-dev libplist-dev libyaml-cpp-dev libarchive-dev
+  libsqlite3-dev libplist-dev libyaml-cpp-dev libarchive-dev libxml2-dev libglib2.0-dev
   # platform layer
   libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
   libatspi2.0-dev at-spi2-core libsecret-1-dev libcanberra-dev sound-theme-freedesktop
@@ -20,7 +20,7 @@ PACKAGES=(
   zsh
   # the throw-away test desktop
   xvfb xauth xdotool x11-utils xterm xclip trayer dbus dbus-x11 gnome-keyring
-  python3-gi gir1.2-gtk-3.0 imagemagick fonts-dejavu-core
+  python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 imagemagick fonts-dejavu-core
 )
 
 SUDO=""

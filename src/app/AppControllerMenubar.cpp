@@ -2,6 +2,7 @@
 // The permission state, the permission window and the tray mark with its
 // menu, as the controller owns and drives them.
 #include "AppController.h"
+#include "palette/PaletteArea.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -203,6 +204,11 @@ StatusMenuInputs AppController::statusMenuInputs() const
     in.onlyThese = settings.appMode == core::AppMode::onlyThese;
     in.excludedCount = static_cast<int>(settings.excludedApps.size());
     in.includedNames = settings.includedApps;
+    if (auto* palette = areaAs<PaletteArea>(AreaKind::palette)) {
+        in.searchShortcut = palette->searchShortcut();
+        in.shortcutConflicts = palette->conflictCount();
+        in.shortcutConflictSentence = palette->conflictSentence();
+    }
     if (m_permissions) {
         in.missingPermissions = PermissionState::list(m_permissions->missing());
         in.anyPermissionMissing = !m_permissions->missing().empty();

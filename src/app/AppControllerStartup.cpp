@@ -3,6 +3,7 @@
 #include "AppController.h"
 
 #include "menubar/StatusItemController.h"
+#include "shortcuts/ShortcutField.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,7 +100,7 @@ void AppController::start()
     step("in-app links");
 
     step("shortcut field click-away");
-    notAvailable("start: shortcut field click-away");
+    ShortcutFieldClickAway::install();
 
     step("sample owner name");
     const std::string name = trimmed(m_options.userFullName ? m_options.userFullName() : fullNameFromPasswd());
@@ -142,7 +143,7 @@ void AppController::start()
     startArea(AreaKind::palette, "search palette", "start: search palette");
 
     step("shortcut conflicts");
-    notAvailable("start: shortcut conflict monitor");
+    startArea(AreaKind::palette, "shortcut conflicts", "start: shortcut conflict monitor");
 
     step("status item");
     startStatusItem();

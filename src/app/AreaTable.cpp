@@ -4,6 +4,8 @@
 // library's final flush). Adding an area: its folder under src/app with its
 // own CMakeLists.txt, its header included here and one line below.
 #include "Area.h"
+#include "palette/PaletteArea.h"
+#include "suggestions/SuggestionsArea.h"
 
 #include "settings/SettingsWindowArea.h"
 #include "sync/SyncArea.h"
@@ -17,6 +19,8 @@ std::span<const AreaEntry> areaTable()
     static const std::vector<AreaEntry> table{
         {AreaKind::sync, &makeSyncArea},
         {AreaKind::settings, &makeSettingsArea},
+        {AreaKind::palette, &makePaletteArea},
+        {AreaKind::suggestions, &makeSuggestionsArea},
     };
     return table;
 }

@@ -10,7 +10,9 @@
 #include "app/expansion/ProviderKeys.h"
 #include "app/expansion/ScriptRunner.h"
 #include "app/menubar/StatusItemController.h"
+#include "app/palette/PaletteArea.h"
 #include "app/permissions/PermissionState.h"
+#include "app/suggestions/SuggestionsArea.h"
 #include "app/sync/SyncArea.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/SecretServiceKeychain.h"
@@ -53,6 +55,18 @@ void AppController::startExpansion()
             return std::nullopt;
         }
         return holder.value_or(std::string());
+    };
+    hooks.phrase = [this](const std::string& phrase) {
+        if (auto* suggestions = areaAs<SuggestionsArea>(AreaKind::suggestions)) {
+            suggestions->record(phrase);
+        }
+    };
+    hooks.showSearchPalette = [this](std::optional<platform::ScreenRect> caret) {
+        if (auto* palette = areaAs<PaletteArea>(AreaKind::palette)) {
+            palette->showAt(caret);
+        } else {
+            notAvailable("open: search palette");
+        }
     };
     hooks.flash = [this] {
         if (m_statusItem) {

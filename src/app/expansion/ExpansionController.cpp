@@ -160,9 +160,16 @@ void ExpansionController::start()
         toMain([this, phrase = std::move(phrase)] {
             // The tap hears of a password field or a lock only at the next
             // poll: look again before the phrase goes anywhere.
-            if (m_hooks.phrase && !secureNow()) {
-                m_hooks.phrase(phrase);
+            if (!m_hooks.phrase || secureNow()) {
+                return;
             }
+            // Typed partly in the application the user has just left: the
+            // poll has not seen the switch yet, so look now.
+            const auto app = m_activeApp.frontmost();
+            if ((app ? std::optional<std::string>(app->id) : std::nullopt) != m_phraseApp) {
+                return;
+            }
+            m_hooks.phrase(phrase);
         });
     };
     m_tap.onUndo = [this] { toMain([this] { undo(); }); };
@@ -205,6 +212,12 @@ void ExpansionController::updateFrontmost()
 {
     const auto app = m_activeApp.frontmost();
     m_tap.setSelfIsFrontmost(app && app->id == m_ownAppID);
+    // A phrase never crosses an application switch.
+    const std::optional<std::string> appID = app ? std::optional<std::string>(app->id) : std::nullopt;
+    if (appID != m_phraseApp) {
+        m_tap.dropPhrase();
+        m_phraseApp = appID;
+    }
     m_tap.setSecureFocus(secureNow());
 
     m_pollTask.cancel();

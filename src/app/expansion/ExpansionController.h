@@ -164,6 +164,11 @@ public:
     void upgradeTapIfListening();
 
     KeystrokeTap& tap() { return m_tap; }
+    // The application being typed in, asked now.
+    std::optional<platform::AppIdentity> frontmostApp() { return m_activeApp.frontmost(); }
+    // A password field has focus or the screen is locked: typing is not
+    // for us to watch.
+    bool typingIsPrivate() const { return secureNow(); }
     engine::ExpansionRouter& router() { return *m_router; }
 
     // Match handling (the gate), near misses and undo.
@@ -230,6 +235,8 @@ private:
     const core::Clock& m_clock;
     core::Scheduler& m_scheduler;
     platform::ActiveApp& m_activeApp;
+    // The application the phrase being captured began in.
+    std::optional<std::string> m_phraseApp;
     platform::FocusedElementSource* m_focus;
     platform::KeyInjector& m_keys;
     std::unique_ptr<platform::KeyTap> m_listener;

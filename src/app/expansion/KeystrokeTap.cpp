@@ -336,6 +336,13 @@ void KeystrokeTap::setCapturing(bool capturing, int minimum)
     }
 }
 
+void KeystrokeTap::dropPhrase()
+{
+    std::lock_guard lock(m_lock);
+    m_phrase.clear();
+    m_phraseLength = 0;
+}
+
 std::uint64_t KeystrokeTap::undoNanos(double seconds)
 {
     if (std::isnan(seconds) || seconds <= 0) {

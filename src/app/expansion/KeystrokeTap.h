@@ -61,6 +61,9 @@ public:
     void setHeldCharacters(const std::vector<std::string>& characters);
     void setSelfIsFrontmost(bool frontmost);
     void setCapturing(bool capturing, int minimum);
+    // Forgets the phrase being collected (the user moved to another
+    // application: a phrase never spans two).
+    void dropPhrase();
     // Opens the undo window for that many seconds (negative, not a number:
     // none; more than a day: a day).
     void armUndo(double seconds);

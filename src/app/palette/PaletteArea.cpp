@@ -3,6 +3,7 @@
 
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
+#include "app/palette/PaletteWindow.h"
 #include "app/palette/SearchPaletteController.h"
 #include "app/shortcuts/ShortcutConflictMonitor.h"
 #include "app/shortcuts/ShortcutStore.h"
@@ -121,7 +122,7 @@ void PaletteArea::start(std::string_view step)
         };
         deps.registerWindow = [this](const std::string& name, std::uint64_t) {
             if (m_palette && m_palette->window())
-                m_app.registerWindow(name, reinterpret_cast<const QWidget*>(m_palette->window()));
+                m_app.registerWindow(name, m_palette->window());
         };
         m_palette = std::make_unique<SearchPaletteController>(std::move(deps));
 
@@ -232,6 +233,11 @@ std::optional<std::string> PaletteArea::searchShortcut() const
     if (!combo)
         return std::nullopt;
     return combo->display();
+}
+
+bool PaletteArea::keyboardHeldByOther() const
+{
+    return m_global && m_global->keyboardHeldByOther();
 }
 
 int PaletteArea::conflictCount() const

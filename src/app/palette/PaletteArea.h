@@ -46,6 +46,8 @@ public:
     // the first one's sentence.
     std::optional<std::string> searchShortcut() const;
     int conflictCount() const;
+    // Another application holds the whole keyboard (a password prompt).
+    bool keyboardHeldByOther() const;
     std::string conflictSentence() const;
 
 private:

@@ -92,14 +92,13 @@ void PaletteRow::paintEvent(QPaintEvent*)
     p.drawText(QRectF(x, top, textWidthLeft, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(labelFont).elidedText(QString::fromStdString(m_hit.snippet.label), Qt::ElideRight,
                                                   int(textWidthLeft)));
-    std::string preview = m_hit.snippet.preview();
-    if (preview.empty())
-        preview = " ";
+    QString preview = QString::fromStdString(m_hit.snippet.preview());
+    if (preview.isEmpty())
+        preview = QStringLiteral(" ");
     p.setFont(previewFont);
     p.setPen(tokenColor(*this, Palette::muted));
-    p.drawText(
-        QRectF(x, top + labelHeight + 1, textWidthLeft, previewHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(previewFont).elidedText(QString::fromStdString(preview), Qt::ElideRight, int(textWidthLeft)));
+    p.drawText(QRectF(x, top + labelHeight + 1, textWidthLeft, previewHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(previewFont).elidedText(preview, Qt::ElideRight, int(textWidthLeft)));
 }
 
 void PaletteRow::mousePressEvent(QMouseEvent* event)

@@ -29,12 +29,12 @@ public:
         platform::WindowFocus* focus = nullptr;
         // The name of the application in front, none when unknown or when
         // it is Typlark itself.
-        std::function<std::optional<std::string>()> frontmostAppName;
-        std::function<void(const core::Snippet& snippet, std::function<void(bool)> done)> insert;
-        std::function<void(const std::string& text)> copyText;
-        std::function<void(const core::Uuid& id)> showEditor;
-        std::function<void(const std::string& sentence)> tell;
-        std::function<void(const std::string& name, std::uint64_t number)> registerWindow;
+        std::function<std::optional<std::string>()> frontmostAppName{};
+        std::function<void(const core::Snippet& snippet, std::function<void(bool)> done)> insert{};
+        std::function<void(const std::string& text)> copyText{};
+        std::function<void(const core::Uuid& id)> showEditor{};
+        std::function<void(const std::string& sentence)> tell{};
+        std::function<void(const std::string& name, std::uint64_t number)> registerWindow{};
     };
 
     explicit SearchPaletteController(Dependencies dependencies);

@@ -3,6 +3,7 @@
 
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
+#include "app/palette/PaletteArea.h"
 #include "app/suggestions/SuggestionEngine.h"
 #include "app/suggestions/SuggestionsWindow.h"
 #include "app/windows/WindowRegistry.h"
@@ -38,7 +39,12 @@ void SuggestionsArea::start(std::string_view step)
         };
         hooks.secureInput = [this] {
             ExpansionController* expansion = m_app.expansion();
-            return expansion && expansion->typingIsPrivate();
+            if (expansion && expansion->typingIsPrivate())
+                return true;
+            // A prompt holding the whole keyboard (a password dialog of
+            // another application) is private too.
+            const auto* palette = dynamic_cast<PaletteArea*>(m_app.area(AreaKind::palette));
+            return palette && palette->keyboardHeldByOther();
         };
         hooks.setCapturing = [this](bool capturing, int minimum) {
             if (ExpansionController* expansion = m_app.expansion())
@@ -79,7 +85,6 @@ void SuggestionsArea::show()
         windows->present(m_window.get());
     else
         m_window->show();
-    m_app.recorder().record(core::FlightKind::window, "suggestions shown");
     m_app.registerWindow("suggestions", m_window.get());
 }
 

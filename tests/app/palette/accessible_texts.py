@@ -30,8 +30,11 @@ def main():
     out = []
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
-        if app is not None and wanted in (app.get_name() or ""):
+        if app is not None and wanted.lower() in (app.get_name() or "").lower():
             walk(app, 0, out)
+    if not out:
+        names = [desktop.get_child_at_index(i).get_name() for i in range(desktop.get_child_count())]
+        print("no application named %s among %s" % (wanted, names), file=sys.stderr)
     for name in out:
         print(name)
 
