@@ -4,9 +4,9 @@
 // library's final flush). Adding an area: its folder under src/app with its
 // own CMakeLists.txt, its header included here and one line below.
 #include "Area.h"
+
 #include "palette/PaletteArea.h"
 #include "suggestions/SuggestionsArea.h"
-
 #include "settings/SettingsWindowArea.h"
 #include "sync/SyncArea.h"
 
