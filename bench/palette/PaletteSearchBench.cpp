@@ -22,15 +22,20 @@ std::vector<core::SnippetGroup> library(int count)
     for (int g = 0; g < count / 100; ++g) {
         core::SnippetGroup group;
         group.id = core::Uuid::random();
-        group.name = "Group " + std::to_string(g);
+        group.name = std::string("Group ").append(std::to_string(g));
         for (int i = 0; i < 100; ++i) {
             core::Snippet s;
             s.id = core::Uuid::random();
-            s.abbreviation = word().substr(0, 3) + std::to_string(i);
-            s.label = word() + " " + word();
+            s.abbreviation = word().substr(0, 3).append(std::to_string(i));
+            s.label = word().append(" ").append(word());
             s.tags = {word()};
-            s.content = "Dear {Name},\n" + word() + " " + word() + " " + word() + " about the " + word() + ".\n"
-                + word() + " " + word() + " and " + word() + ".";
+            // GCC 12 warns falsely about a literal plus a temporary string.
+            std::string content("Dear {Name},\n");
+            for (const char* joint : {" ", " ", " about the ", ".\n", " ", " and ", "."}) {
+                content.append(word());
+                content.append(joint);
+            }
+            s.content = std::move(content);
             if (i % 5 == 0) {
                 s.expansionCount = i;
                 s.lastExpandedAt = core::currentDate() - std::chrono::hours(i);
