@@ -51,7 +51,6 @@ void search(benchmark::State& state, const char* query)
 {
     const auto groups = library(static_cast<int>(state.range(0)));
     core::Settings settings;
-    settings.globalPrefix = ";";
     const auto now = core::currentDate();
     for (auto _ : state)
         benchmark::DoNotOptimize(app::PaletteSearch::search(query, groups, settings, now, 50));
