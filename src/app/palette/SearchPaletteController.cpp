@@ -2,7 +2,9 @@
 #include "app/palette/SearchPaletteController.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/palette/PalettePlacement.h"
 #include "app/palette/PaletteWindow.h"
@@ -65,6 +67,7 @@ void SearchPaletteController::hide(bool giveFocusBack)
 {
     if (!visible())
         return;
+    m_window->queryField()->releaseKeyboard();
     m_window->hide();
     if (giveFocusBack)
         returnFocus([](bool) {});
@@ -122,6 +125,13 @@ void SearchPaletteController::show(std::optional<platform::ScreenRect> caret)
     m_window->raise();
     m_window->activateWindow();
     m_window->focusQuery();
+    // X hands the keyboard over a moment after the window asks for it, and
+    // keys typed right after the shortcut would be lost: hold the keyboard
+    // while the palette is up. Once mapped: a grab on an unmapped window fails.
+    QTimer::singleShot(0, m_window.get(), [window = m_window.get()] {
+        if (window->isVisible())
+            window->queryField()->grabKeyboard();
+    });
     m_deps.recorder.record(core::FlightKind::window, message);
     if (m_deps.registerWindow)
         m_deps.registerWindow("palette", static_cast<std::uint64_t>(m_window->winId()));

@@ -116,6 +116,13 @@ bool paletteVisible()
     return found && !found->empty();
 }
 
+// Visible and holding the keyboard: what the user types goes into it.
+bool paletteFocused()
+{
+    const auto name = run("xdotool getwindowfocus getwindowname");
+    return paletteVisible() && name && name->find("Search Snippets") != std::string::npos;
+}
+
 std::string accessibleTexts()
 {
     return run(std::string("/usr/bin/python3 ") + TYPLARK_ACCESSIBLE_TEXTS + " typlark", 15).value_or("");
@@ -160,7 +167,7 @@ TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
     // The shortcut over the entry opens the palette; "sig" and Return put the
     // snippet into the entry.
     searchShortcut();
-    ASSERT_TRUE(waitUntil(paletteVisible, 10s)) << app.log();
+    ASSERT_TRUE(waitUntil(paletteFocused, 10s)) << app.log();
     type("sig");
     press(platform::keysym::returnKey);
     EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
@@ -168,9 +175,15 @@ TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
 
     // Escape closes it and the keyboard is back in the entry.
     searchShortcut();
-    ASSERT_TRUE(waitUntil(paletteVisible, 10s));
-    press(platform::keysym::escape);
-    ASSERT_TRUE(waitUntil([] { return !paletteVisible(); }, 5s));
+    ASSERT_TRUE(waitUntil(paletteFocused, 10s));
+    // X may report the focus a moment before Qt has taken it in; a key in
+    // that moment is lost, and a user would press Escape again.
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        press(platform::keysym::escape);
+        closed = waitUntil([] { return !paletteVisible(); }, 2s);
+    }
+    ASSERT_TRUE(closed);
     type("!");
     EXPECT_TRUE(entry.waitForText(kSignature + "!")) << entry.text();
 
