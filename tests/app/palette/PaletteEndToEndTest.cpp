@@ -164,15 +164,6 @@ TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
     Entry entry("gtk");
     ASSERT_TRUE(entry.focused);
 
-    // The shortcut over the entry opens the palette; "sig" and Return put the
-    // snippet into the entry.
-    searchShortcut();
-    ASSERT_TRUE(waitUntil(paletteFocused, 10s)) << app.log();
-    type("sig");
-    press(platform::keysym::returnKey);
-    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
-    EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 5s));
-
     // Escape closes it and the keyboard is back in the entry.
     searchShortcut();
     ASSERT_TRUE(waitUntil(paletteFocused, 10s));
@@ -185,7 +176,18 @@ TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
     }
     ASSERT_TRUE(closed);
     type("!");
-    EXPECT_TRUE(entry.waitForText(kSignature + "!")) << entry.text();
+    EXPECT_TRUE(entry.waitForText("!")) << entry.text();
+    entry.process.send("clear");
+    ASSERT_TRUE(entry.waitForText(""));
+
+    // The shortcut over the entry opens the palette; "sig" and Return put the
+    // snippet into the entry.
+    searchShortcut();
+    ASSERT_TRUE(waitUntil(paletteFocused, 10s)) << app.log();
+    type("sig");
+    press(platform::keysym::returnKey);
+    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
+    EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 5s));
 
     // A phrase typed three times becomes a suggestion; one typed into a
     // password entry never does.
