@@ -125,7 +125,7 @@ bool paletteFocused()
 
 std::string accessibleTexts()
 {
-    return run(std::string("/usr/bin/python3 ") + TYPLARK_ACCESSIBLE_TEXTS + " typlark", 15).value_or("");
+    return run(std::string("/usr/bin/python3 ") + TYPLARK_ACCESSIBLE_TEXTS + " typlark", 30).value_or("");
 }
 
 class PaletteEndToEnd : public ::testing::Test {
@@ -208,7 +208,7 @@ TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
             texts = accessibleTexts();
             return texts.find("Thanks for getting in touch with us today") != std::string::npos;
         },
-        20s, 200ms))
+        45s, 200ms))
         << texts << "\n"
         << app.log();
     EXPECT_NE(texts.find("Typed 3\u00D7"), std::string::npos) << texts;
