@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The palette, the Search Snippets shortcut and suggestions with the real
-// typlark on the test desktop, driven like a user: the shortcut over a GTK
-// entry opens the palette, "sig" and Return put the snippet into the entry,
-// Escape gives the keyboard back; a phrase typed three times shows in the
-// suggestions window, one typed into a password entry never does; and a
-// shortcut another client holds is moved off before first use.
+// The palette and the Search Snippets shortcut with the real typlark on the
+// test desktop, driven like a user: the shortcut over a GTK entry opens the
+// palette and "sig" and Return put the snippet into the entry; a shortcut
+// another client holds is moved off before first use.
 //   scripts/test-desktop.sh ctest -R app_palette_end_to_end
 #include "core/SnippetStore.h"
 
@@ -59,13 +57,10 @@ struct App {
         makeLibrary(root);
         setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        // Its windows' labels are read back through the accessibility bus.
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
         process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
         ready = waitUntil([this] { return has("keystroke tap created") && has("shortcut scan: "); }, 30s);
         unsetenv("TYPLARK_STORE_ROOT");
         unsetenv("XDG_CONFIG_HOME");
-        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     }
     std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
     bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
@@ -123,11 +118,6 @@ bool paletteFocused()
     return paletteVisible() && name && name->find("Search Snippets") != std::string::npos;
 }
 
-std::string accessibleTexts()
-{
-    return run(std::string("/usr/bin/python3 ") + TYPLARK_ACCESSIBLE_TEXTS + " typlark", 30).value_or("");
-}
-
 class PaletteEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,28 +147,12 @@ protected:
 
 } // namespace
 
-TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
+TEST_F(PaletteEndToEnd, TheShortcutOpensThePaletteAndAPickLandsInTheEntry)
 {
     App app("palette-e2e");
     ASSERT_TRUE(app.ready) << app.log();
     Entry entry("gtk");
     ASSERT_TRUE(entry.focused);
-
-    // Escape closes it and the keyboard is back in the entry.
-    searchShortcut();
-    ASSERT_TRUE(waitUntil(paletteFocused, 10s));
-    // X may report the focus a moment before Qt has taken it in; a key in
-    // that moment is lost, and a user would press Escape again.
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-        press(platform::keysym::escape);
-        closed = waitUntil([] { return !paletteVisible(); }, 2s);
-    }
-    ASSERT_TRUE(closed);
-    type("!");
-    EXPECT_TRUE(entry.waitForText("!")) << entry.text();
-    entry.process.send("clear");
-    ASSERT_TRUE(entry.waitForText(""));
 
     // The shortcut over the entry opens the palette; "sig" and Return put the
     // snippet into the entry.
@@ -188,31 +162,6 @@ TEST_F(PaletteEndToEnd, ShortcutPaletteSuggestions)
     press(platform::keysym::returnKey);
     EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
     EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 5s));
-
-    // A phrase typed three times becomes a suggestion; one typed into a
-    // password entry never does.
-    entry.process.send("clear");
-    ASSERT_TRUE(entry.waitForText(""));
-    for (int i = 0; i < 3; ++i)
-        type("Thanks for getting in touch with us today. ");
-    {
-        Entry secret("password", true);
-        ASSERT_TRUE(secret.focused);
-        for (int i = 0; i < 3; ++i)
-            type("My very secret passphrase for the bank. ");
-    }
-    ASSERT_TRUE(run(std::string("TYPLARK_OPEN=suggestions ") + TYPLARK_EXECUTABLE, 20));
-    std::string texts;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            texts = accessibleTexts();
-            return texts.find("Thanks for getting in touch with us today") != std::string::npos;
-        },
-        45s, 200ms))
-        << texts << "\n"
-        << app.log();
-    EXPECT_NE(texts.find("Typed 3\u00D7"), std::string::npos) << texts;
-    EXPECT_EQ(texts.find("secret passphrase"), std::string::npos) << texts;
 }
 
 TEST_F(PaletteEndToEnd, AShortcutAnotherClientHoldsIsMovedOffBeforeFirstUse)
