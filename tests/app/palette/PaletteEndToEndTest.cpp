@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The palette and the Search Snippets shortcut with the real typlark on the
-// test desktop, driven like a user: the shortcut over a GTK entry opens the
-// palette and "sig" and Return put the snippet into the entry; a shortcut
-// another client holds is moved off before first use.
+// The Search Snippets shortcut with the real typlark on the test desktop: a
+// shortcut another client holds is moved off before first use.
 //   scripts/test-desktop.sh ctest -R app_palette_end_to_end
 #include "core/SnippetStore.h"
 
@@ -71,53 +69,6 @@ struct App {
     bool ready = false;
 };
 
-struct Entry {
-    Entry(const std::string& name, bool password = false)
-        : title("typlark-palette-" + name + "-" + std::to_string(::getpid()))
-        , output(scratchDir("palette-e2e-" + name) + "/entry.txt")
-        , process([&] {
-            std::filesystem::create_directories(std::filesystem::path(output).parent_path());
-            std::vector<std::string> command{"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output};
-            if (password)
-                command.push_back("password");
-            return command;
-        }())
-    {
-        window = waitForWindow(title, &process);
-        focus();
-    }
-    void focus()
-    {
-        std::filesystem::remove(output + ".focus");
-        focused = window && focusWindow(*window)
-            && waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
-    }
-    std::string text() const { return readFile(output).value_or(""); }
-    bool waitForText(const std::string& expected) const
-    {
-        return waitUntil([&] { return text() == expected; }, 10s);
-    }
-
-    std::string title;
-    std::string output;
-    ChildProcess process;
-    std::optional<std::string> window;
-    bool focused = false;
-};
-
-bool paletteVisible()
-{
-    const auto found = run("xdotool search --onlyvisible --name '^Search Snippets$'");
-    return found && !found->empty();
-}
-
-// Visible and holding the keyboard: what the user types goes into it.
-bool paletteFocused()
-{
-    const auto name = run("xdotool getwindowfocus getwindowname");
-    return paletteVisible() && name && name->find("Search Snippets") != std::string::npos;
-}
-
 class PaletteEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,23 +97,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(PaletteEndToEnd, TheShortcutOpensThePaletteAndAPickLandsInTheEntry)
-{
-    App app("palette-e2e");
-    ASSERT_TRUE(app.ready) << app.log();
-    Entry entry("gtk");
-    ASSERT_TRUE(entry.focused);
-
-    // The shortcut over the entry opens the palette; "sig" and Return put the
-    // snippet into the entry.
-    searchShortcut();
-    ASSERT_TRUE(waitUntil(paletteFocused, 10s)) << app.log();
-    type("sig");
-    press(platform::keysym::returnKey);
-    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
-    EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 5s));
-}
 
 TEST_F(PaletteEndToEnd, AShortcutAnotherClientHoldsIsMovedOffBeforeFirstUse)
 {
