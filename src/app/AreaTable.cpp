@@ -6,8 +6,8 @@
 #include "Area.h"
 
 #include "palette/PaletteArea.h"
-#include "suggestions/SuggestionsArea.h"
 #include "settings/SettingsWindowArea.h"
+#include "suggestions/SuggestionsArea.h"
 #include "sync/SyncArea.h"
 
 #include <vector>
