@@ -78,7 +78,7 @@ std::optional<Day> dayOf(icu::Calendar& calendar, UDate date)
 
 std::string displayVersion(const std::string& version)
 {
-    if (!version.empty() && (version.front() == 'v' || version.front() == 'V')) {
+    if (!version.empty() && version.front() == 'v') {
         return version;
     }
     return "v" + version;

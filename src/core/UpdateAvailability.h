@@ -10,7 +10,8 @@
 namespace typlark::core {
 
 // A version as people see it: a lower-case "v" in front unless the text
-// already starts with one (either case), so "v1.2" never reads "vv1.2".
+// already starts with a lower-case one, so "v1.2" never reads "vv1.2" (a
+// capital "V" is not taken for the prefix).
 std::string displayVersion(const std::string& version);
 
 // What the last update check found, turned into the texts the updates

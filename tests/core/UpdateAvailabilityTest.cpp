@@ -31,7 +31,7 @@ TEST(UpdateAvailabilityTest, StatusLinesFollowTheFlagMatrix)
         {UpdateAvailability::unknown(), false, true, "The update server could not be reached."},
         {UpdateAvailability::unknown(), false, false, "Typlark checks once a day."},
         {UpdateAvailability::available("v2.0"), false, false, "v2.0 is available."},
-        {UpdateAvailability::available("V2.0"), false, false, "V2.0 is available."},
+        {UpdateAvailability::available("V2.0"), false, false, "vV2.0 is available."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.value.statusLine(c.checking, c.failed), c.line);
@@ -76,7 +76,7 @@ TEST(UpdateAvailabilityTest, DisplayVersionNeverDoublesTheV)
 {
     EXPECT_EQ(typlark::core::displayVersion("1.2"), "v1.2");
     EXPECT_EQ(typlark::core::displayVersion("v1.2"), "v1.2");
-    EXPECT_EQ(typlark::core::displayVersion("V1.2"), "V1.2");
+    EXPECT_EQ(typlark::core::displayVersion("V1.2"), "vV1.2");
 }
 
 } // namespace

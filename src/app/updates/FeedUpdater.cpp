@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FeedUpdater.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "UpdateArchive.h"
+#include "UpdateFeed.h"
+#include "UpdateFetch.h"
+#include "UpdateInstaller.h"
+
+namespace typlark::app::updates {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+UpdateError updaterError(int code, std::string description)
+{
+    return UpdateError{updaterErrorDomain, code, std::move(description)};
+}
+
+void removeTree(const std::string& path)
+{
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+} // namespace
+
+FeedUpdater::FeedUpdater(Config config, UpdaterDelegate& delegate, UpdateUserDriver& driver)
+    : m_config(std::move(config))
+    , m_delegate(delegate)
+    , m_driver(driver)
+{
+}
+
+FeedUpdater::~FeedUpdater()
+{
+    m_alive->store(false);
+    m_cancel->store(true);
+    m_nextCheck.cancel();
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+bool FeedUpdater::start(std::string& error)
+{
+    if (m_config.publicKey.empty()) {
+        error = "this build carries no key to check updates with";
+        return false;
+    }
+    m_started = true;
+    scheduleNextCheck();
+    return true;
+}
+
+void FeedUpdater::setAutomaticallyChecks(bool on)
+{
+    m_automaticChecks = on;
+    scheduleNextCheck();
+}
+
+void FeedUpdater::setCheckInterval(std::chrono::seconds interval)
+{
+    m_interval = interval;
+    scheduleNextCheck();
+}
+
+void FeedUpdater::scheduleNextCheck()
+{
+    m_nextCheck.cancel();
+    if (!m_started || !m_automaticChecks) {
+        return;
+    }
+    const auto alive = m_alive;
+    m_nextCheck = m_config.scheduler.schedule(std::chrono::duration_cast<std::chrono::milliseconds>(m_interval),
+                                              [this, alive] {
+                                                  if (!alive->load()) {
+                                                      return;
+                                                  }
+                                                  if (!m_busy) {
+                                                      check(Mode::scheduled);
+                                                  }
+                                                  scheduleNextCheck();
+                                              });
+}
+
+void FeedUpdater::post(std::function<void()> task)
+{
+    const auto alive = m_alive;
+    m_config.scheduler.post([alive, task = std::move(task)] {
+        if (alive->load()) {
+            task();
+        }
+    });
+}
+
+void FeedUpdater::runOnWorker(std::function<void()> job)
+{
+    // One job at a time; the previous one has always posted its result by
+    // the time the GUI thread starts the next.
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    m_worker = std::thread(std::move(job));
+}
+
+void FeedUpdater::checkForUpdateInformation()
+{
+    check(Mode::information);
+}
+
+void FeedUpdater::checkForUpdates()
+{
+    check(Mode::interactive);
+}
+
+void FeedUpdater::check(Mode mode)
+{
+    if (m_busy) {
+        return;
+    }
+    const std::optional<std::string> feed = m_delegate.feedURL();
+    if (!feed) {
+        finish(updaterError(UpdateCode::feedUnreadable, "This build carries no update feed."));
+        return;
+    }
+    m_busy = true;
+    m_cancel->store(false);
+    if (mode == Mode::interactive) {
+        const auto cancel = m_cancel;
+        m_driver.showUserInitiatedCheck([cancel] { cancel->store(true); });
+    }
+    UpdateFetch::Options options;
+    options.userAgent = "Typlark/" + m_config.version;
+    options.maxBytes = 8 * 1024 * 1024;
+    options.timeoutSeconds = 60;
+    options.cancelled = m_cancel.get();
+    runOnWorker([this, url = *feed, options, mode] {
+        UpdateFetch fetched = UpdateFetch::get(url, options);
+        post([this, fetched = std::move(fetched), mode] {
+            if (fetched.cancelled) {
+                m_busy = false;
+                finish(updaterError(UpdateCode::installationCancelled, "The update check was cancelled."));
+                return;
+            }
+            if (!fetched.ok) {
+                fail(updaterError(UpdateCode::feedUnreachable, "The update feed could not be read: " + fetched.error),
+                     mode == Mode::interactive);
+                return;
+            }
+            const auto items = UpdateFeed::parse(fetched.body);
+            if (!items) {
+                fail(updaterError(UpdateCode::feedUnreadable, "The update feed is not a list of versions."),
+                     mode == Mode::interactive);
+                return;
+            }
+            const std::string skipped = mode == Mode::interactive ? std::string() : m_config.skippedVersion();
+            offer(mode, UpdateFeed::newestOffer(*items, m_config.runningBuild, skipped));
+        });
+    });
+}
+
+void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
+{
+    if (!item) {
+        m_delegate.foundNoUpdate();
+        const UpdateError none = updaterError(UpdateCode::noUpdate, "You're up to date.");
+        if (mode == Mode::interactive) {
+            m_driver.showUpdateNotFound(none, [] {});
+        }
+        m_busy = false;
+        finish(none);
+        return;
+    }
+    m_delegate.foundValidUpdate(*item);
+    if (mode == Mode::information) {
+        m_busy = false;
+        finish(std::nullopt);
+        return;
+    }
+    const auto alive = m_alive;
+    UpdateState state;
+    state.userInitiated = mode == Mode::interactive;
+    m_driver.showUpdateFound(*item, state, [this, alive, item = *item](UpdateChoice choice) {
+        if (!alive->load()) {
+            return;
+        }
+        switch (choice) {
+        case UpdateChoice::install:
+            download(item);
+            return;
+        case UpdateChoice::skip:
+            m_config.skipVersion(item.version);
+            break;
+        case UpdateChoice::dismiss:
+            break;
+        }
+        m_busy = false;
+        finish(std::nullopt);
+    });
+    if (mode == Mode::interactive && !item->releaseNotesURL.empty()) {
+        UpdateFetch::Options options;
+        options.userAgent = "Typlark/" + m_config.version;
+        options.maxBytes = 4 * 1024 * 1024;
+        options.timeoutSeconds = 30;
+        runOnWorker([this, url = item->releaseNotesURL, options] {
+            UpdateFetch notes = UpdateFetch::get(url, options);
+            post([this, notes = std::move(notes), url] {
+                if (notes.ok) {
+                    std::optional<std::string> encoding;
+                    if (const auto at = notes.contentType.find("charset="); at != std::string::npos) {
+                        encoding = notes.contentType.substr(at + 8);
+                    }
+                    m_driver.showReleaseNotes(notes.body.toStdString(), encoding, url);
+                } else {
+                    m_driver.showReleaseNotesFailed(updaterError(UpdateCode::downloadFailed, notes.error));
+                }
+            });
+        });
+    }
+}
+
+void FeedUpdater::download(const UpdateItem& item)
+{
+    m_busy = true;
+    m_cancel->store(false);
+    const auto cancel = m_cancel;
+    m_driver.showDownloadStarted([cancel] { cancel->store(true); });
+    if (item.archiveURL.empty()) {
+        fail(updaterError(UpdateCode::downloadFailed, "This version has no archive to download."), true);
+        return;
+    }
+    UpdateFetch::Options options;
+    options.userAgent = "Typlark/" + m_config.version;
+    options.cancelled = m_cancel.get();
+    options.expectedLength = [this](std::uint64_t length) {
+        post([this, length] { m_driver.showDownloadExpectedLength(length); });
+    };
+    options.received = [this](std::uint64_t length) {
+        post([this, length] { m_driver.showDownloadReceived(length); });
+    };
+    const std::string parent = fs::path(m_config.installedBundle).lexically_normal().parent_path().string();
+    runOnWorker([this, item, options, parent, key = m_config.publicKey] {
+        UpdateFetch fetched = UpdateFetch::get(item.archiveURL, options);
+        if (fetched.cancelled) {
+            post([this] {
+                m_busy = false;
+                m_driver.dismissUpdateInstallation();
+                finish(updaterError(UpdateCode::installationCancelled, "The download was cancelled."));
+            });
+            return;
+        }
+        std::optional<UpdateError> error;
+        if (!fetched.ok) {
+            error = updaterError(UpdateCode::downloadFailed, "The download failed: " + fetched.error);
+        } else if (item.length > 0 && static_cast<std::uint64_t>(fetched.body.size()) != item.length) {
+            error = updaterError(UpdateCode::downloadUnfinished, "The download stopped partway.");
+        } else if (item.signature.empty()) {
+            error = updaterError(UpdateCode::signatureMissing, "The update carries no signature.");
+        } else if (!UpdateArchive::signatureValid(fetched.body, item.signature, key)) {
+            error = updaterError(UpdateCode::signatureInvalid, "The update's signature does not match.");
+        }
+        if (error) {
+            post([this, error = *error] { fail(error, true); });
+            return;
+        }
+        post([this] { m_driver.showExtractionStarted(); });
+        // Unpacked next to the installed folder so the swap is a rename on
+        // one file system.
+        std::string staging = parent + "/.Typlark.update-XXXXXX";
+        std::string failure;
+        if (::mkdtemp(staging.data()) == nullptr) {
+            failure = "no room to unpack the update next to the installed copy";
+            staging.clear();
+        } else {
+            failure = UpdateArchive::extract(
+                fetched.body, staging,
+                [this](double fraction) { post([this, fraction] { m_driver.showExtractionProgress(fraction); }); },
+                m_cancel.get());
+        }
+        post([this, item, staging, failure] { unpacked(item, staging, failure); });
+    });
+}
+
+void FeedUpdater::unpacked(const UpdateItem&, const std::string& staging, const std::string& error)
+{
+    if (!error.empty()) {
+        if (!staging.empty()) {
+            removeTree(staging);
+        }
+        fail(updaterError(UpdateCode::archiveInvalid, "The update could not be unpacked: " + error), true);
+        return;
+    }
+    const auto alive = m_alive;
+    m_driver.showReadyToInstall([this, alive, staging](UpdateChoice choice) {
+        if (!alive->load()) {
+            removeTree(staging);
+            return;
+        }
+        if (choice == UpdateChoice::install) {
+            install(staging);
+            return;
+        }
+        removeTree(staging);
+        m_busy = false;
+        finish(std::nullopt);
+    });
+}
+
+void FeedUpdater::install(const std::string& staging)
+{
+    m_driver.showInstalling(false, [] {});
+    const std::string application = UpdateInstaller::applicationIn(staging);
+    if (application.empty()) {
+        removeTree(staging);
+        fail(updaterError(UpdateCode::archiveInvalid, "The update holds no Typlark application."), true);
+        return;
+    }
+    m_delegate.willRelaunch();
+    const auto swapped = UpdateInstaller::swap(m_config.installedBundle, application);
+    removeTree(staging);
+    if (!swapped.ok) {
+        fail(updaterError(swapped.rolledBack ? UpdateCode::installRolledBack : UpdateCode::installFailed,
+                          "The update could not be installed (" + swapped.error + ")."
+                              + (swapped.rolledBack ? " The installed copy was put back." : "")),
+             true);
+        return;
+    }
+    if (m_config.trash) {
+        m_config.trash(swapped.previous);
+    }
+    const std::string executable = (fs::path(m_config.installedBundle) / "typlark").string();
+    const bool relaunched = m_config.relaunch ? m_config.relaunch(executable) : false;
+    m_busy = false;
+    finish(std::nullopt);
+    const auto quit = m_config.quit;
+    m_driver.showInstalledAndRelaunched(relaunched, [quit] {
+        if (quit) {
+            quit();
+        }
+    });
+}
+
+void FeedUpdater::fail(const UpdateError& error, bool shown)
+{
+    m_busy = false;
+    if (shown) {
+        m_driver.showUpdaterError(error, [] {});
+    }
+    finish(error);
+}
+
+void FeedUpdater::finish(const std::optional<UpdateError>& error)
+{
+    m_delegate.finishedUpdateCycle(error);
+}
+
+} // namespace typlark::app::updates

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Updater.h"
+#include "core/Scheduler.h"
+
+namespace typlark::app::updates {
+
+// The updater of our own: reads the feed over HTTP(S), offers the newest
+// build, downloads it, checks its Ed25519 signature before anything else
+// looks inside, unpacks it next to the installed folder, swaps the two and
+// starts the new copy once this one has ended. Network work runs on one
+// worker thread; every report reaches the driver and the delegate on the
+// GUI thread through the scheduler.
+class FeedUpdater final : public Updater {
+public:
+    struct Config {
+        core::Scheduler& scheduler;
+        std::string runningBuild;
+        std::string version; // for the User-Agent
+        std::string publicKey; // Base64 Ed25519 public key
+        std::string installedBundle; // the application folder an update replaces
+        std::function<bool(const std::string& executable)> relaunch;
+        std::function<void(const std::string& path)> trash;
+        std::function<void()> quit;
+        std::function<std::string()> skippedVersion = [] { return std::string(); };
+        std::function<void(const std::string&)> skipVersion = [](const std::string&) {};
+    };
+
+    FeedUpdater(Config config, UpdaterDelegate& delegate, UpdateUserDriver& driver);
+    ~FeedUpdater() override;
+
+    bool start(std::string& error) override;
+    void setAutomaticallyChecks(bool on) override;
+    void setAutomaticallyDownloads(bool on) override { m_automaticDownloads = on; }
+    void setCheckInterval(std::chrono::seconds interval) override;
+    bool canCheckForUpdates() const override { return !m_busy; }
+    void checkForUpdateInformation() override;
+    void checkForUpdates() override;
+
+private:
+    enum class Mode { information, interactive, scheduled };
+
+    void check(Mode mode);
+    void offer(Mode mode, const std::optional<UpdateItem>& item);
+    void download(const UpdateItem& item);
+    void unpacked(const UpdateItem& item, const std::string& staging, const std::string& error);
+    void install(const std::string& staging);
+    void fail(const UpdateError& error, bool shown);
+    void finish(const std::optional<UpdateError>& error);
+    void runOnWorker(std::function<void()> job);
+    void post(std::function<void()> task);
+    void scheduleNextCheck();
+
+    Config m_config;
+    UpdaterDelegate& m_delegate;
+    UpdateUserDriver& m_driver;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread m_worker;
+    bool m_busy = false;
+    bool m_started = false;
+    bool m_automaticChecks = false;
+    bool m_automaticDownloads = false;
+    std::chrono::seconds m_interval{86'400};
+    core::TaskHandle m_nextCheck;
+};
+
+} // namespace typlark::app::updates

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "UpdateArchive.h"
+
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace typlark::app::updates::UpdateArchive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<unsigned char> fromBase64(const std::string& text)
+{
+    std::vector<unsigned char> bytes(text.size());
+    std::size_t length = 0;
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \n\r\t", &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL)
+        != 0) {
+        return {};
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+struct ArchiveFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// The entry's path inside the folder, or none when it would leave it.
+std::optional<fs::path> confined(const char* name)
+{
+    if (name == nullptr || *name == '\0') {
+        return std::nullopt;
+    }
+    const fs::path path = fs::path(name).lexically_normal();
+    if (path.is_absolute() || path.empty()) {
+        return std::nullopt;
+    }
+    for (const auto& part : path) {
+        if (part == "..") {
+            return std::nullopt;
+        }
+    }
+    return path;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool signatureValid(const QByteArray& archive, const std::string& signatureBase64, const std::string& publicKeyBase64)
+{
+    if (sodium_init() < 0) {
+        return false;
+    }
+    const auto signature = fromBase64(signatureBase64);
+    const auto key = fromBase64(publicKeyBase64);
+    if (signature.size() != crypto_sign_BYTES || key.size() != crypto_sign_PUBLICKEYBYTES) {
+        return false;
+    }
+    return crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(archive.constData()),
+                                       static_cast<unsigned long long>(archive.size()), key.data())
+        == 0;
+}
+
+std::string extract(const QByteArray& bytes, const std::string& folder, const std::function<void(double)>& progress,
+                    const std::atomic<bool>* cancelled)
+{
+    std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_format_zip(reader.get());
+    if (archive_read_open_memory(reader.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()))
+        != ARCHIVE_OK) {
+        return std::string("the archive could not be opened: ") + archive_error_string(reader.get());
+    }
+    const fs::path root(folder);
+    archive_entry* entry = nullptr;
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        if (cancelled != nullptr && cancelled->load()) {
+            return "cancelled";
+        }
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF) {
+            break;
+        }
+        if (status != ARCHIVE_OK) {
+            return std::string("the archive is damaged: ") + archive_error_string(reader.get());
+        }
+        const char* name = archive_entry_pathname(entry);
+        const auto relative = confined(name);
+        if (!relative) {
+            return std::string("the archive holds an entry outside its folder: ") + (name ? name : "");
+        }
+        if (archive_entry_hardlink(entry) != nullptr) {
+            return std::string("the archive holds a hard link: ") + name;
+        }
+        const fs::path target = root / *relative;
+        std::error_code error;
+        fs::create_directories(target.parent_path(), error);
+        // Never write through a link an earlier entry made.
+        for (fs::path p = target.parent_path(); p != root && p.has_relative_path(); p = p.parent_path()) {
+            if (fs::is_symlink(fs::symlink_status(p, error))) {
+                return std::string("the archive writes through a link: ") + name;
+            }
+        }
+        const mode_t type = archive_entry_filetype(entry);
+        const mode_t mode = archive_entry_perm(entry) & 0755;
+        if (type == AE_IFDIR) {
+            if (::mkdir(target.c_str(), 0755) != 0 && errno != EEXIST) {
+                return std::string("could not make ") + name + ": " + std::strerror(errno);
+            }
+        } else if (type == AE_IFLNK) {
+            const char* linkTarget = archive_entry_symlink(entry);
+            const auto resolved = linkTarget ? confined((relative->parent_path() / linkTarget).string().c_str())
+                                             : std::nullopt;
+            if (!resolved || fs::path(linkTarget).is_absolute()) {
+                return std::string("the archive holds a link pointing outside its folder: ") + name;
+            }
+            if (::symlink(linkTarget, target.c_str()) != 0) {
+                return std::string("could not make ") + name + ": " + std::strerror(errno);
+            }
+        } else if (type == AE_IFREG) {
+            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0600);
+            if (fd < 0) {
+                return std::string("could not write ") + name + ": " + std::strerror(errno);
+            }
+            bool ok = true;
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
+                if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+                    ok = false;
+                    break;
+                }
+            }
+            ok = ok && n == 0 && ::fsync(fd) == 0;
+            ::close(fd);
+            if (!ok) {
+                return std::string("could not unpack ") + name;
+            }
+        } else {
+            return std::string("the archive holds a device or special file: ") + name;
+        }
+        if (progress) {
+            const la_int64_t read = archive_filter_bytes(reader.get(), -1);
+            progress(bytes.isEmpty() ? 1.0
+                                     : std::min(1.0, static_cast<double>(read) / static_cast<double>(bytes.size())));
+        }
+    }
+    return {};
+}
+
+} // namespace typlark::app::updates::UpdateArchive

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace typlark::app::updates {
+
+// One HTTP(S) GET for the updater, run on its worker thread. Sends the
+// version in the User-Agent and nothing else about this computer.
+struct UpdateFetch {
+    bool ok = false;
+    bool cancelled = false;
+    QByteArray body;
+    std::string contentType;
+    std::string error;
+
+    struct Options {
+        std::string userAgent;
+        std::uint64_t maxBytes = 512ull * 1024 * 1024;
+        long timeoutSeconds = 600;
+        const std::atomic<bool>* cancelled = nullptr;
+        std::function<void(std::uint64_t)> expectedLength;
+        std::function<void(std::uint64_t)> received;
+    };
+
+    static UpdateFetch get(const std::string& url, const Options& options);
+};
+
+} // namespace typlark::app::updates

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "UpdateNotesView.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextDocument>
+
+#include "ui/Palette.h"
+#include "ui/ScrollFade.h"
+
+namespace typlark::app::updates {
+
+namespace {
+
+// Fits the page to the panel: its own colours give way to the panel's, and
+// the version heading the page repeats is hidden.
+const char* const panelStyle = "body { margin: 12px 16px; } .ver { display: none; } h2 { margin-top: 4px; }";
+
+} // namespace
+
+UpdateNotesView::UpdateNotesView(QWidget* parent)
+    : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setAccessibleName(QStringLiteral("Release notes"));
+    document()->setDefaultStyleSheet(QString::fromLatin1(panelStyle));
+    openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        const QUrl resolved = m_base.isValid() ? m_base.resolved(url) : url;
+        if (opensOutside(resolved) && openExternally) {
+            openExternally(resolved);
+        }
+    });
+    m_fade = std::make_unique<ui::ScrollFade>(*this, ui::Palette::surface, 84);
+}
+
+UpdateNotesView::~UpdateNotesView() = default;
+
+bool UpdateNotesView::opensOutside(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+void UpdateNotesView::setNotes(const QByteArray& data, const std::optional<std::string>& encoding,
+                               const std::optional<QString>& baseURL)
+{
+    if (m_loaded && *m_loaded == data) {
+        return;
+    }
+    m_loaded = data;
+    m_base = baseURL ? QUrl(*baseURL) : QUrl(QStringLiteral("about:blank"));
+    const QByteArray name = encoding ? QByteArray::fromStdString(*encoding).trimmed().replace('"', "") : "utf-8";
+    QStringDecoder decoder(name.constData());
+    const QString text = decoder.isValid() ? decoder.decode(data) : QString::fromUtf8(data);
+    setHtml(text);
+}
+
+QVariant UpdateNotesView::loadResource(int type, const QUrl& name)
+{
+    // Images only, and only from the notes file's own folder: the notes
+    // never make the application fetch anything.
+    if (type != QTextDocument::ImageResource || !m_base.isLocalFile()) {
+        return {};
+    }
+    const QUrl resolved = m_base.resolved(name);
+    if (!resolved.isLocalFile()) {
+        return {};
+    }
+    const QString folder = QFileInfo(m_base.toLocalFile()).absolutePath();
+    const QFileInfo file(resolved.toLocalFile());
+    if (file.canonicalPath() != QFileInfo(folder).canonicalFilePath() || !file.isFile() || file.isSymLink()) {
+        return {};
+    }
+    QFile f(file.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return f.read(8 * 1024 * 1024);
+}
+
+bool UpdateNotesView::moreBelow() const
+{
+    return m_fade->below();
+}
+
+bool UpdateNotesView::moreAbove() const
+{
+    return m_fade->above();
+}
+
+} // namespace typlark::app::updates
