@@ -61,15 +61,20 @@ std::optional<std::vector<UpdateItem>> parse(const QByteArray& document)
                 item = UpdateItem{};
             } else if (item) {
                 if (name == QLatin1String("enclosure")) {
-                    const auto attributes = xml.attributes();
-                    item->archiveURL = attributes.value(QLatin1String("url")).toString().toStdString();
-                    item->length = attributes.value(QLatin1String("length")).toULongLong();
-                    item->signature = attributes.value(QLatin1String("edSignature")).toString().toStdString();
-                    for (const auto& a : attributes) {
-                        if (a.name() == QLatin1String("version") && item->version.empty()) {
-                            item->version = a.value().toString().toStdString();
-                        } else if (a.name() == QLatin1String("shortVersionString") && item->displayVersion.empty()) {
-                            item->displayVersion = a.value().toString().toStdString();
+                    // Attributes by local name, whatever prefix the feed gives them.
+                    for (const auto& a : xml.attributes()) {
+                        const auto local = a.name();
+                        const QString value = a.value().toString();
+                        if (local == QLatin1String("url")) {
+                            item->archiveURL = value.toStdString();
+                        } else if (local == QLatin1String("length")) {
+                            item->length = value.toULongLong();
+                        } else if (local == QLatin1String("edSignature")) {
+                            item->signature = value.toStdString();
+                        } else if (local == QLatin1String("version") && item->version.empty()) {
+                            item->version = value.toStdString();
+                        } else if (local == QLatin1String("shortVersionString") && item->displayVersion.empty()) {
+                            item->displayVersion = value.toStdString();
                         }
                     }
                 } else if (name == QLatin1String("criticalUpdate")) {

@@ -58,9 +58,13 @@ SwapResult swap(const std::string& installed, const std::string& replacement)
 {
     SwapResult result;
     const fs::path target = fs::path(installed).lexically_normal();
-    const std::string aside = target.parent_path()
-        / ("." + target.filename().string() + ".previous-" + std::to_string(::getpid()) + "-"
-           + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".previous-";
+    hidden += std::to_string(::getpid());
+    hidden += '-';
+    hidden += std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string aside = (target.parent_path() / hidden).string();
     std::string error;
     if (!renameNoReplace(target.string(), aside, error)) {
         result.error = "could not move the installed copy aside: " + error;

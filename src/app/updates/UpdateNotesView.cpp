@@ -3,11 +3,14 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/ScrollFade.h"
 
@@ -17,7 +20,7 @@ namespace {
 
 // Fits the page to the panel: its own colours give way to the panel's, and
 // the version heading the page repeats is hidden.
-const char* const panelStyle = "body { margin: 12px 16px; } .ver { display: none; } h2 { margin-top: 4px; }";
+const char* const panelStyle = "body { margin: 12px 16px; } h2 { margin-top: 4px; }";
 
 } // namespace
 
@@ -27,6 +30,9 @@ UpdateNotesView::UpdateNotesView(QWidget* parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
+    // The panel's rounded surface shows through.
+    viewport()->setAutoFillBackground(false);
+    applyColors();
     setAccessibleName(QStringLiteral("Release notes"));
     document()->setDefaultStyleSheet(QString::fromLatin1(panelStyle));
     openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -54,10 +60,18 @@ void UpdateNotesView::setNotes(const QByteArray& data, const std::optional<std::
         return;
     }
     m_loaded = data;
+    m_encoding = encoding;
+    m_baseText = baseURL;
     m_base = baseURL ? QUrl(*baseURL) : QUrl(QStringLiteral("about:blank"));
     const QByteArray name = encoding ? QByteArray::fromStdString(*encoding).trimmed().replace('"', "") : "utf-8";
     QStringDecoder decoder(name.constData());
-    const QString text = decoder.isValid() ? decoder.decode(data) : QString::fromUtf8(data);
+    QString text = decoder.isValid() ? decoder.decode(data) : QString::fromUtf8(data);
+    // Rich text has no display:none, so the version line the page repeats
+    // is taken out here.
+    static const QRegularExpression version(
+        QStringLiteral(R"(<(\w+)[^>]*\bclass\s*=\s*["'][^"']*\bver\b[^"']*["'][^>]*>.*?</\1\s*>)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    text.remove(version);
     setHtml(text);
 }
 
@@ -82,6 +96,33 @@ QVariant UpdateNotesView::loadResource(int type, const QUrl& name)
         return {};
     }
     return f.read(8 * 1024 * 1024);
+}
+
+void UpdateNotesView::applyColors()
+{
+    const QString ink = ui::tokenColor(*this, ui::Palette::ink).name();
+    const QString link = ui::tokenColor(*this, ui::Palette::link).name();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, QColor(ink));
+    setPalette(pal);
+    document()->setDefaultStyleSheet(QString::fromLatin1(panelStyle) + QStringLiteral(" a { color: %1; }").arg(link));
+    if (m_loaded) {
+        // The document takes its link colour when it is set.
+        const QByteArray bytes = *m_loaded;
+        m_loaded.reset();
+        setNotes(bytes, m_encoding, m_baseText);
+    }
+}
+
+void UpdateNotesView::changeEvent(QEvent* event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_applying) {
+        m_applying = true;
+        applyColors();
+        m_applying = false;
+    }
 }
 
 bool UpdateNotesView::moreBelow() const

@@ -40,9 +40,15 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyColors();
+
     std::optional<QByteArray> m_loaded;
+    std::optional<std::string> m_encoding;
+    std::optional<QString> m_baseText;
+    bool m_applying = false;
     QUrl m_base;
     std::unique_ptr<ui::ScrollFade> m_fade;
 };

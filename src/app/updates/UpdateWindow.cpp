@@ -273,7 +273,7 @@ QWidget* UpdateWindow::makeNotesArea()
     auto* panel = new NotesPanel(area);
     auto* inside = new QVBoxLayout(panel);
     if (m_session.notesData()) {
-        inside->setContentsMargins(1, 1, 1, 1);
+        inside->setContentsMargins(2, 6, 2, 6);
         m_notes->setParent(panel);
         inside->addWidget(m_notes);
         m_notes->show();
