@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+#include "app/Area.h"
+
+namespace typlark::app {
+
+class AppController;
+
+namespace updates {
+
+class UpdateController;
+
+// The updates area: owns the update controller (and through it the updater,
+// the driver and the update window), runs its start-up step and feeds the
+// tray menu's update row.
+class UpdateCenter final : public UpdatesArea {
+public:
+    explicit UpdateCenter(AppController& app);
+    ~UpdateCenter() override;
+
+    void start(std::string_view step) override;
+    void show() override;
+    void install() override;
+    void checkForUpdates() override;
+    void preview(const std::string& stage, const std::optional<std::string>& notesFile) override;
+    std::optional<std::pair<std::string, std::string>> menuRow() const override;
+
+    UpdateController& controller();
+
+private:
+    AppController& m_app;
+    std::unique_ptr<UpdateController> m_controller;
+};
+
+} // namespace updates
+
+std::unique_ptr<Area> makeUpdatesArea(AppController& app);
+
+} // namespace typlark::app
