@@ -6,6 +6,8 @@
 #include <QSettings>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "CompetitorWatcher.h"
 #include "LoginItem.h"
@@ -50,7 +52,19 @@ const std::string& AppController::version()
 
 const std::string& AppController::build()
 {
-    static const std::string value = std::string(TYPLARK_BUILD_NUMBER).empty() ? "0" : TYPLARK_BUILD_NUMBER;
+    // An installed application folder names its build in typlark.bundle
+    // beside the executable; an update replaces both together.
+    static const std::string value = [] {
+        std::error_code error;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        std::ifstream bundle(exe.parent_path() / "typlark.bundle");
+        for (std::string line; !error && std::getline(bundle, line);) {
+            if (line.rfind("build=", 0) == 0 && line.size() > 6) {
+                return line.substr(6);
+            }
+        }
+        return std::string(TYPLARK_BUILD_NUMBER).empty() ? std::string("0") : std::string(TYPLARK_BUILD_NUMBER);
+    }();
     return value;
 }
 

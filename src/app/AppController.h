@@ -237,6 +237,8 @@ public:
     // -- Menu-bar state and quit (AppControllerQuit.cpp) -----------------------
     MenuBarState menuBarState() const;
     void refreshMenuBarState();
+    // Before an update relaunches: the open settings page comes back after.
+    void rememberSettingsPage();
     // Writes what is pending now (the session is ending); errors are recorded.
     void saveNow();
     // The quit sequence: stops the watchers, commits and flushes, records the

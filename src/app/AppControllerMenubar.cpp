@@ -152,7 +152,12 @@ QMenuBar* AppController::makeMainMenu(QWidget* window)
     a.expansionEnabled = [this] { return expansionEnabled(); };
     a.toggleExpansion = [this] { setExpansionEnabled(!expansionEnabled()); };
     a.about = [this] { showSettings(std::string("about"), false, std::nullopt); };
-    a.checkForUpdates = [this] { showSettings(std::string("about"), false, std::nullopt); };
+    a.checkForUpdates = [this] {
+        if (auto* updates = areaAs<UpdatesArea>(AreaKind::updates)) {
+            updates->checkForUpdates();
+        }
+        showSettings(std::string("about"), false, std::nullopt);
+    };
     a.settings = [this] { showSettings(std::nullopt, false, std::nullopt); };
     a.newSnippet = [this] { newSnippet(); };
     a.openEditor = [this] { showEditor(std::nullopt); };
@@ -227,6 +232,11 @@ StatusMenuInputs AppController::statusMenuInputs() const
         in.sync = StatusMenuInputs::Sync{sync->modeOff(), sync->failedMessage(), 0};
     }
     in.libraryWarnings = libraryWarnings(*m_store);
+    if (auto* updates = areaAs<UpdatesArea>(AreaKind::updates)) {
+        if (const auto row = updates->menuRow()) {
+            in.update = StatusMenuInputs::Update{row->first, row->second};
+        }
+    }
     return in;
 }
 

@@ -107,11 +107,12 @@ void AppController::handleOpenRequest(const std::optional<std::string>& request,
 void AppController::runOpenCommand(const OpenCommand& command, OpenSource source)
 {
     using Kind = OpenCommand::Kind;
-    if (!allowedFrom(command.kind, source)) {
+    if (!allowedFrom(command, source, AppController::bundleID().ends_with(".dev"))) {
         // Any web page can open a link; these act without the user.
         const std::string word = command.kind == Kind::Bench ? "bench" : "update:" + command.argument;
-        record(core::FlightKind::window, "refused from a link: " + word);
-        qInfo().noquote() << "open: refused from a link:" << QString::fromStdString(word);
+        const std::string from = source == OpenSource::Link ? "a link" : "another copy";
+        record(core::FlightKind::window, "refused from " + from + ": " + word);
+        qInfo().noquote() << "open: refused from" << QString::fromStdString(from + ":") << QString::fromStdString(word);
         return;
     }
     switch (command.kind) {

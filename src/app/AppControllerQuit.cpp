@@ -31,6 +31,13 @@ MenuBarState AppController::menuBarState() const
     return MenuBarState::derive(permissionsSatisfied(), held, holder.value_or(std::string()), expansionEnabled());
 }
 
+void AppController::rememberSettingsPage()
+{
+    if (auto* settings = areaAs<SettingsArea>(AreaKind::settings)) {
+        settings->rememberForUpdate();
+    }
+}
+
 void AppController::refreshMenuBarState()
 {
     const MenuBarState state = menuBarState();

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/Uuid.h"
 
@@ -99,8 +100,12 @@ class UpdatesArea : public Area {
 public:
     AreaKind kind() const override { return AreaKind::updates; }
     virtual void install() = 0;
+    // The quiet check of Check Now and the main menu.
+    virtual void checkForUpdates() = 0;
     // stage: the update window's stage word; notesFile: release notes to show.
     virtual void preview(const std::string& stage, const std::optional<std::string>& notesFile) = 0;
+    // Title and subtitle of the tray menu's update row, while an update is offered.
+    virtual std::optional<std::pair<std::string, std::string>> menuRow() const = 0;
 };
 
 // One line of the area table.

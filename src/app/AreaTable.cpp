@@ -5,12 +5,13 @@
 // own CMakeLists.txt, its header included here and one line below.
 #include "Area.h"
 
+#include <vector>
+
 #include "palette/PaletteArea.h"
 #include "settings/SettingsWindowArea.h"
 #include "suggestions/SuggestionsArea.h"
 #include "sync/SyncArea.h"
-
-#include <vector>
+#include "updates/UpdateCenter.h"
 
 namespace typlark::app {
 
@@ -21,6 +22,7 @@ std::span<const AreaEntry> areaTable()
         {AreaKind::settings, &makeSettingsArea},
         {AreaKind::palette, &makePaletteArea},
         {AreaKind::suggestions, &makeSuggestionsArea},
+        {AreaKind::updates, &makeUpdatesArea},
     };
     return table;
 }

@@ -96,8 +96,8 @@ std::vector<OpenCommand> parseOpenRequest(std::string_view request)
     std::size_t start = 0;
     while (start <= request.size()) {
         const auto comma = request.find(',', start);
-        const std::string_view piece =
-            request.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view piece = request.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (!piece.empty()) {
             commands.push_back(readWord(piece));
         }
@@ -109,12 +109,16 @@ std::vector<OpenCommand> parseOpenRequest(std::string_view request)
     return commands;
 }
 
-bool allowedFrom(OpenCommand::Kind kind, OpenSource source)
+bool allowedFrom(const OpenCommand& command, OpenSource source, bool developmentBuild)
 {
+    using Kind = OpenCommand::Kind;
     if (source == OpenSource::Environment) {
         return true;
     }
-    return kind != OpenCommand::Kind::Bench && kind != OpenCommand::Kind::UpdatePreview;
+    if (command.kind == Kind::UpdatePreview && command.notesFile && !developmentBuild) {
+        return false;
+    }
+    return source == OpenSource::Forwarded || (command.kind != Kind::Bench && command.kind != Kind::UpdatePreview);
 }
 
 } // namespace typlark::app

@@ -15,9 +15,9 @@ struct OpenCommand {
         Editor,
         Conflicts,
         Permissions,
-        Welcome,        // argument: pane word (empty: none)
-        Settings,       // argument: page word (empty: none)
-        Guide,          // argument: page word
+        Welcome, // argument: pane word (empty: none)
+        Settings, // argument: page word (empty: none)
+        Guide, // argument: page word
         Log,
         Statistics,
         Suggestions,
@@ -27,9 +27,9 @@ struct OpenCommand {
         Export,
         Menu,
         InstallUpdate,
-        UpdatePreview,  // argument: stage; notesFile: optional notes file
-        Bench,          // argument: strategy raw value (empty: every strategy)
-        Unknown,        // piece: the word before trimming
+        UpdatePreview, // argument: stage; notesFile: optional notes file
+        Bench, // argument: strategy raw value (empty: every strategy)
+        Unknown, // piece: the word before trimming
     };
 
     Kind kind = Kind::Unknown;
@@ -44,13 +44,17 @@ struct OpenCommand {
 // bench types into a scratch document; an update preview loads any local
 // file) are honoured only from the environment or a forwarded request, never
 // from a link, which any web page can open.
-enum class OpenSource { Environment, Link };
+// Environment: TYPLARK_OPEN at start; Forwarded: a second copy's request over
+// the session bus; Link: a typlark:// link, which any web page can open.
+enum class OpenSource { Environment, Forwarded, Link };
 
 // Splits the request at commas, drops empty pieces, trims spaces and tabs and
 // reads each word. Words are case-sensitive.
 std::vector<OpenCommand> parseOpenRequest(std::string_view request);
 
-// True when a command of this kind may run for a request from this source.
-bool allowedFrom(OpenCommand::Kind kind, OpenSource source);
+// True when a command may run for a request from this source. Links never
+// start the bench or an update preview; a preview that loads a local notes
+// file runs only from TYPLARK_OPEN at start or in a development build.
+bool allowedFrom(const OpenCommand& command, OpenSource source, bool developmentBuild = false);
 
 } // namespace typlark::app

@@ -128,7 +128,7 @@ int main(int argc, char* argv[])
                                            {
                                                [&controller](const std::string& request) {
                                                    controller.handleOpenRequest(request,
-                                                                                typlark::app::OpenSource::Environment);
+                                                                                typlark::app::OpenSource::Forwarded);
                                                },
                                                [&controller](const QString& link) { controller.handleURL(link); },
                                                [&controller] { controller.reopen(); },

@@ -65,13 +65,23 @@ TEST(OpenRequest, EveryWordOfTheVocabulary)
 
 TEST(OpenRequest, LinksCannotStartActionsThatRunWithoutTheUser)
 {
+    const auto command = [](Kind kind, std::optional<std::string> notes = std::nullopt) {
+        return OpenCommand{kind, {}, std::move(notes), {}};
+    };
     for (Kind kind : {Kind::Bench, Kind::UpdatePreview}) {
-        EXPECT_TRUE(allowedFrom(kind, OpenSource::Environment));
-        EXPECT_FALSE(allowedFrom(kind, OpenSource::Link));
+        EXPECT_TRUE(allowedFrom(command(kind), OpenSource::Environment));
+        EXPECT_TRUE(allowedFrom(command(kind), OpenSource::Forwarded));
+        EXPECT_FALSE(allowedFrom(command(kind), OpenSource::Link));
     }
     for (Kind kind : {Kind::Editor, Kind::Palette, Kind::InstallUpdate, Kind::Settings}) {
-        EXPECT_TRUE(allowedFrom(kind, OpenSource::Link));
+        EXPECT_TRUE(allowedFrom(command(kind), OpenSource::Link));
     }
+    // A preview that loads a local file: only from TYPLARK_OPEN at start, or in a development build.
+    const auto withNotes = command(Kind::UpdatePreview, "/tmp/Typlark-2.0.html");
+    EXPECT_TRUE(allowedFrom(withNotes, OpenSource::Environment));
+    EXPECT_FALSE(allowedFrom(withNotes, OpenSource::Forwarded));
+    EXPECT_FALSE(allowedFrom(withNotes, OpenSource::Link));
+    EXPECT_TRUE(allowedFrom(withNotes, OpenSource::Forwarded, true));
 }
 
 TEST(AppLink, LinkGrammar)

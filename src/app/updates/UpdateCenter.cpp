@@ -11,6 +11,7 @@
 #include "FeedUpdater.h"
 #include "UpdateController.h"
 #include "UpdateInstaller.h"
+#include "UpdateNotesView.h"
 #include "UpdateSite.h"
 #include "UpdateWindow.h"
 #include "app/AppController.h"
@@ -57,7 +58,10 @@ std::string withoutTrailingSlash(std::string path)
 
 } // namespace
 
-UpdateCenter::UpdateCenter(AppController& app) : m_app(app) {}
+UpdateCenter::UpdateCenter(AppController& app)
+    : m_app(app)
+{
+}
 
 UpdateCenter::~UpdateCenter() = default;
 
@@ -70,26 +74,25 @@ UpdateController& UpdateCenter::controller()
     const std::string key = publicKey(facts);
     const std::string bundle = withoutTrailingSlash(facts.bundlePath);
     AppController& app = m_app;
-    UpdateDriverContext driver{
-        app.recorder(),
-        app.clock(),
-        AppController::version(),
-        [&app] { return app.store().settings().updates; },
-        [](const QString& url) {
-            if (UpdateNotesView::opensOutside(QUrl(url))) {
-                QDesktopServices::openUrl(QUrl(url));
-            }
-        },
-        [&app](UpdateSession& session) {
-            return std::make_unique<UpdateWindowController>(session, [&app](QWidget* window) {
-                if (app.windows() != nullptr) {
-                    app.windows()->present(window);
-                } else {
-                    window->show();
-                }
-                app.registerWindow("update", window);
-            });
-        }};
+    UpdateDriverContext driver{app.recorder(),
+                               app.clock(),
+                               AppController::version(),
+                               [&app] { return app.store().settings().updates; },
+                               [](const QString& url) {
+                                   if (UpdateNotesView::opensOutside(QUrl(url))) {
+                                       QDesktopServices::openUrl(QUrl(url));
+                                   }
+                               },
+                               [&app](UpdateSession& session) {
+                                   return std::make_unique<UpdateWindowController>(session, [&app](QWidget* window) {
+                                       if (app.windows() != nullptr) {
+                                           app.windows()->present(window);
+                                       } else {
+                                           window->show();
+                                       }
+                                       app.registerWindow("update", window);
+                                   });
+                               }};
     auto makeUpdater = [&app, key, bundle](UpdaterDelegate& delegate, UpdateUserDriver& userDriver) {
         FeedUpdater::Config config{
             app.scheduler(),
@@ -111,10 +114,10 @@ UpdateController& UpdateCenter::controller()
             }};
         return std::make_unique<FeedUpdater>(std::move(config), delegate, userDriver);
     };
-    m_controller = std::make_unique<UpdateController>(UpdateController::Context{
-        app.store(), app.recorder(), app.scheduler(), app.clock(), std::move(facts), std::move(makeUpdater),
-        std::move(driver), [&app] { app.rememberSettingsPage(); }});
-    QObject::connect(m_controller.get(), &UpdateController::changed, [&app] { app.refreshStatusMenu(); });
+    m_controller = std::make_unique<UpdateController>(
+        UpdateController::Context{app.store(), app.recorder(), app.scheduler(), app.clock(), std::move(facts),
+                                  std::move(makeUpdater), std::move(driver), [&app] { app.rememberSettingsPage(); }});
+    QObject::connect(m_controller.get(), &UpdateController::changed, [&app] { app.refreshMenuBarState(); });
     return *m_controller;
 }
 
@@ -142,8 +145,8 @@ void UpdateCenter::checkForUpdates()
 
 void UpdateCenter::preview(const std::string& stage, const std::optional<std::string>& notesFile)
 {
-    controller().driver().preview(stage, notesFile ? std::optional<QString>(QString::fromStdString(*notesFile))
-                                                   : std::nullopt);
+    controller().driver().preview(
+        stage, notesFile ? std::optional<QString>(QString::fromStdString(*notesFile)) : std::nullopt);
 }
 
 std::optional<std::pair<std::string, std::string>> UpdateCenter::menuRow() const

@@ -100,7 +100,9 @@ void UpdateWindow::dismiss()
 
 void UpdateWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_dismissing) {
+    // A close we did not ask for ourselves (the application quitting) goes
+    // through, or it would hold the quit up.
+    if (m_dismissing || !event->spontaneous()) {
         event->accept();
         return;
     }

@@ -40,8 +40,7 @@ private:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
 // Another process gives no event to wait on: poll with a deadline.
-template <typename Condition>
-bool eventually(Condition condition, int ms = 30'000)
+template <typename Condition> bool eventually(Condition condition, int ms = 30'000)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
@@ -112,18 +111,18 @@ protected:
     // Offers build 200 as version 2.0, signed unless `tamper` is set.
     void offer(bool tamper)
     {
-        QByteArray archive = makeArchive({{"Typlark", AE_IFDIR},
-                                          {"Typlark/typlark", AE_IFREG, binary.toStdString(), "", 0755},
-                                          {"Typlark/typlark.bundle", AE_IFREG, "id=com.fernquist.typlark\nbuild=200\n"}});
+        QByteArray archive = makeArchive(
+            {{"Typlark", AE_IFDIR},
+             {"Typlark/typlark", AE_IFREG, binary.toStdString(), "", 0755},
+             {"Typlark/typlark.bundle", AE_IFREG, "id=com.fernquist.typlark\nbuild=200\n"}});
         const std::string signature = sign(archive, keys);
         if (tamper) {
             archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x40);
         }
         const std::string feed = "<rss><channel><item><version>200</version><shortVersionString>2.0"
                                  "</shortVersionString><enclosure url=\""
-                               + server.url("/Typlark-2.0.tar.xz") + "\" length=\""
-                               + std::to_string(archive.size()) + "\" edSignature=\"" + signature
-                               + "\"/></item></channel></rss>";
+            + server.url("/Typlark-2.0.tar.xz") + "\" length=\"" + std::to_string(archive.size()) + "\" edSignature=\""
+            + signature + "\"/></item></channel></rss>";
         server.serve("/appcast.xml", {feed});
         server.serve("/Typlark-2.0.tar.xz", {archive.toStdString()});
     }

@@ -101,11 +101,14 @@ TEST(UpdateWindow, EscapeAndCloseAskTheSession)
     w.show();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&w, &escape);
-    w.close();
-    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(w.isVisible()); // only the driver really closes it
     w.dismiss();
     EXPECT_FALSE(w.isVisible());
+    // Quitting closes every window: this one never holds that up.
+    w.show();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(cancels, 1);
 }
 
 TEST(UpdateWindow, TextsOfProgressVersionAndNotes)
