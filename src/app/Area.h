@@ -13,6 +13,7 @@
 namespace typlark::app {
 
 class AppController;
+class UpdateStatus;
 
 // The areas of the application that own windows of their own. Each is one
 // object in its folder of src/app, made from one line of the area table
@@ -106,6 +107,8 @@ public:
     virtual void preview(const std::string& stage, const std::optional<std::string>& notesFile) = 0;
     // Title and subtitle of the tray menu's update row, while an update is offered.
     virtual std::optional<std::pair<std::string, std::string>> menuRow() const = 0;
+    // The state and actions the settings window's Updates section shows.
+    virtual UpdateStatus& status() = 0;
 };
 
 // One line of the area table.

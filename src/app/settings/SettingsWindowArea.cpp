@@ -219,6 +219,9 @@ SettingsServices SettingsWindowArea::makeServices()
         };
     }
 
+    if (auto* updates = dynamic_cast<UpdatesArea*>(app.area(AreaKind::updates))) {
+        s.updates = &updates->status();
+    }
     s.showLog = [&app] { app.showLog(); };
     s.reveal = [](const QString& path) { revealInFiles(path); };
     return s;

@@ -13,6 +13,7 @@
 #include "UpdateInstaller.h"
 #include "UpdateNotesView.h"
 #include "UpdateSite.h"
+#include "UpdateStatusAdapter.h"
 #include "UpdateWindow.h"
 #include "app/AppController.h"
 #include "app/windows/MoveToApplications.h"
@@ -147,6 +148,14 @@ void UpdateCenter::preview(const std::string& stage, const std::optional<std::st
 {
     controller().driver().preview(
         stage, notesFile ? std::optional<QString>(QString::fromStdString(*notesFile)) : std::nullopt);
+}
+
+UpdateStatus& UpdateCenter::status()
+{
+    if (!m_status) {
+        m_status = std::make_unique<UpdateStatusAdapter>(controller());
+    }
+    return *m_status;
 }
 
 std::optional<std::pair<std::string, std::string>> UpdateCenter::menuRow() const

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Area.h"
+#include "app/settings/UpdateStatus.h"
 
 namespace typlark::app {
 
@@ -20,6 +21,8 @@ class UpdateCenter final : public UpdatesArea {
 public:
     explicit UpdateCenter(AppController& app);
     ~UpdateCenter() override;
+    UpdateCenter(const UpdateCenter&) = delete;
+    UpdateCenter& operator=(const UpdateCenter&) = delete;
 
     void start(std::string_view step) override;
     void show() override;
@@ -27,12 +30,14 @@ public:
     void checkForUpdates() override;
     void preview(const std::string& stage, const std::optional<std::string>& notesFile) override;
     std::optional<std::pair<std::string, std::string>> menuRow() const override;
+    UpdateStatus& status() override;
 
     UpdateController& controller();
 
 private:
     AppController& m_app;
     std::unique_ptr<UpdateController> m_controller;
+    std::unique_ptr<UpdateStatus> m_status;
 };
 
 } // namespace updates

@@ -186,8 +186,20 @@ std::optional<std::string> UpdateController::feedURL()
     return m_context.facts.testFeedURL ? m_context.facts.testFeedURL : m_context.facts.feedURL;
 }
 
+bool UpdateController::configureUpdater(bool automaticChecks, bool automaticDownloads, std::chrono::seconds interval)
+{
+    if (!m_updater) {
+        return false;
+    }
+    m_updater->setAutomaticallyChecks(automaticChecks);
+    m_updater->setAutomaticallyDownloads(automaticChecks && automaticDownloads);
+    m_updater->setCheckInterval(interval);
+    return true;
+}
+
 void UpdateController::foundValidUpdate(const UpdateItem& item)
 {
+    m_offeredNotes = item.fullReleaseNotesURL.empty() ? item.releaseNotesURL : item.fullReleaseNotesURL;
     markChecked();
     setFailed(false);
     setAvailability(core::UpdateAvailability::available(item.displayVersion));

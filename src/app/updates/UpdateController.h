@@ -59,6 +59,10 @@ public:
     const core::UpdateAvailability& availability() const { return m_availability; }
     bool failed() const { return m_failed; }
     bool canUpdate() const { return m_context.facts.canUpdate(); }
+    // The release notes of the offered version, when the feed names them.
+    const std::string& offeredNotes() const { return m_offeredNotes; }
+    // Hands the automatic-update settings to the updater; false before it exists.
+    bool configureUpdater(bool automaticChecks, bool automaticDownloads, std::chrono::seconds interval);
 
     void start();
     void checkForUpdates();
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<UpdateDriver> m_driver;
     std::unique_ptr<Updater> m_updater;
     core::TaskHandle m_launchCheck;
+    std::string m_offeredNotes;
 };
 
 } // namespace typlark::app::updates

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "UpdateFixture.h"
+#include "app/updates/UpdateStatusAdapter.h"
 
 using namespace typlark::app::updates;
 using namespace typlark::app::updates::testing;
@@ -151,6 +152,36 @@ TEST(UpdateController, FailedStartIsRetriedOnNextUse)
     f.startFails = false;
     controller->install();
     EXPECT_EQ(f.calls.back(), "interactive");
+}
+
+} // namespace
+
+namespace {
+
+TEST(UpdateStatusAdapter, SettingsSeeTheControllersState)
+{
+    ControllerFixture f;
+    auto controller = f.make(installed());
+    UpdateStatusAdapter status(*controller);
+    int changes = 0;
+    auto subscription = status.changed.subscribe([&] { ++changes; });
+    EXPECT_EQ(status.statusLine(), "Typlark checks once a day.");
+    UpdateItem item;
+    item.displayVersion = "1.3";
+    item.releaseNotesURL = "file:///etc/passwd";
+    controller->foundValidUpdate(item);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(status.availability(), typlark::app::UpdateStatus::Availability::available);
+    EXPECT_EQ(status.statusLine(), "v1.3 is available.");
+    EXPECT_FALSE(status.releaseNotes()); // only web pages
+    item.fullReleaseNotesURL = "https://updates.example/1.3.html";
+    controller->foundValidUpdate(item);
+    EXPECT_EQ(status.releaseNotes(), QUrl("https://updates.example/1.3.html"));
+    EXPECT_FALSE(status.configureUpdater(true, true, 86400)); // no updater yet
+    controller->checkForUpdates();
+    EXPECT_TRUE(status.configureUpdater(false, true, 3600));
+    EXPECT_EQ(f.calls.back(), "interval 3600");
+    EXPECT_EQ(f.calls[f.calls.size() - 2], "downloads off");
 }
 
 } // namespace
