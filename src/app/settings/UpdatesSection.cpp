@@ -133,17 +133,13 @@ UpdatesSection::UpdatesSection(SettingsServices& services, SavedToast& toast, QW
     }
 
     if (services.updates) {
-        m_statusObserver = services.updates->changed.connect([this] { showStatus(); });
+        // A subscription: the update controller may go before this page.
+        m_statusObserver = services.updates->changed.subscribe([this] { showStatus(); });
     }
     refresh();
 }
 
-UpdatesSection::~UpdatesSection()
-{
-    if (m_services.updates) {
-        m_services.updates->changed.disconnect(m_statusObserver);
-    }
-}
+UpdatesSection::~UpdatesSection() = default;
 
 void UpdatesSection::edit(const std::function<void(core::UpdateSettings&)>& change, bool reconfigure)
 {

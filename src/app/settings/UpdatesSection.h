@@ -5,6 +5,7 @@
 
 #include "app/settings/SettingsServices.h"
 #include "core/Settings.h"
+#include "core/Signal.h"
 
 class QVBoxLayout;
 
@@ -52,7 +53,7 @@ private:
     ui::Button* m_notes = nullptr;
     ui::Button* m_install = nullptr;
     ui::TokenLabel* m_note = nullptr;
-    int m_statusObserver = 0;
+    core::Subscription m_statusObserver;
 };
 
 } // namespace typlark::app
