@@ -195,7 +195,7 @@ TEST_F(UpdateEndToEnd, ATamperedArchiveIsRefusedAndTheOldCopyStillStarts)
 
     ASSERT_TRUE(eventually([&] { return readFile(log).contains("update error: TyplarkUpdater 3001"); }))
         << readFile(log).toStdString();
-    EXPECT_TRUE(readFile(log).contains("update window: failed"));
+    EXPECT_TRUE(eventually([&] { return readFile(log).contains("update window: failed"); }));
     EXPECT_TRUE(readFile(app + "/typlark.bundle").contains("build=100"));
     EXPECT_EQ(process->state(), QProcess::Running);
 
