@@ -18,15 +18,11 @@ using namespace typlark;
 
 namespace {
 
+// The application lives in main(): a static one would be torn down after
+// Qt's own clean-up has run, and crash on the way out.
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "bench_settings";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    (void)offscreen;
-    static QApplication app(argc, argv);
-    return app;
+    return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // A library of its own and no desktop services: what the window costs by itself.
@@ -93,3 +89,13 @@ static void BM_SettingsSwitchTab(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SettingsSwitchTab)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
