@@ -6,11 +6,9 @@
 #include <QFile>
 #include <QSettings>
 #include <QUrl>
-#include <unistd.h>
 
 #include "FeedUpdater.h"
 #include "UpdateController.h"
-#include "UpdateInstaller.h"
 #include "UpdateNotesView.h"
 #include "UpdateSite.h"
 #include "UpdateStatusAdapter.h"
@@ -101,7 +99,10 @@ UpdateController& UpdateCenter::controller()
             AppController::version(),
             key,
             bundle,
-            [](const std::string& executable) { return UpdateInstaller::relaunchAfter(::getpid(), executable); },
+            [](const std::string& executable) {
+                return MoveToApplications::startAfterExit(QString::fromStdString(executable),
+                                                          QCoreApplication::applicationPid());
+            },
             [](const std::string& path) {
                 QString error;
                 if (!MoveToApplications::FileOps::real().trash(QString::fromStdString(path), error)) {

@@ -3,13 +3,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace typlark::app::updates::UpdateInstaller {
@@ -83,45 +79,6 @@ SwapResult swap(const std::string& installed, const std::string& replacement)
     result.ok = true;
     result.previous = aside;
     return result;
-}
-
-bool relaunchAfter(pid_t pid, const std::string& executable)
-{
-    // Everything the helper needs is prepared before fork: after it, only
-    // system calls run.
-    const int oldProcess = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    const std::string path = executable;
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    const pid_t child = ::fork();
-    if (child < 0) {
-        if (oldProcess >= 0) {
-            ::close(oldProcess);
-        }
-        return false;
-    }
-    if (child == 0) {
-        ::setsid();
-        if (::fork() != 0) {
-            ::_exit(0);
-        }
-        if (oldProcess >= 0) {
-            pollfd wait{oldProcess, POLLIN, 0};
-            ::poll(&wait, 1, 15'000);
-            ::close(oldProcess);
-        } else {
-            for (int i = 0; i < 150 && ::kill(pid, 0) == 0; ++i) {
-                ::usleep(100'000);
-            }
-        }
-        ::execv(path.c_str(), argv);
-        ::_exit(127);
-    }
-    if (oldProcess >= 0) {
-        ::close(oldProcess);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace typlark::app::updates::UpdateInstaller

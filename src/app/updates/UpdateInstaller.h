@@ -2,12 +2,12 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 
 namespace typlark::app::updates {
 
-// Puts an unpacked update in place of the installed application folder and
-// starts the new copy once this process has ended.
+// Puts an unpacked update in place of the installed application folder. The
+// new copy is started the way a move into Applications starts it
+// (MoveToApplications::startAfterExit).
 namespace UpdateInstaller {
 
 // The unpacked folder may hold the application folder itself ("Typlark/")
@@ -25,10 +25,6 @@ struct SwapResult {
 // Moves the installed folder aside and the new one into its place with
 // no-replace renames; on any failure the installed copy is put back.
 SwapResult swap(const std::string& installed, const std::string& replacement);
-
-// Starts a detached helper that waits for `pid` to end (15 s at most) and
-// then starts `executable`. False when the helper could not be started.
-bool relaunchAfter(pid_t pid, const std::string& executable);
 
 } // namespace UpdateInstaller
 
