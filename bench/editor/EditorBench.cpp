@@ -125,23 +125,36 @@ struct Harness {
     }
 };
 
-// Typing a word into the search field of "All Snippets", one keystroke per
-// iteration (the lower-cased search fields were made by an earlier search).
+// One keystroke in the search field of "All Snippets", from the text before
+// it to the text after (the lower-cased search fields were made by an
+// earlier search): typing on, the first letter, deleting one, and a word
+// that matches nothing.
+struct Keystroke {
+    const char* before;
+    const char* after;
+};
+const Keystroke kKeystrokes[] = {
+    {"repo", "repor"}, {"", "r"}, {"report", "repor"}, {"a", "zqxj"}, {"straß", "STRASSE"},
+};
+
 void BM_SearchKeystroke(benchmark::State& state)
 {
-    Harness h(200, 100);
-    const std::vector<std::string> typed = {"",   "r", "re", "rep", "repo", "repor", "report", "repo",
-                                            "re", "",  "s",  "st",  "str",  "stra",  "straß",  "STRASSE"};
+    static Harness h(200, 100);
+    const Keystroke& keystroke = kKeystrokes[state.range(0)];
+    state.SetLabel(std::string("\"") + keystroke.before + "\" to \"" + keystroke.after + "\"");
     h.model->setSearch("warm up");
-    std::size_t i = 0;
     std::size_t shown = 0;
     for (auto _ : state) {
-        h.model->setSearch(typed[i++ % typed.size()]);
+        state.PauseTiming();
+        h.model->setSearch(keystroke.before);
+        (void)h.model->snippets();
+        state.ResumeTiming();
+        h.model->setSearch(keystroke.after);
         shown += h.model->snippets().size();
     }
     benchmark::DoNotOptimize(shown);
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->DenseRange(0, std::size(kKeystrokes) - 1)->Unit(benchmark::kMillisecond);
 
 // The first search after a commit changed one snippet: only its search
 // fields are made again.

@@ -48,8 +48,7 @@ void EditorModel::setGroupID(const std::optional<core::Uuid>& id)
         return;
     }
     m_groupID = id;
-    m_base.reset();
-    invalidateList();
+    invalidateBase();
     emit groupIDChanged();
     emit snippetsChanged();
     commit();
@@ -143,9 +142,16 @@ void EditorModel::record(core::FlightKind kind, std::string_view message)
 
 void EditorModel::invalidateList()
 {
+    // The last filter result stays: a longer query only narrows it.
     m_list.reset();
+}
+
+void EditorModel::invalidateBase()
+{
+    m_base.reset();
     m_filtered.reset();
     m_filteredQuery.clear();
+    m_list.reset();
 }
 
 void EditorModel::storeChanged(core::StoreChange change)
@@ -154,8 +160,7 @@ void EditorModel::storeChanged(core::StoreChange change)
         return;
     }
     // The sort lives in the settings, so a settings change may reorder too.
-    m_base.reset();
-    invalidateList();
+    invalidateBase();
     m_conflictTexts.reset();
     if (m_batchDepth > 0) {
         m_storeChangedInBatch = true;

@@ -214,6 +214,7 @@ private:
     void rebuildMatcher();
     void record(core::FlightKind kind, std::string_view message);
     void invalidateList();
+    void invalidateBase();
 
     const std::vector<EntryRef>& baseList() const;
     EntryRef entryFor(const core::Snippet& snippet) const;
