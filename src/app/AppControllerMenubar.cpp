@@ -163,7 +163,12 @@ QMenuBar* AppController::makeMainMenu(QWidget* window)
     a.openEditor = [this] { showEditor(std::nullopt); };
     a.importSnippets = [this] { showImport(); };
     a.exportSnippets = [this] { showExport(); };
-    a.newGroup = [this] { showEditor(std::nullopt); };
+    a.newGroup = [this] {
+        showEditor(std::nullopt);
+        if (auto* editor = areaAs<EditorArea>(AreaKind::editor)) {
+            editor->newGroup();
+        }
+    };
     a.findReplace = [this] { showFindReplace(); };
     a.statistics = [this] { showStatistics(); };
     a.suggestions = [this] { showSuggestions(); };

@@ -52,6 +52,10 @@ void AppController::refreshMenuBarState()
 
 void AppController::saveNow()
 {
+    // Drafts first (the editor's edit still in its pause), then the flush.
+    for (const auto& area : m_areas) {
+        area->saveNow();
+    }
     if (auto flushed = m_store->flush(); !flushed) {
         m_recorder->error("flush at session end", flushed.error());
     }

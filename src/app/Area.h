@@ -48,6 +48,9 @@ public:
     // At quit, in table order, before the library's final flush: commit
     // drafts, stop background work.
     virtual void quit() { }
+    // When the session ends or the X connection broke, before the library's
+    // flush: write drafts now (nothing is stopped; the process may go on).
+    virtual void saveNow() { }
     // Opens (or raises) the area's main window.
     virtual void show() { }
 };
@@ -85,6 +88,8 @@ public:
     virtual void showConflicts() = 0;
     virtual void showFindReplace() = 0;
     virtual void newSnippet() = 0;
+    // The main menu's "New Group": a new group, shown in the editor.
+    virtual void newGroup() = 0;
 };
 
 // The import and export sheets; the controller has shown the editor just

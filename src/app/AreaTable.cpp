@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "editor/SnippetEditorArea.h"
 #include "palette/PaletteArea.h"
 #include "settings/SettingsWindowArea.h"
 #include "suggestions/SuggestionsArea.h"
@@ -19,6 +20,7 @@ std::span<const AreaEntry> areaTable()
 {
     static const std::vector<AreaEntry> table{
         {AreaKind::sync, &makeSyncArea},
+        {AreaKind::editor, &makeEditorArea},
         {AreaKind::settings, &makeSettingsArea},
         {AreaKind::palette, &makePaletteArea},
         {AreaKind::suggestions, &makeSuggestionsArea},

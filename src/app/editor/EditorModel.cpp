@@ -23,12 +23,12 @@ EditorModel::EditorModel(Dependencies dependencies, QObject* parent)
     , m_expansion(dependencies.expansion)
     , m_undo(std::make_unique<QUndoStack>())
 {
-    m_storeConnection = m_store.changed.connect([this](core::StoreChange change) { storeChanged(change); });
+    m_storeSubscription = m_store.changed.subscribe([this](core::StoreChange change) { storeChanged(change); });
 }
 
 EditorModel::~EditorModel()
 {
-    m_store.changed.disconnect(m_storeConnection);
+    m_storeSubscription.reset();
     m_commitTask.cancel();
     // The commands hold the model; they go before it.
     m_undo.reset();

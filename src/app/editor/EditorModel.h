@@ -22,6 +22,7 @@
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
 #include "core/Scheduler.h"
+#include "core/Signal.h"
 #include "core/Snippet.h"
 #include "core/SnippetGroup.h"
 #include "core/SortSpec.h"
@@ -249,7 +250,7 @@ private:
     std::unique_ptr<QUndoStack> m_undo;
     int m_batchDepth = 0;
     bool m_storeChangedInBatch = false;
-    int m_storeConnection = 0;
+    core::Subscription m_storeSubscription;
     // The commit task checks it after its wait: the model may be gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/editor/AppExpansionLink.h"
+
+#include "app/AppController.h"
+#include "app/expansion/ExpansionController.h"
+
+namespace typlark::app {
+
+void AppExpansionLink::rebuildMatcher()
+{
+    if (ExpansionController* expansion = m_app.expansion()) {
+        expansion->rebuildMatcher();
+    }
+}
+
+const std::vector<matcher::Conflict>& AppExpansionLink::conflicts() const
+{
+    const ExpansionController* expansion = m_app.expansion();
+    return expansion ? expansion->conflicts() : m_none.conflicts();
+}
+
+const std::vector<matcher::ConflictCluster>& AppExpansionLink::conflictClusters() const
+{
+    const ExpansionController* expansion = m_app.expansion();
+    return expansion ? expansion->conflictClusters() : m_none.conflictClusters();
+}
+
+} // namespace typlark::app

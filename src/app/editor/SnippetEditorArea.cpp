@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/editor/SnippetEditorArea.h"
+
+#include "app/AppController.h"
+#include "app/windows/WindowRegistry.h"
+
+namespace typlark::app {
+
+SnippetEditorArea::SnippetEditorArea(AppController& app)
+    : m_app(app)
+    , m_link(app)
+{
+}
+
+SnippetEditorArea::~SnippetEditorArea() = default;
+
+EditorWindowController& SnippetEditorArea::ensure()
+{
+    if (!m_controller) {
+        EditorWindowController::Dependencies deps{
+            EditorModel::Dependencies{m_app.store(), m_app.recorder(), m_app.scheduler(), m_app.clock(), m_link},
+            [this](QWidget* window) { return m_app.makeMainMenu(window); },
+            [this](QWidget* window) {
+                if (WindowRegistry* windows = m_app.windows()) {
+                    windows->present(window);
+                } else {
+                    window->show();
+                }
+            },
+        };
+        m_controller = std::make_unique<EditorWindowController>(std::move(deps));
+    }
+    return *m_controller;
+}
+
+void SnippetEditorArea::show(const std::optional<core::Uuid>& selecting)
+{
+    EditorWindowController& editor = ensure();
+    editor.show(selecting);
+    m_app.registerWindow("editor", &editor.window());
+}
+
+void SnippetEditorArea::showConflicts()
+{
+    ensure().model().setSheet(EditorSheet{EditorSheet::Issues{}});
+}
+
+void SnippetEditorArea::showFindReplace()
+{
+    ensure().showFindReplace();
+}
+
+void SnippetEditorArea::newSnippet()
+{
+    ensure().model().newSnippet();
+}
+
+void SnippetEditorArea::newGroup()
+{
+    ensure().model().newGroup();
+}
+
+void SnippetEditorArea::commit()
+{
+    if (m_controller) {
+        m_controller->model().commit();
+    }
+}
+
+void SnippetEditorArea::quit()
+{
+    commit();
+}
+
+void SnippetEditorArea::saveNow()
+{
+    commit();
+}
+
+std::unique_ptr<Area> makeEditorArea(AppController& app)
+{
+    return std::make_unique<SnippetEditorArea>(app);
+}
+
+} // namespace typlark::app
