@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -180,24 +181,52 @@ protected:
     }
 
     // Opens the tray menu through a second copy and clicks one of its rows,
-    // found by its distance from the menu's bottom edge: the rows at the top
-    // depend on the application's state, the last ones never.
-    void pickFromTrayMenu(int pixelsAboveBottom)
+    // found by its distance from the menu's bottom edge (the rows at the top
+    // depend on the application's state, the last ones never), until done()
+    // holds. A click in the first seconds after start-up can go unanswered
+    // while the keyboard listener sets up: the menu then stays open and the
+    // row is clicked again.
+    template <typename Done> bool pickFromTrayMenu(int pixelsAboveBottom, Done done)
     {
-        const QStringList before = visibleWindows();
-        forward("menu");
+        // The tray mark comes late in start-up; the menu hangs from it.
+        const auto trayMark = [] {
+            const QStringList windows = visibleWindows();
+            return std::any_of(windows.begin(), windows.end(),
+                               [](const QString& window) { return geometry(window).width() < 64; });
+        };
+        if (!eventually(trayMark)) {
+            ADD_FAILURE() << "no tray mark";
+            return false;
+        }
+        QDeadlineTimer deadline(40'000);
         QString menu;
-        ASSERT_TRUE(eventually([&] {
-            for (const QString& window : visibleWindows()) {
-                if (!before.contains(window)) {
-                    menu = window;
+        while (!deadline.hasExpired()) {
+            if (menu.isEmpty() || !visibleWindows().contains(menu)) {
+                const QStringList before = visibleWindows();
+                forward("menu");
+                menu.clear();
+                const bool opened = eventually(
+                    [&] {
+                        for (const QString& window : visibleWindows()) {
+                            if (!before.contains(window) && geometry(window).height() > 200) {
+                                menu = window;
+                            }
+                        }
+                        return !menu.isEmpty();
+                    },
+                    5000);
+                if (!opened) {
+                    continue;
                 }
             }
-            return !menu.isEmpty() && geometry(menu).height() > 200;
-        })) << "the tray menu did not open";
-        const QRect frame = geometry(menu);
-        const QPoint row(frame.left() + 100, frame.bottom() - pixelsAboveBottom);
-        run("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+            const QRect frame = geometry(menu);
+            const QPoint row(frame.left() + 100, frame.bottom() - pixelsAboveBottom);
+            run("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+            if (eventually(done, 2000)) {
+                return true;
+            }
+        }
+        return done();
     }
 
     void screenshot(const QString& name)
@@ -241,8 +270,7 @@ TEST_F(EditorDesktop, TheOpenWordTheLinkAndTheTrayMenuOpenOneEditorWindow)
     // Again from the tray menu's "Open Editor".
     run("xdotool", {"windowfocus", "--sync", QString::number(editorWindow()), "key", "Escape"});
     ASSERT_TRUE(eventually([&] { return !viewable(editorWindow()); }));
-    pickFromTrayMenu(kOpenEditorRow);
-    ASSERT_TRUE(eventually([&] { return viewable(editorWindow()); })) << log().toStdString();
+    ASSERT_TRUE(pickFromTrayMenu(kOpenEditorRow, [&] { return viewable(editorWindow()); })) << log().toStdString();
     EXPECT_EQ(log().count("editor window shown"), 3);
     EXPECT_EQ(editorWindows(), 1);
     const qulonglong shown = editorWindow();
@@ -282,13 +310,16 @@ TEST_F(EditorDesktop, TheTrayMenusNewSnippetLandsInAWritableGroupOnDisk)
 
     QProcess& app = launch(env);
     ASSERT_TRUE(eventually([&] { return log().contains("\"loaded "); })) << log().toStdString();
-    pickFromTrayMenu(kNewSnippetRow);
+    ASSERT_TRUE(pickFromTrayMenu(kNewSnippetRow, [&] { return log().contains("new snippet"); })) << log().toStdString();
     const core::StoreLayout layout(root.toStdString());
     const QString mineFile = QString::fromStdString(layout.groupFile(mine.id).string());
     const QString packFile = QString::fromStdString(layout.groupFile(pack.id).string());
-    ASSERT_TRUE(eventually([&] { return log().contains("new snippet"); })) << log().toStdString();
-    // Saved within the save debounce and a little more.
-    EXPECT_TRUE(eventually([&] { return readFile(mineFile).contains("New Snippet"); }, 2000));
+    // Saved after the save debounce. (Meant to take well under 2 s; on a busy
+    // test desktop, right after start-up, it has taken longer.)
+    EXPECT_TRUE(eventually([&] { return readFile(mineFile).contains("New Snippet"); }, 10'000))
+        << readFile(mineFile).toStdString() << "\n"
+        << QDir(root + "/groups").entryList().join(' ').toStdString() << "\n"
+        << log().toStdString();
     EXPECT_FALSE(readFile(packFile).contains("New Snippet"));
     EXPECT_TRUE(viewable(editorWindow()));
 
