@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "../core/FileSizeLimit.h"
 #include "../core/StoreFixture.h"
 #include "importers/ImportApplier.h"
 
@@ -251,23 +252,22 @@ TEST_F(ImportApplierTest, ReadOnlyGroupsAreNeverMergeTargets)
 
 TEST_F(ImportApplierTest, FailedFinalFlushLeavesTheLibraryAsItWas)
 {
-    // The store now steps around a name already on disk, so a folder in the
-    // way no longer makes the flush fail; this needs another way to fail it.
-    GTEST_SKIP() << "needs a new way to make the final flush fail";
     ASSERT_TRUE(store().load());
     store().add(makeGroup("Work", 1, {makeSnippet("w", "work")}));
     ASSERT_TRUE(store().flush());
-
-    auto created = makeGroup("New", 0, {makeSnippet("n", "new")});
-    // A folder where the new group's file must go: its write fails, as on
-    // a full disk, even for root.
-    std::filesystem::create_directories(layout().groupFile(created.id));
     const auto diskBefore = libraryOnDisk(dir.path());
     const auto memoryBefore = store().groups();
 
+    // The merged group still fits on the disk and is written; the new one
+    // does not, and with it the final flush fails halfway.
+    auto created = makeGroup("New", 0, {makeSnippet("n", std::string(64 * 1024, 'x'))});
     core::BackupManager backups(layout());
-    auto result = ImportApplier::apply(makePlan({makeGroup("WORK", 0, {makeSnippet("x", "merged")}), created}), store(),
-                                       &backups, "1.0");
+    core::Result<ImportOutcome, importers::ApplyError> result = ImportOutcome{};
+    {
+        const FileSizeLimit full(16 * 1024);
+        result = ImportApplier::apply(makePlan({makeGroup("WORK", 0, {makeSnippet("x", "merged")}), created}), store(),
+                                      &backups, "1.0");
+    }
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().storeError());
     EXPECT_FALSE(result.error().message().empty());
