@@ -10,6 +10,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "app/editor/EditorSheetHost.h"
 #include "ui/Metrics.h"
 
 namespace typlark::app {
@@ -72,6 +73,7 @@ EditorWindowController::EditorWindowController(Dependencies dependencies)
     , m_model(std::make_unique<EditorModel>(m_dependencies.model))
 {
     m_window = std::make_unique<EditorWindow>(*this);
+    m_sheetHost = new EditorSheetHost(*m_model, m_dependencies.model.store, m_sheets, *m_window);
 }
 
 EditorWindowController::~EditorWindowController()

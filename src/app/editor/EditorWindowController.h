@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/editor/EditorModel.h"
+#include "app/editor/EditorSheetRegistry.h"
 #include "app/windows/EscapableWindow.h"
 #include "core/Uuid.h"
 
@@ -13,6 +14,7 @@ class QMenuBar;
 
 namespace typlark::app {
 
+class EditorSheetHost;
 class EditorWindowController;
 
 // The editor's window: the desktop's own title bar and frame, the main menu
@@ -61,6 +63,9 @@ public:
 
     EditorModel& model() { return *m_model; }
     EditorWindow& window() { return *m_window; }
+    // The sheets the window can show; register before the first request.
+    EditorSheetRegistry& sheetRegistry() { return m_sheets; }
+    EditorSheetHost& sheetHost() { return *m_sheetHost; }
 
     // Brings the window forward; with an id, shows that snippet in its
     // group, alone in the selection, with the search cleared.
@@ -75,8 +80,11 @@ private:
     friend class EditorWindow;
 
     Dependencies m_dependencies;
+    EditorSheetRegistry m_sheets;
     std::unique_ptr<EditorModel> m_model;
     std::unique_ptr<EditorWindow> m_window;
+    // Owned by the window (a child object).
+    EditorSheetHost* m_sheetHost = nullptr;
 };
 
 } // namespace typlark::app

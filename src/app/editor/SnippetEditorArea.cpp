@@ -2,6 +2,7 @@
 #include "app/editor/SnippetEditorArea.h"
 
 #include "app/AppController.h"
+#include "app/editor/sheets/EditorSheets.h"
 #include "app/windows/WindowRegistry.h"
 
 namespace typlark::app {
@@ -29,6 +30,7 @@ EditorWindowController& SnippetEditorArea::ensure()
             },
         };
         m_controller = std::make_unique<EditorWindowController>(std::move(deps));
+        registerEditorSheets(m_controller->sheetRegistry());
     }
     return *m_controller;
 }

@@ -106,6 +106,9 @@ TEST_F(EditorWindowTest, FindFocusesTheFilterOnlyWithoutASheet)
     find->trigger();
     EXPECT_EQ(editor().filterFocusRequest(), 1);
 
+    controller->sheetRegistry().add(app::EditorSheetCase::packs, [](const app::EditorSheetContext& context) {
+        return std::make_unique<QDialog>(context.parent);
+    });
     editor().setSheet(EditorSheet{EditorSheet::Packs{}});
     find->trigger();
     EXPECT_EQ(editor().filterFocusRequest(), 1);
@@ -133,6 +136,11 @@ TEST_F(EditorWindowTest, FindFocusesTheFilterOnlyWithoutASheet)
 
 TEST_F(EditorWindowTest, FindAndReplaceReplacesAnotherSheet)
 {
+    for (auto sheetCase : {app::EditorSheetCase::issues, app::EditorSheetCase::findReplace}) {
+        controller->sheetRegistry().add(sheetCase, [](const app::EditorSheetContext& context) {
+            return std::make_unique<QDialog>(context.parent);
+        });
+    }
     editor().setSheet(EditorSheet{EditorSheet::Issues{}});
     controller->showFindReplace();
     ASSERT_TRUE(editor().sheet());

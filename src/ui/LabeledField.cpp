@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/LabeledField.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "ui/FieldFrame.h"
+#include "ui/Metrics.h"
+#include "ui/Palette.h"
+#include "ui/TokenLabel.h"
+#include "ui/Typo.h"
+
+namespace typlark::ui {
+
+namespace {
+
+class FieldBoxFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFieldFrame(p, *this, rect(), Metrics::radiusSmall);
+    }
+};
+
+} // namespace
+
+LabeledField::LabeledField(const QString& label, bool insetsContent, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_caption(new TokenLabel(label, Typo::labelTyped(), Palette::muted, this))
+    , m_box(new FieldBoxFrame(this))
+    , m_content(content)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(m_caption);
+    column->addWidget(m_box);
+    m_box->setFixedHeight(Metrics::controlHeight);
+    auto* row = new QHBoxLayout(m_box);
+    const int inset = insetsContent ? 8 : 0;
+    row->setContentsMargins(inset, 0, inset, 0);
+    row->setSpacing(0);
+    if (content) {
+        if (auto* edit = qobject_cast<QLineEdit*>(content)) {
+            // The box is the frame; the line edit draws only its text.
+            edit->setFrame(false);
+            edit->setTextMargins(0, 0, 0, 0);
+            QPalette p = edit->palette();
+            p.setColor(QPalette::Base, Qt::transparent);
+            edit->setPalette(p);
+            edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+        }
+        row->addWidget(content);
+    }
+}
+
+QString LabeledField::label() const
+{
+    return m_caption->fullText();
+}
+
+} // namespace typlark::ui
