@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenuBar>
 
 #include <fstream>
@@ -70,6 +71,12 @@ TEST_F(EditorShell, TheOpenersReachOneEditor)
     EXPECT_EQ(model().snippetID(), snippet);
     EXPECT_EQ(model().groupID(), group);
 
+    // Stand-ins for the sheets, which the shell only asks for.
+    for (auto sheetCase : {app::EditorSheetCase::findReplace, app::EditorSheetCase::issues}) {
+        area().controller()->sheetRegistry().add(sheetCase, [](const app::EditorSheetContext& context) {
+            return std::make_unique<QDialog>(context.parent);
+        });
+    }
     c.handleOpenRequest(std::string("find"));
     ASSERT_TRUE(model().sheet());
     EXPECT_EQ(model().sheet()->id(), "find");
