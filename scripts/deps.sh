@@ -21,7 +21,11 @@ PACKAGES=(
   # the throw-away test desktop
   xvfb xauth xdotool x11-utils xterm xclip trayer dbus dbus-x11 gnome-keyring
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 imagemagick fonts-dejavu-core
+  # the CouchDB-protocol test server (pouchdb-server, from npm below)
+  nodejs
 )
+# Debian's npm only where no npm command exists already.
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -35,4 +39,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Sync tests and the sync self-test talk to a CouchDB-protocol server.
+POUCHDB_VERSION=4.2.0
+cd "$(dirname "$0")/.."
+if [ ! -x build/tools/node_modules/.bin/pouchdb-server ] \
+  || ! grep -q "\"version\": \"$POUCHDB_VERSION\"" build/tools/node_modules/pouchdb-server/package.json 2>/dev/null; then
+  mkdir -p build/tools
+  npm install --no-audit --no-fund --prefix build/tools "pouchdb-server@$POUCHDB_VERSION"
 fi

@@ -31,6 +31,17 @@ public:
         task = nullptr;
     }
 
+    // Main thread only: runs the task after the delay, unless cancelled or
+    // closed first.
+    core::TaskHandle schedule(std::chrono::milliseconds delay, core::Scheduler::Task task)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_scheduler) {
+            return {};
+        }
+        return m_scheduler->schedule(delay, std::move(task));
+    }
+
     void close()
     {
         std::lock_guard lock(m_mutex);

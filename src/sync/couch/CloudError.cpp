@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/couch/CloudError.h"
+
+#include <curl/curl.h>
+
+#include "sync/couch/CouchDocument.h"
+
+namespace typlark::sync::couch {
+
+CloudError CloudError::network(int curlCode, std::string text)
+{
+    CloudError error;
+    switch (curlCode) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        error.m_code = networkUnavailable;
+        break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        error.m_code = cancelled;
+        break;
+    default:
+        // Timeouts, resets, empty answers, TLS failures.
+        error.m_code = networkFailure;
+        break;
+    }
+    error.m_curlCode = curlCode;
+    error.m_detail = std::move(text);
+    return error;
+}
+
+CloudError CloudError::http(long status, std::string reason, bool databaseLevel)
+{
+    CloudError error;
+    error.m_status = status;
+    error.m_detail = std::move(reason);
+    switch (status) {
+    case 401:
+        error.m_code = notAuthenticated;
+        break;
+    case 404:
+        error.m_code = databaseLevel ? zoneNotFound : unknownItem;
+        break;
+    case 409:
+        error.m_code = serverRecordChanged;
+        break;
+    case 429:
+        error.m_code = requestRateLimited;
+        break;
+    case 503:
+        error.m_code = serviceUnavailable;
+        break;
+    case 507:
+        error.m_code = quotaExceeded;
+        break;
+    default:
+        error.m_code = static_cast<int>(status);
+        break;
+    }
+    return error;
+}
+
+CloudError CloudError::cancel()
+{
+    CloudError error;
+    error.m_code = cancelled;
+    error.m_curlCode = CURLE_ABORTED_BY_CALLBACK;
+    error.m_detail = "cancelled";
+    return error;
+}
+
+std::string CloudError::logText() const
+{
+    if (m_status != 0) {
+        return "HTTP " + std::to_string(m_status);
+    }
+    return "network (" + m_detail + ")";
+}
+
+bool CloudError::retryable() const
+{
+    switch (m_code) {
+    case networkUnavailable:
+    case networkFailure:
+    case serviceUnavailable:
+    case requestRateLimited:
+    case zoneBusy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool isTlsFailure(int curlCode)
+{
+    switch (curlCode) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::string CloudError::describe() const
+{
+    if (m_status == 0 && isTlsFailure(m_curlCode)) {
+        return "The CouchDB server's certificate could not be checked (" + m_detail
+            + "). Changes are kept and sync once it can.";
+    }
+    switch (m_code) {
+    case networkUnavailable:
+    case networkFailure:
+        return "Offline. Changes are kept and sync when this computer is back online.";
+    case notAuthenticated:
+        return "No CouchDB account is set up, or the server refused its name and password. Enter them under "
+               "Settings \u25b8 Sync and sync starts by itself.";
+    case quotaExceeded:
+        return "Your CouchDB storage is full, so recent changes have not synced. They are safe on this computer.";
+    default:
+        break;
+    }
+    const std::string number = m_status != 0 ? std::to_string(m_status) : std::to_string(m_code);
+    return "CouchDB could not be reached (" + number + "). Changes are kept and sync later.";
+}
+
+} // namespace typlark::sync::couch

@@ -1,0 +1,636 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/couch/CloudLibrarySync.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/AtomicFile.h"
+#include "core/Schema.h"
+#include "sync/couch/GroupRecord.h"
+#include "sync/couch/ServerAddress.h"
+
+namespace typlark::sync::couch {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Outcome = LibraryReconciler::Outcome;
+
+namespace {
+
+// Group ids as the server names them: only the canonical upper-case form.
+std::optional<core::Uuid> groupId(const std::string& name)
+{
+    const auto id = core::Uuid::fromString(name);
+    if (!id || id->toString() != name) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+constexpr std::size_t maxBatchChanges = 100;
+constexpr std::size_t maxBatchBytes = std::size_t{8} * 1000 * 1000;
+
+const char* const storageFull =
+    "Your CouchDB storage is full, so recent changes have not synced. They are safe on this computer.";
+
+} // namespace
+
+std::shared_ptr<CloudLibrarySync> CloudLibrarySync::make(core::SnippetStore& store, const fs::path& stateDirectory,
+                                                         fs::path conflictsDirectory, std::string database,
+                                                         CouchAccount account, bool automaticSync, SyncContext context)
+{
+    return std::shared_ptr<CloudLibrarySync>(new CloudLibrarySync(store, stateDirectory, std::move(conflictsDirectory),
+                                                                  std::move(database), std::move(account),
+                                                                  automaticSync, std::move(context)));
+}
+
+CloudLibrarySync::CloudLibrarySync(core::SnippetStore& store, const fs::path& stateDirectory,
+                                   fs::path conflictsDirectory, std::string database, CouchAccount account,
+                                   bool automaticSync, SyncContext context)
+    : m_store(store)
+    , m_context(std::move(context))
+    , m_database(std::move(database))
+    , m_account(std::move(account))
+    , m_automatic(automaticSync)
+    , m_directory(stateDirectory / stateFolderName(m_database))
+    , m_reconciler(store, m_directory, std::move(conflictsDirectory), *m_context.samples, *m_context.clock)
+{
+}
+
+CloudLibrarySync::~CloudLibrarySync()
+{
+    std::fill(m_account.password.begin(), m_account.password.end(), '\0');
+}
+
+void CloudLibrarySync::say(const std::string& line) const
+{
+    if (log) {
+        log(line);
+    }
+}
+
+std::string CloudLibrarySync::describe(const CloudError& error)
+{
+    if (error.code() == CloudError::notAuthenticated) {
+        return message(CloudSyncError::noAccount);
+    }
+    return error.describe();
+}
+
+fs::path CloudLibrarySync::systemFieldsFile(const std::string& id) const
+{
+    return m_directory / "records" / (id + ".fields");
+}
+
+void CloudLibrarySync::start(std::function<void(SyncResult)> done)
+{
+    auto self = shared_from_this();
+    auto transport = m_account.transport();
+    m_worker.enqueue([self, transport, done = std::move(done)]() mutable {
+        CouchServer server(self->m_account.base, transport);
+        auto session = server.session();
+        self->m_context.main->post([self, session = std::move(session), done = std::move(done)]() mutable {
+            if (!session) {
+                const CloudError& error = session.error();
+                if (error.status() == 401) {
+                    done(SyncError(message(CloudSyncError::noAccount)));
+                } else if (error.status() == 403) {
+                    done(SyncError(message(CloudSyncError::restricted)));
+                } else {
+                    done(SyncError(describe(error)));
+                }
+                return;
+            }
+            const bool available = self->m_account.user.empty() ? !session->roles.empty() || !session->user.empty()
+                                                                : session->user == self->m_account.user;
+            if (!available) {
+                done(SyncError(message(CloudSyncError::noAccount)));
+                return;
+            }
+            self->begin(std::move(done));
+        });
+    });
+}
+
+void CloudLibrarySync::begin(std::function<void(SyncResult)> done)
+{
+    std::error_code error;
+    fs::create_directories(m_directory / "records", error);
+    if (error) {
+        done(SyncError("Could not create the sync state folder: " + error.message()));
+        return;
+    }
+    std::optional<EngineState> saved;
+    if (auto bytes = core::Schema::readBytes(m_directory / "engine.json")) {
+        saved = EngineState::fromJson(Json::parse(*bytes, nullptr, false));
+    }
+    if (saved && (saved->server != m_account.base || saved->user != m_account.user || saved->database != m_database)) {
+        // Another server, user or database: what we knew belongs to another account.
+        say("couchdb account switched");
+        forgetState();
+        fs::create_directories(m_directory / "records", error);
+        saved.reset();
+    }
+    const bool restored = saved.has_value();
+    EngineState state = saved.value_or(EngineState{m_account.base, m_account.user, m_database, nullptr, {}, false});
+    m_awaitingFirstFetch = !restored;
+
+    CloudSyncEngine::Options options;
+    options.automatic = m_automatic;
+    m_engine = CloudSyncEngine::make(m_account.base, m_account.transport(), std::move(state), m_context.main, options);
+    std::weak_ptr<CloudLibrarySync> weak = weak_from_this();
+    CloudSyncEngine::Delegate delegate;
+    delegate.stateUpdate = [weak](const EngineState& state) {
+        if (const auto self = weak.lock()) {
+            self->saveState(state);
+        }
+    };
+    delegate.fetched = [weak](std::vector<CouchDocument> modified, std::vector<std::string> deleted) {
+        if (const auto self = weak.lock()) {
+            self->handleFetched(std::move(modified), std::move(deleted));
+        }
+    };
+    delegate.zoneDeleted = [weak] {
+        if (const auto self = weak.lock()) {
+            self->handleZoneDeleted();
+        }
+    };
+    delegate.zoneSaveFailed = [weak](const CloudError& error) {
+        if (const auto self = weak.lock()) {
+            self->say("couchdb zone save failed: " + std::to_string(error.code()));
+            self->report(SyncActivity::failed(describe(error)));
+        }
+    };
+    delegate.sent = [weak](const CloudSyncEngine::SentChanges& sent) {
+        if (const auto self = weak.lock()) {
+            self->handleSent(sent);
+        }
+    };
+    delegate.willFetch = [weak] {
+        if (const auto self = weak.lock()) {
+            self->report(SyncActivity::working());
+        }
+    };
+    delegate.willSend = delegate.willFetch;
+    delegate.didFetch = [weak] {
+        if (const auto self = weak.lock()) {
+            self->finishFirstFetch();
+            self->report(SyncActivity::synced(self->now()));
+        }
+    };
+    delegate.nextBatch = [weak](const std::vector<PendingChange>& candidates) {
+        const auto self = weak.lock();
+        return self ? self->batch(candidates) : CloudSyncEngine::Batch{};
+    };
+    m_engine->setDelegate(std::move(delegate));
+    saveState(m_engine->state());
+    m_engine->start();
+    say(restored ? "couchdb start, state restored" : "couchdb start, state new");
+    report(SyncActivity::working());
+    firstRound(restored, std::move(done));
+}
+
+void CloudLibrarySync::firstRound(bool restored, std::function<void(SyncResult)> done)
+{
+    auto self = shared_from_this();
+    auto engine = m_engine;
+    const auto finish = [self](std::optional<CloudError> error, std::function<void(SyncResult)> done) {
+        if (error && error->code() != CloudError::cancelled) {
+            self->say("couchdb first round: " + code(*error));
+            self->report(SyncActivity::failed(describe(*error)));
+        } else if (!error) {
+            self->report(SyncActivity::synced(self->now()));
+        }
+        done(SyncResult());
+    };
+    if (restored) {
+        queuePending();
+        engine->sendChanges([finish, done = std::move(done)](std::optional<CloudError> error) mutable {
+            finish(error, std::move(done));
+        });
+        return;
+    }
+    engine->addSaveZone();
+    engine->fetchChanges([self, engine, finish, done = std::move(done)](std::optional<CloudError> fetchError) mutable {
+        self->finishFirstFetch();
+        engine->sendChanges([fetchError, finish, done = std::move(done)](std::optional<CloudError> sendError) mutable {
+            finish(fetchError ? fetchError : sendError, std::move(done));
+        });
+    });
+}
+
+void CloudLibrarySync::stop(std::function<void()> done)
+{
+    if (!m_engine) {
+        done();
+        return;
+    }
+    auto engine = std::move(m_engine);
+    m_engine = nullptr;
+    engine->cancelOperations([engine, done = std::move(done)] { done(); });
+}
+
+void CloudLibrarySync::forgetState()
+{
+    m_reconciler.shadows().removeAll();
+    std::error_code ignored;
+    fs::remove_all(m_directory, ignored);
+}
+
+void CloudLibrarySync::queuePending()
+{
+    if (!m_engine) {
+        return;
+    }
+    std::vector<PendingChange> changes;
+    for (const auto& group : m_reconciler.pendingUploads()) {
+        changes.push_back({PendingChange::Kind::save, group.id.toString()});
+    }
+    for (const auto& id : m_reconciler.shadows().tombstoned()) {
+        changes.push_back({PendingChange::Kind::remove, id.toString()});
+    }
+    if (!changes.empty()) {
+        m_engine->addPending(changes);
+    }
+}
+
+void CloudLibrarySync::finishFirstFetch()
+{
+    if (!m_awaitingFirstFetch) {
+        return;
+    }
+    m_awaitingFirstFetch = false;
+    const auto dropped = m_reconciler.dropUntouchedStarters(!m_reconciler.shadows().ids().empty());
+    if (!dropped.empty()) {
+        say("couchdb joined an existing library; " + std::to_string(dropped.size())
+            + " untouched starter group(s) to the trash");
+        changed();
+    }
+    queuePending();
+}
+
+void CloudLibrarySync::localSaved(const GroupIDs& ids)
+{
+    if (!m_engine) {
+        return;
+    }
+    const auto reclaimed = m_reconciler.reclaim(ids);
+    if (!reclaimed.empty()) {
+        std::vector<PendingChange> deletions;
+        for (const auto& id : reclaimed) {
+            deletions.push_back({PendingChange::Kind::remove, id.toString()});
+        }
+        m_engine->removePending(deletions);
+    }
+    std::vector<PendingChange> saves;
+    for (const auto& id : ids) {
+        if (m_reconciler.needsUpload(id)) {
+            saves.push_back({PendingChange::Kind::save, id.toString()});
+        }
+    }
+    if (!saves.empty()) {
+        m_engine->addPending(saves);
+    }
+}
+
+void CloudLibrarySync::localRemoved(const GroupIDs& ids)
+{
+    if (!m_engine) {
+        return;
+    }
+    std::vector<PendingChange> deletions;
+    for (const auto& id : m_reconciler.localRemoved(ids)) {
+        deletions.push_back({PendingChange::Kind::remove, id.toString()});
+    }
+    if (!deletions.empty()) {
+        m_engine->addPending(deletions);
+    }
+}
+
+void CloudLibrarySync::syncNow(std::function<void()> done)
+{
+    if (!m_engine) {
+        done();
+        return;
+    }
+    auto self = shared_from_this();
+    auto engine = m_engine;
+    report(SyncActivity::working());
+    queuePending();
+    const auto finish = [self](std::optional<CloudError> error, std::function<void()> done) {
+        if (error) {
+            self->report(SyncActivity::failed(describe(*error)));
+            self->say("couchdb sync now failed: " + code(*error));
+        } else {
+            self->report(SyncActivity::synced(self->now()));
+        }
+        done();
+    };
+    engine->fetchChanges([engine, finish, done = std::move(done)](std::optional<CloudError> error) mutable {
+        if (error) {
+            finish(error, std::move(done));
+            return;
+        }
+        engine->sendChanges([finish, done = std::move(done)](std::optional<CloudError> error) mutable {
+            finish(error, std::move(done));
+        });
+    });
+}
+
+void CloudLibrarySync::requeue(const std::string& id)
+{
+    if (m_engine) {
+        m_engine->addPending({{PendingChange::Kind::save, id}});
+    }
+}
+
+void CloudLibrarySync::handleFetched(std::vector<CouchDocument> modified, std::vector<std::string> deleted)
+{
+    bool libraryChanged = false;
+    std::vector<std::string> uploads;
+    for (const auto& doc : modified) {
+        const auto id = groupId(doc.id);
+        if (!id) {
+            continue;
+        }
+        const auto group = GroupRecord::decode(doc);
+        if (!group) {
+            say("couchdb could not read record " + doc.id + ": " + group.error().typeName());
+            continue;
+        }
+        saveSystemFields(doc);
+        switch (m_reconciler.absorb(*group)) {
+        case Outcome::unchanged:
+            break;
+        case Outcome::applied:
+            libraryChanged = true;
+            break;
+        case Outcome::mergedNeedsUpload:
+            libraryChanged = true;
+            uploads.push_back(doc.id);
+            break;
+        case Outcome::localNewer:
+            uploads.push_back(doc.id);
+            break;
+        }
+    }
+    for (const auto& name : deleted) {
+        const auto id = groupId(name);
+        if (!id) {
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(systemFieldsFile(name), ignored);
+        switch (m_reconciler.remoteDeleted(*id)) {
+        case LibraryReconciler::DeletionOutcome::removed:
+            libraryChanged = true;
+            break;
+        case LibraryReconciler::DeletionOutcome::keptNeedsUpload:
+            uploads.push_back(name);
+            break;
+        case LibraryReconciler::DeletionOutcome::absent:
+            break;
+        }
+    }
+    if (!uploads.empty() && m_engine) {
+        std::vector<PendingChange> saves;
+        for (const auto& id : uploads) {
+            saves.push_back({PendingChange::Kind::save, id});
+        }
+        m_engine->addPending(saves);
+    }
+    if (libraryChanged) {
+        changed();
+    }
+    say("couchdb fetched " + std::to_string(modified.size()) + " change(s), " + std::to_string(deleted.size())
+        + " deletion(s)");
+}
+
+void CloudLibrarySync::handleZoneDeleted()
+{
+    say("couchdb zone deleted (the database was deleted); sending the library again");
+    m_reconciler.shadows().removeAll();
+    std::error_code ignored;
+    fs::remove_all(m_directory / "records", ignored);
+    fs::create_directories(m_directory / "records", ignored);
+    if (m_engine) {
+        m_engine->addSaveZone();
+    }
+    queuePending();
+}
+
+void CloudLibrarySync::handleSent(const CloudSyncEngine::SentChanges& sent)
+{
+    for (const auto& doc : sent.saved) {
+        if (!groupId(doc.id)) {
+            continue;
+        }
+        saveSystemFields(doc);
+        if (const auto group = GroupRecord::decode(doc)) {
+            m_reconciler.confirmed(*group);
+        }
+    }
+    for (const auto& name : sent.deleted) {
+        const auto id = groupId(name);
+        if (!id) {
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(systemFieldsFile(name), ignored);
+        m_reconciler.shadows().remove(*id);
+        m_reconciler.shadows().clearTombstone(*id);
+    }
+    std::string failure;
+    for (const auto& [name, error] : sent.failedSaves) {
+        const auto id = groupId(name);
+        if (!id) {
+            continue;
+        }
+        switch (error.code()) {
+        case CloudError::networkUnavailable:
+        case CloudError::networkFailure:
+        case CloudError::serviceUnavailable:
+        case CloudError::requestRateLimited:
+        case CloudError::notAuthenticated:
+        case CloudError::zoneBusy:
+        case CloudError::cancelled:
+            requeue(name);
+            break;
+        case CloudError::unknownItem: {
+            std::error_code ignored;
+            fs::remove(systemFieldsFile(name), ignored);
+            requeue(name);
+            break;
+        }
+        case CloudError::serverRecordChanged: {
+            if (!error.serverRecord) {
+                break;
+            }
+            const auto group = GroupRecord::decode(*error.serverRecord);
+            if (!group) {
+                break;
+            }
+            saveSystemFields(*error.serverRecord);
+            const Outcome outcome = m_reconciler.absorb(*group);
+            if (outcome == Outcome::applied || outcome == Outcome::mergedNeedsUpload) {
+                changed();
+            }
+            if (m_reconciler.needsUpload(*id)) {
+                requeue(name);
+            }
+            break;
+        }
+        case CloudError::quotaExceeded:
+            requeue(name);
+            failure = storageFull;
+            break;
+        case CloudError::zoneNotFound:
+        case CloudError::userDeletedZone:
+            if (m_engine) {
+                m_engine->addSaveZone();
+            }
+            requeue(name);
+            break;
+        default:
+            failure = "CouchDB refused a change (" + std::to_string(error.status() ? error.status() : error.code())
+                + "). It is safe on this computer; Sync Now tries again.";
+            break;
+        }
+        say("couchdb save failed for " + name + ": " + std::to_string(error.code()));
+    }
+    for (const auto& [name, error] : sent.failedDeletes) {
+        const auto id = groupId(name);
+        if (error.code() == CloudError::unknownItem && id) {
+            m_reconciler.shadows().remove(*id);
+            m_reconciler.shadows().clearTombstone(*id);
+            continue;
+        }
+        if (error.code() == CloudError::serverRecordChanged && id && error.serverRecord) {
+            // Changed there since we last saw it: keep its revision, so the
+            // next attempt deletes the version that is there now.
+            saveSystemFields(*error.serverRecord);
+        }
+        say("couchdb delete failed: " + std::to_string(error.code()));
+    }
+    if (!failure.empty()) {
+        report(SyncActivity::failed(failure));
+    } else {
+        report(SyncActivity::synced(now()));
+    }
+}
+
+CloudSyncEngine::Batch CloudLibrarySync::batch(const std::vector<PendingChange>& candidates)
+{
+    CloudSyncEngine::Batch out;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < candidates.size() && i < maxBatchChanges; ++i) {
+        const PendingChange& change = candidates[i];
+        const auto id = groupId(change.id);
+        if (!id) {
+            out.dropped.push_back(change);
+            continue;
+        }
+        CouchDocument doc;
+        doc.id = change.id;
+        doc.rev = readRevision(change.id);
+        if (change.kind == PendingChange::Kind::save) {
+            const auto group = m_store.group(*id);
+            if (!group) {
+                out.dropped.push_back(change);
+                continue;
+            }
+            GroupRecord::encode(*group, doc);
+        } else {
+            doc.deleted = true;
+        }
+        const std::size_t size = doc.body.dump().size() + (doc.attachment ? doc.attachment->size() / 3 * 4 + 4 : 0)
+            + 200;
+        if (!out.documents.empty() && bytes + size > maxBatchBytes) {
+            break; // the rest waits for the next request
+        }
+        bytes += size;
+        out.documents.push_back(std::move(doc));
+        out.changes.push_back(change);
+    }
+    return out;
+}
+
+void CloudLibrarySync::saveState(const EngineState& state)
+{
+    (void)core::AtomicFile::write(state.toJson().dump(), m_directory / "engine.json");
+}
+
+void CloudLibrarySync::saveSystemFields(const CouchDocument& doc)
+{
+    if (!groupId(doc.id)) {
+        return;
+    }
+    (void)core::AtomicFile::write(Json{{"_id", doc.id}, {"_rev", doc.rev}}.dump(), systemFieldsFile(doc.id));
+}
+
+std::string CloudLibrarySync::readRevision(const std::string& id) const
+{
+    auto bytes = core::Schema::readBytes(systemFieldsFile(id));
+    if (!bytes) {
+        return {};
+    }
+    const Json json = Json::parse(*bytes, nullptr, false);
+    if (!json.is_object() || json.value("_id", "") != id) {
+        return {};
+    }
+    const auto rev = json.find("_rev");
+    return rev != json.end() && rev->is_string() ? rev->get<std::string>() : std::string();
+}
+
+void CloudLibrarySync::deleteDatabaseForSelfTest(std::function<void(std::optional<CloudError>)> done)
+{
+    if (m_database == databaseName("Library")) {
+        done(std::nullopt);
+        return;
+    }
+    auto self = shared_from_this();
+    auto transport = m_account.transport();
+    m_worker.enqueue([self, transport, done = std::move(done)]() mutable {
+        CouchServer server(self->m_account.base, transport);
+        auto deleted = server.deleteDatabase(self->m_database);
+        std::optional<CloudError> error;
+        if (!deleted) {
+            error = deleted.error();
+        }
+        self->m_context.main->post([error, done = std::move(done)] { done(error); });
+    });
+}
+
+void CloudLibrarySync::readiness(const CouchAccount& account, const std::string& database,
+                                 std::shared_ptr<MainThread> main, std::function<void(Readiness)> done)
+{
+    auto queue = std::make_shared<SerialQueue>();
+    auto transport = account.transport();
+    queue->enqueue([queue, base = account.base, database, transport, main, done = std::move(done)]() mutable {
+        CouchServer server(base, transport);
+        Readiness answer;
+        auto exists = server.databaseExists(database);
+        if (exists && *exists) {
+            answer.kind = Readiness::Kind::ready;
+        } else if (exists) {
+            // Only server admins may create databases.
+            auto session = server.session();
+            if (session) {
+                const bool admin = std::find(session->roles.begin(), session->roles.end(), "_admin")
+                    != session->roles.end();
+                answer.kind = admin ? Readiness::Kind::ready : Readiness::Kind::notReady;
+            } else {
+                answer.reason = describe(session.error());
+            }
+        } else if (exists.error().status() == 401) {
+            answer.reason = message(CloudSyncError::noAccount);
+        } else if (exists.error().status() == 403) {
+            answer.kind = Readiness::Kind::notReady;
+        } else {
+            answer.reason = describe(exists.error());
+        }
+        main->post([answer, done = std::move(done)] { done(answer); });
+    });
+}
+
+} // namespace typlark::sync::couch

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/couch/CouchAccount.h"
+
+#include "sync/couch/CurlTransport.h"
+
+namespace typlark::sync::couch {
+
+std::shared_ptr<HttpTransport> CouchAccount::transport() const
+{
+    if (makeTransport) {
+        return makeTransport(*this);
+    }
+    return std::make_shared<CurlTransport>(user, password);
+}
+
+} // namespace typlark::sync::couch
