@@ -13,6 +13,7 @@
 #include "suggestions/SuggestionsArea.h"
 #include "sync/SyncArea.h"
 #include "updates/UpdateCenter.h"
+#include "welcome/WelcomeWindowArea.h"
 
 namespace typlark::app {
 
@@ -25,6 +26,7 @@ std::span<const AreaEntry> areaTable()
         {AreaKind::palette, &makePaletteArea},
         {AreaKind::suggestions, &makeSuggestionsArea},
         {AreaKind::updates, &makeUpdatesArea},
+        {AreaKind::welcome, &makeWelcomeArea},
     };
     return table;
 }

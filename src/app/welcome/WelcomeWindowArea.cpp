@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/welcome/WelcomeWindowArea.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "app/AppController.h"
+#include "app/CompetitorWatcher.h"
+#include "app/LoginItem.h"
+#include "app/palette/PaletteArea.h"
+#include "app/permissions/PermissionState.h"
+#include "app/shortcuts/ShortcutConflictMonitor.h"
+#include "app/shortcuts/ShortcutStore.h"
+#include "app/welcome/WelcomeWindowController.h"
+#include "app/windows/MoveToApplications.h"
+#include "app/windows/WindowRegistry.h"
+#include "core/FlightRecorder.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/GioTextEditorLauncher.h"
+#include "ui/Button.h"
+#include "ui/Palette.h"
+#include "ui/TokenLabel.h"
+#include "ui/Typo.h"
+
+namespace typlark::app {
+
+namespace {
+
+// Espanso keeps its snippets in YAML files under match/.
+bool espansoMatchFilesIn(const std::filesystem::path& config)
+{
+    std::error_code ec;
+    const auto folder = config / "espanso" / "match";
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return false;
+    }
+    int looked = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator() && looked < 10'000; it.increment(ec), ++looked) {
+        const auto ext = it->path().extension();
+        if ((ext == ".yml" || ext == ".yaml") && it->is_regular_file(ec)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::filesystem::path configHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return (xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : xdg).toStdString();
+}
+
+// The library folder until the settings window's own row is shared.
+QWidget* libraryRow(const std::filesystem::path& root, QWidget* parent)
+{
+    using namespace typlark::ui;
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("libraryRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(new TokenLabel(QStringLiteral("Library"), Typo::bodySemibold(), Palette::ink, row));
+    auto* path = new TokenLabel(QString::fromStdString(root.string()), Typo::small(), Palette::muted, row);
+    path->setElideMode(Qt::ElideMiddle);
+    column->addWidget(path);
+    layout->addLayout(column, 1);
+    auto* reveal = new Button(QStringLiteral("Show Group Files"), SecondaryButtonStyle{}, row);
+    const QString groups = QString::fromStdString((root / "groups").string());
+    QObject::connect(reveal, &QAbstractButton::clicked, row,
+                     [groups] { QDesktopServices::openUrl(QUrl::fromLocalFile(groups)); });
+    layout->addWidget(reveal, 0, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace
+
+std::unique_ptr<Area> makeWelcomeArea(AppController& app)
+{
+    return std::make_unique<WelcomeWindowArea>(app);
+}
+
+WelcomeWindowArea::WelcomeWindowArea(AppController& app)
+    : m_app(app)
+    , m_editor(std::make_unique<platform::GioTextEditorLauncher>())
+    , m_context(std::make_unique<QObject>())
+{
+}
+
+WelcomeWindowArea::~WelcomeWindowArea() = default;
+
+void WelcomeWindowArea::make()
+{
+    AppController& app = m_app;
+    WelcomeState::Services services{
+        app.store(), app.recorder(), app.clock(), app.sampleLibrary(), nullptr, {}, {}, {}, {}, {}, {}};
+    services.permissions = app.permissions();
+    services.tryIt.permissionsSatisfied = [&app] { return !app.permissions() || app.permissions()->allSatisfied(); };
+    services.tryIt.clipboardText = []() -> std::optional<std::string> {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.isNull()) {
+            return std::nullopt;
+        }
+        return text.toStdString();
+    };
+    services.tryIt.textEditor = m_editor.get();
+    services.loginEnabled = [&app] { return app.loginItem().isEnabled(); };
+    services.setLogin = [&app](bool on) -> std::optional<std::string> {
+        const auto result = on ? app.loginItem().enable() : app.loginItem().disable();
+        if (!result) {
+            return result.error().toStdString();
+        }
+        return std::nullopt;
+    };
+    services.competitorName = [&app] {
+        return app.competitor() && app.competitor()->isRunning() ? app.competitor()->runningName() : std::string();
+    };
+    services.recheckCompetitor = [&app] {
+        if (app.competitor()) {
+            app.competitor()->check();
+        }
+    };
+    services.findEspanso = [context = QPointer<QObject>(m_context.get())](std::function<void(bool)> done) {
+        // Reading a home folder can stall on a network mount: not on the
+        // GUI thread.
+        QThreadPool::globalInstance()->start([context, done = std::move(done), config = configHome()] {
+            const bool found = espansoMatchFilesIn(config);
+            if (context) {
+                QMetaObject::invokeMethod(
+                    context, [done, found] { done(found); }, Qt::QueuedConnection);
+            }
+        });
+    };
+
+    WelcomeHooks hooks;
+    hooks.links = [&app](const QUrl& url) { app.handleURL(url.toString()); };
+    hooks.newSnippet = [&app] { app.newSnippet(); };
+    hooks.showEditor = [&app](const core::Uuid& id) { app.showEditor(id); };
+    hooks.showImport = [&app] { app.showImport(); };
+    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+                                                              QString::fromStdString(AppController::build()));
+    const auto location = MoveToApplications::location(env);
+    using Kind = MoveToApplications::Location::Kind;
+    hooks.properPlace = location.kind == Kind::applications || location.kind == Kind::developer;
+    hooks.locationWord = MoveToApplications::locationWord(location, env.places);
+    hooks.moveToApplications = [&app] {
+        auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+                                                               QString::fromStdString(AppController::build()));
+        moving.log = [&app](const QString& line) {
+            app.recorder().record(core::FlightKind::launch, line.toStdString());
+        };
+        MoveToApplications::move(moving);
+    };
+    hooks.quitCompetitor = [&app] {
+        if (app.competitor()) {
+            app.competitor()->quitCompetitor();
+        }
+    };
+    hooks.relaunch = [] { MoveToApplications::relaunchSelf(); };
+    if (auto* palette = dynamic_cast<PaletteArea*>(app.area(AreaKind::palette))) {
+        hooks.shortcuts = palette->conflictMonitor();
+        hooks.searchShortcut = [palette] { return palette->shortcutStore().shortcut(ShortcutStore::searchSnippets); };
+    }
+    hooks.makeLibraryRow = [root = app.store().layout().root()](QWidget* parent) { return libraryRow(root, parent); };
+    hooks.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+
+    WelcomeWindowController::Dependencies deps;
+    deps.present = [&app](QWidget* window) {
+        if (WindowRegistry* windows = app.windows()) {
+            windows->present(window);
+        } else {
+            window->show();
+        }
+    };
+    deps.markSeen = [&app] { app.markWelcomeSeen(); };
+    m_controller = std::make_unique<WelcomeWindowController>(std::move(services), std::move(hooks), std::move(deps));
+}
+
+void WelcomeWindowArea::show(std::optional<int> pane)
+{
+    if (!m_controller) {
+        make();
+    }
+    m_controller->show(pane ? welcomePaneFromRaw(*pane) : std::nullopt);
+    m_app.registerWindow("welcome", &m_controller->window());
+}
+
+} // namespace typlark::app

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+#include "app/Area.h"
+
+namespace typlark::platform {
+class TextEditorLauncher;
+}
+
+namespace typlark::app {
+
+class WelcomeWindowController;
+
+// The welcome window, made on first use and kept for the process.
+class WelcomeWindowArea : public WelcomeArea {
+public:
+    explicit WelcomeWindowArea(AppController& app);
+    ~WelcomeWindowArea() override;
+
+    using WelcomeArea::show;
+    void show(std::optional<int> pane) override;
+
+    // None before the first show.
+    WelcomeWindowController* controller() const { return m_controller.get(); }
+
+private:
+    void make();
+
+    AppController& m_app;
+    std::unique_ptr<platform::TextEditorLauncher> m_editor;
+    // Answers from background work land here; none after the area is gone.
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<WelcomeWindowController> m_controller;
+};
+
+std::unique_ptr<Area> makeWelcomeArea(AppController& app);
+
+} // namespace typlark::app

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/welcome/WelcomeWindowController.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "app/permissions/PermissionState.h"
+
+namespace typlark::app {
+
+WelcomeWindow::WelcomeWindow(QWidget* parent)
+    : EscapableWindow(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Welcome to Typlark"));
+    setObjectName(QStringLiteral("welcomeWindow"));
+    setFixedSize(WelcomeView::size);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void WelcomeWindow::closeEvent(QCloseEvent* event)
+{
+    EscapableWindow::closeEvent(event);
+    if (event->isAccepted() && onClosed) {
+        onClosed();
+    }
+}
+
+void WelcomeWindow::hideEvent(QHideEvent* event)
+{
+    EscapableWindow::hideEvent(event);
+    if (!event->spontaneous() && onClosed) {
+        onClosed();
+    }
+}
+
+void WelcomeWindow::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        // The footer's default button; the focused control had its chance.
+        for (auto* button : findChildren<QAbstractButton*>()) {
+            if (button->property("welcomeDefault").toBool() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+    }
+    EscapableWindow::keyPressEvent(event);
+}
+
+WelcomeWindowController::WelcomeWindowController(WelcomeState::Services services, WelcomeHooks hooks,
+                                                 Dependencies dependencies)
+    : m_deps(std::move(dependencies))
+    , m_state(std::make_unique<WelcomeState>(std::move(services)))
+    , m_window(std::make_unique<WelcomeWindow>())
+{
+    hooks.close = [this] { close(); };
+    m_view = new WelcomeView(*m_state, std::move(hooks), m_window.get());
+    m_window->layout()->addWidget(m_view);
+    m_window->onClosed = [this] { closed(); };
+    m_timer.setInterval(static_cast<int>(recheckInterval.count()));
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+}
+
+WelcomeWindowController::~WelcomeWindowController()
+{
+    m_timer.stop();
+    if (m_window) {
+        m_window->onClosed = nullptr;
+    }
+}
+
+void WelcomeWindowController::show(std::optional<WelcomePane> pane)
+{
+    if (!m_window->isVisible()) {
+        m_state->refresh();
+    }
+    if (pane) {
+        m_state->go(*pane);
+    }
+    m_view->refresh();
+    if (m_deps.present) {
+        m_deps.present(m_window.get());
+    } else {
+        m_window->show();
+    }
+    m_timer.start();
+}
+
+void WelcomeWindowController::close()
+{
+    m_window->close();
+}
+
+void WelcomeWindowController::closed()
+{
+    m_timer.stop();
+    if (m_deps.markSeen) {
+        m_deps.markSeen();
+    }
+}
+
+void WelcomeWindowController::tick()
+{
+    if (auto* permissions = m_state->permissions()) {
+        permissions->refresh(permissions->attempted().contains(PermissionState::Kind::inputMonitoring));
+    }
+    if (m_state->services().recheckCompetitor) {
+        m_state->services().recheckCompetitor();
+    }
+    if (m_state->pane() == WelcomePane::done) {
+        m_state->refreshLoginItem();
+    }
+    m_view->refresh();
+}
+
+} // namespace typlark::app
