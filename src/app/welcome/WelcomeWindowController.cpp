@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -31,8 +32,10 @@ void WelcomeWindow::closeEvent(QCloseEvent* event)
 void WelcomeWindow::hideEvent(QHideEvent* event)
 {
     EscapableWindow::hideEvent(event);
-    if (!event->spontaneous() && onClosed) {
-        onClosed();
+    // Hidden is not closed: quitting hides every window, and the welcome
+    // must come back at its step next time.
+    if (onHidden) {
+        onHidden();
     }
 }
 
@@ -51,6 +54,14 @@ void WelcomeWindow::keyPressEvent(QKeyEvent* event)
     EscapableWindow::keyPressEvent(event);
 }
 
+bool WelcomeWindowController::QuitWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        m_quitting = true;
+    }
+    return false;
+}
+
 WelcomeWindowController::WelcomeWindowController(WelcomeState::Services services, WelcomeHooks hooks,
                                                  Dependencies dependencies)
     : m_deps(std::move(dependencies))
@@ -61,6 +72,11 @@ WelcomeWindowController::WelcomeWindowController(WelcomeState::Services services
     m_view = new WelcomeView(*m_state, std::move(hooks), m_window.get());
     m_window->layout()->addWidget(m_view);
     m_window->onClosed = [this] { closed(); };
+    m_window->onHidden = [this] { m_timer.stop(); };
+    // Qt closes every window when the application quits: that close is not
+    // the user's, and the welcome must come back at its step next time.
+    m_quitWatch = std::make_unique<QuitWatch>(m_quitting);
+    QCoreApplication::instance()->installEventFilter(m_quitWatch.get());
     m_timer.setInterval(static_cast<int>(recheckInterval.count()));
     QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
 }
@@ -70,11 +86,13 @@ WelcomeWindowController::~WelcomeWindowController()
     m_timer.stop();
     if (m_window) {
         m_window->onClosed = nullptr;
+        m_window->onHidden = nullptr;
     }
 }
 
 void WelcomeWindowController::show(std::optional<WelcomePane> pane)
 {
+    m_quitting = false;
     if (!m_window->isVisible()) {
         m_state->refresh();
     }
@@ -98,7 +116,7 @@ void WelcomeWindowController::close()
 void WelcomeWindowController::closed()
 {
     m_timer.stop();
-    if (m_deps.markSeen) {
+    if (m_deps.markSeen && !m_quitting) {
         m_deps.markSeen();
     }
 }

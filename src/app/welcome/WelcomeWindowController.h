@@ -19,8 +19,10 @@ namespace typlark::app {
 class WelcomeWindow : public EscapableWindow {
 public:
     explicit WelcomeWindow(QWidget* parent = nullptr);
-    // Told every time the window closes or hides, however that happened.
+    // Told every time the window is closed, however that happened.
     std::function<void()> onClosed;
+    // Told when it hides, closed or not.
+    std::function<void()> onHidden;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,9 +64,24 @@ public:
     WelcomeView& view() { return *m_view; }
 
 private:
+    // Notes that the application is quitting.
+    class QuitWatch : public QObject {
+    public:
+        explicit QuitWatch(bool& quitting)
+            : m_quitting(quitting)
+        {
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        bool& m_quitting;
+    };
+
     void closed();
 
     Dependencies m_deps;
+    bool m_quitting = false;
+    std::unique_ptr<QuitWatch> m_quitWatch;
     std::unique_ptr<WelcomeState> m_state;
     std::unique_ptr<WelcomeWindow> m_window;
     WelcomeView* m_view = nullptr;

@@ -73,6 +73,8 @@ std::string makeLibrary(const std::string& root)
     store.add(group);
     store.editSettings([](core::Settings& s) {
         s.undoSeconds = 30;
+        // A library in use: no welcome window over the target windows.
+        s.hasSeenWelcome = true;
         // Written for the global prefix already: nothing to move onto it.
         s.libraryPrefixMigrated = true;
     });

@@ -411,6 +411,19 @@ TEST_F(WelcomeWindowTest, ReturnTriggersTheDefaultButtonAndClosingMarksSeen)
     EXPECT_GT(seen, before);
 }
 
+TEST_F(WelcomeWindowTest, QuittingClosesTheWindowWithoutMarkingItSeen)
+{
+    auto& c = make();
+    c.show(WelcomePane::tryIt);
+    settle();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    settle();
+    EXPECT_FALSE(c.window().isVisible());
+    EXPECT_EQ(seen, 0);
+    EXPECT_FALSE(c.isRechecking());
+}
+
 TEST_F(WelcomeWindowTest, TheMoveBannerMakesContinueSecondary)
 {
     properPlace = false;

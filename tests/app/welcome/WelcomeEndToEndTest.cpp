@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real typlark on the test desktop with a fresh home: the first start
+// maps the welcome window, the step survives a restart, and once the window
+// was closed the next start opens no welcome.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+class CoreAppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "app_welcome_end_to_end";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+
+// Another process gives no event to wait on: poll with a deadline.
+template <typename Condition> bool eventually(Condition condition, int ms = 30'000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (condition()) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(15'000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The id of the mapped window with that exact title, empty when none.
+QString windowNamed(const QString& title)
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^") + title + QStringLiteral("$")})
+        .split('\n')
+        .value(0);
+}
+
+// Asks the accessibility bus about Typlark's windows (press.py).
+int atspi(const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  QStringList{QStringLiteral(TYPLARK_WELCOME_SCRIPTS "/press.py"), QStringLiteral("Typlark")}
+                      + arguments);
+    if (!process.waitForFinished(20'000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output) {
+        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    return process.exitCode();
+}
+
+bool pressed(const QString& name, int index = 0)
+{
+    return atspi({name, QString::number(index)}) == 0;
+}
+
+bool showing(const QString& name)
+{
+    return atspi({QStringLiteral("--has"), name}) == 0;
+}
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(text);
+    }
+}
+
+QString groupFiles(const QString& root)
+{
+    QString all;
+    for (const QString& name : QDir(root + "/groups").entryList({"*.json"}, QDir::Files)) {
+        all += readFile(root + "/groups/" + name);
+    }
+    return all;
+}
+
+class WelcomeEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.remove("TYPLARK_STORE_ROOT");
+        env.remove("TYPLARK_OPEN");
+        env.remove("TYPLARK_MOVE_TEST");
+        root = home.filePath("data") + "/Typlark";
+        log = root + "/diagnostics/flight.jsonl";
+    }
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& launch(const QProcessEnvironment& environment)
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess& process = *processes.back();
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TYPLARK_EXECUTABLE), {});
+        EXPECT_TRUE(process.waitForStarted(10'000));
+        return process;
+    }
+    // A second copy that hands its open words to the running one.
+    void request(const QString& words)
+    {
+        QProcessEnvironment second = env;
+        second.insert("TYPLARK_OPEN", words);
+        QProcess& copy = launch(second);
+        ASSERT_TRUE(copy.waitForFinished(20'000));
+        EXPECT_EQ(copy.exitCode(), 0);
+    }
+    static void quit(QProcess& process)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(20'000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+    void press(const QString& window, const QString& key)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+    }
+    QString settings() const { return readFile(root + "/settings.json"); }
+
+    QTemporaryDir home;
+    QProcessEnvironment env;
+    QString root;
+    QString log;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
+{
+    QProcess& first = launch(env);
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
+        << readFile(log).toStdString();
+    EXPECT_TRUE(readFile(log).contains("seeded the sample library"));
+    EXPECT_TRUE(readFile(log).contains("welcome window shown"));
+
+    // The samples step, by its open word; the step is saved.
+    request("welcome:samples");
+    ASSERT_TRUE(eventually([&] { return settings().contains("\"welcomeStep\": 3"); })) << settings().toStdString();
+    quit(first);
+
+    // Started again it reopens there: Continue (Return) moves on to the last step.
+    QProcess& second = launch(env);
+    ASSERT_TRUE(eventually([&] { return readFile(log).count("welcome window shown") >= 3; }));
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }));
+    press(window, "Return");
+    ASSERT_TRUE(eventually([&] { return settings().contains("\"welcomeStep\": 4"); })) << settings().toStdString();
+
+    // Escape closes it and marks it seen.
+    press(window, "Escape");
+    ASSERT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }))
+        << settings().toStdString();
+    EXPECT_TRUE(readFile(log).contains("welcome window seen"));
+    quit(second);
+
+    // The next start opens no welcome: by the time a forwarded request is
+    // answered, the start-up has passed its first window.
+    const int shown = static_cast<int>(readFile(log).count("welcome window shown"));
+    QProcess& third = launch(env);
+    ASSERT_TRUE(eventually([&] { return readFile(log).count(" launched\"") >= 3; }));
+    request("editor");
+    ASSERT_TRUE(eventually([&] { return readFile(log).count("editor window shown") >= 1; }));
+    EXPECT_EQ(readFile(log).count("welcome window shown"), shown);
+    EXPECT_TRUE(windowNamed("Welcome to Typlark").isEmpty());
+    quit(third);
+}
+
+TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
+{
+    // The test desktop's text editor, the default for text/plain here.
+    const QString scratch = home.filePath("scratch.txt");
+    env.insert("TYPLARK_SCRATCH_OUTPUT", scratch);
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    writeText(home.filePath("data") + "/applications/typlark-scratch-editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Scratch Editor\nExec=/usr/bin/python3 " TYPLARK_WELCOME_SCRIPTS
+              "/scratch_editor.py %f\nMimeType=text/plain;\nTerminal=false\n");
+    writeText(home.filePath("config") + "/mimeapps.list",
+              "[Default Applications]\ntext/plain=typlark-scratch-editor.desktop\n");
+
+    QProcess& app = launch(env);
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
+        << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("keystroke tap created"); }))
+        << readFile(log).toStdString();
+
+    // Try It: the "sig" example, then Tab, in Typlark's own field.
+    request("welcome:tryit");
+    ASSERT_TRUE(eventually([&] { return showing(";sig"); }));
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    ASSERT_TRUE(pressed(";sig"));
+    QString field;
+    ASSERT_TRUE(eventually([&] {
+        atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
+        return field.endsWith(";sig");
+    })) << field.toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+    ASSERT_TRUE(eventually([&] {
+        atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
+        return field.startsWith("Best,");
+    })) << field.toStdString();
+
+    // The same in the desktop's text editor, when the permissions are there.
+    if (showing(QStringLiteral("Try It in a Text Editor"))) {
+        ASSERT_TRUE(pressed(QStringLiteral("Try It in a Text Editor")));
+        ASSERT_TRUE(eventually([&] { return QFile::exists(scratch + ".opened"); }));
+        EXPECT_TRUE(readFile(scratch + ".opened").endsWith("/Try Typlark.txt"));
+        EXPECT_TRUE(readFile(log).contains("welcome: opened a text editor to try an expansion"));
+        QString page;
+        ASSERT_TRUE(eventually([&] { return !(page = windowNamed("Try Typlark.txt")).isEmpty(); }));
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), page});
+        ASSERT_TRUE(eventually([&] { return QFile::exists(scratch + ".focus"); }));
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(";sig")});
+        ASSERT_TRUE(eventually([&] { return readFile(scratch) == ";sig"; })) << readFile(scratch).toStdString();
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+        EXPECT_TRUE(eventually([&] { return readFile(scratch).startsWith("Best,"); }))
+            << readFile(scratch).toStdString() << readFile(log).toStdString();
+    } else {
+        ADD_FAILURE() << "the worked note offers no text editor; the permissions on this desktop:\n"
+                      << readFile(log).toStdString();
+    }
+
+    // Samples: Delete on the first row (sig) and Undo.
+    request("welcome:samples");
+    ASSERT_TRUE(eventually([&] { return showing(QStringLiteral("Keep or Delete the Samples")); }));
+    ASSERT_TRUE(groupFiles(root).contains("\"abbreviation\": \"sig\""));
+    ASSERT_TRUE(pressed(QStringLiteral("Delete")));
+    ASSERT_TRUE(eventually([&] { return !groupFiles(root).contains("\"abbreviation\": \"sig\""); }));
+    ASSERT_TRUE(eventually([&] { return pressed(QStringLiteral("Undo")); }));
+    ASSERT_TRUE(eventually([&] { return groupFiles(root).contains("\"abbreviation\": \"sig\""); }));
+
+    // Done: the login switch writes and removes the autostart entry.
+    request("welcome:done");
+    const QString entry = home.filePath("config") + "/autostart/com.fernquist.typlark.desktop";
+    const QString sw = QStringLiteral("Start Typlark when you log in");
+    ASSERT_TRUE(eventually([&] { return showing(sw); }));
+    const bool before = QFile::exists(entry);
+    ASSERT_TRUE(pressed(sw));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(entry) != before; }));
+    ASSERT_TRUE(eventually([&] { return pressed(sw); }));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(entry) == before; }));
+
+    // Make My First Snippet: the welcome closes, the editor starts a new snippet.
+    ASSERT_TRUE(pressed(QStringLiteral("Make My First Snippet")));
+    ASSERT_TRUE(eventually([&] { return windowNamed("Welcome to Typlark").isEmpty(); }));
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("new snippet"); }));
+    EXPECT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }));
+    // The editor window shows, holding the new snippet.
+    EXPECT_TRUE(eventually([&] { return !windowNamed("Typlark").isEmpty(); }));
+    EXPECT_TRUE(eventually([&] { return groupFiles(root).contains("\"label\": \"New Snippet\""); }));
+    quit(app);
+}
+
+TEST_F(WelcomeEndToEnd, RunningFromDownloadsOffersTheMove)
+{
+    env.insert("TYPLARK_MOVE_TEST", "downloads");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QProcess& app = launch(env);
+    ASSERT_TRUE(eventually([&] { return !windowNamed("Welcome to Typlark").isEmpty(); }));
+    const QString banner = QStringLiteral(
+        "Typlark is running from Downloads. Move it to Applications (~/Applications) so it can update.");
+    ASSERT_TRUE(eventually([&] { return showing(banner); }));
+    ASSERT_TRUE(eventually([&] { return pressed(QStringLiteral("Move to Applications")); }));
+    EXPECT_TRUE(eventually([&] { return !windowNamed("Nothing Was Moved").isEmpty(); }));
+    quit(app);
+}
+
+} // namespace
