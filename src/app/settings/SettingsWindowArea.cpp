@@ -16,11 +16,15 @@
 #include "app/CompetitorWatcher.h"
 #include "app/LoginItem.h"
 #include "app/expansion/ProviderKeys.h"
+#include "app/palette/PaletteArea.h"
+#include "app/settings/EngineSuggestionCapture.h"
 #include "app/settings/InterimPages.h"
 #include "app/settings/ProviderKeyStore.h"
+#include "app/settings/SearchShortcutSlot.h"
 #include "app/settings/SettingsRoot.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/SoundNames.h"
+#include "app/suggestions/SuggestionsArea.h"
 #include "app/windows/MoveToApplications.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
@@ -105,6 +109,8 @@ struct SettingsWindowArea::Adapters {
     SoundPreview sounds;
     std::optional<std::vector<std::string>> soundNames;
     std::optional<MoveToApplications::Location> location;
+    std::unique_ptr<SearchShortcutSlot> shortcut;
+    std::unique_ptr<EngineSuggestionCapture> capture;
 };
 
 SettingsWindowArea::SettingsWindowArea(AppController& app)
@@ -196,6 +202,17 @@ SettingsServices SettingsWindowArea::makeServices()
         }
     };
 
+    if (auto* palette = dynamic_cast<PaletteArea*>(app.area(AreaKind::palette))) {
+        m_adapters->shortcut = std::make_unique<SearchShortcutSlot>(palette->shortcutStore(),
+                                                                    palette->conflictMonitor(), app.store(), s.links);
+        s.shortcut = m_adapters->shortcut.get();
+    }
+    if (auto* suggestions = dynamic_cast<SuggestionsArea*>(app.area(AreaKind::suggestions))) {
+        if (suggestions->engine()) {
+            m_adapters->capture = std::make_unique<EngineSuggestionCapture>(*suggestions->engine());
+            s.suggestions = m_adapters->capture.get();
+        }
+    }
     s.showSuggestions = [&app] { app.showSuggestions(); };
 
     if (!m_adapters->keys) {

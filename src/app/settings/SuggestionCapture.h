@@ -17,7 +17,8 @@ public:
     virtual void apply() = 0;
     // The total of all phrase counts this session.
     virtual std::int64_t captured() const = 0;
-    // Empties the phrase table and the turned-down phrases.
+    // Empties the phrase table and the turned-down phrases, and records
+    // that it did.
     virtual void forget() = 0;
     // captured() changed.
     core::Signal<> changed;

@@ -153,11 +153,9 @@ void SuggestionsPane::edit(const std::function<void(core::SuggestionSettings&)>&
 
 void SuggestionsPane::forgetCaptured()
 {
+    // The engine records the clearing itself.
     if (services().suggestions) {
         services().suggestions->forget();
-    }
-    if (services().recorder) {
-        services().recorder->record(core::FlightKind::menu, "suggestion capture cleared");
     }
     showCaptured();
 }

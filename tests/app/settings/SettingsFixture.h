@@ -101,6 +101,7 @@ public:
     std::int64_t count = 0;
     int applied = 0;
     const core::SnippetStore* store = nullptr;
+    core::FlightRecorder* recorder = nullptr;
     void apply() override
     {
         ++applied;
@@ -113,6 +114,9 @@ public:
     void forget() override
     {
         count = 0;
+        if (recorder) {
+            recorder->record(core::FlightKind::menu, "suggestion capture cleared");
+        }
         changed.publish();
     }
 };
@@ -235,6 +239,7 @@ struct SettingsFixture {
     {
         (void)store.load();
         capture.store = &store;
+        capture.recorder = &recorder;
         services.store = &store;
         services.recorder = &recorder;
         services.scheduler = &scheduler;
