@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "app/settings/InterimPages.h"
 #include "app/settings/SettingsRoot.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/settings/StandardPages.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"

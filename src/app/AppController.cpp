@@ -22,7 +22,9 @@
 #include "permissions/PermissionWindow.h"
 #include "platform/Keychain.h"
 #include "platform/PermissionProbe.h"
+#include "platform/linux/DesktopAppCatalogue.h"
 #include "platform/linux/QtScheduler.h"
+#include "settings/DesktopApps.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
 
@@ -115,8 +117,8 @@ AppController::AppController(core::StoreLayout layout, Options options)
     }
     m_appearance = std::make_unique<ui::AppearanceMonitor>();
     const QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    m_loginItem = std::make_unique<LoginItem>(
-        m_options.autostartDirectory, QString::fromStdString(bundleID()), executable);
+    m_loginItem = std::make_unique<LoginItem>(m_options.autostartDirectory, QString::fromStdString(bundleID()),
+                                              executable);
 }
 
 AppController::~AppController()
@@ -184,6 +186,21 @@ void AppController::notAvailable(std::string_view what)
 void AppController::record(core::FlightKind kind, std::string_view message, const core::FlightDetails& details)
 {
     m_recorder->record(kind, message, details);
+}
+
+} // namespace typlark::app
+
+namespace typlark::app {
+
+AppCatalogue& AppController::apps()
+{
+    if (!m_apps) {
+        m_apps = std::make_unique<DesktopApps>(
+            std::make_unique<platform::DesktopAppCatalogue>(
+                nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories())),
+            bundleID());
+    }
+    return *m_apps;
 }
 
 } // namespace typlark::app

@@ -45,7 +45,7 @@ class AppearanceMonitor;
 namespace typlark::platform {
 class Keychain;
 class PermissionProbe;
-}
+} // namespace typlark::platform
 
 namespace typlark::app {
 
@@ -54,6 +54,7 @@ class WindowRegistry;
 class DesktopExpansion;
 class ExpansionController;
 class AIClient;
+class AppCatalogue;
 class CompetitorSource;
 class CompetitorWatcher;
 class FillInFormPresenter;
@@ -160,6 +161,9 @@ public:
     // before start().
     Area* area(AreaKind kind) const;
     AIClient* ai() { return m_ai.get(); }
+    // Application names and icons by id, and the running-app picker; made
+    // on first use.
+    AppCatalogue& apps();
     ProviderKeys* providerKeys() { return m_providerKeys.get(); }
 
     // -- Start-up (AppControllerStartup.cpp) -----------------------------------
@@ -187,7 +191,8 @@ public:
     virtual void showWelcome(std::optional<int> pane);
     virtual void showPermissions();
     // tab: a settings page word, resolved by the settings window.
-    virtual void showSettings(const std::optional<std::string>& tab, bool guide, const std::optional<std::string>& section);
+    virtual void showSettings(const std::optional<std::string>& tab, bool guide,
+                              const std::optional<std::string>& section);
     virtual void showEditor(const std::optional<core::Uuid>& selecting);
     virtual void showConflicts();
     virtual void showLog();
@@ -225,8 +230,8 @@ public:
     void permissionEvent(const std::string& sentence);
     // Returns true when Accessibility became granted with this report.
     bool permissionsReported(const std::vector<PermissionReport>& statuses, const std::string& accessibilityName);
-    void secureInputChanged(bool enabled, const std::optional<std::string>& holder,
-        std::optional<std::int64_t> pid, std::string_view method);
+    void secureInputChanged(bool enabled, const std::optional<std::string>& holder, std::optional<std::int64_t> pid,
+                            std::string_view method);
     void textExpanderChanged(bool running);
     // The name the process was last recorded under as the holder of secure
     // input, from the flight log.
@@ -255,8 +260,7 @@ private:
     // run in this copy.
     void notAvailable(std::string_view what);
     // The area of that kind as its opener interface, or null.
-    template <typename Interface>
-    Interface* areaAs(AreaKind kind) const
+    template <typename Interface> Interface* areaAs(AreaKind kind) const
     {
         return dynamic_cast<Interface*>(area(kind));
     }
@@ -314,6 +318,7 @@ private:
     std::unique_ptr<platform::Keychain> m_keychain;
     std::unique_ptr<ProviderKeys> m_providerKeys;
     std::unique_ptr<AIClient> m_ai;
+    std::unique_ptr<AppCatalogue> m_apps;
     std::unique_ptr<FillInFormPresenter> m_forms;
     // After everything it uses, so it goes first.
     std::unique_ptr<DesktopExpansion> m_expansion;

@@ -11,6 +11,7 @@
 
 #include "AppLink.h"
 #include "core/SnippetStore.h"
+#include "settings/SettingsTab.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {
@@ -49,21 +50,8 @@ std::optional<int> welcomePaneNamed(std::string_view word)
 
 std::optional<std::string> settingsPageNamed(std::string_view word)
 {
-    std::string letters;
-    for (const unsigned char c : word) {
-        if (std::isalpha(c)) {
-            letters.push_back(static_cast<char>(std::tolower(c)));
-        }
-    }
-    static constexpr std::array<std::string_view, 9> pages{
-        "general", "expansion", "appearance", "apps", "suggestions", "permissions", "sync", "advanced", "about"};
-    for (const std::string_view page : pages) {
-        if (letters == page) {
-            return std::string(page);
-        }
-    }
-    if (letters == "update" || letters == "updates") {
-        return std::string("about");
+    if (const auto tab = SettingsTabs::named(word)) {
+        return std::string(SettingsTabs::toRaw(*tab));
     }
     return std::nullopt;
 }
@@ -130,7 +118,7 @@ void AppController::runOpenCommand(const OpenCommand& command, OpenSource source
         return;
     case Kind::Settings:
         showSettings(command.argument.empty() ? std::nullopt : settingsPageNamed(command.argument), false,
-            std::nullopt);
+                     std::nullopt);
         return;
     case Kind::Guide:
         showSettings(settingsPageNamed(command.argument), true, std::nullopt);

@@ -22,11 +22,13 @@ std::span<const AreaEntry> areaTable()
     static const std::vector<AreaEntry> table{
         {AreaKind::sync, &makeSyncArea},
         {AreaKind::editor, &makeEditorArea},
-        {AreaKind::settings, &makeSettingsArea},
         {AreaKind::palette, &makePaletteArea},
         {AreaKind::suggestions, &makeSuggestionsArea},
         {AreaKind::updates, &makeUpdatesArea},
         {AreaKind::welcome, &makeWelcomeArea},
+        // The settings window reaches into the areas above: made last, so it
+        // is gone before any of them.
+        {AreaKind::settings, &makeSettingsArea},
     };
     return table;
 }

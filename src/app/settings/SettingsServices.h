@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -11,7 +12,10 @@
 #include <vector>
 
 #include "app/windows/LinkedText.h"
+#include "core/BackupManager.h"
+#include "core/Date.h"
 #include "core/Result.h"
+#include "core/Signal.h"
 
 namespace typlark::core {
 class Clock;
@@ -23,10 +27,21 @@ class SnippetStore;
 namespace typlark::app {
 
 class AppCatalogue;
+class PermissionState;
 class ProviderKeyStore;
 class ShortcutSlot;
 class SuggestionCapture;
+class SyncStatus;
 class UpdateStatus;
+
+// The last trigger typed in full but ended by a key that does not fire it.
+struct SettingsNearMiss {
+    std::string label;
+    std::string trigger;
+    std::string key;
+    core::Date at{};
+    bool operator==(const SettingsNearMiss&) const = default;
+};
 
 // Everything the settings window reaches of the application. The controller
 // fills it; tests fill it with a temporary library and fakes. Services that
@@ -60,6 +75,16 @@ struct SettingsServices {
     std::function<void()> quitCompetitor;
     ShortcutSlot* shortcut = nullptr;
 
+    // -- Expansion ------------------------------------------------------------
+    // Stores the switch, records the change and refreshes the tray; the same
+    // value again does nothing.
+    std::function<void(bool on)> setExpansionEnabled;
+    // Rebuilds the matcher from the library and the settings now.
+    std::function<void()> rebuildMatcher;
+    std::function<std::optional<SettingsNearMiss>()> lastNearMiss;
+    // Published when lastNearMiss may have changed.
+    core::Signal<>* expansionChanged = nullptr;
+
     // -- Suggestions ----------------------------------------------------------
     SuggestionCapture* suggestions = nullptr;
     std::function<void()> showSuggestions;
@@ -74,6 +99,32 @@ struct SettingsServices {
     // outside the Applications folder and could move there.
     std::optional<QString> moveLocationWord;
     std::function<void()> moveToApplications;
+
+    // -- Permissions ----------------------------------------------------------
+    PermissionState* permissions = nullptr;
+    // Starts a fresh copy once this one has ended.
+    std::function<void()> relaunch;
+
+    // -- Sync -----------------------------------------------------------------
+    SyncStatus* sync = nullptr;
+    // Asks for a folder (window-modal over the widget); none when cancelled.
+    // A folder dialog when empty.
+    std::function<std::optional<QString>(QWidget* over)> pickFolder;
+    // The confirmation before syncing through a folder: true to go on. A
+    // dialog when empty.
+    std::function<bool(QWidget* over, const QString& title, const QString& explanation, const QString& path)>
+        confirmSyncFolder;
+    // Tells the user something failed. A message box when empty.
+    std::function<void(QWidget* over, const QString& sentence)> tellError;
+
+    // -- About ----------------------------------------------------------------
+    // The library's backups, newest first, read from disk on each call.
+    std::function<std::vector<core::BackupManager::Backup>()> backups;
+    // Puts a backup in place (staged: it completes or changes nothing) and
+    // reloads the library after a completed restore.
+    std::function<core::Result<void, core::BackupError>(const core::BackupManager::Backup&)> restoreBackup;
+    // Shows these files selected in the file manager.
+    std::function<void(const QStringList& paths)> revealItems;
 
     // -- Expansion log --------------------------------------------------------
     std::function<void()> showLog;

@@ -38,6 +38,42 @@ std::optional<SettingsTab> fromRaw(std::string_view raw)
     return std::nullopt;
 }
 
+namespace {
+
+// Lower-cased (full Unicode) and only its letters.
+QString letters(const QString& word)
+{
+    QString out;
+    const QString lowered = word.toLower();
+    for (const QChar c : lowered) {
+        if (c.isLetter()) {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<SettingsTab> named(std::string_view word)
+{
+    const QString key = letters(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())));
+    if (key.isEmpty()) {
+        return std::nullopt;
+    }
+    // The update settings live on the About page.
+    if (key == QLatin1String("updates") || key == QLatin1String("update")) {
+        return SettingsTab::about;
+    }
+    for (const SettingsTab tab : all) {
+        if (key == QLatin1String(toRaw(tab).data(), static_cast<qsizetype>(toRaw(tab).size()))
+            || key == letters(title(tab))) {
+            return tab;
+        }
+    }
+    return std::nullopt;
+}
+
 QString title(SettingsTab tab)
 {
     switch (tab) {

@@ -26,6 +26,9 @@ inline constexpr std::array<SettingsTab, 9> all{
 std::string_view toRaw(SettingsTab tab);
 // Exactly a raw value (case-sensitive); none for anything else.
 std::optional<SettingsTab> fromRaw(std::string_view raw);
+// The tab a loose word stands for: lower-cased, only its letters kept, then
+// "update(s)" for About, else a raw value or a title reduced the same way.
+std::optional<SettingsTab> named(std::string_view word);
 QString title(SettingsTab tab);
 // The symbol name shown in the rail (see ui::SymbolIcons).
 QString symbol(SettingsTab tab);

@@ -15,16 +15,19 @@
 #include "app/AppController.h"
 #include "app/CompetitorWatcher.h"
 #include "app/LoginItem.h"
+#include "app/expansion/ExpansionController.h"
 #include "app/expansion/ProviderKeys.h"
 #include "app/palette/PaletteArea.h"
+#include "app/settings/ControllerSyncStatus.h"
 #include "app/settings/EngineSuggestionCapture.h"
-#include "app/settings/InterimPages.h"
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SearchShortcutSlot.h"
 #include "app/settings/SettingsRoot.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/SoundNames.h"
+#include "app/settings/StandardPages.h"
 #include "app/suggestions/SuggestionsArea.h"
+#include "app/sync/SyncArea.h"
 #include "app/windows/MoveToApplications.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
@@ -88,17 +91,25 @@ private:
     ca_context* m_context = nullptr;
 };
 
-// Shows the file selected in the desktop's file manager; without one that
-// answers, opens its folder.
-void revealInFiles(const QString& path)
+// Shows the files selected in the desktop's file manager; without one that
+// answers, opens the first one's folder.
+void revealInFiles(const QStringList& paths)
 {
+    if (paths.isEmpty()) {
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    QStringList uris;
+    for (const QString& path : paths) {
+        uris.append(QUrl::fromLocalFile(path).toString());
+    }
+    call << uris << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString fallback = QFileInfo(paths.front()).absolutePath();
     if (!bus.isConnected() || !bus.callWithCallback(call, nullptr, nullptr)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fallback));
     }
 }
 
@@ -111,6 +122,10 @@ struct SettingsWindowArea::Adapters {
     std::optional<MoveToApplications::Location> location;
     std::unique_ptr<SearchShortcutSlot> shortcut;
     std::unique_ptr<EngineSuggestionCapture> capture;
+    std::unique_ptr<ControllerSyncStatus> sync;
+    // Shared so the expansion controller's hook, which may outlive the
+    // area, can tell it is gone.
+    std::shared_ptr<core::Signal<>> expansionChanged = std::make_shared<core::Signal<>>();
 };
 
 SettingsWindowArea::SettingsWindowArea(AppController& app)
@@ -202,6 +217,34 @@ SettingsServices SettingsWindowArea::makeServices()
         }
     };
 
+    s.setExpansionEnabled = [&app](bool on) { app.setExpansionEnabled(on); };
+    s.rebuildMatcher = [&app] {
+        if (auto* expansion = app.expansion()) {
+            expansion->rebuildMatcher();
+        }
+    };
+    s.lastNearMiss = [&app]() -> std::optional<SettingsNearMiss> {
+        const auto* expansion = app.expansion();
+        if (!expansion || !expansion->lastNearMiss()) {
+            return std::nullopt;
+        }
+        const NearMissNote& note = *expansion->lastNearMiss();
+        return SettingsNearMiss{note.label, note.trigger, note.key, note.at};
+    };
+    if (auto* expansion = app.expansion()) {
+        // Told after any change of the controller's observable state,
+        // whoever listened before.
+        auto before = std::move(expansion->onChange);
+        expansion->onChange = [weak = std::weak_ptr(m_adapters->expansionChanged), before = std::move(before)] {
+            if (before) {
+                before();
+            }
+            if (const auto signal = weak.lock()) {
+                signal->publish();
+            }
+        };
+        s.expansionChanged = m_adapters->expansionChanged.get();
+    }
     if (auto* palette = dynamic_cast<PaletteArea*>(app.area(AreaKind::palette))) {
         m_adapters->shortcut = std::make_unique<SearchShortcutSlot>(palette->shortcutStore(),
                                                                     palette->conflictMonitor(), app.store(), s.links);
@@ -214,6 +257,7 @@ SettingsServices SettingsWindowArea::makeServices()
         }
     }
     s.showSuggestions = [&app] { app.showSuggestions(); };
+    s.apps = &app.apps();
 
     if (!m_adapters->keys) {
         m_adapters->keys = std::make_shared<KeyringKeys>(app.providerKeys());
@@ -239,8 +283,18 @@ SettingsServices SettingsWindowArea::makeServices()
     if (auto* updates = dynamic_cast<UpdatesArea*>(app.area(AreaKind::updates))) {
         s.updates = &updates->status();
     }
+    if (auto* syncArea = dynamic_cast<SyncArea*>(app.area(AreaKind::sync)); syncArea && syncArea->controller()) {
+        m_adapters->sync = std::make_unique<ControllerSyncStatus>(*syncArea->controller(), app.store(), app.recorder(),
+                                                                  s.rebuildMatcher);
+        s.sync = m_adapters->sync.get();
+    }
+    s.permissions = app.permissions();
+    s.relaunch = [] { MoveToApplications::relaunchSelf(); };
     s.showLog = [&app] { app.showLog(); };
-    s.reveal = [](const QString& path) { revealInFiles(path); };
+    s.reveal = [](const QString& path) { revealInFiles({path}); };
+    s.revealItems = [](const QStringList& paths) { revealInFiles(paths); };
+    s.backups = [&app] { return app.backups().backups(); };
+    s.restoreBackup = [&app](const core::BackupManager::Backup& backup) { return app.restoreBackup(backup); };
     return s;
 }
 

@@ -22,6 +22,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/settings/ShortcutSlot.h"
 #include "app/settings/SuggestionCapture.h"
+#include "app/settings/SyncStatus.h"
 #include "app/settings/UpdateStatus.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
@@ -151,6 +152,55 @@ public:
     }
 };
 
+// Sync as the test sets it; every call is noted.
+class FakeSync : public app::SyncStatus {
+public:
+    State current;
+    bool busy = false;
+    bool couch = false;
+    std::vector<Conflict> list;
+    std::vector<std::string> calls;
+    std::optional<QString> retireError;
+    core::SnippetStore* store = nullptr;
+
+    State state() const override { return current; }
+    bool working() const override { return busy; }
+    std::vector<Conflict> conflicts() const override { return list; }
+    void refreshConflicts() override { calls.push_back("refresh"); }
+    void setMode(core::SyncSettings::Mode mode) override
+    {
+        calls.push_back("mode " + std::string(core::toRaw(mode)));
+        if (store) {
+            store->editSettings([mode](core::Settings& s) { s.sync.mode = mode; });
+        }
+        current = mode == core::SyncSettings::Mode::off ? State{} : State{Kind::starting, {}};
+        changed.publish();
+    }
+    void choose(const std::filesystem::path& folder) override
+    {
+        calls.push_back("choose " + folder.string());
+        if (store) {
+            store->editSettings([&](core::Settings& s) {
+                s.sync.folderPath = folder.string();
+                s.sync.mode = core::SyncSettings::Mode::folder;
+            });
+        }
+        changed.publish();
+    }
+    void syncNow() override { calls.push_back("now"); }
+    core::Result<void, QString> retire(const Conflict& c) override
+    {
+        calls.push_back("retire " + c.file.filename().string());
+        if (retireError) {
+            return *retireError;
+        }
+        return {};
+    }
+    void useSetAside(const Conflict& c) override { calls.push_back("use " + c.file.filename().string()); }
+    bool couchReady() const override { return couch; }
+    QWidget* makeCouchForm(QWidget*) override { return nullptr; }
+};
+
 // A keyring in memory. `hold` makes every call wait until released.
 class FakeKeys : public app::ProviderKeyStore {
 public:
@@ -225,6 +275,7 @@ struct SettingsFixture {
     FakeCapture capture;
     FakeShortcut shortcut;
     FakeApps apps;
+    FakeSync sync;
     std::shared_ptr<FakeKeys> keys = std::make_shared<FakeKeys>();
     bool login = false;
     std::optional<QString> loginRefusal;
@@ -240,6 +291,8 @@ struct SettingsFixture {
         (void)store.load();
         capture.store = &store;
         capture.recorder = &recorder;
+        sync.store = &store;
+        services.sync = &sync;
         services.store = &store;
         services.recorder = &recorder;
         services.scheduler = &scheduler;

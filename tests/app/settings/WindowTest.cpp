@@ -10,10 +10,10 @@
 #include <set>
 
 #include "SettingsFixture.h"
-#include "app/settings/InterimPages.h"
 #include "app/settings/SettingsRail.h"
 #include "app/settings/SettingsRoot.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/settings/StandardPages.h"
 #include "app/settings/TyplarkPageGuide.h"
 
 using namespace typlark;
@@ -112,11 +112,13 @@ TEST(SettingsWindow, ShowChoosesTheTab)
     f.window->show(std::nullopt, false, std::nullopt);
     EXPECT_EQ(f.state().tab(), SettingsTab::advanced) << "an open window keeps its tab";
     EXPECT_EQ(f.presented.size(), 3u) << "every call presents";
+    const auto* state = &f.state();
     f.window->close();
     f.window->show(std::nullopt, false, std::nullopt);
     EXPECT_EQ(f.state().tab(), SettingsTab::general) << "closed, then no tab: General";
+    EXPECT_EQ(&f.state(), state) << "closing only hides: the same window state";
     f.window->show(SettingsTab::sync, false, std::nullopt);
-    EXPECT_EQ(f.state().tab(), SettingsTab::general) << "a page this build lacks opens General";
+    EXPECT_EQ(f.state().tab(), SettingsTab::sync);
 }
 
 TEST(SettingsWindow, TabThenSectionThenGuide)
@@ -169,9 +171,7 @@ TEST(SettingsWindow, RailAndPage)
     f.window->show(std::nullopt, false, std::nullopt);
     auto& root = f.window->root();
     std::vector<SettingsTab> listed = root.tabs();
-    EXPECT_EQ(listed,
-              (std::vector<SettingsTab>{SettingsTab::general, SettingsTab::expansion, SettingsTab::appearance,
-                                        SettingsTab::suggestions, SettingsTab::advanced, SettingsTab::about}));
+    EXPECT_EQ(listed, std::vector<SettingsTab>(Tabs::all.begin(), Tabs::all.end()));
     EXPECT_EQ(root.rail()->width(), 214);
     EXPECT_EQ(root.rail()->shortcutShown(), QStringLiteral("Ctrl+Shift+Space"));
 
@@ -273,4 +273,31 @@ TEST(SettingsWindow, ANewThemeRebuildsThePageInIt)
     const auto* dark = f.window->root().page();
     ui::applyAppearance(*f.window, ui::Appearance::Dark);
     EXPECT_EQ(f.window->root().page(), dark) << "the same theme again changes nothing";
+}
+
+TEST(SettingsTab, NamedFindsTheTabForALooseWord)
+{
+    const std::pair<const char*, std::optional<SettingsTab>> cases[] = {
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"2024", std::nullopt},
+        {"Update", SettingsTab::about},
+        {"updates", SettingsTab::about},
+        {"check-updates", std::nullopt},
+        {"APPEARANCE", SettingsTab::appearance},
+        {"Editor & Menu Bar", SettingsTab::appearance},
+        {"editor-menu-bar", SettingsTab::appearance},
+        {"Scripts & AI", SettingsTab::advanced},
+        {"scripts-ai", SettingsTab::advanced},
+        {"Sync2", SettingsTab::sync},
+        {"general", SettingsTab::general},
+        {"General!", SettingsTab::general},
+        {"ÄBOUT", std::nullopt},
+    };
+    for (const auto& [word, tab] : cases) {
+        EXPECT_EQ(Tabs::named(word), tab) << word;
+    }
+    // The exact lookup takes only raw values.
+    EXPECT_EQ(Tabs::fromRaw("General"), std::nullopt);
+    EXPECT_EQ(Tabs::fromRaw("general"), SettingsTab::general);
 }
