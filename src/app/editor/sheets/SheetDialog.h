@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace typlark::app {
+
+// The frame of every editor sheet: a window-modal dialog on the editor
+// window, a fixed width, the paper ground, and the Return and Escape keys
+// bound as each sheet asks. Closing it any way calls `dismiss`, which
+// clears the editor's sheet; the editor then takes the dialog down.
+class SheetDialog : public QDialog {
+    Q_OBJECT
+public:
+    SheetDialog(int width, std::function<void()> dismiss, QWidget* editorWindow);
+
+    // Return (and Enter) runs it; without one Return does nothing.
+    void setDefaultAction(std::function<void()> action) { m_defaultAction = std::move(action); }
+    // Escape runs it; without one Escape does nothing.
+    void setCancelAction(std::function<void()> action) { m_cancelAction = std::move(action); }
+
+    // Clears the editor's sheet.
+    void dismiss();
+    // The editor window's height, none when the sheet has no editor window.
+    std::optional<int> editorHeight() const;
+
+    // A title in the headline style, as every sheet begins.
+    static QLabel* title(const QString& text, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    std::function<void()> m_dismiss;
+    std::function<void()> m_defaultAction;
+    std::function<void()> m_cancelAction;
+    bool m_dismissed = false;
+};
+
+} // namespace typlark::app
