@@ -75,6 +75,8 @@ IssuesSheet::IssuesSheet(SheetServices services, std::function<void()> dismiss, 
     m_cardsLayout->setContentsMargins(18, 18, 18, 18);
     m_cardsLayout->setSpacing(12);
     scroll->setWidget(m_cards);
+    // setWidget() turns the ground on; the cards lie on the sheet.
+    m_cards->setAutoFillBackground(false);
     ui::scrollFade(*scroll, ui::Palette::paper, 84);
     m_body->addWidget(scroll);
     column->addWidget(m_body, 1);

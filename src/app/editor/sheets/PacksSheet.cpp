@@ -67,6 +67,8 @@ PacksSheet::PacksSheet(SheetServices services, std::function<void()> dismiss, QW
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(10);
     m_scroll->setWidget(m_cards);
+    // setWidget() turns the ground on; the cards lie on the sheet.
+    m_cards->setAutoFillBackground(false);
     ui::scrollFade(*m_scroll, ui::Palette::paper, 84);
     column->addWidget(m_scroll);
 

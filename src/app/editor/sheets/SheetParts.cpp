@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "ui/Palette.h"
 #include "ui/SymbolIcons.h"
 #include "ui/TokenLabel.h"
+#include "ui/Typo.h"
 
 namespace typlark::app::sheets {
 
@@ -74,6 +76,23 @@ void Chip::paintEvent(QPaintEvent*)
     ui::fillRounded(painter, rect(), 4, ui::tokenColor(*this, ui::Palette::field));
     painter.setPen(ui::tokenColor(*this, ui::Palette::muted));
     painter.drawText(rect().adjusted(5, 1, -5, -1), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+}
+
+} // namespace typlark::app::sheets
+
+namespace typlark::app::sheets {
+
+QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto* label = new ui::TokenLabel(caption, ui::Typo::labelTyped(), ui::Palette::muted, box);
+    column->addWidget(label);
+    field->setParent(box);
+    column->addWidget(field);
+    return box;
 }
 
 } // namespace typlark::app::sheets

@@ -52,3 +52,10 @@ private:
 };
 
 } // namespace typlark::app::sheets
+
+namespace typlark::app::sheets {
+
+// A caption over a field, the way the editor's forms label theirs.
+QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent);
+
+} // namespace typlark::app::sheets

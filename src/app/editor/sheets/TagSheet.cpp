@@ -70,6 +70,8 @@ TagSheet::TagSheet(SheetServices services, std::vector<core::Uuid> snippetIDs, s
     m_gridLayout->setHorizontalSpacing(spacing);
     m_gridLayout->setVerticalSpacing(spacing);
     m_scroll->setWidget(m_grid);
+    // setWidget() turns the ground on; the boxes lie on the panel.
+    m_grid->setAutoFillBackground(false);
     m_panel->addWidget(m_scroll, {});
     column->addWidget(m_panel);
     m_none = new ui::TokenLabel(QStringLiteral("No tags in the library yet."), ui::Typo::small(), ui::Palette::muted,
