@@ -30,7 +30,9 @@ EditorWindowController& SnippetEditorArea::ensure()
             },
         };
         m_controller = std::make_unique<EditorWindowController>(std::move(deps));
-        registerEditorSheets(m_controller->sheetRegistry());
+        registerEditorSheets(m_controller->sheetRegistry(),
+                             EditorSheetEnvironment{m_app.recorder(), m_app.clock(), m_link, nullptr,
+                                                    [this](const QUrl& url) { m_app.handleURL(url.toString()); }});
     }
     return *m_controller;
 }

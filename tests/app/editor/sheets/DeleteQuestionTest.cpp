@@ -18,7 +18,7 @@ TEST_F(DeleteQuestionTest, AsksAboutWhatWillGo)
     const auto single = addGroup("Single", 3, {makeSnippet("One")});
     std::vector<core::Snippet> twelve;
     for (int i = 0; i < 12; ++i) {
-        twelve.push_back(makeSnippet("n" + std::to_string(i)));
+        twelve.push_back(makeSnippet(std::to_string(i).insert(0, 1, 'n')));
     }
     const auto many = addGroup("Many", 4, twelve);
     const auto gone = core::Uuid::random();

@@ -45,7 +45,7 @@ TEST(GroupSettingsTexts, PrefixDetailUsesTheGroupsPrefixAndFirstAbbreviation)
 TEST(GroupSettingsTexts, GlobalOptionNamesThePrefixOrSaysNoneIsSet)
 {
     core::Settings settings;
-    settings.globalPrefix = ";";
+    settings.globalPrefix.assign(1, ';');
     EXPECT_EQ(app::globalPrefixTitle(settings), "Global (;)");
     settings.globalPrefix.clear();
     EXPECT_EQ(app::globalPrefixTitle(settings), "Global (none set)");

@@ -44,7 +44,7 @@ TEST_F(PacksStateTest, AddingTwiceInstallsOnceAfterTheLastGroup)
 
 TEST_F(PacksStateTest, CardsShowSixTriggersWithTheGlobalPrefix)
 {
-    store.editSettings([](core::Settings& s) { s.globalPrefix = ";"; });
+    store.editSettings([](core::Settings& s) { s.globalPrefix.assign(1, ';'); });
     for (const auto& card : state.cards()) {
         EXPECT_EQ(card.chips.size(), std::min<std::size_t>(6, card.pack->count())) << card.pack->id;
         EXPECT_EQ(card.more, card.pack->count() > 6);
