@@ -31,7 +31,7 @@ EditorWindowController& SnippetEditorArea::ensure()
         };
         m_controller = std::make_unique<EditorWindowController>(std::move(deps));
         registerEditorSheets(m_controller->sheetRegistry(),
-                             EditorSheetEnvironment{m_app.recorder(), m_app.clock(), m_link, nullptr,
+                             EditorSheetEnvironment{m_app.recorder(), m_app.clock(), m_link, &m_app.apps(),
                                                     [this](const QUrl& url) { m_app.handleURL(url.toString()); }});
     }
     return *m_controller;
