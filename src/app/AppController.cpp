@@ -172,7 +172,10 @@ std::optional<std::string> AppController::env(std::string_view name) const
 
 void AppController::step(std::string_view name)
 {
+    // The steps go to the flight log in one line once start() is done;
+    // standard error only hears about them when asked to be verbose.
     qInfo().noquote() << "start:" << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    m_startSteps.emplace_back(name);
     if (onStartStep) {
         onStartStep(name);
     }

@@ -332,6 +332,8 @@ private:
     std::string m_competitorName; // the last competitor seen running
 
     bool m_started = false;
+    // The start-up steps run so far, for the flight log.
+    std::vector<std::string> m_startSteps;
     bool m_terminated = false;
 };
 

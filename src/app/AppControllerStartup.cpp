@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <chrono>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -82,6 +84,7 @@ void AppController::start()
         return;
     }
     m_started = true;
+    const auto began = m_clock->uptime();
 
     step("launch record");
     m_recorder->launch(version(), build());
@@ -155,6 +158,8 @@ void AppController::start()
     // Only the kit's choice: refreshing the menu-bar state next redraws the
     // mark, rebuilds the menu and records its frame.
     m_appearance->setChoice(themeChoice(m_store->settings().appearance.theme));
+    // The desktop's light or dark preference, now and as it changes.
+    m_appearance->watchPortal();
 
     step("menu-bar state");
     refreshMenuBarState();
@@ -182,6 +187,15 @@ void AppController::start()
 
     step("launch at login");
     defaultLaunchAtLogin();
+
+    std::string steps;
+    for (const auto& name : m_startSteps) {
+        steps += (steps.empty() ? "" : ", ") + name;
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock->uptime() - began).count();
+    record(core::FlightKind::launch,
+           "started: " + std::to_string(m_startSteps.size()) + " steps in " + std::to_string(took) + " ms",
+           {{"steps", steps}});
 }
 
 void AppController::loadStore()

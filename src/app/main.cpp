@@ -74,10 +74,27 @@ void saveOnExit()
     }
 }
 
+// Standard error hears warnings and errors; progress notes (Qt's info and
+// debug messages) only when TYPLARK_VERBOSE is set. What happened is in the
+// flight log either way.
+QtMessageHandler s_defaultHandler = nullptr;
+bool s_verbose = false;
+
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!s_verbose && (type == QtInfoMsg || type == QtDebugMsg)) {
+        return;
+    }
+    s_defaultHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    s_verbose = !qEnvironmentVariableIsEmpty("TYPLARK_VERBOSE");
+    s_defaultHandler = qInstallMessageHandler(quietMessages);
+
     // Sync self-test: a headless run with a verdict. Sync is not part of
     // this build, so the verdict is a failure.
     if (const auto report = environment("TYPLARK_SYNC_SELFTEST"); report && !report->empty()) {

@@ -81,13 +81,14 @@ std::optional<QRect> WindowRegistry::fitted(const QRect& frame, const QRect& ava
     if (frame.width() <= area.width() && frame.height() <= area.height()) {
         return std::nullopt;
     }
-    QRect result(frame.topLeft(), QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
+    QRect result(frame.topLeft(),
+                 QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
     result.moveCenter(available.center());
     return result;
 }
 
-std::optional<QSize> WindowRegistry::photographSize(
-    const QString& value, const QSize& minimum, const std::optional<QSize>& screenMaximum)
+std::optional<QSize> WindowRegistry::photographSize(const QString& value, const QSize& minimum,
+                                                    const std::optional<QSize>& screenMaximum)
 {
     const QString word = value.toLower();
     if (word.isEmpty()) {
@@ -133,8 +134,15 @@ void WindowRegistry::present(QWidget* window)
         window->installEventFilter(this);
     }
     const bool restore = m_standardSizes.contains(window) && !window->isVisible();
-    if (!m_standardSizes.contains(window)) {
+    const bool first = !m_standardSizes.contains(window);
+    if (first) {
+        // A window nobody sized yet takes its layout's size before it is
+        // placed, so the centring below uses the size it will show at.
+        if (!window->testAttribute(Qt::WA_Resized)) {
+            window->adjustSize();
+        }
         m_standardSizes.emplace(window, window->size());
+        centre(window);
     }
     applyTaskbarPolicy(window);
     if (restore) {

@@ -123,6 +123,76 @@ TEST_F(Shell, StartsOnAFreshLibraryAndQuitsCleanlyOnSigterm)
     EXPECT_FALSE(QDir(root + "/groups").entryList({"*.json"}, QDir::Files).isEmpty());
 }
 
+TEST_F(Shell, ATerminalStartPrintsOnlyWarnings)
+{
+    const QString root = home.filePath("quiet");
+    env.insert("TYPLARK_STORE_ROOT", root);
+    env.remove("TYPLARK_VERBOSE");
+    QProcess& app = launch(env);
+    const QString log = root + "/diagnostics/flight.jsonl";
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"started: "); })) << readFile(log).toStdString();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20'000));
+    const QString said = QString::fromUtf8(app.readAllStandardError());
+    EXPECT_FALSE(said.contains("start:")) << said.toStdString();
+    EXPECT_LT(said.count('\n'), 5) << said.toStdString();
+    // The steps are in the flight log instead.
+    EXPECT_TRUE(readFile(log).contains("first window"));
+}
+
+// The lightness (0 … 1) of one pixel of a window, from a screenshot.
+double lightness(const QString& window, int x, int y)
+{
+    QProcess shot;
+    shot.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import -window %1 png:- | convert png:- -crop 1x1+%2+%3 -format "
+                               "'%[fx:luminance]' info:")
+                    .arg(window)
+                    .arg(x)
+                    .arg(y)});
+    if (!shot.waitForFinished(15'000)) {
+        return -1;
+    }
+    bool ok = false;
+    const double value = QString::fromUtf8(shot.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? value : -1;
+}
+
+TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
+{
+    const QString ready = home.filePath("portal.ready");
+    QProcess portal;
+    portal.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TYPLARK_SHELL_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
+    ASSERT_TRUE(portal.waitForStarted(10'000));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(ready); }));
+
+    env.insert("TYPLARK_STORE_ROOT", home.filePath("portal"));
+    QProcess& app = launch(env);
+    QString window;
+    ASSERT_TRUE(eventually([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^Welcome to Typlark$")});
+        search.waitForFinished(10'000);
+        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed().split('\n').value(0);
+        return !window.isEmpty();
+    }));
+    // The page's ground, left of the content.
+    ASSERT_TRUE(eventually([&] { return lightness(window, 6, 300) >= 0 && lightness(window, 6, 300) < 0.3; }))
+        << lightness(window, 6, 300);
+
+    // The desktop goes back to no preference: the default light look.
+    portal.write("0\n");
+    portal.waitForBytesWritten(5000);
+    EXPECT_TRUE(eventually([&] { return lightness(window, 6, 300) > 0.7; })) << lightness(window, 6, 300);
+    quit(app);
+    portal.closeWriteChannel();
+    portal.waitForFinished(5000);
+}
+
 TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
 {
     QProcess& first = launch(env);

@@ -14,7 +14,7 @@ using typlark::test::RecordingController;
 
 namespace {
 
-class Startup : public test::ShellFixture {};
+class Startup : public test::ShellFixture { };
 
 } // namespace
 
@@ -26,13 +26,50 @@ TEST_F(Startup, RunsEveryStepOnceInItsOrder)
     c.start();
     c.start(); // a second call does nothing
 
-    const std::vector<std::string> expected{"launch record", "store root", "window registry", "in-app links",
-        "shortcut field click-away", "sample owner name", "load library", "taskbar policy",
-        "sweep saved window frames", "daily backup", "permissions", "secure input", "competitor watcher",
-        "suggestions", "expansion", "suggestions apply", "sync", "search palette", "shortcut conflicts",
-        "status item", "updates", "appearance", "menu-bar state", "open requests", "first window",
-        "settings resume", "environment request", "launch at login"};
+    const std::vector<std::string> expected{"launch record",
+                                            "store root",
+                                            "window registry",
+                                            "in-app links",
+                                            "shortcut field click-away",
+                                            "sample owner name",
+                                            "load library",
+                                            "taskbar policy",
+                                            "sweep saved window frames",
+                                            "daily backup",
+                                            "permissions",
+                                            "secure input",
+                                            "competitor watcher",
+                                            "suggestions",
+                                            "expansion",
+                                            "suggestions apply",
+                                            "sync",
+                                            "search palette",
+                                            "shortcut conflicts",
+                                            "status item",
+                                            "updates",
+                                            "appearance",
+                                            "menu-bar state",
+                                            "open requests",
+                                            "first window",
+                                            "settings resume",
+                                            "environment request",
+                                            "launch at login"};
     EXPECT_EQ(steps, expected);
+}
+
+TEST_F(Startup, TheStepsGoToTheFlightLogInOneLine)
+{
+    auto& c = make();
+    c.start();
+    const auto entries = c.recorder().entries();
+    const auto summary = std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.value("message", std::string()).rfind("started: ", 0) == 0;
+    });
+    ASSERT_NE(summary, entries.end());
+    EXPECT_EQ(summary->value("kind", std::string()), "launch");
+    const std::string steps = summary->value("steps", std::string());
+    EXPECT_EQ(steps.rfind("launch record, store root, ", 0), 0u) << steps;
+    EXPECT_NE(steps.find(", first window, "), std::string::npos) << steps;
 }
 
 TEST_F(Startup, FirstLaunchSeedsTheSamplesAndRecordsTheLoad)
@@ -44,9 +81,9 @@ TEST_F(Startup, FirstLaunchSeedsTheSamplesAndRecordsTheLoad)
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0].rfind("Typlark ", 0), 0u) << log[0]; // the launch record
     EXPECT_EQ(messagesOfKind("store"),
-        (std::vector<std::string>{"seeded the sample library",
-            "loaded " + std::to_string(c.store().groups().size()) + " groups, "
-                + std::to_string(c.store().snippetCount()) + " snippets"}));
+              (std::vector<std::string>{"seeded the sample library",
+                                        "loaded " + std::to_string(c.store().groups().size()) + " groups, "
+                                            + std::to_string(c.store().snippetCount()) + " snippets"}));
     EXPECT_FALSE(c.store().groups().empty());
     EXPECT_EQ(c.sampleLibrary().ownerName, "Ada Lovelace");
     // Seeding marks the library migrated: no migration record.
@@ -87,7 +124,8 @@ TEST_F(Startup, AnUnreadableGroupFileIsRecordedAndTheLibraryIsNotSeeded)
     const auto store = messagesOfKind("store");
     EXPECT_EQ(std::count(store.begin(), store.end(), "seeded the sample library"), 0);
     // Never seeded, so never marked migrated: the migration runs, moving nothing.
-    EXPECT_EQ(store.front(), "moved 0 abbreviations onto the global prefix \"" + c.store().settings().globalPrefix + "\"");
+    EXPECT_EQ(store.front(),
+              "moved 0 abbreviations onto the global prefix \"" + c.store().settings().globalPrefix + "\"");
 }
 
 TEST_F(Startup, EnvironmentRequestRunsAfterTheFirstWindow)
@@ -152,7 +190,8 @@ TEST_F(Startup, LaunchAtLoginIsTurnedOnOnceFromAProperPlace)
     const auto entry = dir / "autostart" / "com.fernquist.typlark.desktop";
     ASSERT_TRUE(std::filesystem::exists(entry));
     EXPECT_TRUE(c.store().settings().launchAtLoginDefaulted);
-    EXPECT_EQ(messagesOfKind("launch").back(), "launch at login turned on by default");
+    const auto launch = messagesOfKind("launch");
+    EXPECT_NE(std::find(launch.begin(), launch.end(), "launch at login turned on by default"), launch.end());
 
     // The user removes it: it does not come back.
     c.willTerminate();

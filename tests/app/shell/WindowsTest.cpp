@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdlib>
 
 #include "app/windows/EscapableWindow.h"
 #include "app/windows/TaskbarHint.h"
@@ -34,15 +38,9 @@ TEST(WindowRegistryRules, PhotographSizes)
         std::optional<QSize> expected;
     };
     const Case cases[] = {
-        {"1200x800", QSize(1200, 800)},
-        {"1200X800", QSize(1200, 800)},
-        {"ax1200x800", QSize(1200, 800)},
-        {"100x100", QSize(400, 300)},
-        {"min", QSize(400, 300)},
-        {"MAX", QSize(1440, 870)},
-        {"1200", std::nullopt},
-        {"1200x800x600", std::nullopt},
-        {"", std::nullopt},
+        {"1200x800", QSize(1200, 800)}, {"1200X800", QSize(1200, 800)}, {"ax1200x800", QSize(1200, 800)},
+        {"100x100", QSize(400, 300)},   {"min", QSize(400, 300)},       {"MAX", QSize(1440, 870)},
+        {"1200", std::nullopt},         {"1200x800x600", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WindowRegistry::photographSize(QString::fromUtf8(c.value), minimum, screen), c.expected) << c.value;
@@ -88,6 +86,29 @@ TEST(WindowRegistryPresent, AWindowShownAgainGetsItsFirstSizeBack)
     registry.present(&window);
     EXPECT_EQ(window.size(), QSize(500, 400));
     EXPECT_TRUE(registry.isRegistered(&window));
+}
+
+TEST(WindowRegistryPresent, TheFirstShowIsCentredOnTheScreen)
+{
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+    WindowRegistry registry(defaults, [] { return true; });
+    for (const bool sized : {true, false}) {
+        EscapableWindow window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* content = new QWidget(&window);
+        content->setFixedSize(300, 200);
+        layout->addWidget(content);
+        if (sized) {
+            window.resize(500, 400);
+        }
+        registry.present(&window);
+        const QRect available = window.screen()->availableGeometry();
+        EXPECT_NE(window.frameGeometry().topLeft(), available.topLeft()) << sized;
+        // Within the frame the window system adds once it is shown.
+        EXPECT_LE(std::abs(window.frameGeometry().center().x() - available.center().x()), 4) << sized;
+        EXPECT_LE(std::abs(window.frameGeometry().center().y() - available.center().y()), 4) << sized;
+    }
 }
 
 TEST(WindowRegistryPresent, PolicyReachesEveryWindowAndTheMenuIsBuiltOnce)
