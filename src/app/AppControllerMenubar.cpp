@@ -221,6 +221,8 @@ StatusMenuInputs AppController::statusMenuInputs() const
     }
     if (m_permissions) {
         in.missingPermissions = PermissionState::list(m_permissions->missing());
+        const auto missing = m_permissions->missing();
+        in.accessibilityMissingFirst = !missing.empty() && missing.front() == PermissionState::Kind::accessibility;
         in.anyPermissionMissing = !m_permissions->missing().empty();
     }
     if (m_secureInput && m_secureInput->enabled()) {

@@ -31,6 +31,8 @@ public:
     // Opens the desktop's settings where the permission is granted; false
     // when this desktop has no such place.
     virtual bool openPane(Pane pane) = 0;
+    // Whether this desktop has such a place at all (nothing is opened).
+    virtual bool hasPane(Pane pane) = 0;
 
     // One sentence saying why nothing can be granted in this session (a
     // Wayland session without an X display), or empty.

@@ -185,7 +185,8 @@ std::vector<StatusMenuRow> buildStatusMenuRows(const StatusMenuInputs& in)
                    "The desktop has not granted " + in.missingPermissions + ". Nothing expands until it has.",
                    ui::Tone::danger,
                    {{"Grant Permissions", StatusMenuAction::showPermissions},
-                    {"Open Settings", StatusMenuAction::grantFirstMissing}}));
+                    {in.accessibilityMissingFirst ? "Turn On Accessibility" : "Check Again",
+                     StatusMenuAction::grantFirstMissing}}));
     } else if (in.state.kind == Kind::secureInput) {
         rows.push_back(secureInputBanner(in));
     }

@@ -62,6 +62,9 @@ struct StatusMenuInputs {
 
     // Missing permissions as a list phrase ("Input Monitoring and Accessibility").
     std::string missingPermissions;
+    // What the banner's second button does for the first missing one: turn
+    // the accessibility bus on, or look again.
+    bool accessibilityMissingFirst = false;
     bool anyPermissionMissing = false;
 
     // A competing expander running now, by name.

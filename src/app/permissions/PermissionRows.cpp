@@ -123,7 +123,7 @@ QString PermissionRows::pillText(Kind kind, Status status)
     case Status::granted:
         return QStringLiteral("Granted");
     case Status::asking:
-        return QStringLiteral("Asking the desktop\u2026");
+        return QStringLiteral("Asking\u2026");
     case Status::notGranted:
         return kind == Kind::postEvent ? QStringLiteral("Off") : QStringLiteral("Not Granted");
     }
@@ -206,16 +206,20 @@ QWidget* PermissionRows::rowBody(Kind kind, Status status)
         connect(grant, &QAbstractButton::clicked, this, [this, kind] { m_permissions.grant(kind); });
         column->addWidget(grant, 0, Qt::AlignRight);
     }
-    auto* settings = new Button(QStringLiteral("Settings\u2026"), LinkButtonStyle{false}, actionsHolder);
-    settings->setFont(Typo::caption());
-    connect(settings, &QAbstractButton::clicked, this, [this, kind] {
-        if (m_permissions.status(kind) != Status::granted && !m_permissions.requesting()) {
-            m_permissions.grant(kind);
-        } else {
-            m_permissions.open(PermissionState::paneFor(kind));
-        }
-    });
-    column->addWidget(settings, 0, Qt::AlignRight);
+    // Only where the desktop has settings for it: a link that opens nothing
+    // is worse than none.
+    if (m_permissions.canOpen(kind)) {
+        auto* settings = new Button(QStringLiteral("Settings\u2026"), LinkButtonStyle{false}, actionsHolder);
+        settings->setFont(Typo::caption());
+        connect(settings, &QAbstractButton::clicked, this, [this, kind] {
+            if (m_permissions.status(kind) != Status::granted && !m_permissions.requesting()) {
+                m_permissions.grant(kind);
+            } else {
+                m_permissions.open(PermissionState::paneFor(kind));
+            }
+        });
+        column->addWidget(settings, 0, Qt::AlignRight);
+    }
     if (m_permissions.offersRelaunch(kind)) {
         auto* relaunch = new Button(QStringLiteral("Relaunch Typlark"), LinkButtonStyle{false}, actionsHolder);
         relaunch->setFont(Typo::caption());

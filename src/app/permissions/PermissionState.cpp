@@ -136,11 +136,11 @@ std::string PermissionState::name(Kind kind)
 {
     switch (kind) {
     case Kind::inputMonitoring:
-        return "Input Monitoring";
+        return "Keyboard Listening";
     case Kind::accessibility:
         return "Accessibility";
     case Kind::postEvent:
-        return "Send Keystrokes";
+        return "Typing Keys";
     }
     return {};
 }
@@ -149,9 +149,10 @@ std::string PermissionState::purpose(Kind kind)
 {
     switch (kind) {
     case Kind::inputMonitoring:
-        return "Lets Typlark notice when you type an abbreviation. Nothing you type is stored.";
+        return "Lets Typlark hear, through the X server, when you type an abbreviation. Nothing you type is stored.";
     case Kind::accessibility:
-        return "Lets Typlark swap the abbreviation for the snippet right inside the field you are typing in.";
+        return "Lets Typlark swap the abbreviation for the snippet right inside the field you are typing in, through the "
+               "accessibility bus.";
     case Kind::postEvent:
         return name(Kind::accessibility)
             + " is on, but the X server is refusing the keystrokes Typlark types into apps that refuse the swap. "
@@ -172,7 +173,7 @@ std::optional<std::string> PermissionState::note(Kind kind) const
         return std::nullopt;
     }
     if (current == Status::asking) {
-        return std::string("The desktop is being asked, or Settings is opening. Turn Typlark on there; this row "
+        return std::string("The desktop is being asked. This row "
                            "updates on its own.");
     }
     if (!m_attempted.contains(kind)) {
@@ -181,11 +182,12 @@ std::optional<std::string> PermissionState::note(Kind kind) const
     switch (kind) {
     case Kind::inputMonitoring:
         return std::string("Typlark listens through the X server's RECORD extension, and this display refused it. "
-                           "Turn RECORD on in the X server's configuration, then click Re-check. This row updates "
+                           "Turn RECORD on in the X server's configuration, then click Re\u2011check. This row updates "
                            "within two seconds.");
     case Kind::accessibility:
         return "Turn on assistive technologies under " + name(Kind::accessibility)
-            + " in Settings, and make sure the accessibility bus (at-spi2-core) is installed. This row updates the "
+            + " in Settings, and make sure the accessibility bus (at\u2011spi2\u2011core) is installed. This row "
+              "updates the "
               "moment you do.";
     case Kind::postEvent:
         return std::string("Turn on the X server's XTEST extension, then relaunch Typlark so it reads it fresh.");
@@ -238,6 +240,11 @@ std::string PermissionState::list(const std::vector<Kind>& kinds)
     return joined;
 }
 
+bool PermissionState::canOpen(Kind kind) const
+{
+    return m_probe.hasPane(paneFor(kind));
+}
+
 bool PermissionState::open(Pane pane)
 {
     return m_probe.openPane(pane);
@@ -275,15 +282,14 @@ void PermissionState::grant(Kind kind)
             m_probe.requestListen();
             const bool created = m_probe.canCreateListenTap();
             setFlag(m_listenProbe, created);
-            report(created ? "Input Monitoring requested; throwaway tap created"
-                           : "Input Monitoring requested; throwaway tap refused");
+            report(name(kind) + (created ? " requested; throwaway tap created" : " requested; throwaway tap refused"));
             break;
         }
         case Kind::accessibility:
             report(std::string("Accessibility requested; trusted=") + (m_probe.requestAccessibility() ? "true" : "false"));
             break;
         case Kind::postEvent:
-            report(std::string("Send Keystrokes requested; granted=") + (m_probe.requestPost() ? "true" : "false"));
+            report(name(kind) + " requested; granted=" + (m_probe.requestPost() ? "true" : "false"));
             break;
         }
         watch(kind, 0);

@@ -57,6 +57,8 @@ public:
     void grant(Kind kind);
     // Opens the desktop's settings at the pane; false when there is none.
     bool open(Pane pane);
+    // Whether the desktop has settings where this permission is granted.
+    bool canOpen(Kind kind) const;
 
     // Written by the expansion controller when the keystroke tap starts or stops.
     void setTapRunning(bool running);

@@ -58,7 +58,7 @@ QString PermissionWindow::titleText(const PermissionState& permissions)
     case 1:
         return QStringLiteral("One to Go");
     default:
-        return QStringLiteral("Two Switches in Settings");
+        return QStringLiteral("Two Things from the Desktop");
     }
 }
 
@@ -199,8 +199,8 @@ void PermissionWindow::build()
         const QString text = QStringLiteral("Both rows read Granted, the mark in the tray loses its warning badge, "
                                             "and typing an abbreviation followed by ")
             + fire
-            + QStringLiteral(" replaces it with the snippet. Each row updates on its own when you flip its switch in "
-                             "Settings; no relaunch.");
+            + QStringLiteral(" replaces it with the snippet. Each row updates on its own when the desktop allows "
+                             "it; no relaunch.");
         panel->addWidget(new LinkedText(text, Typo::small(), Palette::ink, m_deps.inAppLinks, panel), {});
         panel->contentLayout()->setSpacing(4);
         stack->addWidget(panel);

@@ -197,9 +197,9 @@ QStringList instructions(SettingsTab tab)
         };
     case SettingsTab::permissions:
         return {
-            QStringLiteral("Each row says whether the desktop allows it: Input Monitoring to notice your "
+            QStringLiteral("Each row says whether the desktop allows it: Keyboard Listening to notice your "
                            "abbreviations, Accessibility to swap them in. Grant… asks the desktop, or opens the "
-                           "right page of Settings; turn Typlark on there."),
+                           "right page of Settings where there is one."),
             QStringLiteral("Come back here: the rows update by themselves, with no relaunch."),
             QStringLiteral("A desktop update can switch one off. When nothing expands anywhere, look here first."),
         };

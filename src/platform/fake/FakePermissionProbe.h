@@ -52,6 +52,7 @@ public:
         opened.push_back(pane);
         return paneExists;
     }
+    bool hasPane(Pane) override { return paneExists; }
     std::string blockedReason() override { return blocked; }
 };
 

@@ -138,6 +138,12 @@ bool LinuxPermissionProbe::requestPost()
     return postPreflight();
 }
 
+bool LinuxPermissionProbe::hasPane(Pane pane)
+{
+    return pane == Pane::accessibility
+        && (onPath("gnome-control-center") || onPath("systemsettings") || onPath("xfce4-accessibility-settings"));
+}
+
 bool LinuxPermissionProbe::openPane(Pane pane)
 {
     // Only accessibility has a place in the desktop's settings.

@@ -27,6 +27,7 @@ public:
     bool requestAccessibility() override;
     bool requestPost() override;
     bool openPane(Pane pane) override;
+    bool hasPane(Pane pane) override;
     std::string blockedReason() override;
 
 private:

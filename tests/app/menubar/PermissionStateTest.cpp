@@ -137,8 +137,8 @@ TEST(PermissionState, GrantNeverAnsweredOpensSettingsAfterTwoSeconds)
     f.scheduler.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(state->status(Kind::inputMonitoring), Status::notGranted);
     ASSERT_EQ(f.events.size(), 2u);
-    EXPECT_EQ(f.events[0], "Input Monitoring requested; throwaway tap refused");
-    EXPECT_EQ(f.events[1], "Input Monitoring still not granted after 2 s; opening Settings");
+    EXPECT_EQ(f.events[0], "Keyboard Listening requested; throwaway tap refused");
+    EXPECT_EQ(f.events[1], "Keyboard Listening still not granted after 2 s; opening Settings");
     EXPECT_EQ(f.probe.opened, (std::vector<PermissionState::Pane>{PermissionState::Pane::inputMonitoring}));
     // Attempted now: the row explains the step.
     ASSERT_TRUE(state->note(Kind::inputMonitoring).has_value());
@@ -158,7 +158,7 @@ TEST(PermissionState, RefusedKeystrokesOfferRelaunchAfterAnAttempt)
     f.scheduler.advance(std::chrono::seconds(3));
     EXPECT_EQ(state->status(Kind::postEvent), Status::notGranted);
     EXPECT_TRUE(state->offersRelaunch(Kind::postEvent));
-    EXPECT_EQ(f.events.back(), "Send Keystrokes still not granted after 2 s; opening Settings");
+    EXPECT_EQ(f.events.back(), "Typing Keys still not granted after 2 s; opening Settings");
     EXPECT_EQ(f.probe.opened.back(), PermissionState::Pane::accessibility);
     // Never counted as missing.
     EXPECT_TRUE(state->allSatisfied());
@@ -189,10 +189,10 @@ TEST(PermissionState, NoSettingsPlaceAndBlockedSessionAreSaid)
 TEST(PermissionState, ListOfNames)
 {
     EXPECT_EQ(PermissionState::list({}), "");
-    EXPECT_EQ(PermissionState::list({Kind::postEvent}), "Send Keystrokes");
-    EXPECT_EQ(PermissionState::list({Kind::inputMonitoring, Kind::accessibility}), "Input Monitoring and Accessibility");
+    EXPECT_EQ(PermissionState::list({Kind::postEvent}), "Typing Keys");
+    EXPECT_EQ(PermissionState::list({Kind::inputMonitoring, Kind::accessibility}), "Keyboard Listening and Accessibility");
     EXPECT_EQ(PermissionState::list({Kind::inputMonitoring, Kind::accessibility, Kind::postEvent}),
-              "Input Monitoring, Accessibility, and Send Keystrokes");
+              "Keyboard Listening, Accessibility, and Typing Keys");
 }
 
 TEST(PermissionState, ObserversHearOnlyRealChanges)

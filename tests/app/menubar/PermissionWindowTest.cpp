@@ -70,7 +70,7 @@ TEST(PermissionWindow, HeaderPerCount)
         QString kicker, title;
     };
     const Case cases[] = {
-        {false, false, "0 of 2", "Two Switches in Settings"},
+        {false, false, "0 of 2", "Two Things from the Desktop"},
         {true, false, "1 of 2", "One to Go"},
         {true, true, "Permissions", "Typlark Is Ready"},
     };
@@ -131,7 +131,7 @@ TEST(PermissionWindow, AskingDisablesEveryGrantAndRefusedKeystrokesShowARow)
     EXPECT_EQ(pills(window), QStringList({"Not Granted", "Granted", "Off"}));
 
     state.grant(Kind::inputMonitoring);
-    EXPECT_EQ(pills(window), QStringList({"Asking the desktop\u2026", "Granted", "Off"}));
+    EXPECT_EQ(pills(window), QStringList({"Asking\u2026", "Granted", "Off"}));
     for (auto* b : window.findChildren<QAbstractButton*>()) {
         if (b->text() == "Grant\u2026" || b->text() == "Asking\u2026") {
             EXPECT_FALSE(b->isEnabled());
@@ -156,4 +156,36 @@ TEST(PermissionWindow, BlockedSessionSaysWhy)
     }
     EXPECT_TRUE(found);
     save(window, "permission-window-wayland.png");
+}
+
+TEST(PermissionWindow, LinuxWordsOnlyAndNoSettingsLinkWithoutSettings)
+{
+    const QStringList macWords{"Input Monitoring", "Send Keystrokes", "System Settings", "flip its switch",
+                               "Two Switches", "menu bar", "macOS"};
+    for (const bool attempted : {false, true}) {
+        for (const bool paneExists : {true, false}) {
+            Fixture f;
+            f.probe.paneExists = paneExists;
+            f.probe.post = false;
+            f.probe.trusted = true;
+            PermissionState state(f.probe, f.scheduler);
+            if (attempted) {
+                state.grant(Kind::inputMonitoring);
+                f.scheduler.advance(std::chrono::seconds(3));
+            }
+            PermissionWindow window(state, f.deps());
+            QStringList shown = buttons(window);
+            for (auto* label : window.findChildren<QLabel*>()) {
+                shown << label->text();
+            }
+            shown << pills(window);
+            for (const QString& text : shown) {
+                for (const QString& word : macWords) {
+                    EXPECT_FALSE(text.contains(word)) << text.toStdString();
+                }
+            }
+            const auto rows = static_cast<qsizetype>(PermissionRows::shownKinds(state).size());
+            EXPECT_EQ(buttons(window).count(QStringLiteral("Settings\u2026")), paneExists ? rows : 0) << paneExists;
+        }
+    }
 }
