@@ -134,6 +134,7 @@ void AppController::showPermissions()
             }
         };
         deps.inAppLinks = [this](const QUrl& url) { handleURL(url.toString()); };
+        deps.makeMainMenu = [this](QWidget* window) { return makeMainMenu(window); };
         m_permissionWindow = std::make_unique<PermissionWindow>(*m_permissions, std::move(deps));
     }
     if (m_windows) {
@@ -201,6 +202,15 @@ void AppController::startStatusItem()
         m_recorder->update(change);
     };
     deps.log = [](const std::string& sentence) { qInfo("status item: %s", sentence.c_str()); };
+    deps.noTray = [this] {
+        // The promise of the log line: with no mark to click, the window
+        // the start-up would show comes up (the welcome shows already until
+        // it was seen), and starting Typlark again brings the editor.
+        record(core::FlightKind::window, "no tray on this desktop: opening a window");
+        if (m_store->settings().hasSeenWelcome) {
+            showEditor(std::nullopt);
+        }
+    };
     m_statusItem = std::make_unique<StatusItemController>(std::move(deps), *m_scheduler);
 }
 

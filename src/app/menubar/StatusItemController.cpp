@@ -181,6 +181,9 @@ void StatusItemController::checkTray()
             m_deps.log("This desktop shows no tray, so Typlark has no mark there; its windows and the Search "
                        "Snippets shortcut still reach it.");
         }
+        if (m_deps.noTray) {
+            m_deps.noTray();
+        }
     }
 }
 

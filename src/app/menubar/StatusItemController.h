@@ -40,6 +40,9 @@ public:
         std::function<void(const std::function<void(core::DiagnosticState&)>&)> recordDiagnostics;
         // Told once when the desktop has no tray.
         std::function<void(const std::string&)> log;
+        // Told once when the wait for a tray gives up: without a mark to
+        // click, a window must show.
+        std::function<void()> noTray;
     };
 
     StatusItemController(Dependencies dependencies, core::Scheduler& scheduler, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -70,6 +71,9 @@ PermissionWindow::PermissionWindow(PermissionState& permissions, Dependencies de
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (m_deps.makeMainMenu) {
+        layout->setMenuBar(m_deps.makeMainMenu(this));
+    }
     m_timer.setInterval(static_cast<int>(recheckInterval.count()));
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_observer = m_permissions.addObserver([this] { refreshContent(); });

@@ -10,6 +10,8 @@
 #include "app/windows/EscapableWindow.h"
 #include "app/windows/LinkedText.h"
 
+class QMenuBar;
+
 namespace typlark::app {
 
 // Guides the user through the two permissions expansion needs: one row per
@@ -29,6 +31,8 @@ public:
         std::function<QString()> fireKey;
         std::function<void()> relaunch;
         InAppLinkHandler inAppLinks;
+        // The main menu bar (Quit and the rest, with their key equivalents).
+        std::function<QMenuBar*(QWidget*)> makeMainMenu;
     };
 
     static constexpr std::chrono::milliseconds recheckInterval{1500};

@@ -193,6 +193,75 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
     portal.waitForFinished(5000);
 }
 
+TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
+{
+    // A display of our own, with no tray host on it.
+    QProcess xvfb;
+    QString display;
+    for (int number = 70 + static_cast<int>(::getpid() % 40); number < 130 && display.isEmpty(); ++number) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
+            continue;
+        }
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
+        if (!xvfb.waitForStarted(5000)) {
+            continue;
+        }
+        const QString candidate = QStringLiteral(":%1").arg(number);
+        if (eventually(
+                [&] {
+                    return xvfb.state() == QProcess::Running
+                        && QProcess::execute(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), candidate}) == 0;
+                },
+                10'000)) {
+            display = candidate;
+        } else {
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
+    }
+    ASSERT_FALSE(display.isEmpty()) << "no display could be started";
+    env.insert("DISPLAY", display);
+    env.remove("XAUTHORITY");
+
+    // Someone who has seen the welcome: the editor is the window to show.
+    const QString root = home.filePath("data") + "/Typlark";
+    ASSERT_TRUE(QDir().mkpath(root));
+    {
+        QFile file(root + "/settings.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"schemaVersion": 1, "payload": {"hasSeenWelcome": true, "libraryPrefixMigrated": true}})");
+    }
+    QProcess& app = launch(env);
+    const QString log = root + "/diagnostics/flight.jsonl";
+    const auto visible = [&](const QString& title) {
+        QProcess search;
+        QProcessEnvironment searchEnv = env;
+        search.setProcessEnvironment(searchEnv);
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^") + title + "$"});
+        search.waitForFinished(10'000);
+        return !search.readAllStandardOutput().trimmed().isEmpty();
+    };
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("no tray on this desktop"); }, 60'000))
+        << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); })) << readFile(log).toStdString();
+
+    // Started again from the launcher: the editor comes forward.
+    const int shown = static_cast<int>(readFile(log).count("editor window shown"));
+    QProcess& again = launch(env);
+    ASSERT_TRUE(again.waitForFinished(20'000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_TRUE(eventually([&] { return readFile(log).count("editor window shown") > shown; }))
+        << readFile(log).toStdString();
+    EXPECT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); }));
+    quit(app);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+}
+
 TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
 {
     QProcess& first = launch(env);
