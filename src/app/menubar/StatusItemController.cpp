@@ -109,13 +109,16 @@ QIcon StatusItemController::brandIcon()
 {
     QIcon icon;
     for (const int size : {16, 30, 32, 60, 64}) {
-        icon.addPixmap(renderMark(QStringLiteral("MenuBarTemplate"), size, resolve(Deck::orange, Appearance::Light), 1));
+        icon.addPixmap(
+            renderMark(QStringLiteral("MenuBarTemplate"), size, resolve(Deck::orange, Appearance::Light), 1));
     }
     return icon;
 }
 
 StatusItemController::StatusItemController(Dependencies dependencies, core::Scheduler& scheduler, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_scheduler(scheduler)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_scheduler(scheduler)
 {
     m_menu = std::make_unique<StatusMenu>([this](StatusMenuAction action) {
         if (m_deps.perform) {

@@ -75,8 +75,7 @@ public:
     static constexpr std::chrono::milliseconds openMenuDelay{1000};
 
     // The mark of a state, tinted for the given appearance, with an optional count.
-    static QIcon markIcon(const MenuBarState& state, ui::Appearance appearance, std::optional<int> count,
-                          bool dimmed);
+    static QIcon markIcon(const MenuBarState& state, ui::Appearance appearance, std::optional<int> count, bool dimmed);
     // The mark in the brand colour, for places that want the application's icon.
     static QIcon brandIcon();
 

@@ -12,8 +12,8 @@
 #include "app/menubar/MenuBanner.h"
 #include "app/menubar/MenuHeader.h"
 #include "app/menubar/MenuSymbols.h"
-#include "ui/Deck.h"
 #include "app/menubar/TrailingMenuRow.h"
+#include "ui/Deck.h"
 #include "ui/Hairline.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
@@ -44,7 +44,8 @@ TrailingMenuRow::Trailing trailingOf(const StatusMenuRow& row)
 // The update row: a bold title over a muted subtitle, with its symbol.
 class UpdateMenuRow : public QWidget {
 public:
-    UpdateMenuRow(const QString& title, const QString& subtitle, int width, QWidget* parent) : QWidget(parent)
+    UpdateMenuRow(const QString& title, const QString& subtitle, int width, QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(width, 40);
         auto* layout = new QVBoxLayout(this);
@@ -78,7 +79,8 @@ protected:
 } // namespace
 
 StatusMenu::StatusMenu(std::function<void(StatusMenuAction)> perform, QWidget* parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_perform(std::move(perform))
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , m_perform(std::move(perform))
 {
     setObjectName(QStringLiteral("StatusMenu"));
     setFrameShape(QFrame::NoFrame);
@@ -110,6 +112,7 @@ int StatusMenu::commonWidthFor(const std::vector<StatusMenuRow>& rows, int heade
 void StatusMenu::clear()
 {
     m_commandRows.clear();
+    m_keyRows.clear();
     QLayout* box = layout();
     while (QLayoutItem* item = box->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -166,8 +169,8 @@ void StatusMenu::rebuild(const std::vector<StatusMenuRow>& rows, std::optional<A
                                        }
                                    }});
             }
-            box->addWidget(new MenuBanner(q(row.title), q(row.message), row.tone, std::move(actions), m_width,
-                                          dismiss, this));
+            box->addWidget(
+                new MenuBanner(q(row.title), q(row.message), row.tone, std::move(actions), m_width, dismiss, this));
             break;
         }
         case StatusMenuRow::Kind::separator: {
@@ -184,7 +187,8 @@ void StatusMenu::rebuild(const std::vector<StatusMenuRow>& rows, std::optional<A
             break;
         }
         case StatusMenuRow::Kind::command: {
-            auto* item = new TrailingMenuRow(q(row.title), trailingOf(row), q(row.symbol), row.warning, 0, m_width, this);
+            auto* item = new TrailingMenuRow(q(row.title), trailingOf(row), q(row.symbol), row.warning, 0, m_width,
+                                             this);
             item->setToolTip(q(row.tooltip));
             connect(item, &TrailingMenuRow::activated, this, [this, a = row.action] { trigger(a); });
             connect(item, &TrailingMenuRow::hovered, this, [this, item] {
@@ -193,6 +197,9 @@ void StatusMenu::rebuild(const std::vector<StatusMenuRow>& rows, std::optional<A
                 }
             });
             m_commandRows.push_back(item);
+            if (!row.keys.empty()) {
+                m_keyRows.push_back({QKeySequence(q(row.keys), QKeySequence::PortableText), item});
+            }
             box->addWidget(item);
             break;
         }
@@ -269,8 +276,22 @@ void StatusMenu::keyPressEvent(QKeyEvent* event)
         }
         return;
     default:
-        QFrame::keyPressEvent(event);
+        break;
     }
+    // The key caps a row shows act while the menu is open, as they do in a
+    // native menu.
+    const auto modifiers = event->modifiers()
+        & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    if (modifiers != Qt::NoModifier) {
+        const QKeySequence pressed(QKeyCombination(modifiers, static_cast<Qt::Key>(event->key())));
+        for (const auto& [keys, row] : m_keyRows) {
+            if (keys.matches(pressed) == QKeySequence::ExactMatch) {
+                emit row->activated();
+                return;
+            }
+        }
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void StatusMenu::paintEvent(QPaintEvent* event)

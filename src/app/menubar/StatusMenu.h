@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QKeySequence>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/menubar/StatusMenuModel.h"
@@ -53,6 +55,8 @@ private:
     std::function<void(StatusMenuAction)> m_perform;
     std::vector<StatusMenuRow> m_rows;
     std::vector<TrailingMenuRow*> m_commandRows;
+    // The rows that show key caps, by their combination.
+    std::vector<std::pair<QKeySequence, TrailingMenuRow*>> m_keyRows;
     int m_width = minimumWidth;
     int m_headerIdeal = 0;
 };

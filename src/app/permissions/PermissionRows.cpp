@@ -33,7 +33,10 @@ QString q(const std::string& s)
 class SymbolView : public QWidget {
 public:
     SymbolView(const QString& symbol, const DynamicColor& color, int box, int glyph, QWidget* parent)
-        : QWidget(parent), m_symbol(symbol), m_color(color), m_glyph(glyph)
+        : QWidget(parent)
+        , m_symbol(symbol)
+        , m_color(color)
+        , m_glyph(glyph)
     {
         setFixedSize(box, box);
     }
@@ -140,7 +143,9 @@ std::vector<Kind> PermissionRows::shownKinds(const PermissionState& permissions)
 }
 
 PermissionRows::PermissionRows(PermissionState& permissions, bool boxed, Actions actions, QWidget* parent)
-    : QWidget(parent), m_permissions(permissions), m_actions(std::move(actions))
+    : QWidget(parent)
+    , m_permissions(permissions)
+    , m_actions(std::move(actions))
 {
     auto* list = new QVBoxLayout(this);
     list->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +205,8 @@ QWidget* PermissionRows::rowBody(Kind kind, Status status)
     column->setSpacing(6);
     const bool busy = m_permissions.requesting().has_value();
     if (status != Status::granted) {
-        auto* grant = new Button(status == Status::asking ? QStringLiteral("Asking\u2026") : QStringLiteral("Grant\u2026"),
+        auto* grant = new Button(status == Status::asking ? QStringLiteral("Asking\u2026")
+                                                          : QStringLiteral("Grant\u2026"),
                                  PrimaryButtonStyle{}, actionsHolder);
         grant->setEnabled(!busy);
         connect(grant, &QAbstractButton::clicked, this, [this, kind] { m_permissions.grant(kind); });

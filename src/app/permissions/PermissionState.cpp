@@ -6,7 +6,8 @@
 namespace typlark::app {
 
 PermissionState::PermissionState(platform::PermissionProbe& probe, core::Scheduler& scheduler)
-    : m_probe(probe), m_scheduler(scheduler)
+    : m_probe(probe)
+    , m_scheduler(scheduler)
 {
     m_accessibilityAtLaunch = m_probe.accessibilityTrusted();
     m_postAtLaunch = m_probe.postPreflight();
@@ -151,7 +152,8 @@ std::string PermissionState::purpose(Kind kind)
     case Kind::inputMonitoring:
         return "Lets Typlark hear, through the X server, when you type an abbreviation. Nothing you type is stored.";
     case Kind::accessibility:
-        return "Lets Typlark swap the abbreviation for the snippet right inside the field you are typing in, through the "
+        return "Lets Typlark swap the abbreviation for the snippet right inside the field you are typing in, through "
+               "the "
                "accessibility bus.";
     case Kind::postEvent:
         return name(Kind::accessibility)
@@ -286,7 +288,8 @@ void PermissionState::grant(Kind kind)
             break;
         }
         case Kind::accessibility:
-            report(std::string("Accessibility requested; trusted=") + (m_probe.requestAccessibility() ? "true" : "false"));
+            report(std::string("Accessibility requested; trusted=")
+                   + (m_probe.requestAccessibility() ? "true" : "false"));
             break;
         case Kind::postEvent:
             report(name(kind) + " requested; granted=" + (m_probe.requestPost() ? "true" : "false"));
@@ -327,8 +330,9 @@ void PermissionState::finish(Kind kind, bool grantedDuringWatch)
         if (m_probe.openPane(paneFor(kind))) {
             report(name(kind) + " still not granted after 2 s; opening Settings");
         } else {
-            report(name(kind) + " still not granted after 2 s; this desktop has no settings for it, so the "
-                                "window shows the step");
+            report(name(kind)
+                   + " still not granted after 2 s; this desktop has no settings for it, so the "
+                     "window shows the step");
         }
         return;
     }

@@ -27,7 +27,8 @@ constexpr int windowWidth = 740;
 
 class IconView : public QWidget {
 public:
-    explicit IconView(QWidget* parent) : QWidget(parent)
+    explicit IconView(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(44, 44);
         setAccessibleName({});
@@ -64,7 +65,9 @@ QString PermissionWindow::titleText(const PermissionState& permissions)
 }
 
 PermissionWindow::PermissionWindow(PermissionState& permissions, Dependencies dependencies, QWidget* parent)
-    : EscapableWindow(parent, Qt::Window), m_permissions(permissions), m_deps(std::move(dependencies))
+    : EscapableWindow(parent, Qt::Window)
+    , m_permissions(permissions)
+    , m_deps(std::move(dependencies))
 {
     setWindowTitle(QStringLiteral("Typlark Permissions"));
     setAutoFillBackground(true);
@@ -165,7 +168,8 @@ void PermissionWindow::build()
     // Header.
     auto* header = new QVBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new Masthead(kickerText(m_permissions), titleText(m_permissions), new IconView(content), content));
+    header->addWidget(
+        new Masthead(kickerText(m_permissions), titleText(m_permissions), new IconView(content), content));
     auto* intro = new TokenLabel(
         all ? QStringLiteral("Both switches are on.")
             : QStringLiteral("Typlark watches for your abbreviations and replaces them where you are typing. It "

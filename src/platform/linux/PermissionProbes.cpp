@@ -30,10 +30,10 @@ bool spawn(const std::vector<const char*>& argv)
         args.push_back(const_cast<gchar*>(a));
     }
     args.push_back(nullptr);
-    return g_spawn_async(nullptr, args.data(), nullptr,
-                         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL
-                                                  | G_SPAWN_STDERR_TO_DEV_NULL),
-                         nullptr, nullptr, nullptr, nullptr);
+    return g_spawn_async(
+        nullptr, args.data(), nullptr,
+        static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+        nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace

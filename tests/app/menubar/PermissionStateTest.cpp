@@ -122,7 +122,8 @@ TEST(PermissionState, GrantAskingThenGranted)
     EXPECT_EQ(state->status(Kind::accessibility), Status::granted);
     EXPECT_FALSE(state->requesting().has_value());
     EXPECT_EQ(granted, 1);
-    EXPECT_EQ(f.events, (std::vector<std::string>{"Accessibility requested; trusted=true", "Accessibility now granted"}));
+    EXPECT_EQ(f.events,
+              (std::vector<std::string>{"Accessibility requested; trusted=true", "Accessibility now granted"}));
     EXPECT_TRUE(f.probe.opened.empty());
 }
 
@@ -190,7 +191,8 @@ TEST(PermissionState, ListOfNames)
 {
     EXPECT_EQ(PermissionState::list({}), "");
     EXPECT_EQ(PermissionState::list({Kind::postEvent}), "Typing Keys");
-    EXPECT_EQ(PermissionState::list({Kind::inputMonitoring, Kind::accessibility}), "Keyboard Listening and Accessibility");
+    EXPECT_EQ(PermissionState::list({Kind::inputMonitoring, Kind::accessibility}),
+              "Keyboard Listening and Accessibility");
     EXPECT_EQ(PermissionState::list({Kind::inputMonitoring, Kind::accessibility, Kind::postEvent}),
               "Keyboard Listening, Accessibility, and Typing Keys");
 }

@@ -160,8 +160,13 @@ TEST(PermissionWindow, BlockedSessionSaysWhy)
 
 TEST(PermissionWindow, LinuxWordsOnlyAndNoSettingsLinkWithoutSettings)
 {
-    const QStringList macWords{"Input Monitoring", "Send Keystrokes", "System Settings", "flip its switch",
-                               "Two Switches", "menu bar", "macOS"};
+    const QStringList macWords{"Input Monitoring",
+                               "Send Keystrokes",
+                               "System Settings",
+                               "flip its switch",
+                               "Two Switches",
+                               "menu bar",
+                               "macOS"};
     for (const bool attempted : {false, true}) {
         for (const bool paneExists : {true, false}) {
             Fixture f;

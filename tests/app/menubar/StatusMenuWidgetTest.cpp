@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 
 #include "app/menubar/MenuBanner.h"
 #include "app/menubar/MenuHeader.h"
@@ -19,7 +20,7 @@ StatusMenuInputs inputs(MenuBarState state)
     in.state = state;
     in.version = "1.0";
     in.searchShortcut = "Ctrl+Alt+Space";
-    in.missingPermissions = "Input Monitoring and Accessibility";
+    in.missingPermissions = "Keyboard Listening and Accessibility";
     in.anyPermissionMissing = true;
     return in;
 }
@@ -49,8 +50,9 @@ TEST(TrailingMenuRow, CapsAndNeededWidth)
     EXPECT_GE(TrailingMenuRow::capWidth("K"), 19);
     EXPECT_EQ(TrailingMenuRow::capsWidth(""), 0);
     const int three = TrailingMenuRow::capsWidth("Ctrl+Alt+Space");
-    EXPECT_EQ(three, TrailingMenuRow::capWidth("Ctrl") + TrailingMenuRow::capWidth("Alt")
-                         + TrailingMenuRow::capWidth("Space") + 2 * 3);
+    EXPECT_EQ(three,
+              TrailingMenuRow::capWidth("Ctrl") + TrailingMenuRow::capWidth("Alt") + TrailingMenuRow::capWidth("Space")
+                  + 2 * 3);
     const auto none = TrailingMenuRow::Trailing::none();
     const int plain = TrailingMenuRow::neededWidth("Quit Typlark", none, false);
     EXPECT_EQ(TrailingMenuRow::neededWidth("Quit Typlark", TrailingMenuRow::Trailing::keys("Ctrl+Q"), false),
@@ -74,8 +76,9 @@ TEST(StatusMenu, CommonWidthRule)
     rows = buildStatusMenuRows(in);
     const int wide = StatusMenu::commonWidthFor(rows, 0);
     EXPECT_GT(wide, 280);
-    EXPECT_EQ(wide, TrailingMenuRow::neededWidth(QString::fromStdString(in.lastProblem->message),
-                                                 TrailingMenuRow::Trailing::none(), true));
+    EXPECT_EQ(wide,
+              TrailingMenuRow::neededWidth(QString::fromStdString(in.lastProblem->message),
+                                           TrailingMenuRow::Trailing::none(), true));
 
     StatusMenu menu({});
     menu.rebuild(rows, typlark::ui::Appearance::Light);
@@ -128,4 +131,34 @@ TEST(StatusMenu, ScreenshotsOfEveryState)
         EXPECT_GE(menu.width(), 280);
         save(menu, shot.file);
     }
+}
+
+TEST(StatusMenu, TheKeyCapsActWhileTheMenuIsOpen)
+{
+    struct Case {
+        Qt::Key key;
+        StatusMenuAction action;
+    };
+    const std::vector<Case> cases{{Qt::Key_Comma, StatusMenuAction::showSettings},
+                                  {Qt::Key_N, StatusMenuAction::newSnippet},
+                                  {Qt::Key_E, StatusMenuAction::openEditor},
+                                  {Qt::Key_Q, StatusMenuAction::quit}};
+    for (const auto& c : cases) {
+        std::vector<StatusMenuAction> done;
+        StatusMenu menu([&](StatusMenuAction a) { done.push_back(a); });
+        menu.rebuild(buildStatusMenuRows(inputs(MenuBarState::normal())), typlark::ui::Appearance::Light);
+        menu.popUp(QPoint(10, 10));
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::ControlModifier);
+        QApplication::sendEvent(&menu, &press);
+        EXPECT_EQ(done, std::vector<StatusMenuAction>{c.action}) << c.key;
+        EXPECT_FALSE(menu.isVisible());
+    }
+    // A plain letter does nothing.
+    std::vector<StatusMenuAction> done;
+    StatusMenu menu([&](StatusMenuAction a) { done.push_back(a); });
+    menu.rebuild(buildStatusMenuRows(inputs(MenuBarState::normal())), typlark::ui::Appearance::Light);
+    menu.popUp(QPoint(10, 10));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
+    QApplication::sendEvent(&menu, &press);
+    EXPECT_TRUE(done.empty());
 }
