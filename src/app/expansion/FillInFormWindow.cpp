@@ -328,16 +328,20 @@ QWidget* FormPanel::buildPreview()
 QWidget* FormPanel::buildFooter()
 {
     auto* footer = new QWidget(this);
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(16, 11, 16, 11);
-    row->setSpacing(10);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(16, 9, 16, 11);
+    column->setSpacing(8);
+    // The key names are words on Linux, wider than symbols: the sentence has
+    // the footer's whole width to itself, so it stays on one line.
     auto* sentence =
         new ui::KeySentence(QStringLiteral("[[Tab]] moves on, [[Return]] expands, [[Esc]] cancels"), 3, footer);
     sentence->setFont(ui::Typo::caption());
     sentence->setTextColor(ui::Palette::muted);
-    // Wraps rather than widening the panel.
-    sentence->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(sentence, 1);
+    column->addWidget(sentence);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addStretch(1);
+    column->addLayout(row);
     auto* cancel = new ui::Button(QStringLiteral("Cancel"), ui::ButtonStyles::secondary, footer);
     auto* expand = new ui::Button(QStringLiteral("Expand"), ui::ButtonStyles::primary, footer);
     // Return and Escape reach the buttons from anywhere; Tab does not.

@@ -13,10 +13,11 @@
 
 #include "app/expansion/FillInFormControls.h"
 #include "app/expansion/FillInFormPresenter.h"
+#include "app/expansion/FillInFormWindow.h"
 #include "core/ManualScheduler.h"
 #include "platform/fake/FakeFocusedElement.h"
-#include "app/expansion/FillInFormWindow.h"
 #include "tokens/TokenRenderer.h"
+#include "ui/KeySentence.h"
 
 using namespace typlark;
 using app::FormModel;
@@ -74,10 +75,12 @@ class FormWindowTest : public ::testing::Test {
 protected:
     FormWindowTest()
         : model(letter(),
-                {field("Name", Kind::text, "Ada", {}, true, "Who the reply goes to"), field("Body", Kind::area, "Thanks!"),
-                 field("Tone", Kind::popup, "", {"warm", "kind"}), field("Signature", Kind::section, "", {}, true)},
-                renderer()),
-          form(model, [this] { ++outcomes.submits; }, [this] { ++outcomes.cancels; })
+                {field("Name", Kind::text, "Ada", {}, true, "Who the reply goes to"),
+                 field("Body", Kind::area, "Thanks!"), field("Tone", Kind::popup, "", {"warm", "kind"}),
+                 field("Signature", Kind::section, "", {}, true)},
+                renderer())
+        , form(
+              model, [this] { ++outcomes.submits; }, [this] { ++outcomes.cancels; })
     {
         form.present(QRect(200, 150, 2, 18));
         QApplication::processEvents();
@@ -103,6 +106,15 @@ TEST_F(FormWindowTest, PanelSettingsAndScreenshot)
     std::filesystem::create_directories(TYPLARK_TEST_OUTPUT);
     const QString path = QStringLiteral(TYPLARK_TEST_OUTPUT "/fill-in-form.png");
     ASSERT_TRUE(panel->grab().save(path));
+}
+
+TEST_F(FormWindowTest, TheFooterSentenceFitsOnOneLine)
+{
+    auto* sentence = form.panel()->findChild<ui::KeySentence*>();
+    ASSERT_TRUE(sentence);
+    const int oneLine = sentence->heightForWidth(10'000);
+    EXPECT_LE(sentence->heightForWidth(sentence->width()), oneLine) << sentence->width();
+    EXPECT_LE(sentence->height(), oneLine + 2);
 }
 
 TEST_F(FormWindowTest, FirstTextFieldHasFocusAndTabCyclesTheFieldsOnly)
@@ -187,7 +199,8 @@ TEST(FormPanelOnlyToggles, FirstControlGetsTheFocus)
     core::Snippet s;
     s.abbreviation = ";t";
     FormModel model(s, {field("A", Kind::toggle), field("B", Kind::popup, "", {"x"})}, renderer());
-    FormWindowController form(model, [] {}, [] {});
+    FormWindowController form(
+        model, [] {}, [] {});
     form.present();
     QApplication::processEvents();
     form.panel()->focusFirstField();
@@ -200,9 +213,7 @@ TEST(FillInFormPresenter, AnswersOnceAfterTheHandBackDelay)
     core::ManualScheduler scheduler(clock);
     app::FillInFormPresenter presenter(nullptr, scheduler);
     core::Snippet s = letter();
-    const auto render = [](const app::FillInFormPresenter::Values& values) {
-        return "Hi " + values.first.at("Name");
-    };
+    const auto render = [](const app::FillInFormPresenter::Values& values) { return "Hi " + values.first.at("Name"); };
 
     std::vector<std::optional<app::FillInFormPresenter::Values>> answers;
     presenter.ask(s, {field("Name", Kind::text, "Ada"), field("Signature", Kind::section, "", {}, false)}, render,
@@ -227,7 +238,8 @@ TEST(FillInFormPresenter, AnswersOnceAfterTheHandBackDelay)
     EXPECT_EQ(presenter.openForms(), 0u);
 
     // Escape reaching both the panel and the Cancel button: one answer.
-    presenter.ask(s, {field("Name", Kind::text)}, render, [&answers](auto values) { answers.push_back(std::move(values)); });
+    presenter.ask(s, {field("Name", Kind::text)}, render,
+                  [&answers](auto values) { answers.push_back(std::move(values)); });
     FormPanel* second = presenter.newest()->panel();
     press(second->formFields()[0], Qt::Key_Escape);
     second->close();
