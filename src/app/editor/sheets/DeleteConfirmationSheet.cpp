@@ -22,6 +22,7 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(SheetServices services, Deletio
     , m_deletion(std::move(deletion))
 {
     setObjectName(QStringLiteral("deleteConfirmationSheet"));
+    setWindowTitle(QStringLiteral("Delete"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(10);

@@ -26,6 +26,7 @@ IssuesSheet::IssuesSheet(SheetServices services, std::function<void()> dismiss, 
     , m_services(services)
 {
     setObjectName(QStringLiteral("issuesSheet"));
+    setWindowTitle(QStringLiteral("Trigger Conflicts"));
     setFixedHeight(heightFor(editorHeight()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -49,6 +49,10 @@ std::optional<int> SheetDialog::editorHeight() const
 
 QLabel* SheetDialog::title(const QString& text, QWidget* parent)
 {
+    // The window carries the title too: the desktop and its tools name it.
+    if (parent && parent->isWindow()) {
+        parent->setWindowTitle(text);
+    }
     auto* label = new ui::TokenLabel(text, ui::Typo::headline(), ui::Palette::ink, parent);
     label->setWordWrap(true);
     return label;
