@@ -87,16 +87,13 @@ protected:
         user->sync();
     }
 
-    // Clicks at a point given from the window's bottom-right corner.
-    static bool clickFromBottomRight(const std::string& window, int fromRight, int fromBottom)
+    // The window's width and height; zeros when it cannot be read.
+    static std::pair<int, int> size(const std::string& window)
     {
         const auto geometry = run("xdotool getwindowgeometry --shell " + window);
-        if (!geometry) {
-            return false;
-        }
         int width = 0;
         int height = 0;
-        std::istringstream lines(*geometry);
+        std::istringstream lines(geometry.value_or(""));
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("WIDTH=", 0) == 0) {
                 width = std::stoi(line.substr(6));
@@ -104,6 +101,13 @@ protected:
                 height = std::stoi(line.substr(7));
             }
         }
+        return {width, height};
+    }
+
+    // Clicks at a point given from the window's bottom-right corner.
+    static bool clickFromBottomRight(const std::string& window, int fromRight, int fromBottom)
+    {
+        const auto [width, height] = size(window);
         return width > 0 && height > 0
             && run("xdotool mousemove --window " + window + " " + std::to_string(width - fromRight) + " "
                    + std::to_string(height - fromBottom) + " click 1")
@@ -123,15 +127,23 @@ TEST_F(SheetsEndToEnd, FindAndReplaceChangesWhatTheNextExpansionTypes)
     const auto sheet = waitForWindow("Find and Replace", app.get(), 30s);
     ASSERT_TRUE(sheet) << log();
     ASSERT_TRUE(focusWindow(*sheet));
+    const int empty = size(*sheet).second;
     // The Find field has the keyboard; Tab goes on to "Replace with".
     type("Typlark");
     press(platform::keysym::tab);
     type("Larkspur");
+    // The hit list makes the sheet taller once the search has run.
+    ASSERT_TRUE(waitUntil([&] { return size(*sheet).second > empty; }, 15s));
     run("import -window root " TYPLARK_TEST_OUTPUT "/sheets-desktop-find.png");
-    // "Replace 1" sits at the sheet's bottom-right corner.
-    ASSERT_TRUE(clickFromBottomRight(*sheet, 60, 36));
+    // "Replace 1" sits at the sheet's bottom-right corner. A click that came
+    // while the sheet was still growing is tried again.
+    const std::string replaced = "find and replace: 1 replacement(s) in 1 field(s)";
     ASSERT_TRUE(waitUntil(
-        [&] { return log().find("find and replace: 1 replacement(s) in 1 field(s)") != std::string::npos; }, 15s))
+        [&] {
+            clickFromBottomRight(*sheet, 60, 36);
+            return waitUntil([&] { return log().find(replaced) != std::string::npos; }, 2s);
+        },
+        20s))
         << log();
     press(platform::keysym::escape);
 
