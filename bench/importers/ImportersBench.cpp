@@ -16,6 +16,7 @@
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 #include "importers/EspansoImporter.h"
+#include "importers/Exporter.h"
 #include "importers/ImportApplier.h"
 #include "importers/TextExpanderImporter.h"
 
@@ -214,5 +215,39 @@ void BM_Apply10kInto10k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Apply10kInto10k)->Unit(benchmark::kMillisecond);
+
+// Exports 10,000 snippets in 100 groups in one format, the file written
+// through AtomicFile as the export sheet does.
+void BM_Export10k(benchmark::State& state)
+{
+    const auto format = importers::Exporter::allFormats[static_cast<std::size_t>(state.range(0))];
+    const core::Date now = core::currentDate();
+    std::vector<core::SnippetGroup> groups;
+    for (int g = 0; g < 100; ++g) {
+        core::SnippetGroup group;
+        group.id = core::Uuid::random();
+        group.name = "Group " + std::to_string(g);
+        group.order = g + 1;
+        group.createdAt = now;
+        group.modifiedAt = now;
+        for (int i = 0; i < 100; ++i) {
+            const int n = g * 100 + i;
+            auto s = snippet("ab" + std::to_string(n), body(n) + " {cursor} {date}, \"quoted\"", now);
+            s.tags = {"one", "two"};
+            group.snippets.push_back(std::move(s));
+        }
+        groups.push_back(std::move(group));
+    }
+    const auto folder = makeFolder();
+    cleanup().folders.push_back(folder);
+    const auto file = folder / ("export." + std::string(importers::Exporter::fileExtension(format)));
+    for (auto _ : state) {
+        if (!importers::Exporter::write(groups, format, file, now)) {
+            state.SkipWithError("export failed");
+        }
+    }
+    state.SetLabel(std::string(importers::Exporter::word(format)));
+}
+BENCHMARK(BM_Export10k)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -141,11 +141,25 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
     std::vector<core::SnippetGroup> mergedOriginals;
     std::unordered_set<core::Uuid> mergedIds;
 
+    std::unordered_set<std::string> installedPacks;
+    for (const auto& group : store.groups()) {
+        if (group.packID) {
+            installedPacks.insert(*group.packID);
+        }
+    }
+
     for (auto& group : plan.groups) {
-        if (literal) {
+        if (group.packID && installedPacks.contains(*group.packID)) {
+            // The pack is here already: a second copy would only shadow it.
+            outcome.skippedIdentical += static_cast<int>(group.snippets.size());
+            continue;
+        }
+        // Typlark's own export keeps its prefixes, keys and timing as written.
+        const bool fitRules = !plan.keepsOwnRules;
+        if (fitRules && literal) {
             group.prefixMode = core::PrefixMode::none;
             group.terminators = core::Terminators::anyDelimiter();
-        } else {
+        } else if (fitRules) {
             group.prefixMode = core::PrefixMode::global;
             group.terminators.reset();
             group.timing = defaultTiming;
@@ -153,9 +167,9 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
 
         std::vector<core::Snippet> adding;
         for (auto& snippet : group.snippets) {
-            if (literal) {
+            if (fitRules && literal) {
                 snippet.prefixMode = core::PrefixMode::none;
-            } else {
+            } else if (fitRules) {
                 snippet.timing.reset();
                 if (!globalPrefix.empty() && snippet.abbreviation.starts_with(globalPrefix)) {
                     snippet.abbreviation.erase(0, globalPrefix.size());

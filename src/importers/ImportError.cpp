@@ -25,6 +25,11 @@ ImportError ImportError::empty(std::string name)
     return ImportError(Code::empty, std::move(name), {});
 }
 
+ImportError ImportError::newer(std::string name, std::string sentence)
+{
+    return ImportError(Code::newer, std::move(name), std::move(sentence));
+}
+
 std::string ImportError::message() const
 {
     switch (m_code) {
@@ -37,6 +42,8 @@ std::string ImportError::message() const
         return m_name + " is not a format Typlark can import.";
     case Code::empty:
         return m_name + " holds no snippets.";
+    case Code::newer:
+        return m_detail;
     }
     return {};
 }

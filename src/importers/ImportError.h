@@ -14,6 +14,7 @@ public:
         unreadable,
         notThisFormat,
         empty,
+        newer, // written by a newer Typlark: its sentence is the detail
     };
 
     ImportError() = default;
@@ -21,6 +22,7 @@ public:
     static ImportError unreadable(std::string name, std::string detail = {});
     static ImportError notThisFormat(std::string name);
     static ImportError empty(std::string name);
+    static ImportError newer(std::string name, std::string sentence);
 
     Code code() const { return m_code; }
     const std::string& name() const { return m_name; }

@@ -22,6 +22,9 @@ struct ImportPlan {
     // True: abbreviations stay as written and fire with no prefix. False:
     // they move onto the library's global prefix.
     bool keepsTriggersLiterally = true;
+    // Typlark's own export: prefixes, keys and timing arrive as they were
+    // written, whatever keepsTriggersLiterally says.
+    bool keepsOwnRules = false;
 
     std::size_t snippetCount() const;
     std::size_t flaggedCount() const { return flagged.size(); }

@@ -8,20 +8,23 @@
 #include "TextExpanderImporter.h"
 #include "TextReplacementImporter.h"
 #include "TypinatorImporter.h"
+#include "TyplarkImporter.h"
 
 namespace typlark::importers {
 
 const std::vector<const Importer*>& Importers::all()
 {
     // Readers keep no state: one constant instance each serves every thread.
+    // Typlark's own export first: every other .json goes to TextExpander's.
+    static const TyplarkImporter typlark;
     static const TextExpanderImporter textExpander;
     static const TypinatorImporter typinator;
     static const EspansoImporter espanso;
     static const AlfredImporter alfred;
     static const TextReplacementImporter textReplacements;
     static const CSVImporter csv;
-    static const std::vector<const Importer*> readers{&textExpander, &typinator,        &espanso,
-                                                      &alfred,       &textReplacements, &csv};
+    static const std::vector<const Importer*> readers{&typlark, &textExpander,     &typinator, &espanso,
+                                                      &alfred,  &textReplacements, &csv};
     return readers;
 }
 

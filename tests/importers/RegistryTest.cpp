@@ -24,7 +24,7 @@ TEST(Importers, OrderAndNames)
         names.emplace_back(reader->formatName());
     }
     EXPECT_EQ(names,
-              (std::vector<std::string>{"TextExpander", "Typinator", "Espanso", "Alfred or Raycast",
+              (std::vector<std::string>{"Typlark", "TextExpander", "Typinator", "Espanso", "Alfred or Raycast",
                                         "macOS Text Replacements", "CSV"}));
 }
 
@@ -33,6 +33,7 @@ TEST(Importers, Routing)
     TempDir dir;
     writeFile(dir / "a.csv", "a,b\n");
     writeFile(dir / "export.json", R"({"snippets":[{"abbreviation":"a","snippet":"b"}]})");
+    writeFile(dir / "document.json", R"({"payload":{},"schemaVersion":1})");
     writeFile(dir / "a.tsv", "a\tb\n");
     writeFile(dir / "a.txt", "a\tb\n");
     writeFile(dir / "config.yml", "toggle_key: ALT\n");
@@ -44,6 +45,9 @@ TEST(Importers, Routing)
     const std::vector<std::pair<std::filesystem::path, std::string>> cases{
         {dir / "a.csv", "TextExpander"},
         {dir / "export.json", "TextExpander"},
+        // Typlark's own export reads back; a document without groups is not one.
+        {std::filesystem::path(TYPLARK_TEST_FIXTURES) / "export/two-groups.json", "Typlark"},
+        {dir / "document.json", "TextExpander"},
         // Raycast's export goes to the reader that can read it.
         {importFixture("alfred/raycast.json"), "Alfred or Raycast"},
         {importFixture("alfred/Work.alfredsnippets"), "Alfred or Raycast"},
