@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/SnippetEditorArea.h"
+#include "import/ImportExportSheets.h"
 #include "palette/PaletteArea.h"
 #include "settings/SettingsWindowArea.h"
 #include "suggestions/SuggestionsArea.h"
@@ -21,6 +22,7 @@ std::span<const AreaEntry> areaTable()
 {
     static const std::vector<AreaEntry> table{
         {AreaKind::sync, &makeSyncArea},
+        {AreaKind::importExport, &makeImportExportArea},
         {AreaKind::editor, &makeEditorArea},
         {AreaKind::palette, &makePaletteArea},
         {AreaKind::suggestions, &makeSuggestionsArea},

@@ -25,8 +25,9 @@ namespace {
 
 // Symbol name → freedesktop icon name ("" when no theme icon fits). The
 // chevrons stay bundled: theme icons carry padding that eats a 9-pixel mark.
-constexpr std::array<std::pair<const char*, const char*>, 24> kSymbols{{
+constexpr std::array<std::pair<const char*, const char*>, 29> kSymbols{{
     {"app.badge", ""},
+    {"arrow.down.doc", ""},
     {"arrow.down.circle.fill", ""},
     {"arrow.right", "go-next-symbolic"},
     {"arrow.triangle.2.circlepath", ""},
@@ -36,11 +37,15 @@ constexpr std::array<std::pair<const char*, const char*>, 24> kSymbols{{
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"chevron.down", ""},
     {"chevron.up.chevron.down", ""},
+    {"circle", ""},
     {"clock", "document-open-recent-symbolic"},
+    {"doc", ""},
+    {"doc.text", ""},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     {"folder", "folder-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
+    {"largecircle.fill.circle", ""},
     {"lightbulb", ""},
     {"lock", "system-lock-screen-symbolic"},
     {"lock.shield", ""},
@@ -108,8 +113,8 @@ void SymbolIcons::paint(QPainter& painter, const QString& symbol, const QRectF& 
         tint.fillRect(img.rect(), color);
     }
     const QSizeF drawn = QSizeF(img.size()) / img.devicePixelRatio();
-    const QRectF target(rect.center().x() - drawn.width() / 2, rect.center().y() - drawn.height() / 2,
-                        drawn.width(), drawn.height());
+    const QRectF target(rect.center().x() - drawn.width() / 2, rect.center().y() - drawn.height() / 2, drawn.width(),
+                        drawn.height());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, img);

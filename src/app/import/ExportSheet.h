@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace typlark::app {
+
+class ExportModel;
+class SheetHost;
+
+// The export sheet: a window-modal dialog on the editor window, 520 wide:
+// the format, the groups to write, the result of the last write.
+class ExportSheet : public QDialog {
+public:
+    ExportSheet(ExportModel& model, std::function<void()> dismiss, QWidget* parent = nullptr);
+    ~ExportSheet() override;
+
+    static constexpr int sheetWidth = 520;
+
+protected:
+    void reject() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void fitHeight();
+
+    ExportModel& m_model;
+    std::function<void()> m_dismiss;
+    std::optional<int> m_parentHeight;
+    SheetHost* m_host = nullptr;
+    QVBoxLayout* m_root = nullptr;
+    QWidget* m_header = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_footer = nullptr;
+};
+
+} // namespace typlark::app

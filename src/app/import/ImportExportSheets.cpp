@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/import/ImportExportSheets.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
+
+#include "app/AppController.h"
+#include "app/editor/EditorWindowController.h"
+#include "app/expansion/ExpansionController.h"
+#include "app/import/ExportModel.h"
+#include "app/import/ExportSheet.h"
+#include "app/import/ImportDialogs.h"
+#include "app/import/ImportModel.h"
+#include "app/import/ImportSheet.h"
+#include "core/FlightRecorder.h"
+#include "importers/Importers.h"
+
+namespace typlark::app {
+
+namespace {
+
+std::filesystem::path espansoFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path base = config && *config
+        ? std::filesystem::path(config)
+        : std::filesystem::path(QDir::homePath().toStdString()) / ".config";
+    return base / "espanso";
+}
+
+} // namespace
+
+ImportExportSheets::ImportExportSheets(AppController& app)
+    : m_app(app)
+{
+}
+
+ImportExportSheets::~ImportExportSheets()
+{
+    quit();
+}
+
+QWidget* ImportExportSheets::editorWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<EditorWindow*>(window) && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void ImportExportSheets::runInBackground(std::function<void()> job)
+{
+    std::lock_guard lock(m_workersMutex);
+    m_workers.emplace_back(std::move(job));
+}
+
+void ImportExportSheets::quit()
+{
+    // A search has a deadline of its own and a reader stops at its limits:
+    // both end soon.
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(m_workersMutex);
+        workers.swap(m_workers);
+    }
+    for (auto& worker : workers) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+    dismissImport();
+    dismissExport();
+}
+
+void ImportExportSheets::showImport()
+{
+    if (m_importSheet) {
+        m_importSheet->raise();
+        m_importSheet->activateWindow();
+        return;
+    }
+    ImportServices services;
+    services.store = &m_app.store();
+    services.recorder = &m_app.recorder();
+    services.backups = &m_app.backups();
+    services.appVersion = AppController::version();
+    services.scheduler = &m_app.scheduler();
+    services.runInBackground = [this](std::function<void()> job) { runInBackground(std::move(job)); };
+    services.rebuildMatcher = [this] {
+        if (auto* expansion = m_app.expansion()) {
+            expansion->rebuildMatcher();
+        }
+    };
+    services.plan = [](const std::filesystem::path& url) { return importers::Importers::plan(url); };
+    services.detect = [](const std::filesystem::path& home) { return importers::TextExpanderLocalStore::detect(home); };
+    services.findLibraries = [](std::chrono::duration<double> timeout) {
+        return importers::TextExpanderLocalStore::findLibraries(timeout);
+    };
+    services.home = QDir::homePath().toStdString();
+    services.espansoFolder = espansoFolder();
+    services.chooseFile = [folder = services.espansoFolder](QWidget* window, ImportServices::Answer answer) {
+        importDialogs::chooseImportFile(window, folder, std::move(answer));
+    };
+    services.chooseFolder = [](QWidget* window, ImportServices::Answer answer) {
+        importDialogs::chooseTextExpanderFolder(window, std::move(answer));
+    };
+    m_importModel = std::make_unique<ImportModel>(std::move(services));
+    auto* sheet = new ImportSheet(
+        *m_importModel, [this] { dismissImport(); }, editorWindow());
+    m_importSheet = sheet;
+    sheet->show();
+    m_app.recorder().record(core::FlightKind::window, "import sheet shown");
+    m_app.registerWindow("import sheet", sheet);
+}
+
+void ImportExportSheets::showExport()
+{
+    if (m_exportSheet) {
+        m_exportSheet->raise();
+        m_exportSheet->activateWindow();
+        return;
+    }
+    ExportServices services;
+    services.store = &m_app.store();
+    services.recorder = &m_app.recorder();
+    services.now = [this] { return m_app.clock().now(); };
+    services.chooseDestination = [](QWidget* window, const std::string& name, ExportServices::Answer answer) {
+        importDialogs::chooseExportDestination(window, name, std::move(answer));
+    };
+    services.reveal = [](const std::filesystem::path& file) { importDialogs::reveal(file); };
+    m_exportModel = std::make_unique<ExportModel>(std::move(services));
+    auto* sheet = new ExportSheet(
+        *m_exportModel, [this] { dismissExport(); }, editorWindow());
+    m_exportSheet = sheet;
+    sheet->show();
+    m_app.recorder().record(core::FlightKind::window, "export sheet shown");
+    m_app.registerWindow("export sheet", sheet);
+}
+
+void ImportExportSheets::dismissImport()
+{
+    // Called from the sheet's own buttons: the dialog goes once its event
+    // is handled, the model with it.
+    if (m_importSheet) {
+        m_importSheet->hide();
+        m_importSheet->deleteLater();
+        m_importSheet = nullptr;
+    }
+    if (m_importModel) {
+        m_importModel.release()->deleteLater();
+    }
+}
+
+void ImportExportSheets::dismissExport()
+{
+    if (m_exportSheet) {
+        m_exportSheet->hide();
+        m_exportSheet->deleteLater();
+        m_exportSheet = nullptr;
+    }
+    if (m_exportModel) {
+        m_exportModel.release()->deleteLater();
+    }
+}
+
+std::unique_ptr<Area> makeImportExportArea(AppController& app)
+{
+    return std::make_unique<ImportExportSheets>(app);
+}
+
+} // namespace typlark::app
