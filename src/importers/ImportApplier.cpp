@@ -223,7 +223,15 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
             group.id = existing.claim(group.id);
             groupsByName.note(group);
             created.push_back(group.id);
-            store.add(std::move(group));
+            if (plan.keepsOwnRules && group.order == 0 && !store.groups().empty()) {
+                // Adding gives an order of 0 the next free number; an export
+                // comes back with the order it had.
+                const core::SnippetGroup exact = group;
+                store.add(std::move(group));
+                store.setGroup(exact, store.groups().size() - 1);
+            } else {
+                store.add(std::move(group));
+            }
             ++outcome.groupsCreated;
         }
     }

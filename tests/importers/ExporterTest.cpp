@@ -184,6 +184,8 @@ TEST(ExportRoundTrip, TyplarkExportImportsIntoAnotherLibraryByteForByte)
     groups[0].prefix = "#";
     groups[1].terminators = core::Terminators::anyDelimiter();
     groups[1].snippets[0].timing = core::ExpansionTiming::immediately;
+    // A library's first group has order 0, which adding would renumber.
+    groups[0].order = 0;
     {
         core::SnippetStore libraryA(core::StoreLayout(a.path()), 500ms, scheduler, clock);
         ASSERT_TRUE(libraryA.load());

@@ -23,6 +23,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running() const { return m_pid > 0; }
+    int pid() const { return m_pid; }
     // True once the process has ended on its own.
     bool exited();
     void send(const std::string& line);

@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Import and export with the real typlark on the test desktop: Espanso
+// matches from ~/.config/espanso, a CSV file chosen in the file dialog, an
+// export in Typlark's format, and that export imported into a second library
+// byte for byte. Buttons are pressed over AT-SPI, as an assistive tool
+// would; file names are typed into the dialogs.
+//   scripts/test-desktop.sh ctest -R app_import_end_to_end
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "DesktopHarness.h"
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+void writeText(const std::filesystem::path& file, const std::string& text)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A library holding one group of its own, so no sample library is seeded.
+void makeLibrary(const std::string& root, const std::string& groupName)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
+    EXPECT_TRUE(store.load());
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = groupName;
+    core::Snippet snippet;
+    snippet.id = core::Uuid::random();
+    snippet.abbreviation = "own" + groupName;
+    snippet.content = "own";
+    group.snippets = {snippet};
+    store.add(group);
+    store.editSettings([](core::Settings& s) { s.libraryPrefixMigrated = true; });
+    EXPECT_TRUE(store.flush());
+}
+
+// Group id → bytes of its file, for every group file of a library.
+std::map<std::string, std::string> groupFiles(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/groups")) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        const auto bytes = readFile(entry.path().string()).value_or("");
+        const auto json = nlohmann::json::parse(bytes, nullptr, false);
+        if (json.is_object() && json.contains("payload")) {
+            files[json["payload"].value("id", "")] = bytes;
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> groupNames(const std::string& root)
+{
+    std::vector<std::string> names;
+    for (const auto& [id, bytes] : groupFiles(root)) {
+        names.push_back(nlohmann::json::parse(bytes)["payload"].value("name", ""));
+    }
+    return names;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// typlark over a library of its own, with a home of its own.
+struct App {
+    App(const std::string& root, const std::string& home, const std::string& open)
+        : root(root)
+    {
+        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("TYPLARK_OPEN", open.c_str(), 1);
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
+        unsetenv("TYPLARK_OPEN");
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
+    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
+    bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
+    bool wait(const std::string& text, std::chrono::milliseconds limit = 30s) const
+    {
+        return waitUntil([&] { return has(text); }, limit);
+    }
+    // Presses a button (or menu row) of the window with that title.
+    bool press(const std::string& window, const std::string& name) const
+    {
+        // run() wraps the command in single quotes: double ones inside.
+        const std::string command = "/usr/bin/python3 \"" TYPLARK_PRESS "\" " + std::to_string(process->pid()) + " \""
+            + window + "\" \"" + name + "\" && echo pressed";
+        return waitUntil([&] { return run(command, 20).value_or("").find("pressed") != std::string::npos; }, 30s,
+                         200ms);
+    }
+
+    std::string root;
+    std::unique_ptr<ChildProcess> process;
+};
+
+void screenshot(const std::string& title, const std::string& name)
+{
+    if (auto window = waitForWindow(title, nullptr, 5s)) {
+        (void)run("import -window " + *window + " \"" TYPLARK_TEST_OUTPUT "/import-e2e-" + name + ".png\"", 20);
+    }
+}
+
+// The visible window with exactly this title: xdotool matches titles without
+// regard to case, and the export sheet and its save dialog differ only in it.
+std::optional<std::string> exactWindow(const std::string& title)
+{
+    std::optional<std::string> found;
+    waitUntil(
+        [&] {
+            const auto ids = run("xdotool search --onlyvisible --name \"^" + title + "$\"", 5).value_or("");
+            std::istringstream lines(ids);
+            for (std::string id; std::getline(lines, id);) {
+                auto name = run("xdotool getwindowname " + id, 5).value_or("");
+                while (!name.empty() && name.back() == '\n') {
+                    name.pop_back();
+                }
+                if (name == title) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20s, 100ms);
+    return found;
+}
+
+// Types a path into the file dialog with that title, as the user would,
+// until `took` shows the dialog answered (a key typed while the dialog was
+// still taking the focus is lost: then it is typed again).
+bool typeIntoDialog(const std::string& title, const std::string& path, const std::function<bool()>& took)
+{
+    auto user = platform::X11KeyInjector::open(nullptr, nullptr);
+    if (!user) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const auto window = exactWindow(title);
+        if (!window) {
+            return took();
+        }
+        if (!focusWindow(*window)) {
+            continue;
+        }
+        // The name field has the focus; replace what it holds (0x61 is "a").
+        if (!user->pressKey(0x61, platform::bits(platform::Modifier::control), 2ms).ok()
+            || !user->typeText(path, 5ms).ok() || !user->pressKey(platform::keysym::returnKey, 0, 2ms).ok()) {
+            continue;
+        }
+        user->sync();
+        if (waitUntil(took, 8s)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ImportEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        std::filesystem::create_directories(TYPLARK_TEST_OUTPUT);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", savedHome.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("TYPLARK_STORE_ROOT");
+    }
+    std::string savedHome;
+};
+
+TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
+{
+    const std::string scratch = scratchDir("import-e2e");
+    const std::string home = scratch + "/home";
+    const std::string rootA = scratch + "/library-a";
+    const std::string rootB = scratch + "/library-b";
+    std::filesystem::create_directories(rootA);
+    std::filesystem::create_directories(rootB);
+    makeLibrary(rootA, "Mine");
+    makeLibrary(rootB, "Unrelated");
+    writeText(home + "/.config/espanso/match/base.yml",
+              "matches:\n  - trigger: \":e2ehi\"\n    replace: \"Hello from Espanso\"\n");
+    writeText(home + "/.config/espanso/match/packages/greetings/package.yml",
+              "name: greetings\nmatches:\n"
+              "  - triggers: [\":gm\", \":morning\"]\n    replace: \"Good morning\"\n"
+              "  - trigger: \":greet\"\n    form: \"Hello [[name]]!\"\n");
+    const std::string csv = scratch + "/Team snippets.csv";
+    writeText(csv, "abbreviation,snippet,label\ne2ecsv,From the CSV,CSV one\ne2ecsv2,Second row,CSV two\n");
+    const std::string exported = scratch + "/Exported snippets.json";
+
+    {
+        App a(rootA, home, "import");
+        ASSERT_TRUE(a.wait("import sheet shown")) << a.log();
+        screenshot("Import Snippets", "1-choosing");
+
+        // 1. Preview on the Espanso card, then Import.
+        ASSERT_TRUE(a.press("Import Snippets", "Preview")) << a.log();
+        ASSERT_TRUE(a.wait("import preview: 3 snippets in 2 groups from espanso")) << a.log();
+        screenshot("Import Snippets", "2-previewing");
+        ASSERT_TRUE(a.press("Import Snippets", "Import *")) << a.log();
+        ASSERT_TRUE(a.wait("imported Espanso: ")) << a.log();
+        EXPECT_NE(a.log().find("\"backup\":\"2"), std::string::npos) << a.log();
+        screenshot("Import Snippets", "3-done");
+        const auto afterEspanso = groupNames(rootA);
+        EXPECT_TRUE(contains(afterEspanso, "Espanso")) << a.log();
+        EXPECT_TRUE(contains(afterEspanso, "greetings")) << a.log();
+
+        // The imported abbreviations expand in a terminal.
+        ASSERT_TRUE(a.wait("keystroke tap created")) << a.log();
+        ASSERT_TRUE(a.press("Import Snippets", "Done")) << a.log();
+        const std::string line = scratch + "/xterm.txt";
+        const std::string screen = scratch + "/xterm.log";
+        const std::string title = "typlark-import-e2e-" + std::to_string(::getpid());
+        // The terminal logs what it shows: the expansion is on screen before
+        // Return ends the line.
+        ChildProcess xterm({"xterm", "-title", title, "-u8", "-l", "-lf", screen, "-e", TYPLARK_XTERM_TARGET, line});
+        const auto window = waitForWindow(title, &xterm);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(focusWindow(*window));
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(line + ".focus"); }, 10s));
+        auto user = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(user);
+        ASSERT_TRUE(user->typeText(":e2ehi", 2ms).ok());
+        ASSERT_TRUE(user->pressKey(platform::keysym::space, 0, 2ms).ok());
+        user->sync();
+        ASSERT_TRUE(a.wait("\"outcome\":\"inserted\"", 15s)) << a.log();
+        EXPECT_TRUE(waitUntil([&] { return readFile(screen).value_or("").find("Espanso") != std::string::npos; }, 10s))
+            << readFile(screen).value_or("");
+        ASSERT_TRUE(user->pressKey(platform::keysym::returnKey, 0, 2ms).ok());
+        user->sync();
+        std::string typed;
+        waitUntil(
+            [&] {
+                typed = readFile(line).value_or("");
+                return !typed.empty();
+            },
+            10s);
+        EXPECT_EQ(typed.rfind("Hello from Espanso", 0), 0u) << typed;
+
+        // 2. A CSV file typed into the file dialog.
+        ASSERT_TRUE(a.press("Typlark", "Import…")) << a.log();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto log = a.log();
+                std::size_t n = 0;
+                for (auto at = log.find("import sheet shown"); at != std::string::npos;
+                     at = log.find("import sheet shown", at + 1)) {
+                    ++n;
+                }
+                return n >= 2;
+            },
+            20s))
+            << a.log();
+        ASSERT_TRUE(a.press("Import Snippets", "Choose File…")) << a.log();
+        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", csv, [&] {
+            return a.has("snippets in 1 groups from Team snippets.csv");
+        })) << a.log();
+        ASSERT_TRUE(a.press("Import Snippets", "Import *")) << a.log();
+        ASSERT_TRUE(a.wait("imported TextExpander: 2 added")) << a.log();
+        EXPECT_TRUE(contains(groupNames(rootA), "Team snippets")) << a.log();
+        ASSERT_TRUE(a.press("Import Snippets", "Done")) << a.log();
+
+        // 3. Export in Typlark's format to a typed path.
+        ASSERT_TRUE(a.press("Typlark", "Export…")) << a.log();
+        ASSERT_TRUE(a.wait("export sheet shown")) << a.log();
+        screenshot("Export Snippets", "4-export");
+        ASSERT_TRUE(a.press("Export Snippets", "Export…")) << a.log();
+        ASSERT_TRUE(typeIntoDialog("Export snippets", exported, [&] { return a.has("exported "); })) << a.log();
+        EXPECT_NE(a.log().find("snippets as Typlark JSON"), std::string::npos) << a.log();
+        ASSERT_TRUE(std::filesystem::exists(exported));
+        screenshot("Export Snippets", "5-exported");
+    }
+
+    // 4. Library B imports the export: every exported group's file is A's.
+    {
+        App b(rootB, home, "import");
+        ASSERT_TRUE(b.wait("import sheet shown")) << b.log();
+        ASSERT_TRUE(b.press("Import Snippets", "Choose File…")) << b.log();
+        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", exported, [&] {
+            return b.has("from Exported snippets.json");
+        })) << b.log();
+        screenshot("Import Snippets", "6-typlark-preview");
+        ASSERT_TRUE(b.press("Import Snippets", "Import *")) << b.log();
+        ASSERT_TRUE(b.wait("imported Typlark: ")) << b.log();
+    }
+    const auto document = nlohmann::json::parse(readFile(exported).value_or("{}"), nullptr, false);
+    ASSERT_TRUE(document.is_object());
+    const auto filesA = groupFiles(rootA);
+    const auto filesB = groupFiles(rootB);
+    ASSERT_EQ(document["payload"]["groups"].size(), filesA.size());
+    for (const auto& group : document["payload"]["groups"]) {
+        const std::string id = group.value("id", "");
+        ASSERT_TRUE(filesA.contains(id)) << id;
+        ASSERT_TRUE(filesB.contains(id)) << id;
+        EXPECT_EQ(filesB.at(id), filesA.at(id)) << group.value("name", "");
+    }
+}
+
+} // namespace
