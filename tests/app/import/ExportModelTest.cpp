@@ -58,7 +58,9 @@ std::vector<core::Snippet> snippets(int count)
 {
     std::vector<core::Snippet> out;
     for (int i = 0; i < count; ++i) {
-        out.push_back(makeSnippet("s" + std::to_string(i)));
+        std::string abbreviation(1, 's');
+        abbreviation.append(std::to_string(i));
+        out.push_back(makeSnippet(abbreviation));
     }
     return out;
 }
