@@ -6,7 +6,7 @@
 function(typlark_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     TYPLARK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TYPLARK_TEST_OUTPUT="${PROJECT_BINARY_DIR}/test-output")

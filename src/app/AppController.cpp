@@ -17,6 +17,7 @@
 #include "expansion/DesktopExpansion.h"
 #include "expansion/FillInFormPresenter.h"
 #include "expansion/ProviderKeys.h"
+#include "expansion/ScriptRunner.h"
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
@@ -40,7 +41,7 @@
 
 namespace typlark::app {
 
-const std::string& AppController::bundleID()
+const std::string& AppController::appID()
 {
     static const std::string id = std::string(TYPLARK_APP_ID).empty() ? "com.fernquist.typlark" : TYPLARK_APP_ID;
     return id;
@@ -117,8 +118,8 @@ AppController::AppController(core::StoreLayout layout, Options options)
     }
     m_appearance = std::make_unique<ui::AppearanceMonitor>();
     const QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    m_loginItem = std::make_unique<LoginItem>(m_options.autostartDirectory, QString::fromStdString(bundleID()),
-                                              executable);
+    m_loginItem = std::make_unique<LoginItem>(
+        m_options.autostartDirectory, QString::fromStdString(appID()), executable);
 }
 
 AppController::~AppController()

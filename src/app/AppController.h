@@ -26,6 +26,7 @@
 #include "core/Result.h"
 #include "core/SampleLibrary.h"
 #include "core/Scheduler.h"
+#include "core/Signal.h"
 #include "core/StoreError.h"
 #include "core/StoreLayout.h"
 #include "core/Uuid.h"
@@ -45,6 +46,8 @@ class AppearanceMonitor;
 namespace typlark::platform {
 class Keychain;
 class PermissionProbe;
+class ProcessDirectory;
+class SecureInputSource;
 } // namespace typlark::platform
 
 namespace typlark::app {
@@ -55,13 +58,12 @@ class DesktopExpansion;
 class ExpansionController;
 class AIClient;
 class AppCatalogue;
+class ScriptRunner;
 class CompetitorSource;
 class CompetitorWatcher;
 class FillInFormPresenter;
-class ProcessDirectory;
 class ProviderKeys;
 class SecureInputMonitor;
-class SecureInputSource;
 class PermissionState;
 class PermissionWindow;
 class StatusItemController;
@@ -127,7 +129,7 @@ public:
     AppController& operator=(const AppController&) = delete;
 
     // "com.fernquist.typlark" (".dev" for development builds).
-    static const std::string& bundleID();
+    static const std::string& appID();
     static const std::string& version();
     static const std::string& build();
     // The D-Bus names that count as a running copy, in order.
@@ -300,6 +302,8 @@ private:
     // secure input, competitor watcher, AI client, expansion, status item,
     // suggestions, sync, palette, shortcuts, updates, window controllers).
     std::unique_ptr<core::SnippetStore> m_store;
+    core::Subscription m_storeSaved;
+    core::Subscription m_storeRemoved;
     std::unique_ptr<core::FlightRecorder> m_recorder;
     std::unique_ptr<core::BackupManager> m_backups;
     core::SampleLibrary m_sampleLibrary;
@@ -310,8 +314,8 @@ private:
     std::unique_ptr<PermissionState> m_permissions;
     std::unique_ptr<PermissionWindow> m_permissionWindow;
     std::unique_ptr<StatusItemController> m_statusItem;
-    std::unique_ptr<ProcessDirectory> m_processes;
-    std::unique_ptr<SecureInputSource> m_secureInputSource;
+    std::unique_ptr<platform::ProcessDirectory> m_processes;
+    std::unique_ptr<platform::SecureInputSource> m_secureInputSource;
     std::unique_ptr<SecureInputMonitor> m_secureInput;
     std::unique_ptr<CompetitorSource> m_competitorSource;
     std::unique_ptr<CompetitorWatcher> m_competitor;
@@ -319,6 +323,7 @@ private:
     std::unique_ptr<ProviderKeys> m_providerKeys;
     std::unique_ptr<AIClient> m_ai;
     std::unique_ptr<AppCatalogue> m_apps;
+    std::unique_ptr<ScriptRunner> m_scripts;
     std::unique_ptr<FillInFormPresenter> m_forms;
     // After everything it uses, so it goes first.
     std::unique_ptr<DesktopExpansion> m_expansion;

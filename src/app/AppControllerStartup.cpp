@@ -202,18 +202,19 @@ void AppController::loadStore()
 {
     const auto finish = [this] {
         updateStoreState();
-        m_store->onSaved = [this](const core::SnippetStore::GroupIDs& ids) {
+        // After the matcher is rebuilt, sync hears of the saved groups.
+        m_storeSaved = m_store->saved.subscribe([this](const core::SnippetStore::GroupIDs& ids) {
             updateStoreState();
             rebuildExpansionMatcher();
             if (auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
                 sync->saved(ids);
             }
-        };
-        m_store->onRemoved = [this](const core::SnippetStore::GroupIDs& ids) {
+        });
+        m_storeRemoved = m_store->removed.subscribe([this](const core::SnippetStore::GroupIDs& ids) {
             if (auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
                 sync->removed(ids);
             }
-        };
+        });
         // Saves also run in the background: each new failure and each file
         // set aside goes to the log once, as it happens.
         m_store->changed.connect([this, loggedError = std::optional<std::string>(),

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include <QMetaObject>
-
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
 #include "core/SnippetStore.h"
@@ -20,11 +18,9 @@ void AppController::wireSecureInput()
     m_processes = makeProcessDirectory(
         platform::X11ActiveApp::open(nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories())));
     m_secureInputSource = makeDesktopSecureInputSource();
-    // Samples arrive from the monitor's thread; a queued call on this object
-    // is dropped once it is gone.
-    m_secureInput = std::make_unique<SecureInputMonitor>(
-        *m_secureInputSource, *m_processes, *m_clock, *m_scheduler,
-        [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); });
+    // Samples arrive from the monitor's thread through the scheduler.
+    m_secureInput =
+        std::make_unique<SecureInputMonitor>(*m_secureInputSource, *m_processes, *m_clock, *m_scheduler);
     m_secureInput->nameFromHistory = [this](std::int32_t pid) { return nameFromHistory(pid); };
     m_secureInput->onChange = [this](bool enabled, const std::optional<std::string>& holder,
                                      std::optional<std::int32_t> pid, const std::string& method) {

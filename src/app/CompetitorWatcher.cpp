@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QUrl>
 
-#include "app/ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 namespace typlark::app {
 
 namespace {
+
+namespace proc = platform::proc;
 
 // "Espanso" or "AutoKey" for a process name or script path, else empty.
 std::string competitorName(std::string_view name)

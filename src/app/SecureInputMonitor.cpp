@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 
 namespace typlark::app {
 
@@ -15,15 +13,9 @@ constexpr auto pollInterval = std::chrono::milliseconds(500);
 } // namespace
 
 SecureInputMonitor::SecureInputMonitor(SecureInputSource& source, ProcessDirectory& processes,
-                                       const core::Clock& clock, core::Scheduler& scheduler, PostToMain postToMain)
-    : m_source(source), m_processes(processes), m_clock(clock), m_scheduler(scheduler),
-      m_postToMain(std::move(postToMain))
+                                       const core::Clock& clock, core::Scheduler& scheduler)
+    : m_source(source), m_processes(processes), m_clock(clock), m_scheduler(scheduler)
 {
-    if (!m_postToMain) {
-        m_postToMain = [](std::function<void()> task) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-        };
-    }
 }
 
 SecureInputMonitor::~SecureInputMonitor()
@@ -40,7 +32,8 @@ void SecureInputMonitor::start()
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
-    m_thread = std::thread([this] { samplingLoop(); });
+    // The token is taken here, on the GUI thread that revokes it.
+    m_thread = std::thread([this, alive = m_guard.token()] { samplingLoop(alive); });
 }
 
 void SecureInputMonitor::stop()
@@ -56,15 +49,14 @@ void SecureInputMonitor::stop()
     m_thread.join();
 }
 
-void SecureInputMonitor::samplingLoop()
+void SecureInputMonitor::samplingLoop(const core::LifetimeGuard::Token& alive)
 {
-    std::weak_ptr<bool> alive = m_alive;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         lock.unlock();
         const SecureInputSample sample = m_source.sample();
-        m_postToMain([this, alive, sample] {
-            if (!alive.expired()) {
+        m_scheduler.post([this, alive, sample] {
+            if (alive) {
                 apply(sample);
             }
         });
@@ -172,10 +164,9 @@ SecureInputMonitor::RelaunchResult SecureInputMonitor::relaunchHolder(std::funct
         int looks = 0;
     };
     auto wait = std::make_shared<Wait>(Wait{pid, std::move(argv), std::move(done), 0});
-    std::weak_ptr<bool> alive = m_alive;
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, alive, wait, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        if (alive.expired()) {
+    *step = [this, alive = m_guard.token(), wait, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (!alive) {
             return;
         }
         if (m_processes.exists(wait->pid) && wait->looks < 20) {

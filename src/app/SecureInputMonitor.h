@@ -13,72 +13,36 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/LifetimeGuard.h"
 #include "core/Date.h"
 #include "core/Scheduler.h"
-#include "platform/ActiveApp.h"
+#include "platform/SecureInput.h"
 
 namespace typlark::app {
 
-// What one look at the desktop found. On Linux nothing like a secure event
-// input switch exists; input counts as held while the screen is locked or a
-// password field has accessibility focus, and the holder is the locker or
-// that field's application.
-struct SecureInputSample {
-    bool on = false;
-    std::optional<std::int32_t> pid;
-    // Which look found it: methodNone, methodPasswordField,
-    // methodScreenSaver, methodLogind or methodNoPid.
-    std::string method = "none";
-
-    bool operator==(const SecureInputSample&) const = default;
-};
-
-inline constexpr const char* methodNone = "none";
-inline constexpr const char* methodPasswordField = "AT-SPI password field";
-inline constexpr const char* methodScreenSaver = "org.freedesktop.ScreenSaver";
-inline constexpr const char* methodLogind = "logind LockedHint";
-inline constexpr const char* methodNoPid = "enabled but no PID exposed";
-
-// Takes samples; called on the monitor's own thread, never the GUI thread,
-// since a look may wait on D-Bus.
-class SecureInputSource {
-public:
-    virtual ~SecureInputSource() = default;
-    virtual SecureInputSample sample() = 0;
-};
-
-// What the monitor needs to know about processes (a fake in tests).
-class ProcessDirectory {
-public:
-    virtual ~ProcessDirectory() = default;
-    // False only when the process surely does not exist (ESRCH).
-    virtual bool exists(std::int32_t pid) const = 0;
-    // A readable name for the process, none when unknown.
-    virtual std::optional<std::string> appName(std::int32_t pid) const = 0;
-    // The process of the window that has keyboard focus.
-    virtual std::optional<std::int32_t> frontmostPid() const = 0;
-    // True for an ordinary desktop application of this user, the only kind
-    // the relaunch action may touch.
-    virtual bool isOrdinaryApp(std::int32_t pid) const = 0;
-    // The command line that starts the process again (argv), empty when unknown.
-    virtual std::vector<std::string> commandLine(std::int32_t pid) const = 0;
-    virtual bool terminate(std::int32_t pid) = 0;
-    virtual bool launch(const std::vector<std::string>& argv) = 0;
-};
+// The desktop's side lives in the platform layer.
+using platform::methodLogind;
+using platform::methodNoPid;
+using platform::methodNone;
+using platform::methodPasswordField;
+using platform::methodScreenSaver;
+using platform::ProcessDirectory;
+using platform::SecureInputSample;
+using platform::SecureInputSource;
+using platform::makeDesktopSecureInputSource;
+using platform::makeProcessDirectory;
 
 // Publishes whether input is held, by whom and since when. The expansion
 // gate refuses to expand while it is on. The sampling runs on a thread of
-// its own; each sample is handed to the GUI thread through `postToMain`
-// (callable from any thread; empty: queued to the Qt application object).
+// its own; each sample is handed to the GUI thread through the scheduler's
+// post().
 class SecureInputMonitor {
 public:
     using ChangeCallback = std::function<void(bool enabled, const std::optional<std::string>& holderName,
                                               std::optional<std::int32_t> holderPID, const std::string& method)>;
 
-    using PostToMain = std::function<void(std::function<void()>)>;
-
     SecureInputMonitor(SecureInputSource& source, ProcessDirectory& processes, const core::Clock& clock,
-                       core::Scheduler& scheduler, PostToMain postToMain = {});
+                       core::Scheduler& scheduler);
     ~SecureInputMonitor();
     SecureInputMonitor(const SecureInputMonitor&) = delete;
     SecureInputMonitor& operator=(const SecureInputMonitor&) = delete;
@@ -119,13 +83,12 @@ public:
     RelaunchResult relaunchHolder(std::function<void(bool launched)> done = {});
 
 private:
-    void samplingLoop();
+    void samplingLoop(const core::LifetimeGuard::Token& alive);
 
     SecureInputSource& m_source;
     ProcessDirectory& m_processes;
     const core::Clock& m_clock;
     core::Scheduler& m_scheduler;
-    PostToMain m_postToMain;
 
     bool m_enabled = false;
     std::optional<std::int32_t> m_holderPID;
@@ -137,18 +100,11 @@ private:
     std::optional<core::Date> m_heldSince;
     bool m_holderIsFrontmost = false;
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::thread m_thread;
 };
-
-// The Linux source: the screen lock over D-Bus (logind's LockedHint, then
-// org.freedesktop.ScreenSaver) and a password field with AT-SPI focus.
-std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource();
-// /proc for processes, `activeApp` for the focused window's process (none:
-// the holder never counts as frontmost).
-std::unique_ptr<ProcessDirectory> makeProcessDirectory(std::unique_ptr<platform::ActiveApp> activeApp);
 
 } // namespace typlark::app

@@ -56,7 +56,7 @@ int forwardToRunningCopy(const SingleInstance& instance, const QString& runningI
         forward.request = request;
     }
     forward.links = links;
-    if (runningID.toStdString() != AppController::bundleID()) {
+    if (runningID.toStdString() != AppController::appID()) {
         std::fprintf(stderr, "%s\n", SingleInstance::alreadyRunningSentence(runningID).toUtf8().constData());
     }
     instance.forward(runningID, forward);
@@ -106,7 +106,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("fernquist.com"));
     QApplication::setApplicationName(QStringLiteral("Typlark"));
     QApplication::setApplicationVersion(QString::fromStdString(AppController::version()));
-    QApplication::setDesktopFileName(QString::fromStdString(AppController::bundleID()));
+    QApplication::setDesktopFileName(QString::fromStdString(AppController::appID()));
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
 
     // Claim the name before loading anything, so a copy started a moment
     // later finds this one; requests wait for the event loop, after start().
-    const QString ownID = QString::fromStdString(AppController::bundleID());
+    const QString ownID = QString::fromStdString(AppController::appID());
     const bool listening = instance.listen(ownID,
                                            {
                                                [&controller](const std::string& request) {

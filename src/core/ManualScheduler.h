@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,15 +32,22 @@ private:
 };
 
 // A scheduler driven by a ManualClock: tasks run only in advance() or
-// runPending(), in due order (ties in the order they were scheduled).
+// runPending(), on the thread that calls them, in due order (ties in the
+// order they were scheduled). post() may come from any thread; posted tasks
+// are due at the clock's time when they are run.
 class ManualScheduler final : public Scheduler {
 public:
     explicit ManualScheduler(ManualClock& clock) : m_clock(clock) {}
 
-    void post(Task task) override { schedule(std::chrono::milliseconds(0), std::move(task)); }
+    void post(Task task) override
+    {
+        std::lock_guard lock(m_postedMutex);
+        m_posted.push_back(std::move(task));
+    }
 
     TaskHandle schedule(std::chrono::milliseconds delay, Task task) override
     {
+        takePosted();
         auto flag = std::make_shared<std::atomic<bool>>(false);
         m_tasks.emplace(std::make_pair(m_clock.uptime() + delay, m_sequence++), Entry{std::move(task), flag});
         return TaskHandle(flag);
@@ -50,6 +58,7 @@ public:
     void advance(std::chrono::milliseconds by)
     {
         const auto end = m_clock.uptime() + by;
+        takePosted();
         while (!m_tasks.empty() && m_tasks.begin()->first.first <= end) {
             const auto due = m_tasks.begin()->first.first;
             if (due > m_clock.uptime()) {
@@ -68,6 +77,10 @@ public:
     std::size_t pendingCount() const
     {
         std::size_t n = 0;
+        {
+            std::lock_guard lock(m_postedMutex);
+            n = m_posted.size();
+        }
         for (const auto& [key, entry] : m_tasks) {
             if (!entry.cancelled->load()) {
                 ++n;
@@ -90,9 +103,26 @@ private:
             entry.cancelled->store(true);
             entry.task();
         }
+        takePosted();
+    }
+
+    // Moves what other threads posted into the queue, due now.
+    void takePosted()
+    {
+        std::vector<Task> posted;
+        {
+            std::lock_guard lock(m_postedMutex);
+            posted.swap(m_posted);
+        }
+        for (auto& task : posted) {
+            auto flag = std::make_shared<std::atomic<bool>>(false);
+            m_tasks.emplace(std::make_pair(m_clock.uptime(), m_sequence++), Entry{std::move(task), flag});
+        }
     }
 
     ManualClock& m_clock;
+    mutable std::mutex m_postedMutex;
+    std::vector<Task> m_posted;
     std::map<std::pair<std::chrono::steady_clock::time_point, unsigned long>, Entry> m_tasks;
     unsigned long m_sequence = 0;
 };

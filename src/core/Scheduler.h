@@ -30,14 +30,21 @@ private:
 // Runs tasks later on the thread that owns the scheduler (the GUI thread in
 // the application). Main-thread core classes take one so tests can run
 // debounces and delays by hand.
+//
+// post() is the one way back to the owning thread: callable from any thread
+// at once; tasks from one thread run in the order that thread posted them.
+// A task posted for an object that may be gone by then checks a
+// LifetimeGuard. Tasks still queued when the scheduler goes are dropped.
 class Scheduler {
 public:
     using Task = std::function<void()>;
 
     virtual ~Scheduler() = default;
-    // Runs the task soon, after the current work.
+    // Runs the task soon on the owning thread, after the current work. Any
+    // thread.
     virtual void post(Task task) = 0;
-    // Runs the task once the delay has passed, unless cancelled first.
+    // Runs the task once the delay has passed, unless cancelled first. The
+    // owning thread only.
     virtual TaskHandle schedule(std::chrono::milliseconds delay, Task task) = 0;
 };
 

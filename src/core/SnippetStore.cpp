@@ -470,20 +470,18 @@ Result<void, StoreError> SnippetStore::flush()
         }
     }
 
-    if (!removed.empty() && onRemoved) {
-        onRemoved(removed);
+    if (!removed.empty()) {
+        this->removed.publish(removed);
     }
     if (!firstError) {
         m_lastSaveError.reset();
-        if (onSaved) {
-            onSaved(saved);
-        }
+        this->saved.publish(saved);
         notify(StoreChange::state);
         return {};
     }
     // What did reach the disk must still reach sync and the matcher.
-    if (!saved.empty() && onSaved) {
-        onSaved(saved);
+    if (!saved.empty()) {
+        this->saved.publish(saved);
     }
     m_lastSaveError = firstError;
     notify(StoreChange::state);

@@ -95,12 +95,13 @@ public:
     const std::vector<OutsideChange>& outsideChanges() const { return m_outsideChanges; }
     std::chrono::milliseconds debounce() const { return m_debounce; }
 
-    // Told which groups a flush wrote (in the order written) and which it
-    // moved out of the groups folder. Run synchronously inside flush(),
-    // onRemoved first.
-    std::function<void(const GroupIDs&)> onSaved;
-    std::function<void(const GroupIDs&)> onRemoved;
-    // Emitted after every change of the state above.
+    // Which groups a flush wrote (in the order written) and which it moved
+    // out of the groups folder, to any number of listeners (the matcher,
+    // the editor, settings panes, sync …). Published synchronously inside
+    // flush(), removed first.
+    Signal<const GroupIDs&> saved;
+    Signal<const GroupIDs&> removed;
+    // Published after every change of the state above.
     Signal<StoreChange> changed;
 
     // -- Loading and saving (SnippetStore.cpp) -------------------------------

@@ -195,7 +195,7 @@ std::size_t std::hash<typlark::engine::ExpansionRequest>::operator()(
     typlark::engine::combine(seed, request.typedText);
     typlark::engine::combine(seed, request.text);
     typlark::engine::combine(seed, request.trailing);
-    typlark::engine::combine(seed, request.targetBundleID);
+    typlark::engine::combine(seed, request.targetAppID);
     typlark::engine::combine(seed, request.caretOffsetFromEnd);
     typlark::engine::combine(seed, request.richText);
     return seed;
@@ -218,7 +218,7 @@ std::size_t std::hash<typlark::engine::UndoRecord>::operator()(const typlark::en
     typlark::engine::combine(seed, record.typedText);
     typlark::engine::combine(seed, record.inserted);
     typlark::engine::combine(seed, record.caretBack);
-    typlark::engine::combine(seed, record.targetBundleID);
+    typlark::engine::combine(seed, record.targetAppID);
     typlark::engine::combine(seed, record.at.time_since_epoch().count());
     return seed;
 }

@@ -29,7 +29,7 @@ struct ExpansionRequest {
     // Inserted right after `text` (the key that completed the abbreviation).
     std::string trailing;
     // Application id of the receiving application; absent when unknown.
-    std::optional<std::string> targetBundleID;
+    std::optional<std::string> targetAppID;
     // Characters between the caret and the end of `text` once done.
     int caretOffsetFromEnd = 0;
     // Rich-text (RTF) form of the text; only the pasteboard engine can use it.
@@ -85,7 +85,7 @@ struct UndoRecord {
     std::string typedText;
     std::string inserted;
     int caretBack = 0;
-    std::optional<std::string> targetBundleID;
+    std::optional<std::string> targetAppID;
     // Wall-clock time at which the record was made.
     core::Date at{};
 
@@ -171,7 +171,7 @@ public:
 
     // Fixed per engine; the real engines' names are the strategies' raw values.
     virtual std::string name() const = 0;
-    virtual bool canHandle(const std::optional<std::string>& bundleID) const = 0;
+    virtual bool canHandle(const std::optional<std::string>& appID) const = 0;
     // Removes the typed text, puts `inserted()` in its place and leaves the
     // caret `caretBack()` characters before its end.
     virtual void expand(const ExpansionRequest& request, OutcomeHandler done) = 0;

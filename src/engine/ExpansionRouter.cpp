@@ -79,7 +79,7 @@ void ExpansionRouter::expand(const ExpansionRequest& request, const InjectionPol
         run->order = {Strategy::pasteboard};
     } else {
         const auto length = static_cast<int>(core::unicode::graphemeCount(request.inserted()));
-        run->order = policy.order(request.targetBundleID, length);
+        run->order = policy.order(request.targetAppID, length);
     }
     next(run);
 }
@@ -88,7 +88,7 @@ void ExpansionRouter::next(const std::shared_ptr<Run>& run)
 {
     while (run->index < run->order.size()) {
         const auto found = m_engines.find(run->order[run->index++]);
-        if (found == m_engines.end() || !found->second->canHandle(run->request.targetBundleID)) {
+        if (found == m_engines.end() || !found->second->canHandle(run->request.targetAppID)) {
             continue;
         }
         ExpansionEngine& engine = *found->second;
@@ -103,7 +103,7 @@ void ExpansionRouter::next(const std::shared_ptr<Run>& run)
                                 run->request.typedText,
                                 run->request.inserted(),
                                 run->request.caretBack(),
-                                run->request.targetBundleID,
+                                run->request.targetAppID,
                                 m_clock.now()};
                 conclude(run, {name, outcome, run->attempts, 0, std::move(undo)});
                 return;

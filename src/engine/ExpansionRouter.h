@@ -49,7 +49,7 @@ public:
     bool hasEngine(Strategy strategy) const { return m_engines.contains(strategy); }
 
     // Key helpers for the key presses and text segments of snippet content.
-    // Tab pressed once at least, whatever `times` says.
+    // Every key is pressed once at least, whatever `times` says.
     static void press(platform::KeyInjector& keys, NamedKey key, int times, std::uint32_t delayMicros);
     static void type(platform::KeyInjector& keys, std::string_view text, std::uint32_t delayMicros, int chunkSize);
     static void moveLeft(platform::KeyInjector& keys, int count, std::uint32_t delayMicros);

@@ -5,15 +5,15 @@
 
 namespace typlark::engine {
 
-std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& bundleID, int length) const
+std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& appID, int length) const
 {
     using enum Strategy;
     const bool isShort = length < pasteboardThreshold;
-    if (!bundleID) {
+    if (!appID) {
         return isShort ? std::vector{accessibility, keyEvents, pasteboard}
                        : std::vector{accessibility, pasteboard, keyEvents};
     }
-    if (const auto found = overrides.find(*bundleID); found != overrides.end()) {
+    if (const auto found = overrides.find(*appID); found != overrides.end()) {
         std::vector<Strategy> out{found->second};
         for (const auto strategy : {accessibility, keyEvents, pasteboard}) {
             if (strategy != found->second) {
@@ -22,7 +22,7 @@ std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& b
         }
         return out;
     }
-    if (keyEventsFirst.contains(*bundleID)) {
+    if (keyEventsFirst.contains(*appID)) {
         return isShort ? std::vector{keyEvents, accessibility, pasteboard}
                        : std::vector{pasteboard, keyEvents, accessibility};
     }
@@ -47,7 +47,7 @@ const std::set<std::string>& InjectionPolicy::defaultKeyEventsFirst()
     return ids;
 }
 
-bool InjectionPolicy::isTerminal(const std::optional<std::string>& bundleID)
+bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
 {
     static const std::set<std::string> terminals{
         "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole", "org.kde.yakuake",
@@ -56,7 +56,7 @@ bool InjectionPolicy::isTerminal(const std::optional<std::string>& bundleID)
         "rxvt-unicode", "urxvt", "st", "foot", "io.elementary.terminal", "lxterminal", "mate-terminal",
         "qterminal", "guake", "sakura", "terminology",
     };
-    return bundleID && terminals.contains(*bundleID);
+    return appID && terminals.contains(*appID);
 }
 
 bool InjectionPolicy::isChromiumShell(const std::optional<std::filesystem::path>& appFolder)

@@ -21,14 +21,14 @@ struct InjectionPolicy {
     // Applications that take key events before accessibility.
     std::set<std::string> keyEventsFirst;
 
-    std::vector<Strategy> order(const std::optional<std::string>& bundleID, int length) const;
+    std::vector<Strategy> order(const std::optional<std::string>& appID, int length) const;
 
     // Browsers, Electron chat, note, design and editor applications,
     // terminals and JetBrains IDEs, by their Linux application ids. Their
     // accessibility trees accept edits they then ignore.
     static const std::set<std::string>& defaultKeyEventsFirst();
     // Terminal emulators paste with Ctrl+Shift+V rather than Ctrl+V.
-    static bool isTerminal(const std::optional<std::string>& bundleID);
+    static bool isTerminal(const std::optional<std::string>& appID);
     // Whether the application in this folder (the folder of its executable)
     // is built on Electron or the Chromium Embedded Framework.
     static bool isChromiumShell(const std::optional<std::filesystem::path>& appFolder);

@@ -52,7 +52,7 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
     // Clipboard managers copy a new clipboard at once; only a read asked for
     // after the chord is the paste.
     const auto beforeChord = m_injector.inputTime();
-    paste->poster->paste(InjectionPolicy::isTerminal(request.targetBundleID));
+    paste->poster->paste(InjectionPolicy::isTerminal(request.targetAppID));
     paste->provider->arm(beforeChord);
 
     paste->deadline = EngineClock::now(m_clock) + static_cast<std::uint64_t>(m_timeoutMs < 0 ? 0 : m_timeoutMs) *

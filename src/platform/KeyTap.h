@@ -33,8 +33,8 @@ enum class KeyDecision { pass, swallow };
 
 // Listens to every key-down of the session on a thread of its own and asks a
 // handler, on that thread, whether the key goes on to the focused window.
-// Only keys the listener holds back (see setHeldKeys) can be swallowed; the
-// answer for every other key is ignored.
+// Only keys the listener holds back (see setHeldCharacters and setUndoHeld)
+// can be swallowed; the answer for every other key is ignored.
 class KeyTap {
 public:
     enum class Mode {

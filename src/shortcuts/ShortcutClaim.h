@@ -20,7 +20,7 @@ struct ShortcutClaim {
 
     KeyCombo combo;
     std::string owner; // as shown: the desktop's name or an application's
-    std::optional<std::string> bundleID;
+    std::optional<std::string> appID;
     std::string label; // what the shortcut does
     Source source = Source::preferences;
     bool enabled = true;

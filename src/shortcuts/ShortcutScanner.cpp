@@ -126,23 +126,23 @@ const std::vector<KnownDefault>& knownDefaults()
     return rows;
 }
 
-std::string ownerName(const std::string& bundleID, const ScanEnvironment& environment)
+std::string ownerName(const std::string& appID, const ScanEnvironment& environment)
 {
     if (environment.appName) {
-        if (auto name = environment.appName(bundleID))
+        if (auto name = environment.appName(appID))
             return *name;
     }
     std::string last;
     std::size_t start = 0;
-    while (start <= bundleID.size()) {
-        auto end = bundleID.find('.', start);
+    while (start <= appID.size()) {
+        auto end = appID.find('.', start);
         if (end == std::string::npos)
-            end = bundleID.size();
+            end = appID.size();
         if (end > start)
-            last = bundleID.substr(start, end - start);
+            last = appID.substr(start, end - start);
         start = end + 1;
     }
-    return last.empty() ? bundleID : preferences::readable(last);
+    return last.empty() ? appID : preferences::readable(last);
 }
 
 bool mentions(const std::string& desktops, std::string_view name)
@@ -244,8 +244,8 @@ std::vector<ShortcutClaim> ShortcutScanner::preferenceClaims(const fs::path& hom
             continue;
         if (Clock::now() > deadline)
             break;
-        const std::string bundleID = file.stem().string();
-        if (bundleID.starts_with("com.apple."))
+        const std::string appID = file.stem().string();
+        if (appID.starts_with("com.apple."))
             continue;
         const auto bytes = readSmallFile(file);
         if (!bytes)
@@ -267,7 +267,7 @@ std::vector<ShortcutClaim> ShortcutScanner::preferenceClaims(const fs::path& hom
             for (const auto& found : preferences::combos(value, keyText, 1)) {
                 if (!found.combo.hasModifier())
                     continue;
-                out.push_back({found.combo, ownerName(bundleID, environment), bundleID,
+                out.push_back({found.combo, ownerName(appID, environment), appID,
                                found.label ? *found.label : preferences::readable(keyText),
                                ShortcutClaim::Source::preferences, true});
             }
@@ -341,7 +341,7 @@ std::vector<ShortcutClaim> ShortcutScanner::conflicts(const KeyCombo& combo, con
     for (const auto& claim : claims) {
         if (!claim.enabled || !(claim.combo == combo))
             continue;
-        if (claim.bundleID && (*claim.bundleID == ignoring || claim.bundleID->starts_with(ignoring + ".")))
+        if (claim.appID && (*claim.appID == ignoring || claim.appID->starts_with(ignoring + ".")))
             continue;
         out.push_back(claim);
     }

@@ -63,8 +63,8 @@ protected:
     {
         m_store.reset();
         m_store = std::make_unique<core::SnippetStore>(core::StoreLayout(dir.path()), 500ms, scheduler, clock);
-        m_store->onSaved = [this](const core::SnippetStore::GroupIDs& ids) { saved.push_back(ids); };
-        m_store->onRemoved = [this](const core::SnippetStore::GroupIDs& ids) { removed.push_back(ids); };
+        m_store->saved.connect([this](const core::SnippetStore::GroupIDs& ids) { saved.push_back(ids); });
+        m_store->removed.connect([this](const core::SnippetStore::GroupIDs& ids) { removed.push_back(ids); });
         return *m_store;
     }
 

@@ -29,9 +29,9 @@ public:
     }
 
     std::string name() const override { return m_name; }
-    bool canHandle(const std::optional<std::string>& bundleID) const override
+    bool canHandle(const std::optional<std::string>& appID) const override
     {
-        return !(bundleID && refused.contains(*bundleID));
+        return !(appID && refused.contains(*appID));
     }
     void expand(const ExpansionRequest&, OutcomeHandler done) override { answer("expand", expands, std::move(done)); }
     void undo(const UndoRecord&, OutcomeHandler done) override { answer("undo", undos, std::move(done)); }

@@ -204,7 +204,7 @@ TEST_F(PasteFixture, TerminalsPasteWithShift)
     appReadsAfterChord(1);
     PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
     auto toTerminal = request("ls -la");
-    toTerminal.targetBundleID = "org.gnome.Terminal";
+    toTerminal.targetAppID = "org.gnome.Terminal";
     expand(engine, toTerminal);
     scheduler.advance(std::chrono::milliseconds(100));
     EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Ctrl+Shift+v"));

@@ -43,7 +43,7 @@ TEST(DesktopShortcuts, GnomeKeybindingsIncludingCustomOnes)
                   "Ctrl+Alt+T GNOME's Terminal (from a desktop shortcut)",
                   "Ctrl+Shift+Space GNOME's Launcher (from a desktop shortcut)",
               }));
-    EXPECT_EQ(claims.front().bundleID, "org.gnome.Settings");
+    EXPECT_EQ(claims.front().appID, "org.gnome.Settings");
 }
 
 TEST(DesktopShortcuts, KdeGlobalShortcutsFile)
@@ -60,7 +60,7 @@ TEST(DesktopShortcuts, KdeGlobalShortcutsFile)
                   "Alt+F2 KRunner's KRunner (from its settings)",
                   "Ctrl+Alt+T org.kde.konsole's _launch (from its settings)",
               }));
-    EXPECT_EQ(claims[5].bundleID, "org.kde.krunner");
+    EXPECT_EQ(claims[5].appID, "org.kde.krunner");
 }
 
 TEST(DesktopShortcuts, XfceChannelUsesTheCustomSetWhenItOverrides)

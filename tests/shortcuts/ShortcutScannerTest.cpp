@@ -84,7 +84,7 @@ TEST(ShortcutScanner, OtherApplicationsPreferences)
     for (const auto& claim : claims) {
         shown.push_back(claim.combo.display() + " " + claim.label);
         EXPECT_EQ(claim.owner, "Note taker"); // from the id's last part: not installed
-        EXPECT_EQ(claim.bundleID, "com.example.NoteTaker");
+        EXPECT_EQ(claim.appID, "com.example.NoteTaker");
     }
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown,
@@ -130,7 +130,7 @@ TEST(ShortcutScanner, DeepFilesAreNotFollowedAndLargeFilesAreSkipped)
     ScanEnvironment env;
     const auto claims = ShortcutScanner::preferenceClaims(home.root, env);
     ASSERT_EQ(claims.size(), 1u);
-    EXPECT_EQ(*claims[0].bundleID, "org.example.Shallow");
+    EXPECT_EQ(*claims[0].appID, "org.example.Shallow");
     EXPECT_EQ(claims[0].combo.display(), "Ctrl+E");
 }
 

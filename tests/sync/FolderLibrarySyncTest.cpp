@@ -24,16 +24,16 @@ struct Side {
     Side(core::Scheduler& scheduler, const core::Clock& clock)
         : machine(scheduler, clock)
     {
-        machine.store.onSaved = [this](const auto& ids) {
+        machine.store.saved.connect([this](const auto& ids) {
             if (engine) {
                 engine->localSaved(ids);
             }
-        };
-        machine.store.onRemoved = [this](const auto& ids) {
+        });
+        machine.store.removed.connect([this](const auto& ids) {
             if (engine) {
                 engine->localRemoved(ids);
             }
-        };
+        });
     }
     core::SnippetStore& store() { return machine.store; }
     std::vector<Activity::Kind> kinds() const

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <nlohmann/json.hpp>
 
 #include "app/expansion/ProviderKeys.h"
@@ -203,26 +201,21 @@ std::string AIFailure::message() const
     return {};
 }
 
-struct AIClient::Shared {
-    std::atomic<bool> cancelled{false};
-};
-
-AIClient::AIClient(ProviderKeys& keys, Endpoints endpoints, PostToMain postToMain)
-    : m_keys(keys), m_endpoints(std::move(endpoints)), m_postToMain(std::move(postToMain)),
-      m_shared(std::make_shared<Shared>())
+AIClient::AIClient(ProviderKeys& keys, core::Scheduler& scheduler, AIEndpoints endpoints)
+    : m_keys(keys), m_scheduler(scheduler), m_endpoints(std::move(endpoints))
 {
-    if (!m_postToMain) {
-        m_postToMain = [](std::function<void()> task) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-        };
-    }
 }
 
 AIClient::~AIClient()
 {
-    // Requests still on their way stop at their next progress check; their
-    // answers find no client and are dropped.
-    m_shared->cancelled = true;
+    stop();
+}
+
+void AIClient::stop()
+{
+    // Requests on their way stop at their transfer's next progress check.
+    m_cancelled = true;
+    m_workers.joinAll();
 }
 
 AIResult AIClient::send(const Endpoints& endpoints, const core::AIRequest& request, const std::string& instruction,
@@ -241,42 +234,40 @@ void AIClient::run(const core::AIRequest& request, const std::string& instructio
         done(failure);
         return;
     }
+    if (m_cancelled) {
+        done(transportFailure("the request was cancelled"));
+        return;
+    }
 
     ++m_running;
-    if (onChange) {
-        onChange();
-    }
-    std::weak_ptr<Shared> alive = m_shared;
-    std::thread([this, alive, shared = m_shared, endpoints = m_endpoints, request, instruction, key = *key,
-                 post = m_postToMain, done = std::move(done)]() mutable {
-        auto result = std::make_shared<AIResult>(sendRequest(endpoints, request, instruction, key, &shared->cancelled));
-        std::fill(key.begin(), key.end(), '\0');
-        shared.reset();
-        post([this, alive, result, done = std::move(done)] {
-            if (alive.expired()) {
+    changed.publish();
+    // Made here, on the GUI thread, where the guard is checked and revoked.
+    auto finish = m_guard.wrap([this, done = std::move(done)](AIResult result) {
+        if (m_cancelled) {
+            return; // stopped at quit: nobody waits for the answer
+        }
+        --m_running;
+        if (result.ok()) {
+            if (result.value().empty()) {
+                AIFailure failure;
+                failure.kind = AIFailure::Kind::emptyAnswer;
+                changed.publish();
+                done(failure);
                 return;
             }
-            --m_running;
-            if (result->ok()) {
-                if (result->value().empty()) {
-                    AIFailure failure;
-                    failure.kind = AIFailure::Kind::emptyAnswer;
-                    if (onChange) {
-                        onChange();
-                    }
-                    done(failure);
-                    return;
-                }
-                m_lastError.reset();
-            } else {
-                m_lastError = result->error().message();
-            }
-            if (onChange) {
-                onChange();
-            }
-            done(std::move(*result));
-        });
-    }).detach();
+            m_lastError.reset();
+        } else {
+            m_lastError = result.error().message();
+        }
+        changed.publish();
+        done(std::move(result));
+    });
+    m_workers.start([&scheduler = m_scheduler, &cancelled = m_cancelled, endpoints = m_endpoints, request,
+                     instruction, key = *key, finish = std::move(finish)]() mutable {
+        auto result = std::make_shared<AIResult>(sendRequest(endpoints, request, instruction, key, &cancelled));
+        std::fill(key.begin(), key.end(), '\0');
+        scheduler.post([finish = std::move(finish), result]() mutable { finish(std::move(*result)); });
+    });
 }
 
 } // namespace typlark::app

@@ -16,6 +16,7 @@
 #include "app/sync/SyncArea.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/X11WindowFocus.h"
 
 namespace typlark::app {
 
@@ -28,11 +29,12 @@ void AppController::startExpansion()
 {
     // The AI client lives as long as the controller, whether or not
     // expansion runs (the settings page stores and checks the keys).
-    m_keychain = std::make_unique<platform::SecretServiceKeychain>(bundleID());
+    m_keychain = std::make_unique<platform::SecretServiceKeychain>(appID());
     m_providerKeys = std::make_unique<ProviderKeys>(*m_keychain);
-    // Answers come back through the application object, which outlives a
-    // request still on its way at quit.
-    m_ai = std::make_unique<AIClient>(*m_providerKeys);
+    // Answers come back through the scheduler; quitting stops the client,
+    // which cancels a request still on its way and waits for its worker.
+    m_ai = std::make_unique<AIClient>(*m_providerKeys, *m_scheduler);
+    m_scripts = std::make_unique<ScriptRunner>(*m_scheduler);
     if (!m_options.expansion) {
         notAvailable("start: expansion controller (no keyboard listener in this run)");
         return;
@@ -78,9 +80,9 @@ void AppController::startExpansion()
                            std::function<void(std::optional<ExpansionController::FormValues>)> done) {
         m_forms->ask(snippet, std::move(fields), std::move(render), std::move(done));
     };
-    hooks.runScript = [](const core::SnippetScript& script, const std::string& body, const ScriptEnvironment& values,
-                         std::function<void(ExpansionController::StepResult)> done) {
-        ScriptRunner::run(script, body, values, [done = std::move(done)](ScriptResult result) {
+    hooks.runScript = [this](const core::SnippetScript& script, const std::string& body,
+                             const ScriptEnvironment& values, std::function<void(ExpansionController::StepResult)> done) {
+        m_scripts->run(script, body, values, [done = std::move(done)](ScriptResult result) {
             done(result ? ExpansionController::StepResult(result.value())
                         : ExpansionController::StepResult(StepFailure{result.error().message()}));
         });
@@ -99,7 +101,7 @@ void AppController::startExpansion()
         });
     };
     m_expansion = std::make_unique<DesktopExpansion>(
-        DesktopExpansion::Context{*m_store, *m_recorder, *m_clock, *m_scheduler, bundleID(), std::move(hooks)});
+        DesktopExpansion::Context{*m_store, *m_recorder, *m_clock, *m_scheduler, appID(), std::move(hooks)});
     if (m_permissions) {
         // A grant while running: start the listener, or remake a listen-only
         // one so it can hold keys.
@@ -112,7 +114,8 @@ void AppController::startExpansion()
             }
         };
     }
-    m_forms = std::make_unique<FillInFormPresenter>(m_expansion->focus(), *m_scheduler);
+    m_forms = std::make_unique<FillInFormPresenter>(m_expansion->focus(), *m_scheduler,
+                                                    platform::X11WindowFocus::open());
     m_expansion->controller().start();
 }
 
@@ -127,6 +130,14 @@ void AppController::stopExpansion()
 {
     if (m_expansion) {
         m_expansion->controller().stop();
+    }
+    // Scripts and AI requests still running end now; their answers are
+    // dropped, and no worker outlives the quit.
+    if (m_scripts) {
+        m_scripts->stop();
+    }
+    if (m_ai) {
+        m_ai->stop();
     }
 }
 

@@ -4,12 +4,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include <canberra.h>
-
 #include "app/expansion/InputMethodProbe.h"
 #include "core/SnippetStore.h"
 #include "engine/AXReplaceEngine.h"
 #include "platform/UnavailableKeyInjector.h"
+#include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/X11ActiveApp.h"
@@ -27,35 +26,6 @@ public:
     std::optional<platform::AppIdentity> frontmost() override { return std::nullopt; }
 };
 
-// Plays sound-theme sounds by name; a name the theme lacks plays nothing.
-class SoundPlayer {
-public:
-    SoundPlayer()
-    {
-        if (ca_context_create(&m_context) != CA_SUCCESS) {
-            m_context = nullptr;
-        }
-    }
-    ~SoundPlayer()
-    {
-        if (m_context) {
-            ca_context_destroy(m_context);
-        }
-    }
-    SoundPlayer(const SoundPlayer&) = delete;
-    SoundPlayer& operator=(const SoundPlayer&) = delete;
-
-    void play(const std::string& name)
-    {
-        if (m_context) {
-            ca_context_play(m_context, 0, CA_PROP_EVENT_ID, name.c_str(), nullptr);
-        }
-    }
-
-private:
-    ca_context* m_context = nullptr;
-};
-
 } // namespace
 
 struct DesktopExpansion::Platform {
@@ -63,7 +33,7 @@ struct DesktopExpansion::Platform {
     std::unique_ptr<platform::ActiveApp> activeApp;
     std::unique_ptr<platform::FocusedElementSource> focus;
     std::unique_ptr<platform::Clipboard> clipboard;
-    std::unique_ptr<SoundPlayer> sounds;
+    std::unique_ptr<platform::SoundPlayer> sounds;
     InputMethodProbe inputMethod;
 };
 
@@ -92,7 +62,7 @@ DesktopExpansion::DesktopExpansion(Context context) : m_platform(std::make_uniqu
         p.focus = std::move(tracker).value();
     }
     p.clipboard = std::make_unique<platform::QtClipboard>();
-    p.sounds = std::make_unique<SoundPlayer>();
+    p.sounds = std::make_unique<platform::CanberraSoundPlayer>();
 
     std::unique_ptr<engine::ExpansionEngine> accessibility;
     if (p.focus) {

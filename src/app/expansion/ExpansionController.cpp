@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/expansion/ExpansionController.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -89,9 +86,7 @@ void ExpansionController::assign(T& member, T value)
 {
     if (!(member == value)) {
         member = std::move(value);
-        if (onChange) {
-            onChange();
-        }
+        changed.publish();
     }
 }
 
@@ -116,7 +111,7 @@ ExpansionController::ExpansionController(Dependencies dependencies, Hooks hooks)
 
 ExpansionController::~ExpansionController()
 {
-    *m_alive = false;
+    m_guard.revoke();
     m_undoTask.cancel();
     m_pollTask.cancel();
     m_tap.stop();
@@ -124,17 +119,7 @@ ExpansionController::~ExpansionController()
 
 void ExpansionController::toMain(std::function<void()> work)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    auto guarded = [alive, work = std::move(work)] {
-        if (const auto flag = alive.lock(); flag && *flag) {
-            work();
-        }
-    };
-    if (m_hooks.toMainThread) {
-        m_hooks.toMainThread(std::move(guarded));
-    } else if (auto* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
-    }
+    m_scheduler.post(m_guard.wrap(std::move(work)));
 }
 
 void ExpansionController::start()
@@ -221,9 +206,9 @@ void ExpansionController::updateFrontmost()
     m_tap.setSecureFocus(secureNow());
 
     m_pollTask.cancel();
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_pollTask = m_scheduler.schedule(pollInterval, [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag) {
+        if (alive) {
             updateIME();
             updateFrontmost();
         }
@@ -476,9 +461,9 @@ void ExpansionController::undo()
     assign(m_undoRecord, std::optional<engine::UndoRecord>());
     m_undoTask.cancel();
     assign(m_expanding, true);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_router->undo(record, [this, alive, record](engine::ExpansionOutcome outcome) {
-        if (const auto flag = alive.lock(); !flag || !*flag) {
+        if (!alive) {
             return;
         }
         assign(m_expanding, false);
@@ -490,7 +475,7 @@ void ExpansionController::undo()
         m_recorder.record(core::FlightKind::expansion, message,
                           {{"strategy", record.strategy},
                            {"outcome", "undo-" + word},
-                           {"app", record.targetBundleID.value_or("")},
+                           {"app", record.targetAppID.value_or("")},
                            {"expansionLength", static_cast<std::int64_t>(characters(record.inserted))}});
     });
 }
@@ -613,11 +598,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     auto run = std::make_shared<Run>();
     run->request = std::move(request);
     run->done = std::move(done);
-    std::weak_ptr<bool> alive = m_alive;
-    const auto isAlive = [alive] {
-        const auto flag = alive.lock();
-        return flag && *flag;
-    };
+    const auto isAlive = [alive = m_guard.token()] { return alive.alive(); };
 
     // After the form: the script, the AI request or the content.
     auto steps = [this, run, isAlive] {
@@ -750,7 +731,7 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
     engine::ExpansionRequest insertion;
     insertion.typedText = request.typed;
     insertion.text = matcher::apply(request.caseTransform, firstIsText ? segments.front().value() : std::string());
-    insertion.targetBundleID = id;
+    insertion.targetAppID = id;
     if (!pressesKeys) {
         insertion.trailing = request.trailing;
         insertion.caretOffsetFromEnd = static_cast<int>(rendered.caretOffsetFromEnd());
@@ -763,10 +744,10 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
     }
 
     assign(m_expanding, true);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_router->expand(insertion, insertionPolicy, [this, alive, run, insertion, firstIsText,
                                                   pressesKeys](engine::ExpansionResult result) {
-        if (const auto flag = alive.lock(); !flag || !*flag) {
+        if (!alive) {
             return;
         }
         const auto& request = run->request;
@@ -847,9 +828,9 @@ void ExpansionController::armUndo(std::optional<engine::UndoRecord> record)
     }
     const auto nanos = KeystrokeTap::undoNanos(m_store.settings().undoSeconds);
     m_tap.armUndo(static_cast<double>(nanos) / 1e9);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_undoTask = m_scheduler.schedule(std::chrono::milliseconds(nanos / 1'000'000), [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag) {
+        if (alive) {
             assign(m_undoRecord, std::optional<engine::UndoRecord>());
         }
     });
@@ -901,13 +882,13 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
     const auto caret = element ? element->caretBounds() : std::nullopt;
     engine::ExpansionRequest erase;
     erase.typedText = typed;
-    erase.targetBundleID = id;
+    erase.targetAppID = id;
     auto erasePolicy = policy(id);
     erasePolicy.overrides.clear();
     assign(m_expanding, true);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_router->expand(erase, erasePolicy, [this, alive, caret, done = std::move(done)](engine::ExpansionResult) {
-        if (const auto flag = alive.lock(); !flag || !*flag) {
+        if (!alive) {
             return;
         }
         assign(m_expanding, false);

@@ -16,11 +16,13 @@
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
 #include "core/FormField.h"
+#include "core/LifetimeGuard.h"
 #include "core/Result.h"
 #include "core/Scheduler.h"
 #include "core/Snippet.h"
 #include "core/SnippetGroup.h"
 #include "core/SnippetScript.h"
+#include "core/Signal.h"
 #include "app/expansion/ScriptRunner.h"
 #include "engine/ExpansionEngine.h"
 #include "engine/ExpansionRouter.h"
@@ -68,7 +70,7 @@ struct NearMissNote {
 // the pipeline (form, script or AI request, rendering, case, insertion, key
 // presses, use count, flight record, undo window, feedback), and handles near
 // misses and undo. GUI thread only, except the tap's callbacks, which hop to
-// the GUI thread through Hooks::toMainThread.
+// the GUI thread through the scheduler's post().
 class ExpansionController {
 public:
     using FormValues = std::pair<std::map<std::string, std::string>, std::map<std::string, bool>>;
@@ -78,9 +80,6 @@ public:
     // What the controller needs of the rest of the application. Every hook
     // may be left empty: the comment says what an empty one means.
     struct Hooks {
-        // Runs work on the GUI thread; called from the listener's thread.
-        // Empty: a queued call on the Qt application object.
-        std::function<void(std::function<void()>)> toMainThread;
         // Empty: granted.
         std::function<bool()> isAccessibilityGranted;
         // The holder's name while secure input is held (empty when it has
@@ -193,7 +192,7 @@ public:
     static const core::Uuid& inlineSearchRuleID();
     static constexpr const char* duplicateTag = "duplicate";
 
-    // Observable state; onChange is called after any of it changes.
+    // Observable state; `changed` is published after any of it changes.
     bool tapRunning() const { return m_tapRunning; }
     platform::KeyTap::Mode tapMode() const { return m_tapMode; }
     const std::optional<std::string>& lastOutcome() const { return m_lastOutcome; }
@@ -203,7 +202,7 @@ public:
     const std::vector<matcher::Conflict>& conflicts() const { return m_conflicts; }
     const std::vector<matcher::ConflictCluster>& conflictClusters() const { return m_conflictClusters; }
     const std::optional<NearMissNote>& lastNearMiss() const { return m_lastNearMiss; }
-    std::function<void()> onChange;
+    core::Signal<> changed;
 
     // The gate's answer for a match: the skip reason, or none to go on.
     std::optional<std::string> gate(const core::Snippet& snippet, const core::SnippetGroup& group,
@@ -260,8 +259,8 @@ private:
     // Application ids found to be Electron or Chromium shells, for the life
     // of the process.
     std::map<std::string, bool> m_chromiumShells;
-    // Cleared on destruction so late callbacks do nothing.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Revoked on destruction so late callbacks do nothing.
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

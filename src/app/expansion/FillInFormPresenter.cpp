@@ -9,66 +9,25 @@
 #include "app/expansion/FillInFormModel.h"
 #include "app/expansion/FillInFormWindow.h"
 
-#include <X11/Xlib.h>
-
 namespace typlark::app {
-
-namespace {
-
-// The X11 window that has the keyboard focus, to give it back later; 0 off
-// X11.
-unsigned long focusedWindow()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display) {
-        return 0;
-    }
-    Window window = 0;
-    int revert = 0;
-    XGetInputFocus(display, &window, &revert);
-    return window > PointerRoot ? window : 0;
-}
-
-void giveFocusBack(unsigned long window)
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display || window == 0) {
-        return;
-    }
-    // Ask the window manager first (it may refuse a bare focus change), then
-    // set the focus ourselves for sessions without one.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // a pager-like request: honoured as the user's
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XFlush(display);
-}
-
-} // namespace
 
 struct FillInFormPresenter::Form {
     std::unique_ptr<FormModel> model;
     std::unique_ptr<FormWindowController> window;
     Done done;
-    unsigned long previousFocus = 0;
+    std::optional<platform::WindowFocus::WindowId> previousFocus;
     bool ended = false;
 };
 
-FillInFormPresenter::FillInFormPresenter(platform::FocusedElementSource* focus, core::Scheduler& scheduler)
-    : m_focus(focus), m_scheduler(scheduler)
+FillInFormPresenter::FillInFormPresenter(platform::FocusedElementSource* focus, core::Scheduler& scheduler,
+                                         std::unique_ptr<platform::WindowFocus> windows)
+    : m_focus(focus), m_scheduler(scheduler), m_windows(std::move(windows))
 {
 }
 
 FillInFormPresenter::~FillInFormPresenter()
 {
-    *m_alive = false;
+    m_guard.revoke();
 }
 
 FormWindowController* FillInFormPresenter::newest() const
@@ -92,22 +51,22 @@ void FillInFormPresenter::ask(const core::Snippet& snippet, std::vector<core::Fo
     auto form = std::make_unique<Form>();
     Form* raw = form.get();
     raw->done = std::move(done);
-    raw->previousFocus = focusedWindow();
+    raw->previousFocus = m_windows ? m_windows->activeWindow() : std::nullopt;
     raw->model = std::make_unique<FormModel>(snippet, std::move(fields), [render = std::move(render)](const FormModel& model) {
         return render ? render(Values{model.values(), model.sections()}) : std::string();
     });
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     // One keystroke of Escape may reach both the button and the panel: the
     // first call ends the form, later ones find it ended.
     raw->window = std::make_unique<FormWindowController>(
         *raw->model,
         [this, alive, raw] {
-            if (!alive.expired()) {
+            if (alive) {
                 finish(raw, true);
             }
         },
         [this, alive, raw] {
-            if (!alive.expired()) {
+            if (alive) {
                 finish(raw, false);
             }
         });
@@ -122,16 +81,18 @@ void FillInFormPresenter::finish(Form* form, bool submitted)
     }
     form->ended = true;
     form->window->close();
-    giveFocusBack(form->previousFocus);
+    if (m_windows && form->previousFocus) {
+        m_windows->activate(*form->previousFocus, [](bool) {});
+    }
 
     std::optional<Values> values;
     if (submitted) {
         values = Values{form->model->values(), form->model->sections()};
     }
     Done done = std::move(form->done);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_scheduler.schedule(handBackDelay, [this, alive, form, done = std::move(done), values = std::move(values)] {
-        if (alive.expired()) {
+        if (!alive) {
             return;
         }
         // The panel goes only now: its own event (the click or key) has

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core/FormField.h"
+#include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 #include "core/Snippet.h"
 #include "platform/FocusedElement.h"
+#include "platform/WindowFocus.h"
 
 namespace typlark::app {
 
@@ -31,8 +33,10 @@ public:
 
     static constexpr auto handBackDelay = std::chrono::milliseconds(140);
 
-    // `focus` may be null (no caret: the form is centred).
-    FillInFormPresenter(platform::FocusedElementSource* focus, core::Scheduler& scheduler);
+    // `focus` may be null (no caret: the form is centred). `windows` hands
+    // the keyboard focus back to the window that had it (none off X11).
+    FillInFormPresenter(platform::FocusedElementSource* focus, core::Scheduler& scheduler,
+                        std::unique_ptr<platform::WindowFocus> windows);
     ~FillInFormPresenter();
     FillInFormPresenter(const FillInFormPresenter&) = delete;
     FillInFormPresenter& operator=(const FillInFormPresenter&) = delete;
@@ -51,8 +55,9 @@ private:
 
     platform::FocusedElementSource* m_focus;
     core::Scheduler& m_scheduler;
+    std::unique_ptr<platform::WindowFocus> m_windows;
     std::vector<std::unique_ptr<Form>> m_forms;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

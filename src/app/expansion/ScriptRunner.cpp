@@ -6,6 +6,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include "core/Unicode.h"
 
@@ -106,8 +104,21 @@ void drain(Stream& stream)
     }
 }
 
+// A descriptor that becomes readable when the child ends (Linux 5.3 and
+// later); -1 where the kernel has none.
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 // Waits up to `limit` for the child to end; true when it has been reaped.
-bool reapWithin(pid_t pid, int& status, std::chrono::milliseconds limit)
+// Sleeps on the pidfd; without one, looks every 20 ms.
+bool reapWithin(pid_t pid, int pidfd, int& status, std::chrono::milliseconds limit)
 {
     const auto end = Clock::now() + limit;
     while (true) {
@@ -115,10 +126,12 @@ bool reapWithin(pid_t pid, int& status, std::chrono::milliseconds limit)
         if (r == pid || (r < 0 && errno == ECHILD)) {
             return true;
         }
-        if (Clock::now() >= end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pollfd fd{pidfd, POLLIN, 0};
+        ::poll(&fd, pidfd >= 0 ? 1 : 0, int(pidfd >= 0 ? left : std::min<long long>(left, 20)));
     }
 }
 
@@ -158,12 +171,13 @@ std::string ScriptFailure::message() const
     case Kind::couldNotStart: return "the script could not start: " + text;
     case Kind::unsupported:
         return std::string(core::word(language)) + " scripts run only on macOS; this snippet cannot run here";
+    case Kind::stopped: return "the script was stopped because Typlark quit";
     }
     return {};
 }
 
 ScriptResult ScriptRunner::execute(core::SnippetScript::Language language, const std::string& body, double timeout,
-                                   const ScriptEnvironment& values)
+                                   const ScriptEnvironment& values, int stopFd)
 {
     // osascript has no Linux counterpart, and JavaScript for Automation
     // scripts talk to macOS applications: no interpreter here runs them
@@ -238,8 +252,10 @@ ScriptResult ScriptRunner::execute(core::SnippetScript::Language language, const
 
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(std::max(0.0, std::isfinite(timeout) ? timeout : 0.0)));
+    const Fd pidfd(openPidfd(pid));
     int status = 0;
     bool ended = false;
+    bool stopped = false;
     while (true) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
@@ -250,24 +266,32 @@ ScriptResult ScriptRunner::execute(core::SnippetScript::Language language, const
         if (now >= deadline) {
             break;
         }
-        // Wake for output, or every 20 ms to look at the child.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        std::array<pollfd, 2> fds{pollfd{output.fd.get(), POLLIN, 0}, pollfd{errors.fd.get(), POLLIN, 0}};
-        ::poll(fds.data(), fds.size(), int(std::clamp<long long>(left, 0, 20)));
+        // Sleep until output, the child's end, a stop or the deadline.
+        long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        if (pidfd.get() < 0) {
+            left = std::min<long long>(left, 20);
+        }
+        std::array<pollfd, 4> fds{pollfd{output.fd.get(), POLLIN, 0}, pollfd{errors.fd.get(), POLLIN, 0},
+                                  pollfd{pidfd.get(), POLLIN, 0}, pollfd{stopFd, POLLIN, 0}};
+        ::poll(fds.data(), fds.size(), int(std::clamp<long long>(left, 0, 60'000)));
         drain(output);
         drain(errors);
+        if (fds[3].revents & POLLIN) {
+            stopped = true;
+            break;
+        }
     }
 
     if (!ended) {
         ::kill(-pid, SIGTERM);
-        if (!reapWithin(pid, status, std::chrono::milliseconds(100))) {
+        if (!reapWithin(pid, pidfd.get(), status, std::chrono::milliseconds(100))) {
             ::kill(-pid, SIGKILL);
-            reapWithin(pid, status, std::chrono::seconds(2));
+            reapWithin(pid, pidfd.get(), status, std::chrono::seconds(2));
         }
         // Whatever the group still holds dies with SIGKILL too.
         ::kill(-pid, SIGKILL);
         ScriptFailure failure;
-        failure.kind = ScriptFailure::Kind::timedOut;
+        failure.kind = stopped ? ScriptFailure::Kind::stopped : ScriptFailure::Kind::timedOut;
         failure.timeout = timeout;
         return failure;
     }
@@ -292,19 +316,51 @@ ScriptResult ScriptRunner::execute(core::SnippetScript::Language language, const
     return text;
 }
 
-void ScriptRunner::run(const core::SnippetScript& script, std::string renderedBody, ScriptEnvironment values,
-                       std::function<void(ScriptResult)> done, std::function<void(std::function<void()>)> postToMain)
+ScriptRunner::ScriptRunner(core::Scheduler& scheduler)
+    : m_scheduler(scheduler), m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    if (!postToMain) {
-        postToMain = [](std::function<void()> task) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-        };
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    stop();
+    if (m_stopFd >= 0) {
+        ::close(m_stopFd);
     }
-    std::thread([language = script.language, timeout = script.timeout, body = std::move(renderedBody),
-                 values = std::move(values), done = std::move(done), postToMain = std::move(postToMain)]() mutable {
-        auto result = std::make_shared<ScriptResult>(execute(language, body, timeout, values));
-        postToMain([done = std::move(done), result] { done(std::move(*result)); });
-    }).detach();
+}
+
+void ScriptRunner::stop()
+{
+    m_stopped = true;
+    if (m_stopFd >= 0) {
+        // Never read: it stays readable for every worker, now and later.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_stopFd, &one, sizeof one);
+    }
+    m_workers.joinAll();
+}
+
+void ScriptRunner::run(const core::SnippetScript& script, std::string renderedBody, ScriptEnvironment values,
+                       std::function<void(ScriptResult)> done)
+{
+    if (m_stopped) {
+        ScriptFailure failure;
+        failure.kind = ScriptFailure::Kind::stopped;
+        done(failure);
+        return;
+    }
+    // Made here, on the GUI thread, where the guard is checked and revoked.
+    auto finish = m_guard.wrap([this, done = std::move(done)](ScriptResult result) {
+        if (!m_stopped) {
+            done(std::move(result));
+        }
+    });
+    m_workers.start([&scheduler = m_scheduler, stopFd = m_stopFd, language = script.language,
+                     timeout = script.timeout, body = std::move(renderedBody), values = std::move(values),
+                     finish = std::move(finish)]() mutable {
+        auto result = std::make_shared<ScriptResult>(execute(language, body, timeout, values, stopFd));
+        scheduler.post([finish = std::move(finish), result]() mutable { finish(std::move(*result)); });
+    });
 }
 
 tokens::RenderContext ScriptRunner::protectedContext(const tokens::RenderContext& context,

@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/LifetimeGuard.h"
 #include "core/Result.h"
+#include "core/Scheduler.h"
 #include "core/SnippetScript.h"
+#include "core/WorkerThreads.h"
 #include "tokens/RenderContext.h"
 
 namespace typlark::app {
@@ -15,7 +18,7 @@ namespace typlark::app {
 // Why a script gave no output; message() is the short lower-case sentence
 // the pipeline logs after "script: ".
 struct ScriptFailure {
-    enum class Kind { timedOut, exited, couldNotStart, unsupported };
+    enum class Kind { timedOut, exited, couldNotStart, unsupported, stopped };
     Kind kind = Kind::couldNotStart;
     double timeout = 0;             // timedOut
     int status = 0;                 // exited
@@ -31,25 +34,37 @@ using ScriptResult = core::Result<std::string, ScriptFailure>;
 // Environment variables handed to a script beside PATH and HOME.
 using ScriptEnvironment = std::vector<std::pair<std::string, std::string>>;
 
-// Runs a snippet's shell script with /bin/zsh and answers its output. Keeps
-// no state; every call has its own child, pipes and thread.
+// Runs a snippet's shell script with /bin/zsh and answers its output. Every
+// run has its own child, pipes and worker thread; the runner owns the
+// workers, and stop() (or the destructor) ends the children still running
+// and joins them, so no worker outlives it.
 class ScriptRunner {
 public:
+    explicit ScriptRunner(core::Scheduler& scheduler);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
     // Blocks the calling thread until the child ends or is stopped. The
     // child gets stdin from /dev/null, a process group of its own and an
     // environment of PATH, HOME and `values` only. Both pipes are drained
-    // while it runs; at the deadline the whole group gets SIGTERM and, 100 ms
-    // later, SIGKILL. A background grandchild that keeps the pipes open does
-    // not hold up the answer once the script itself has ended.
+    // while it runs, and the child's end is seen through a pidfd, without
+    // polling; at the deadline, or once `stopFd` (an eventfd, -1 for none)
+    // becomes readable, the whole group gets SIGTERM and, 100 ms later,
+    // SIGKILL. A background grandchild that keeps the pipes open does not
+    // hold up the answer once the script itself has ended.
     static ScriptResult execute(core::SnippetScript::Language language, const std::string& body, double timeout,
-                                const ScriptEnvironment& values = {});
+                                const ScriptEnvironment& values = {}, int stopFd = -1);
 
-    // execute() on a worker thread; `done` gets the result through
-    // `postToMain` (callable from any thread; empty: queued to the Qt
-    // application object).
-    static void run(const core::SnippetScript& script, std::string renderedBody, ScriptEnvironment values,
-                    std::function<void(ScriptResult)> done,
-                    std::function<void(std::function<void()>)> postToMain = {});
+    // execute() on a worker thread; `done` runs on the GUI thread through
+    // the scheduler's post(), unless the runner is stopped first.
+    void run(const core::SnippetScript& script, std::string renderedBody, ScriptEnvironment values,
+             std::function<void(ScriptResult)> done);
+    // At quit: stops every script still running and waits for the workers;
+    // their answers are dropped. Later runs answer `stopped` at once.
+    void stop();
+    // Scripts still running.
+    std::size_t running() const { return m_workers.running(); }
 
     // Rendering a script body must not let outside text (clipboard, trigger
     // captures, fill-in answers) change what the shell runs. This turns the
@@ -62,6 +77,15 @@ public:
 
     // Output kept from each stream; the rest is read and dropped.
     static constexpr std::size_t outputLimit = 16u << 20;
+
+private:
+    core::Scheduler& m_scheduler;
+    // Readable once stop() ran: wakes every worker's wait at once.
+    int m_stopFd = -1;
+    bool m_stopped = false;
+    core::LifetimeGuard m_guard;
+    // Last member: its threads are joined before anything they read goes.
+    core::WorkerThreads m_workers;
 };
 
 } // namespace typlark::app

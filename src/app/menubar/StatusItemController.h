@@ -64,6 +64,9 @@ public:
 
     bool trayAvailable() const;
     bool menuIsOpen() const;
+    // The time after a close in which a click on the mark does not reopen
+    // the menu has passed.
+    bool reopenGuardOver() const { return !m_sinceClosed.isValid() || m_sinceClosed.elapsed() >= reopenGuardMs; }
     StatusMenu* menu() const;
     // The icon the mark shows now (tests look at it).
     QIcon currentIcon() const { return m_icon; }

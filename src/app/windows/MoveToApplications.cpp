@@ -274,7 +274,7 @@ MoveToApplications::install(const Environment& env, const Location& location)
     const bool existing = QFileInfo::exists(target);
     if (existing) {
         const auto identity = identityOf(target, appImage);
-        if (!identity || (!identity->id.isEmpty() && identity->id != env.bundleID)) {
+        if (!identity || (!identity->id.isEmpty() && identity->id != env.appID)) {
             return Failure{QStringLiteral("Something else named ") + QFileInfo(target).fileName()
                                + QStringLiteral(" is already in ") + shownFolder + QStringLiteral("."),
                            false};
@@ -423,7 +423,7 @@ void MoveToApplications::relaunchSelf()
     QCoreApplication::quit();
 }
 
-MoveToApplications::Environment MoveToApplications::Environment::current(const QString& bundleID, const QString& build)
+MoveToApplications::Environment MoveToApplications::Environment::current(const QString& appID, const QString& build)
 {
     Environment env;
     const QString appImage = qEnvironmentVariable("APPIMAGE");
@@ -452,7 +452,7 @@ MoveToApplications::Environment MoveToApplications::Environment::current(const Q
         return std::nullopt;
     };
     env.applicationsFolder = QDir::homePath() + QStringLiteral("/Applications");
-    env.bundleID = bundleID;
+    env.appID = appID;
     env.build = build;
     env.pid = QCoreApplication::applicationPid();
     if (qEnvironmentVariableIsSet("TYPLARK_MOVE_TEST")) {

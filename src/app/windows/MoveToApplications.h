@@ -50,7 +50,7 @@ public:
         Places places;
         FileOps files = FileOps::real();
         QString applicationsFolder; // ~/Applications
-        QString bundleID;
+        QString appID;
         QString build;
         qint64 pid = 0;
         // TYPLARK_MOVE_TEST, when set.
@@ -61,7 +61,7 @@ public:
         // it could not be started.
         std::function<bool(const QString& executable)> relaunch;
         std::function<void()> quit;
-        static Environment current(const QString& bundleID, const QString& build);
+        static Environment current(const QString& appID, const QString& build);
     };
 
     // The simulated location TYPLARK_MOVE_TEST asks for, if any.

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/QtScheduler.h"
 
+#include <QMetaObject>
 #include <QTimer>
 
 namespace typlark::platform {
 
 void QtScheduler::post(Task task)
 {
-    schedule(std::chrono::milliseconds(0), std::move(task));
+    // A queued call is the thread-safe way in: the event lands in the queue
+    // of the thread that owns the context, and goes with the context.
+    QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
 }
 
 core::TaskHandle QtScheduler::schedule(std::chrono::milliseconds delay, Task task)

@@ -7,7 +7,8 @@
 
 namespace typlark::platform {
 
-// Runs tasks from the Qt event loop of the thread that owns it.
+// Runs tasks from the Qt event loop of the thread that owns it; post() from
+// any thread.
 class QtScheduler final : public core::Scheduler {
 public:
     void post(Task task) override;

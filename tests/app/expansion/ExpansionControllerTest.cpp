@@ -11,6 +11,7 @@
 
 #include "app/expansion/ExpansionController.h"
 #include "core/SnippetStore.h"
+#include "TempDir.h"
 #include "core/ManualScheduler.h"
 #include "platform/fake/FakeActiveApp.h"
 #include "platform/fake/FakeFocusedElement.h"
@@ -44,16 +45,6 @@ public:
     engine::ExpansionOutcome undoOutcome = engine::ExpansionOutcome::inserted(1);
 };
 
-std::filesystem::path freshFolder()
-{
-    static int n = 0;
-    auto path = std::filesystem::temp_directory_path() /
-                ("typlark-expansion-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 matcher::Match tabMatch(const core::Uuid& id, std::string typed = ";sig")
 {
     matcher::Match match;
@@ -66,7 +57,9 @@ matcher::Match tabMatch(const core::Uuid& id, std::string typed = ";sig")
 }
 
 struct Fixture {
-    std::filesystem::path root = freshFolder();
+    // Removed with everything in it when the fixture goes.
+    test::TempDir folder{"typlark-expansion"};
+    std::filesystem::path root = folder.path();
     core::ManualClock clock;
     core::ManualScheduler scheduler{clock};
     core::SnippetStore store{core::StoreLayout(root), 500ms, scheduler, clock};
@@ -76,7 +69,6 @@ struct Fixture {
     platform::FakeFocusedElementSource focus;
     platform::FakeKeyTap* listener = nullptr;
     FakeEngine* engine = nullptr;
-    std::vector<std::function<void()>> posted;
     std::optional<std::string> secureHolder;
     bool accessibility = true;
     std::vector<std::string> hookCalls;
@@ -98,7 +90,6 @@ struct Fixture {
         store.add(group);
         activeApp.current = platform::AppIdentity{"org.example.editor", 42, "", "Editor", "Editor"};
 
-        hooks.toMainThread = [this](std::function<void()> work) { posted.push_back(std::move(work)); };
         hooks.isAccessibilityGranted = [this] { return accessibility; };
         hooks.secureInputHolder = [this] { return secureHolder; };
         hooks.flash = [this] { hookCalls.push_back("flash"); };
@@ -124,14 +115,8 @@ struct Fixture {
         return *controller;
     }
 
-    void runPosted()
-    {
-        while (!posted.empty()) {
-            auto work = std::move(posted.front());
-            posted.erase(posted.begin());
-            work();
-        }
-    }
+    // What the tap's thread handed to this one.
+    void runPosted() { scheduler.runPending(); }
 
     void editSig(const std::function<void(core::Snippet&)>& edit)
     {
@@ -254,7 +239,7 @@ TEST(ExpansionPipelineTest, InsertsRecordsCountsArmsUndoAndGivesFeedback)
     EXPECT_EQ(request.typedText, ";sig");
     EXPECT_EQ(request.text, "Best regards,\nAda");
     EXPECT_EQ(request.trailing, "");
-    EXPECT_EQ(request.targetBundleID, "org.example.editor");
+    EXPECT_EQ(request.targetAppID, "org.example.editor");
     EXPECT_TRUE(f.keys.events.empty());
     EXPECT_EQ(controller.lastOutcome(), "AXReplace inserted");
     EXPECT_FALSE(controller.lastProblem());

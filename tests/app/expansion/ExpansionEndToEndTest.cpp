@@ -185,6 +185,7 @@ TEST_P(ExpansionEndToEnd, TypingTheAbbreviationAndTabExpandsItAndCtrlZUndoes)
     Window window(target, scratchDir("expansion-e2e-" + target.name));
     ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
     const auto before = count("\"outcome\":\"inserted\"");
+    const auto undoHolds = count("Ctrl+Z held for undo");
 
     type(";sig");
     if (target.undoable) {
@@ -197,8 +198,8 @@ TEST_P(ExpansionEndToEnd, TypingTheAbbreviationAndTabExpandsItAndCtrlZUndoes)
 
     if (target.undoable) {
         // The window opens right after the record; the listener takes its
-        // hold on Ctrl+Z a moment later, on its own thread.
-        std::this_thread::sleep_for(100ms);
+        // hold on Ctrl+Z a moment later, on its own thread, and logs it.
+        ASSERT_TRUE(waitUntil([&] { return count("Ctrl+Z held for undo") > undoHolds; }, 10s)) << log();
         press(platform::keysym::z, platform::bits(platform::Modifier::control));
         EXPECT_EQ(window.waitForText(";sig"), ";sig") << log();
         EXPECT_TRUE(waitUntil([] { return count("undo inserted via") > 0; }, 10s)) << log();

@@ -58,6 +58,9 @@ struct Seen {
     std::vector<platform::KeyEvent> events;
     std::vector<std::string> status;
     std::atomic<int> started{0};
+    // The last start or mode change the tap reported.
+    std::atomic<bool> running{false};
+    std::atomic<platform::KeyTap::Mode> mode{platform::KeyTap::Mode::listen};
 
     std::vector<platform::KeyEvent> copy()
     {
@@ -87,10 +90,12 @@ protected:
             std::lock_guard guard(seen.lock);
             seen.status.push_back(line);
         });
-        tap->setOnStarted([this](bool running, platform::KeyTap::Mode) {
+        tap->setOnStarted([this](bool running, platform::KeyTap::Mode mode) {
             if (running) {
                 ++seen.started;
             }
+            seen.running = running;
+            seen.mode = mode;
         });
         tap->setHeldCharacters({"\t", " "});
     }
@@ -205,6 +210,41 @@ TEST_F(X11KeyTapTest, ListensOnlyWhenAnotherClientHoldsTheKeys)
                             "another application holds the expansion keys: listening only"),
                   seen.status.end());
     }
+    tap->stop();
+    XCloseDisplay(other);
+}
+
+// Listening only is a state the tap reports, not just a log line; and once
+// the other client lets go, the tap takes the keys again on its own and
+// reports that too.
+TEST_F(X11KeyTapTest, TakesTheKeysAgainWhenTheOtherClientLetsGo)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    const auto tab = XKeysymToKeycode(other, XStringToKeysym("Tab"));
+    XGrabKey(other, tab, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    startTap();
+    ASSERT_TRUE(waitUntil([&] { return seen.started > 0; }, 5s));
+    EXPECT_TRUE(seen.running);
+    EXPECT_EQ(seen.mode, platform::KeyTap::Mode::listen);
+
+    XUngrabKey(other, tab, 0, DefaultRootWindow(other));
+    XSync(other, False);
+    EXPECT_TRUE(waitUntil([&] { return seen.mode == platform::KeyTap::Mode::active; }, 10s));
+    EXPECT_EQ(tap->mode(), platform::KeyTap::Mode::active);
+    EXPECT_TRUE(seen.running);
+
+    // Held again: a Tab now waits for the handler's answer.
+    xdotool("key Tab");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto events = seen.copy();
+            return std::any_of(events.begin(), events.end(),
+                               [](const platform::KeyEvent& e) { return e.keysym == platform::keysym::tab && e.held; });
+        },
+        5s));
     tap->stop();
     XCloseDisplay(other);
 }

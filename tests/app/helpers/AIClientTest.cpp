@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "LoopbackHttpServer.h"
 #include "MainQueue.h"
 #include "app/expansion/AIClient.h"
@@ -19,7 +22,7 @@ namespace {
 
 class AIClientTest : public ::testing::Test {
 protected:
-    AIClientTest() : keys(keychain), client(keys, endpoints(), queue.poster())
+    AIClientTest() : keys(keychain), client(keys, queue, endpoints())
     {
         keychain.items["anthropic-api-key"] = "sk-ant-secret";
         keychain.items["openai-api-key"] = "sk-oai-secret";
@@ -154,7 +157,7 @@ TEST_F(AIClientTest, TheRequestsOwnTimeLimitEndsAStalledAnswer)
 
 TEST_F(AIClientTest, NothingListeningIsATransportFailure)
 {
-    AIClient offline(keys, {"http://127.0.0.1:1", "http://127.0.0.1:1"}, queue.poster());
+    AIClient offline(keys, queue, {"http://127.0.0.1:1", "http://127.0.0.1:1"});
     std::optional<app::AIResult> answer;
     offline.run(core::AIRequest::make(Provider::anthropic, "m", "", 10, 5), "x",
                 [&answer](app::AIResult result) { answer = std::move(result); });
@@ -201,7 +204,7 @@ TEST_F(AIClientTest, RunningWhileOnItsWay)
 {
     server.respond({200, R"({"content":[{"type":"text","text":"ok"}]})"});
     int changes = 0;
-    client.onChange = [&changes] { ++changes; };
+    const auto subscription = client.changed.subscribe([&changes] { ++changes; });
     std::optional<app::AIResult> answer;
     client.run(core::AIRequest::make(Provider::anthropic, "m", "", 10, 5), "x",
                [&answer](app::AIResult result) { answer = std::move(result); });
@@ -210,6 +213,40 @@ TEST_F(AIClientTest, RunningWhileOnItsWay)
     }
     EXPECT_FALSE(client.running());
     EXPECT_EQ(changes, 2);
+}
+
+// Quitting while a request waits for a stalled server: stop() cancels the
+// transfer and joins the worker promptly, and the answer is never delivered.
+TEST_F(AIClientTest, StoppingWhileARequestIsInFlightEndsItPromptly)
+{
+    server.respond({200, "", true});
+    bool answered = false;
+    {
+        AIClient quitting(keys, queue, endpoints());
+        quitting.run(core::AIRequest::make(Provider::anthropic, "m", "", 10, 60), "x",
+                     [&answered](app::AIResult) { answered = true; });
+        EXPECT_TRUE(quitting.running());
+        // Until the request has reached the server: then it is truly in flight.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.requests().empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(server.requests().size(), 1u);
+        const auto start = std::chrono::steady_clock::now();
+        quitting.stop();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+        // A run after the stop is refused at once.
+        std::optional<app::AIResult> late;
+        quitting.run(core::AIRequest::make(Provider::anthropic, "m", "", 10, 5), "x",
+                     [&late](app::AIResult result) { late = std::move(result); });
+        ASSERT_TRUE(late);
+        EXPECT_FALSE(late->ok());
+    }
+    // What the worker posted before it ended runs after the client is gone:
+    // it must touch nothing of it.
+    while (queue.runNext(std::chrono::milliseconds(50))) {
+    }
+    EXPECT_FALSE(answered);
 }
 
 TEST(ProviderKeys, AccountsPerProviderAndNoStoreMeansAClearSentence)

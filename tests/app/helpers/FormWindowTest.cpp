@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "app/expansion/FillInFormControls.h"
 #include "app/expansion/FillInFormPresenter.h"
@@ -102,7 +104,14 @@ TEST_F(FormWindowTest, PanelSettingsAndScreenshot)
     EXPECT_EQ(panel->previewLabel()->text(), "Hi Ada,\n\nThanks!\n\nBest, warm regards");
 
     // Let the list's edge fade settle (it animates) before the picture.
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto animations = panel->findChildren<QVariantAnimation*>();
+            return std::none_of(animations.begin(), animations.end(), [](const QVariantAnimation* animation) {
+                return animation->state() == QAbstractAnimation::Running;
+            });
+        },
+        5000));
     std::filesystem::create_directories(TYPLARK_TEST_OUTPUT);
     const QString path = QStringLiteral(TYPLARK_TEST_OUTPUT "/fill-in-form.png");
     ASSERT_TRUE(panel->grab().save(path));

@@ -6,20 +6,25 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
-// Stands in for the GUI thread's event queue: workers post, the test runs
-// what arrived, waiting (bounded) for the next task.
-class MainQueue {
+#include "core/Scheduler.h"
+
+// Stands in for the GUI thread's scheduler: workers post, the test runs what
+// arrived, waiting (bounded) for the next task.
+class MainQueue final : public typlark::core::Scheduler {
 public:
-    std::function<void(std::function<void()>)> poster()
+    void post(Task task) override
     {
-        return [this](std::function<void()> task) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_tasks.push_back(std::move(task));
-            }
-            m_arrived.notify_all();
-        };
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_arrived.notify_all();
+    }
+    typlark::core::TaskHandle schedule(std::chrono::milliseconds, Task) override
+    {
+        throw std::logic_error("MainQueue runs posted tasks only");
     }
 
     // Runs one task; false when none arrived within the limit.

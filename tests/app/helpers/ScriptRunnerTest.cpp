@@ -4,8 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
+#include <signal.h>
+
+#include "MainQueue.h"
 #include "app/expansion/ScriptRunner.h"
 #include "tokens/TokenRenderer.h"
 
@@ -131,6 +135,50 @@ TEST(ScriptRunner, TimeOutStopsTheWholeProcessGroup)
         }
     }
     EXPECT_TRUE(dead);
+    std::filesystem::remove(pidFile);
+}
+
+// Quitting while a script runs: stop() ends the script's whole group and
+// joins its worker promptly; the answer is never delivered, also when the
+// worker's post runs after the runner is gone.
+TEST(ScriptRunner, StoppingWhileAScriptRunsEndsItPromptly)
+{
+    const auto pidFile = std::filesystem::temp_directory_path() / ("typlark-stop-" + std::to_string(::getpid()));
+    std::filesystem::remove(pidFile);
+    MainQueue queue;
+    bool answered = false;
+    pid_t child = 0;
+    {
+        ScriptRunner runner(queue);
+        core::SnippetScript script;
+        script.language = Language::shell;
+        script.timeout = 60;
+        runner.run(script, "trap '' TERM; echo $$ > " + pidFile.string() + "; sleep 60", {},
+                   [&answered](app::ScriptResult) { answered = true; });
+        EXPECT_EQ(runner.running(), 1u);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (child <= 0 && std::chrono::steady_clock::now() < until) {
+            std::ifstream(pidFile) >> child;
+            if (child <= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        ASSERT_GT(child, 0);
+        const auto start = std::chrono::steady_clock::now();
+        runner.stop();
+        EXPECT_LT(secondsSince(start), 3.0);
+        EXPECT_EQ(runner.running(), 0u);
+        // Reaped: no such process any more.
+        EXPECT_NE(::kill(child, 0), 0);
+        std::optional<app::ScriptResult> late;
+        runner.run(script, "echo late", {}, [&late](app::ScriptResult result) { late = std::move(result); });
+        ASSERT_TRUE(late);
+        ASSERT_FALSE(late->ok());
+        EXPECT_EQ(late->error().kind, ScriptFailure::Kind::stopped);
+    }
+    while (queue.runNext(std::chrono::milliseconds(50))) {
+    }
+    EXPECT_FALSE(answered);
     std::filesystem::remove(pidFile);
 }
 

@@ -63,7 +63,7 @@ struct Change {
 
 class SecureInputMonitorTest : public ::testing::Test {
 protected:
-    SecureInputMonitorTest() : scheduler(clock), monitor(source, processes, clock, scheduler, [](auto) {})
+    SecureInputMonitorTest() : scheduler(clock), monitor(source, processes, clock, scheduler)
     {
         monitor.onChange = [this](bool enabled, const std::optional<std::string>& name,
                                   std::optional<std::int32_t> pid, const std::string& method) {

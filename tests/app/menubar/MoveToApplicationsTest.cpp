@@ -54,7 +54,7 @@ struct Home {
         e.places.downloads = home() + "/Downloads";
         e.places.desktop = home() + "/Desktop";
         e.applicationsFolder = apps();
-        e.bundleID = "com.fernquist.typlark";
+        e.appID = "com.fernquist.typlark";
         e.build = "120";
         e.pid = 42;
         // The trash is a plain folder here.

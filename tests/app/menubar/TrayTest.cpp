@@ -71,18 +71,18 @@ TEST(Tray, MarkAppearsAndAClickOpensTheMenu)
         SCOPED_TRACE(shot.file);
         state = shot.state;
         item.apply(state);
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item.trayGeometry().isValid(); }, 5000));
         const QPoint centre = mark.center();
         xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                  QStringLiteral("click"), QStringLiteral("1")});
         ASSERT_TRUE(QTest::qWaitFor([&] { return item.menu()->isVisible(); }, 5000));
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(item.menu(), 5000));
         // The menu sits on screen, below the mark.
         EXPECT_GE(item.menu()->geometry().top(), mark.bottom());
         shootScreen(shot.file);
         item.menu()->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 2000));
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item.reopenGuardOver(); }, 2000));
     }
 
     // A click on the mark while the menu is open closes it for good.
@@ -92,18 +92,18 @@ TEST(Tray, MarkAppearsAndAClickOpensTheMenu)
     };
     clickMark();
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.menu()->isVisible(); }, 5000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.menu(), 5000));
     clickMark();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 2000));
-    QTest::qWait(500);
+    // Past the time in which the same click could have opened it again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.reopenGuardOver(); }, 2000));
     EXPECT_FALSE(item.menu()->isVisible());
-    QTest::qWait(300);
 
     // A row click acts and closes the menu.
     xdotool({QStringLiteral("mousemove"), QString::number(mark.center().x()), QString::number(mark.center().y()),
              QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.menu()->isVisible(); }, 5000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.menu(), 5000));
     QWidget* quitRow = nullptr;
     for (QWidget* w : item.menu()->findChildren<QWidget*>()) {
         if (w->accessibleName() == QStringLiteral("Quit Typlark, Ctrl+Q")) {

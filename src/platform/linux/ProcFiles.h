@@ -7,7 +7,7 @@
 
 // What /proc tells about a process; the secure-input monitor and the
 // competitor watcher both read it.
-namespace typlark::app::proc {
+namespace typlark::platform::proc {
 
 // The process's short name (/proc/<pid>/comm), empty when it is gone.
 std::string processName(std::int32_t pid);
@@ -19,4 +19,4 @@ std::vector<std::string> commandLine(std::int32_t pid);
 // Whether the process belongs to the user running this one.
 bool ownedByUser(std::int32_t pid);
 
-} // namespace typlark::app::proc
+} // namespace typlark::platform::proc

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace typlark::app::proc {
+namespace typlark::platform::proc {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool ownedByUser(std::int32_t pid)
     return ::stat(processPath(pid).c_str(), &info) == 0 && info.st_uid == getuid();
 }
 
-} // namespace typlark::app::proc
+} // namespace typlark::platform::proc

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Linux side of the secure-input monitor: the screen lock over D-Bus, a
+// The desktop side of the secure-input monitor: the screen lock over D-Bus, a
 // focused password field over the accessibility bus, and processes in /proc.
 #include <atspi/atspi-constants.h>
 #include <signal.h>
@@ -17,10 +17,10 @@
 #include <QObject>
 #include <QProcess>
 
-#include "app/ProcFiles.h"
-#include "app/SecureInputMonitor.h"
+#include "platform/SecureInput.h"
+#include "platform/linux/ProcFiles.h"
 
-namespace typlark::app {
+namespace typlark::platform {
 
 namespace {
 
@@ -183,7 +183,7 @@ private:
 
 class ProcProcessDirectory final : public ProcessDirectory {
 public:
-    explicit ProcProcessDirectory(std::unique_ptr<platform::ActiveApp> activeApp) : m_activeApp(std::move(activeApp)) {}
+    explicit ProcProcessDirectory(std::unique_ptr<ActiveApp> activeApp) : m_activeApp(std::move(activeApp)) {}
 
     bool exists(std::int32_t pid) const override { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
@@ -246,7 +246,7 @@ public:
     }
 
 private:
-    std::unique_ptr<platform::ActiveApp> m_activeApp;
+    std::unique_ptr<ActiveApp> m_activeApp;
 };
 
 } // namespace
@@ -256,11 +256,11 @@ std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource()
     return std::make_unique<DesktopSecureInputSource>();
 }
 
-std::unique_ptr<ProcessDirectory> makeProcessDirectory(std::unique_ptr<platform::ActiveApp> activeApp)
+std::unique_ptr<ProcessDirectory> makeProcessDirectory(std::unique_ptr<ActiveApp> activeApp)
 {
     return std::make_unique<ProcProcessDirectory>(std::move(activeApp));
 }
 
-} // namespace typlark::app
+} // namespace typlark::platform
 
-#include "SecureInputMonitorLinux.moc"
+#include "DesktopSecureInput.moc"
