@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "TempDir.h"
+#include "../support/TempDir.h"
 
 namespace typlark::test {
 

@@ -17,6 +17,7 @@
 #include "app/expansion/FillInFormPresenter.h"
 #include "app/expansion/FillInFormWindow.h"
 #include "core/ManualScheduler.h"
+#include "platform/fake/FakeWindowFocus.h"
 #include "platform/fake/FakeFocusedElement.h"
 #include "tokens/TokenRenderer.h"
 #include "ui/KeySentence.h"
@@ -220,7 +221,7 @@ TEST(FillInFormPresenter, AnswersOnceAfterTheHandBackDelay)
 {
     core::ManualClock clock;
     core::ManualScheduler scheduler(clock);
-    app::FillInFormPresenter presenter(nullptr, scheduler);
+    app::FillInFormPresenter presenter(nullptr, scheduler, std::make_unique<platform::FakeWindowFocus>());
     core::Snippet s = letter();
     const auto render = [](const app::FillInFormPresenter::Values& values) { return "Hi " + values.first.at("Name"); };
 
@@ -264,7 +265,7 @@ TEST(FillInFormPresenter, PlacedUnderTheCaretOfTheFocusedField)
     platform::FakeFocusedElement element;
     element.field().bounds = platform::ScreenRect{300, 200, 2, 18};
     platform::FakeFocusedElementSource focus(element);
-    app::FillInFormPresenter presenter(&focus, scheduler);
+    app::FillInFormPresenter presenter(&focus, scheduler, std::make_unique<platform::FakeWindowFocus>());
     presenter.ask(letter(), {field("Name", Kind::text)}, {}, [](auto) {});
     const QPoint at = presenter.newest()->panel()->pos();
     EXPECT_EQ(at, QPoint(300, 224));

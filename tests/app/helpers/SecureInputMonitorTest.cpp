@@ -175,7 +175,7 @@ TEST_F(SecureInputMonitorTest, GoneHolderKeepsItsNameOrAsksTheHistory)
 
     // After a restart nothing is known but the flight log.
     FakeProcesses empty;
-    SecureInputMonitor fresh(source, empty, clock, scheduler, [](auto) {});
+    SecureInputMonitor fresh(source, empty, clock, scheduler);
     fresh.nameFromHistory = [](std::int32_t pid) -> std::optional<std::string> {
         return pid == 9 ? std::optional<std::string>("seahorse") : std::nullopt;
     };
@@ -263,11 +263,18 @@ TEST_F(SecureInputMonitorTest, SamplingThreadHandsSamplesToTheMainThread)
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<std::function<void()>> posted;
-    SecureInputMonitor threaded(source, processes, clock, scheduler, [&](std::function<void()> task) {
+    // The GUI thread's scheduler, holding what the sampling thread posts.
+    struct Holding final : core::Scheduler {
+        std::function<void(Task)> onPost;
+        void post(Task task) override { onPost(std::move(task)); }
+        core::TaskHandle schedule(std::chrono::milliseconds, Task) override { return {}; }
+    } holding;
+    holding.onPost = [&](std::function<void()> task) {
         std::lock_guard lock(mutex);
         posted.push_back(std::move(task));
         arrived.notify_all();
-    });
+    };
+    SecureInputMonitor threaded(source, processes, clock, holding);
     threaded.start();
     threaded.start(); // a second start does nothing
     {
