@@ -264,14 +264,14 @@ SettingsServices SettingsWindowArea::makeServices()
     }
     s.keys = m_adapters->keys;
 
-    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
                                                               QString::fromStdString(AppController::build()));
     const auto location = MoveToApplications::location(env);
     using Kind = MoveToApplications::Location::Kind;
     if (location.kind == Kind::diskImage || location.kind == Kind::downloads || location.kind == Kind::folder) {
         s.moveLocationWord = MoveToApplications::locationWord(location, env.places);
         s.moveToApplications = [&app] {
-            auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+            auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
                                                                    QString::fromStdString(AppController::build()));
             moving.log = [&app](const QString& line) {
                 app.recorder().record(core::FlightKind::launch, line.toStdString());
