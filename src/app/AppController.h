@@ -276,7 +276,6 @@ private:
     // Start-up steps.
     void loadStore();
     void takeDailyBackup();
-    void sweepAutosavedWindowFrames();
     void defaultLaunchAtLogin();
     void wirePermissions();
     void wireSecureInput();

@@ -95,7 +95,7 @@ void AppController::handleOpenRequest(const std::optional<std::string>& request,
 void AppController::runOpenCommand(const OpenCommand& command, OpenSource source)
 {
     using Kind = OpenCommand::Kind;
-    if (!allowedFrom(command, source, AppController::bundleID().ends_with(".dev"))) {
+    if (!allowedFrom(command, source, AppController::appID().ends_with(".dev"))) {
         // Any web page can open a link; these act without the user.
         const std::string word = command.kind == Kind::Bench ? "bench" : "update:" + command.argument;
         const std::string from = source == OpenSource::Link ? "a link" : "another copy";

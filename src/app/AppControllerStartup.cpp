@@ -117,9 +117,6 @@ void AppController::start()
     step("taskbar policy");
     m_windows->applyPolicy();
 
-    step("sweep saved window frames");
-    sweepAutosavedWindowFrames();
-
     step("daily backup");
     takeDailyBackup();
 
@@ -310,13 +307,6 @@ void AppController::takeDailyBackup()
         newest = all.front().name();
     }
     m_recorder->update([newest](core::DiagnosticState& state) { state.lastBackup = newest; });
-}
-
-void AppController::sweepAutosavedWindowFrames()
-{
-    for (const char* name : {"Settings", "Editor", "Permissions", "Statistics", "Suggestions", "ExpansionLog"}) {
-        m_defaults->remove(QStringLiteral("NSWindow Frame ") + QLatin1String(name));
-    }
 }
 
 void AppController::applyAppearance()

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <canberra.h>
 #include <syslog.h>
 
 #include <mutex>
@@ -31,6 +30,7 @@
 #include "app/windows/MoveToApplications.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
+#include "platform/linux/CanberraSoundPlayer.h"
 
 namespace typlark::app {
 
@@ -63,34 +63,6 @@ private:
     ProviderKeys* m_keys;
 };
 
-// Plays sound-theme sounds by name; a name the theme lacks plays nothing.
-class SoundPreview {
-public:
-    SoundPreview()
-    {
-        if (ca_context_create(&m_context) != CA_SUCCESS) {
-            m_context = nullptr;
-        }
-    }
-    ~SoundPreview()
-    {
-        if (m_context) {
-            ca_context_destroy(m_context);
-        }
-    }
-    SoundPreview(const SoundPreview&) = delete;
-    SoundPreview& operator=(const SoundPreview&) = delete;
-    void play(const std::string& name)
-    {
-        if (m_context) {
-            ca_context_play(m_context, 0, CA_PROP_EVENT_ID, name.c_str(), nullptr);
-        }
-    }
-
-private:
-    ca_context* m_context = nullptr;
-};
-
 // Shows the files selected in the desktop's file manager; without one that
 // answers, opens the first one's folder.
 void revealInFiles(const QStringList& paths)
@@ -117,7 +89,7 @@ void revealInFiles(const QStringList& paths)
 
 struct SettingsWindowArea::Adapters {
     std::shared_ptr<KeyringKeys> keys;
-    SoundPreview sounds;
+    platform::CanberraSoundPlayer sounds;
     std::optional<std::vector<std::string>> soundNames;
     std::optional<MoveToApplications::Location> location;
     std::unique_ptr<SearchShortcutSlot> shortcut;

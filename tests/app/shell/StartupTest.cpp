@@ -34,7 +34,6 @@ TEST_F(Startup, RunsEveryStepOnceInItsOrder)
                                             "sample owner name",
                                             "load library",
                                             "taskbar policy",
-                                            "sweep saved window frames",
                                             "daily backup",
                                             "permissions",
                                             "secure input",
@@ -164,21 +163,6 @@ TEST_F(Startup, OwnerNameOfSpacesKeepsTheDefault)
     auto& c = make();
     c.start();
     EXPECT_EQ(c.sampleLibrary().ownerName, core::SampleLibrary().ownerName);
-}
-
-TEST_F(Startup, SavedWindowFramesAreRemoved)
-{
-    {
-        QSettings defaults(QString::fromStdString((dir / "defaults.ini").string()), QSettings::IniFormat);
-        defaults.setValue("NSWindow Frame Settings", "1 2 3 4");
-        defaults.setValue("NSWindow Frame ExpansionLog", "1 2 3 4");
-        defaults.setValue("Unrelated", 1);
-    }
-    auto& c = make();
-    c.start();
-    EXPECT_FALSE(c.defaults().contains("NSWindow Frame Settings"));
-    EXPECT_FALSE(c.defaults().contains("NSWindow Frame ExpansionLog"));
-    EXPECT_TRUE(c.defaults().contains("Unrelated"));
 }
 
 TEST_F(Startup, LaunchAtLoginIsTurnedOnOnceFromAProperPlace)
