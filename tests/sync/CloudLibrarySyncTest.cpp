@@ -50,16 +50,16 @@ struct Computer {
         : store(core::StoreLayout(root.path()), std::chrono::milliseconds(50), scheduler, clock)
     {
         EXPECT_TRUE(store.load());
-        store.onSaved = [this](const auto& ids) {
+        store.saved.connect([this](const auto& ids) {
             if (engine) {
                 engine->localSaved(ids);
             }
-        };
-        store.onRemoved = [this](const auto& ids) {
+        });
+        store.removed.connect([this](const auto& ids) {
             if (engine) {
                 engine->localRemoved(ids);
             }
-        };
+        });
     }
     fs::path stateDirectory() const { return root.path() / "sync"; }
 
