@@ -148,14 +148,14 @@ void WelcomeWindowArea::make()
     hooks.newSnippet = [&app] { app.newSnippet(); };
     hooks.showEditor = [&app](const core::Uuid& id) { app.showEditor(id); };
     hooks.showImport = [&app] { app.showImport(); };
-    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
                                                               QString::fromStdString(AppController::build()));
     const auto location = MoveToApplications::location(env);
     using Kind = MoveToApplications::Location::Kind;
     hooks.properPlace = location.kind == Kind::applications || location.kind == Kind::developer;
     hooks.locationWord = MoveToApplications::locationWord(location, env.places);
     hooks.moveToApplications = [&app] {
-        auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::bundleID()),
+        auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
                                                                QString::fromStdString(AppController::build()));
         moving.log = [&app](const QString& line) {
             app.recorder().record(core::FlightKind::launch, line.toStdString());
