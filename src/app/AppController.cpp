@@ -202,7 +202,7 @@ AppCatalogue& AppController::apps()
         m_apps = std::make_unique<DesktopApps>(
             std::make_unique<platform::DesktopAppCatalogue>(
                 nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories())),
-            bundleID());
+            appID());
     }
     return *m_apps;
 }

@@ -98,6 +98,7 @@ struct SettingsWindowArea::Adapters {
     // Shared so the expansion controller's hook, which may outlive the
     // area, can tell it is gone.
     std::shared_ptr<core::Signal<>> expansionChanged = std::make_shared<core::Signal<>>();
+    core::Subscription expansionForward;
 };
 
 SettingsWindowArea::SettingsWindowArea(AppController& app)
@@ -204,17 +205,13 @@ SettingsServices SettingsWindowArea::makeServices()
         return SettingsNearMiss{note.label, note.trigger, note.key, note.at};
     };
     if (auto* expansion = app.expansion()) {
-        // Told after any change of the controller's observable state,
-        // whoever listened before.
-        auto before = std::move(expansion->onChange);
-        expansion->onChange = [weak = std::weak_ptr(m_adapters->expansionChanged), before = std::move(before)] {
-            if (before) {
-                before();
-            }
-            if (const auto signal = weak.lock()) {
-                signal->publish();
-            }
-        };
+        // Told after any change of the controller's observable state.
+        m_adapters->expansionForward = expansion->changed.subscribe(
+            [weak = std::weak_ptr(m_adapters->expansionChanged)] {
+                if (const auto signal = weak.lock()) {
+                    signal->publish();
+                }
+            });
         s.expansionChanged = m_adapters->expansionChanged.get();
     }
     if (auto* palette = dynamic_cast<PaletteArea*>(app.area(AreaKind::palette))) {
