@@ -21,10 +21,9 @@ GObjectPtr<AtspiAccessible> focusedByCollection(AtspiAccessible* root)
     }
     GObjectPtr<AtspiStateSet> wanted{atspi_state_set_new(nullptr)};
     atspi_state_set_add(wanted.get(), ATSPI_STATE_FOCUSED);
-    GObjectPtr<AtspiMatchRule> rule{atspi_match_rule_new(wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr,
-                                                         ATSPI_Collection_MATCH_NONE, nullptr,
-                                                         ATSPI_Collection_MATCH_NONE, nullptr,
-                                                         ATSPI_Collection_MATCH_NONE, FALSE)};
+    GObjectPtr<AtspiMatchRule> rule{
+        atspi_match_rule_new(wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                             ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE)};
     GErrorSlot error;
     GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
                                                    1, TRUE, error.out());
@@ -79,6 +78,9 @@ core::Result<std::unique_ptr<AtspiFocusTracker>, AtspiError> AtspiFocusTracker::
     if (atspi_init() > 1) {
         return AtspiError{};
     }
+    // An application that stopped answering, or one started moments ago
+    // (15 s by default), must not hold the caller for long.
+    atspi_set_timeout(800, 2000);
     std::unique_ptr<AtspiFocusTracker> tracker(new AtspiFocusTracker());
     if (auto enabled = enableAccessibilityForApplications(); !enabled) {
         tracker->m_switchError = enabled.error();
@@ -109,7 +111,10 @@ void AtspiFocusTracker::onFocusEvent(AtspiEvent* event, void* self)
 void AtspiFocusTracker::focusChanged(AtspiAccessible* source, bool gained)
 {
     if (gained) {
-        m_focused = retained(source);
+        // Asks the bus, not the application: answered at once.
+        GErrorSlot error;
+        m_focusIsOwn = atspi_accessible_get_process_id(source, error.out()) == guint(getpid());
+        m_focused = m_focusIsOwn ? nullptr : retained(source);
     } else if (m_focused.get() == source) {
         m_focused.reset();
     }
@@ -158,6 +163,9 @@ GObjectPtr<AtspiAccessible> AtspiFocusTracker::searchFocused() const
 
 std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
 {
+    if (m_focusIsOwn) {
+        return nullptr;
+    }
     // Requests below may deliver events re-entrantly; work on our own ref.
     GObjectPtr<AtspiAccessible> focused = retained(m_focused.get());
     GObjectPtr<AtspiStateSet> states;

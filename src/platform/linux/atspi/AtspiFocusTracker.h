@@ -50,6 +50,9 @@ private:
 
     GObjectPtr<AtspiEventListener> m_listener;
     GObjectPtr<AtspiAccessible> m_focused;
+    // The focus is in one of our own windows: nothing to ask anyone, and
+    // asking our own process from its GUI thread would wait on itself.
+    bool m_focusIsOwn = false;
     std::optional<AccessibilitySwitchError> m_switchError;
 };
 
