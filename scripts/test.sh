@@ -15,4 +15,10 @@ bash scripts/test-desktop.sh bash -c '
     "$bench" --benchmark_min_time=0.001 >/dev/null
   done'
 
-bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -j "$(nproc)"
+bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -j "$(nproc)" -LE couchdb
+
+# Sync against a CouchDB-protocol server: the tests that start their own
+# pouchdb-server, then the sync self-test of the real application against
+# one started here, which must pass and leave no self-test database behind.
+bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -L couchdb
+bash scripts/sync-selftest.sh

@@ -246,7 +246,8 @@ StatusMenuInputs AppController::statusMenuInputs() const
         in.competitor = m_competitor->runningName();
     }
     if (const auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
-        in.sync = StatusMenuInputs::Sync{sync->modeOff(), sync->failedMessage(), 0};
+        in.sync = StatusMenuInputs::Sync{sync->modeOff(), sync->failedMessage(),
+                                         static_cast<int>(sync->setAsideCount())};
     }
     in.libraryWarnings = libraryWarnings(*m_store);
     if (auto* updates = areaAs<UpdatesArea>(AreaKind::updates)) {

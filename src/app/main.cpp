@@ -14,6 +14,7 @@
 #include "app/AppController.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/sync/SyncSelfTest.h"
 #include "core/LibraryLock.h"
 #include "platform/linux/PermissionProbes.h"
 
@@ -95,11 +96,11 @@ int main(int argc, char* argv[])
     s_verbose = !qEnvironmentVariableIsEmpty("TYPLARK_VERBOSE");
     s_defaultHandler = qInstallMessageHandler(quietMessages);
 
-    // Sync self-test: a headless run with a verdict. Sync is not part of
-    // this build, so the verdict is a failure.
-    if (const auto report = environment("TYPLARK_SYNC_SELFTEST"); report && !report->empty()) {
-        std::fprintf(stderr, "Typlark: the sync self-test is not available in this build.\n");
-        return 1;
+    // Sync self-test: a headless run against a CouchDB server, with a
+    // verdict as the exit status; none of the application starts.
+    if (const auto report = typlark::app::SyncSelfTest::requested()) {
+        QCoreApplication core(argc, argv);
+        return typlark::app::SyncSelfTest::run(*report) ? 0 : 1;
     }
 
     QApplication::setOrganizationName(QStringLiteral("Typlark"));

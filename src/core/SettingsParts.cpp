@@ -104,7 +104,7 @@ std::string_view toRaw(SyncSettings::Mode mode)
     switch (mode) {
     case SyncSettings::Mode::off: return "off";
     case SyncSettings::Mode::folder: return "folder";
-    case SyncSettings::Mode::iCloud: return "iCloud";
+    case SyncSettings::Mode::couchDB: return "couchdb";
     }
     return {};
 }
@@ -114,7 +114,7 @@ std::string_view word(SyncSettings::Mode mode)
     switch (mode) {
     case SyncSettings::Mode::off: return "Off";
     case SyncSettings::Mode::folder: return "A sync folder";
-    case SyncSettings::Mode::iCloud: return "iCloud";
+    case SyncSettings::Mode::couchDB: return "CouchDB";
     }
     return {};
 }
@@ -133,6 +133,9 @@ nlohmann::json SyncSettings::toJson() const
         {"mode", toRaw(mode)},
         {"folderPath", folderPath},
         {"unresolvedConflicts", unresolvedConflicts},
+        {"couchServer", couchServer},
+        {"couchUser", couchUser},
+        {"couchLibrary", couchLibrary},
     };
     if (lastSync) {
         out["lastSync"] = iso8601(*lastSync);
@@ -146,8 +149,16 @@ Result<SyncSettings, DecodeError> SyncSettings::fromJson(const nlohmann::json& v
     return decoding<SyncSettings>([&] {
         const Json& obj = object(value);
         SyncSettings s;
-        s.mode = required(obj, "mode", enumeration<Mode>);
+        const auto mode = obj.find("mode");
+        if (mode != obj.end() && mode->is_string() && mode->get<std::string>() == "iCloud") {
+            s.mode = Mode::couchDB; // the cloud engine's name before CouchDB
+        } else {
+            s.mode = required(obj, "mode", enumeration<Mode>);
+        }
         s.folderPath = required(obj, "folderPath", jsonread::string);
+        s.couchServer = optional(obj, "couchServer", jsonread::string).value_or("");
+        s.couchUser = optional(obj, "couchUser", jsonread::string).value_or("");
+        s.couchLibrary = optional(obj, "couchLibrary", jsonread::string).value_or("Library");
         s.lastSync = optional(obj, "lastSync", date);
         s.unresolvedConflicts = required(obj, "unresolvedConflicts", strings);
         return s;

@@ -59,12 +59,31 @@ TEST(SettingsJson, EmptyObjectGivesEveryDefaultAndWritesExactlyTheKnownKeys)
         "appearance": {"theme": "system", "editorFontSize": 15, "editorMonospaced": false,
                        "showCountInMenuBar": false, "highlightTokens": true},
         "updates": {"automaticallyChecks": true, "automaticallyDownloads": false, "channel": "stable"},
-        "sync": {"mode": "off", "folderPath": "", "unresolvedConflicts": []},
+        "sync": {"mode": "off", "folderPath": "", "unresolvedConflicts": [], "couchServer": "", "couchUser": "",
+                 "couchLibrary": "Library"},
         "suggestions": {"enabled": false, "threshold": 3, "minimumLength": 20, "excludedApps": []},
         "logRetentionDays": 30, "aiProvider": "anthropic", "scriptsEnabled": false,
         "autoPickedShortcut": false, "dismissedShortcutConflicts": [], "typingSpeed": 40,
         "launchAtLoginDefaulted": false, "welcomeStep": 0})"));
     EXPECT_NE(JSONCoding::encode(written).find("\"undoSeconds\": 3,\n"), std::string::npos);
+}
+
+TEST(SettingsJson, TheCloudEngineIsCouchDB)
+{
+    // Libraries written before CouchDB call the cloud engine "iCloud".
+    const Settings old = read(R"({"sync": {"mode": "iCloud", "folderPath": "", "unresolvedConflicts": []}})");
+    EXPECT_EQ(old.sync.mode, SyncSettings::Mode::couchDB);
+    EXPECT_EQ(old.sync.couchLibrary, "Library");
+    EXPECT_EQ(old.toJson()["sync"]["mode"], "couchdb");
+    EXPECT_EQ(word(SyncSettings::Mode::couchDB), "CouchDB");
+
+    const Settings current = read(R"({"sync": {"mode": "couchdb", "folderPath": "", "unresolvedConflicts": [],
+        "couchServer": "https://couch.example.org", "couchUser": "ann", "couchLibrary": "Work"}})");
+    EXPECT_EQ(current.sync.mode, SyncSettings::Mode::couchDB);
+    EXPECT_EQ(current.sync.couchServer, "https://couch.example.org");
+    EXPECT_EQ(current.sync.couchUser, "ann");
+    EXPECT_EQ(current.sync.couchLibrary, "Work");
+    EXPECT_EQ(SyncSettings::fromJson(current.sync.toJson()).value(), current.sync);
 }
 
 TEST(SettingsJson, ReadsForgivinglyKeyByKey)
@@ -113,10 +132,12 @@ TEST(SettingsJson, ReadFailures)
         {R"({"injectionOverrides": {"org.x": "typing"}})", K::unknownValue, "injectionOverrides.org.x"},
         {R"({"appearance": {"theme": "dark"}})", K::missingKey, "appearance.editorFontSize"},
         {R"({"appearance": {"theme": "Dark", "editorFontSize": 12, "editorMonospaced": true,
-             "showCountInMenuBar": true, "highlightTokens": true}})", K::unknownValue, "appearance.theme"},
+             "showCountInMenuBar": true, "highlightTokens": true}})",
+         K::unknownValue, "appearance.theme"},
         {R"({"sync": {"mode": "folder", "folderPath": "/x"}})", K::missingKey, "sync.unresolvedConflicts"},
         {R"({"updates": {"automaticallyChecks": true, "automaticallyDownloads": false, "channel": "stable",
-             "lastCheck": "yesterday"}})", K::badDate, "updates.lastCheck"},
+             "lastCheck": "yesterday"}})",
+         K::badDate, "updates.lastCheck"},
         {R"({"suggestions": {"enabled": true, "threshold": 2.5, "minimumLength": 20, "excludedApps": []}})",
          K::wrongType, "suggestions.threshold"},
         {R"({"terminators": {"tab": true}})", K::missingKey, "terminators.space"},

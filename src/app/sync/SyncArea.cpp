@@ -9,6 +9,7 @@
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/sync/SyncController.h"
+#include "platform/linux/SecretServiceKeychain.h"
 
 namespace typlark::app {
 
@@ -47,6 +48,9 @@ void SyncArea::start(std::string_view step)
                                       },
                                       {}};
     m_controller = std::make_unique<SyncController>(std::move(deps));
+    // The CouchDB password; the keyring is asked only when sync needs it.
+    m_keychain = std::make_unique<platform::SecretServiceKeychain>(AppController::bundleID());
+    m_controller->setKeychain(m_keychain.get());
     QObject::connect(m_controller.get(), &SyncController::changed, &m_app, [this] { m_app.refreshMenuBarState(); });
     m_controller->apply();
 }
@@ -115,6 +119,11 @@ void SyncArea::seen(const core::Uuid& snippetID)
 bool SyncArea::modeOff() const
 {
     return m_app.store().settings().sync.mode == core::SyncSettings::Mode::off;
+}
+
+std::size_t SyncArea::setAsideCount() const
+{
+    return m_controller ? m_controller->setAsideCount() : 0;
 }
 
 std::optional<std::string> SyncArea::failedMessage() const

@@ -11,6 +11,7 @@
 #include "app/sync/ScriptAllowance.h"
 #include "core/Snippet.h"
 #include "core/Uuid.h"
+#include "platform/Keychain.h"
 
 namespace typlark::app {
 
@@ -53,10 +54,13 @@ public:
     // The status menu's sync inputs: failed (with its sentence) unless off.
     bool modeOff() const;
     std::optional<std::string> failedMessage() const;
+    // Snippets set aside by sync, waiting for the user's choice.
+    std::size_t setAsideCount() const;
 
 private:
     AppController& m_app;
     ScriptAllowance m_scripts;
+    std::unique_ptr<platform::Keychain> m_keychain;
     std::unique_ptr<SyncController> m_controller;
 };
 

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/sync/SyncConflicts.h"
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
 #include "core/SampleLibrary.h"
@@ -21,6 +23,15 @@
 namespace typlark::core {
 class SnippetStore;
 }
+
+namespace typlark::platform {
+class Keychain;
+}
+
+namespace typlark::sync::couch {
+class HttpTransport;
+struct CouchAccount;
+} // namespace typlark::sync::couch
 
 namespace typlark::app {
 
@@ -45,6 +56,21 @@ public:
         static State failed(std::string message) { return {Kind::failed, std::move(message)}; }
         bool operator==(const State&) const = default;
     };
+
+    using Conflict = SyncConflict;
+
+    // The CouchDB account as the Sync pane shows it; the password stays in
+    // the keyring.
+    struct CouchAccountFields {
+        std::string server;
+        std::string user;
+        std::string library;
+        bool hasPassword = false;
+    };
+
+    // Makes the CouchDB transport of an account; tests give a fake one.
+    using TransportFactory =
+        std::function<std::shared_ptr<sync::couch::HttpTransport>(const sync::couch::CouchAccount&)>;
 
     // Makes the folder engine; tests put their own engines in its place.
     using FolderEngineFactory = std::function<std::shared_ptr<sync::LibrarySyncing>(
@@ -76,10 +102,41 @@ public:
     void stop();
     // An immediate exchange, or a restart when no engine runs.
     void syncNow(std::function<void()> done = {});
-    // The user's choice of mode (off and folder here).
+    // The user's choice of mode. CouchDB first asks whether the server can
+    // hold the library's database: when it cannot, the mode stays and
+    // notReadyNote says why.
     void setMode(core::SyncSettings::Mode mode);
     // The user picked a sync folder: folder mode with it.
     void choose(const std::filesystem::path& folder);
+
+    // Where the password of the CouchDB account is kept (none: nowhere, so
+    // saving one fails with a sentence).
+    void setKeychain(platform::Keychain* keychain) { m_keychain = keychain; }
+    void setTransportFactory(TransportFactory factory) { m_makeTransport = std::move(factory); }
+
+    CouchAccountFields couchAccount() const;
+    // Stores the account (the password in the keyring when one is given);
+    // a change restarts CouchDB sync. Returns the problem's sentence.
+    std::optional<std::string> saveCouchAccount(const std::string& server, const std::string& user,
+                                                const std::optional<std::string>& password, const std::string& library);
+    // Asks whether the server can hold the library's database; `done` gets
+    // the answer's sentence and whether it is ready. No password given: the
+    // stored one.
+    void checkCouchAccount(const std::string& server, const std::string& user,
+                           const std::optional<std::string>& password, const std::string& library,
+                           std::function<void(std::string, bool)> done);
+    // The account was changed elsewhere: restarts CouchDB sync.
+    void accountChanged();
+    bool notReadyNote() const { return m_notReadyNote; }
+    void setNotReadyNote(bool note);
+
+    // Set-aside conflicts of sync/conflicts, newest first.
+    const std::vector<Conflict>& conflicts() const { return m_conflicts; }
+    // How many set-aside snippets there are (the pairs of all entries).
+    std::size_t setAsideCount() const;
+    void refreshConflicts();
+    void useSetAside(const Conflict& conflict);
+    void retire(const Conflict& conflict);
 
     const State& state() const { return m_state; }
     bool working() const { return m_working; }
@@ -95,6 +152,9 @@ public:
     static std::string describe(const sync::SyncError& error);
 
     static constexpr const char* noFolderSentence = "No folder chosen yet.";
+    static constexpr const char* noServerSentence =
+        "No CouchDB server is set up yet. Enter its address under Settings \u25b8 Sync.";
+    static constexpr const char* passwordAccount = "couchdb-password";
     static constexpr const char* missingFolderSentence =
         "The sync folder is missing. Reconnect the drive or choose the folder again.";
 
@@ -110,6 +170,8 @@ private:
     void setState(State state);
     void setWorking(bool working);
     void record(const std::string& message);
+    std::optional<sync::couch::CouchAccount> storedAccount(std::string& problem) const;
+    std::shared_ptr<sync::LibrarySyncing> makeCouchEngine(std::string& label);
     std::weak_ptr<bool> alive() const { return m_alive; }
 
     Dependencies m_deps;
@@ -119,6 +181,10 @@ private:
     bool m_working = false;
     std::shared_ptr<sync::LibrarySyncing> m_active;
     std::int64_t m_revision = 0;
+    platform::Keychain* m_keychain = nullptr;
+    TransportFactory m_makeTransport;
+    bool m_notReadyNote = false;
+    std::vector<Conflict> m_conflicts;
 };
 
 } // namespace typlark::app

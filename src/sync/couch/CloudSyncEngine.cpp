@@ -244,7 +244,7 @@ void CloudSyncEngine::fetchChanges(Done done)
                 if (!self->m_running) {
                     return;
                 }
-                if (self->m_delegate.fetched) {
+                if (self->m_delegate.fetched && (!documents.empty() || !deleted.empty())) {
                     self->m_delegate.fetched(std::move(documents), std::move(deleted));
                 }
                 self->m_state.token = last;
