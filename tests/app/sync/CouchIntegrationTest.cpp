@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Two real typlark processes, each with a library of its own, syncing
+// through one CouchDB-protocol server (pouchdb-server on loopback) on the
+// test desktop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/StoreTempDir.h"
+#include "sync/PouchServer.h"
+#include "sync/couch/CouchServer.h"
+#include "sync/couch/CurlTransport.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class CoreAppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "app_couch_integration_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+
+// Another process gives nothing to wait on here: poll with a deadline.
+template <typename Condition> bool eventually(Condition condition, int ms = 15'000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (condition()) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+json readJson(const fs::path& file)
+{
+    const std::string text = typlark::test::readFile(file);
+    return json::parse(text, nullptr, false);
+}
+
+void writeJson(const fs::path& file, const json& value)
+{
+    const auto temp = file.parent_path() / (file.filename().string() + ".edit~");
+    typlark::test::writeFile(temp, value.dump(2));
+    fs::rename(temp, file);
+}
+
+// The texts of a group file's snippets, by abbreviation.
+std::map<std::string, std::string> texts(const fs::path& file)
+{
+    std::map<std::string, std::string> out;
+    const json doc = readJson(file);
+    if (!doc.is_object() || !doc.contains("payload")) {
+        return out;
+    }
+    for (const auto& s : doc["payload"]["snippets"]) {
+        out[s["abbreviation"].get<std::string>()] = s["content"].get<std::string>();
+    }
+    return out;
+}
+
+std::vector<std::string> jsonNames(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& name : typlark::test::entries(folder)) {
+        if (name.ends_with(".json") && !name.starts_with('.')) {
+            out.push_back(name);
+        }
+    }
+    return out;
+}
+
+const std::string kWork = "7D3C1E52-0F4B-4C1D-9E0A-6B2F8A1C3D4E";
+const std::string kHome = "0A9B8C7D-6E5F-4A3B-8C1D-2E3F4A5B6C7D";
+
+json snippetJson(const std::string& id, const std::string& abbreviation, const std::string& content)
+{
+    return {{"id", id},
+            {"abbreviation", abbreviation},
+            {"content", content},
+            {"label", ""},
+            {"createdAt", "2025-03-01T10:00:00Z"},
+            {"modifiedAt", "2025-03-01T10:00:00Z"},
+            {"expansionCount", 0},
+            {"isRegex", false},
+            {"tags", json::array()},
+            {"notes", ""},
+            {"customPrefix", ""},
+            {"fields", json::array()}};
+}
+
+json groupJson(const std::string& id, const std::string& name, json snippets)
+{
+    return {{"payload",
+             {{"id", id},
+              {"name", name},
+              {"prefix", ""},
+              {"prefixMode", "global"},
+              {"order", 1},
+              {"timing", "delimiter"},
+              {"caseMode", "ignore"},
+              {"plainTextOnly", true},
+              {"excludedApps", json::array()},
+              {"createdAt", "2025-03-01T10:00:00Z"},
+              {"modifiedAt", "2025-03-01T10:00:00Z"},
+              {"readOnly", false},
+              {"snippets", std::move(snippets)}}},
+            {"schemaVersion", 1}};
+}
+
+// One computer: a library root and the process running on it.
+struct Computer {
+    fs::path root;
+    std::unique_ptr<QProcess> process;
+
+    fs::path groupFile(const std::string& id) const { return root / "groups" / (id + ".json"); }
+    std::string log() const { return typlark::test::readFile(root / "diagnostics" / "flight.jsonl"); }
+    int count(const std::string& text) const
+    {
+        const std::string all = log();
+        int n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+};
+
+class CouchIntegration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(typlark::test::PouchServer::shared().ready());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(home.path().string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+        env.remove("TYPLARK_OPEN");
+        env.remove("TYPLARK_SYNC_SELFTEST");
+        a.root = home / "A";
+        b.root = home / "B";
+        // A's library was written before CouchDB and still says "iCloud".
+        for (Computer* c : {&a, &b}) {
+            writeJson(c->root / "settings.json",
+                      {{"payload",
+                        {{"hasSeenWelcome", true},
+                         {"sync",
+                          {{"mode", c == &a ? "iCloud" : "couchdb"},
+                           {"folderPath", ""},
+                           {"unresolvedConflicts", json::array()},
+                           {"couchServer", typlark::test::PouchServer::shared().url()},
+                           {"couchLibrary", library}}}}},
+                       {"schemaVersion", 1}});
+        }
+        fs::create_directories(a.root / "groups");
+        writeJson(a.groupFile(kWork),
+                  groupJson(kWork, "Work",
+                            {snippetJson("11111111-1111-4111-8111-111111111111", "sig", "Kind regards"),
+                             snippetJson("22222222-2222-4222-8222-222222222222", "addr", "1 Main Street")}));
+        writeJson(a.groupFile(kHome),
+                  groupJson(kHome, "Home", {snippetJson("33333333-3333-4333-8333-333333333333", "wifi", "guest")}));
+    }
+    void TearDown() override
+    {
+        for (Computer* c : {&a, &b}) {
+            if (c->process && c->process->state() != QProcess::NotRunning) {
+                c->process->kill();
+                c->process->waitForFinished(5000);
+            }
+        }
+    }
+
+    void launch(Computer& c)
+    {
+        const int before = c.count("sync started: 127.0.0.1");
+        c.process = std::make_unique<QProcess>();
+        auto environment = env;
+        environment.insert("TYPLARK_STORE_ROOT", QString::fromStdString(c.root.string()));
+        c.process->setProcessEnvironment(environment);
+        c.process->start(QStringLiteral(TYPLARK_EXECUTABLE), {});
+        ASSERT_TRUE(c.process->waitForStarted(10'000));
+        ASSERT_TRUE(eventually([&] { return c.count("sync started: 127.0.0.1") > before; }, 60'000)) << c.log();
+    }
+    static void quit(Computer& c)
+    {
+        ::kill(static_cast<pid_t>(c.process->processId()), SIGTERM);
+        ASSERT_TRUE(c.process->waitForFinished(20'000));
+        EXPECT_EQ(c.process->exitCode(), 0) << c.process->readAllStandardError().toStdString();
+    }
+    static void editFile(const Computer& c, const std::string& group, const std::string& abbreviation,
+                         const std::string& content, const std::string& at)
+    {
+        json doc = readJson(c.groupFile(group));
+        for (auto& s : doc["payload"]["snippets"]) {
+            if (s["abbreviation"] == abbreviation) {
+                s["content"] = content;
+                s["modifiedAt"] = at;
+            }
+        }
+        doc["payload"]["modifiedAt"] = at;
+        writeJson(c.groupFile(group), doc);
+    }
+    typlark::sync::couch::CouchServer server() const
+    {
+        return typlark::sync::couch::CouchServer(typlark::test::PouchServer::shared().url(),
+                                                 std::make_shared<typlark::sync::couch::CurlTransport>("", ""));
+    }
+    std::string logs() const { return "\nA: " + a.log() + "\nB: " + b.log(); }
+
+    typlark::test::TempDir home;
+    // A database of its own, whatever else the shared server holds.
+    std::string library = "Integration " + std::to_string(::getpid()) + " " + std::to_string(std::rand());
+    QProcessEnvironment env;
+    Computer a;
+    Computer b;
+};
+
+} // namespace
+
+TEST_F(CouchIntegration, TwoComputersShareOneServer)
+{
+    const std::string database = [&] {
+        std::string name = "typlark-";
+        bool dash = false;
+        for (char ch : library) {
+            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (std::isalnum(static_cast<unsigned char>(lower))) {
+                name.push_back(lower);
+                dash = false;
+            } else if (!dash) {
+                name.push_back('-');
+                dash = true;
+            }
+        }
+        return name;
+    }();
+
+    // 1. A first, then B: B takes A's groups, its untouched samples go to
+    // its trash; A's "iCloud" settings ran the CouchDB engine.
+    launch(a);
+    launch(b);
+    EXPECT_TRUE(server().get(database, kWork).ok()) << logs();
+    EXPECT_TRUE(eventually([&] { return fs::exists(b.groupFile(kWork)) && fs::exists(b.groupFile(kHome)); })) << logs();
+    EXPECT_TRUE(eventually([&] { return jsonNames(b.root / "groups").size() == 2; }))
+        << jsonNames(b.root / "groups").size();
+    EXPECT_FALSE(typlark::test::entries(b.root / "trash").empty());
+
+    // 2. An edit made while A was not running reaches B after A starts, and
+    // the same the other way.
+    quit(a);
+    EXPECT_EQ(readJson(a.root / "settings.json")["payload"]["sync"]["mode"], "couchdb");
+    editFile(a, kWork, "sig", "Best wishes", "2025-03-02T10:00:00Z");
+    launch(a);
+    EXPECT_TRUE(eventually([&] { return texts(b.groupFile(kWork))["sig"] == "Best wishes"; }, 30'000)) << logs();
+
+    quit(b);
+    editFile(b, kHome, "wifi", "visitor", "2025-03-02T11:00:00Z");
+    launch(b);
+    EXPECT_TRUE(eventually([&] { return texts(a.groupFile(kHome))["wifi"] == "visitor"; }, 30'000)) << logs();
+
+    // 3. The same snippet changed on both while neither ran: B's later edit
+    // wins on both, A's version is set aside at B, nothing is lost.
+    quit(a);
+    quit(b);
+    editFile(a, kWork, "addr", "2 Side Road", "2025-03-03T10:00:00Z");
+    editFile(b, kWork, "addr", "3 High Street", "2025-03-03T12:00:00Z");
+    launch(a);
+    launch(b);
+    const std::map<std::string, std::string> expected{{"addr", "3 High Street"}, {"sig", "Best wishes"}};
+    EXPECT_TRUE(eventually(
+        [&] { return texts(a.groupFile(kWork)) == expected && texts(b.groupFile(kWork)) == expected; }, 30'000))
+        << typlark::test::readFile(a.groupFile(kWork)) << typlark::test::readFile(b.groupFile(kWork)) << logs();
+    const auto conflicts = jsonNames(b.root / "sync" / "conflicts");
+    ASSERT_EQ(conflicts.size(), 1u) << logs();
+    EXPECT_EQ(texts(b.root / "sync" / "conflicts" / conflicts[0]),
+              (std::map<std::string, std::string>{{"addr", "2 Side Road"}}));
+
+    // 4. A document deleted on the server takes the group out of both.
+    const auto current = server().get(database, kHome);
+    ASSERT_TRUE(current.ok());
+    typlark::sync::couch::CouchDocument stub;
+    stub.id = kHome;
+    stub.rev = current->rev;
+    stub.deleted = true;
+    ASSERT_TRUE(server().save(database, {stub}).ok());
+    EXPECT_TRUE(eventually([&] { return !fs::exists(a.groupFile(kHome)) && !fs::exists(b.groupFile(kHome)); }, 30'000))
+        << logs();
+    EXPECT_TRUE(fs::exists(a.groupFile(kWork)));
+    EXPECT_TRUE(fs::exists(b.groupFile(kWork)));
+    quit(a);
+    quit(b);
+    (void)server().deleteDatabase(database);
+}
