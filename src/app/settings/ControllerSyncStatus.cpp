@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/sync/CouchAccountForm.h"
 #include "app/sync/SyncController.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
@@ -98,6 +99,16 @@ SyncStatus::State ControllerSyncStatus::state() const
         return {Kind::failed, s.text};
     }
     return {};
+}
+
+bool ControllerSyncStatus::couchReady() const
+{
+    return !m_store.settings().sync.couchServer.empty();
+}
+
+QWidget* ControllerSyncStatus::makeCouchForm(QWidget* parent)
+{
+    return new CouchAccountForm(m_controller, parent);
 }
 
 bool ControllerSyncStatus::working() const

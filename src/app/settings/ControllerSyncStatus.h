@@ -34,8 +34,9 @@ public:
     void syncNow() override;
     core::Result<void, QString> retire(const Conflict& conflict) override;
     void useSetAside(const Conflict& conflict) override;
-    bool couchReady() const override { return false; }
-    QWidget* makeCouchForm(QWidget*) override { return nullptr; }
+    // CouchDB can be chosen once a server address is set.
+    bool couchReady() const override;
+    QWidget* makeCouchForm(QWidget* parent) override;
 
 private:
     SyncController& m_controller;
