@@ -26,12 +26,12 @@ struct SyncSettings {
 
     Mode mode = Mode::off;
     std::string folderPath; // the shared sync folder
-    // The CouchDB account; its password lives in the keyring.
-    std::string couchServer;
-    std::string couchUser;
-    std::string couchLibrary = "Library";
     std::optional<Date> lastSync;
     std::vector<std::string> unresolvedConflicts;
+    // The CouchDB account; its password lives in the keyring.
+    std::string couchServer{};
+    std::string couchUser{};
+    std::string couchLibrary = "Library";
 
     // No value while folderPath is empty.
     std::optional<std::filesystem::path> folder() const;
