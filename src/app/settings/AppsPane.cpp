@@ -282,6 +282,7 @@ void AppsPane::rebuildRules()
         note->setWordWrap(true);
         note->setObjectName(QStringLiteral("rules-note"));
         body->addWidget(note);
+        relayout();
         return;
     }
 
@@ -351,6 +352,7 @@ void AppsPane::rebuildRules()
         row->addWidget(removeButton);
         body->addWidget(line);
     }
+    relayout();
 }
 
 } // namespace typlark::app

@@ -479,6 +479,7 @@ void ExpansionPane::refresh()
     showExample();
     showNearMiss();
     m_log->refresh();
+    relayout();
 }
 
 } // namespace typlark::app

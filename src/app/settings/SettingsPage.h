@@ -31,8 +31,12 @@ public:
     QWidget* part(const QString& identity) const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     // Adds a section (or banner) to the column, 18 apart.
     void addPart(QWidget* part);
+    // Makes every layout of the page measure again, after lines came, went
+    // or were rebuilt.
+    void relayout();
     SettingsServices& services() { return m_services; }
     SavedToast& toast() { return m_toast; }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/SettingsSection.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -120,6 +121,28 @@ void SettingsSection::relayout()
         if (line.visible) {
             first = false;
         }
+    }
+    holdHeight();
+}
+
+void SettingsSection::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    holdHeight();
+}
+
+void SettingsSection::holdHeight()
+{
+    // The page's column hands a section the height its lines needed when it
+    // last measured; a line that wraps once the column is narrower, or a
+    // line shown since, would be cut off. Holding the height this width
+    // needs as the minimum keeps every line whole.
+    if (!layout() || width() <= 0) {
+        return;
+    }
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > 0 && needed != minimumHeight()) {
+        setMinimumHeight(needed);
     }
 }
 

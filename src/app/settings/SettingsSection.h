@@ -45,7 +45,11 @@ public:
     const std::optional<QString>& footnote() const { return m_footnote; }
     ui::Card* card() const { return m_card; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void holdHeight();
     struct Line {
         QWidget* content;
         QWidget* box;

@@ -536,6 +536,7 @@ void SyncPane::refresh()
     }
     m_content->layout()->addWidget(modes);
     if (!sync) {
+        relayout();
         return;
     }
     if (settings.mode == Mode::iCloud || m_couchAsked) {
@@ -545,6 +546,7 @@ void SyncPane::refresh()
         buildFolderSection();
     }
     buildConflicts();
+    relayout();
 }
 
 } // namespace typlark::app
