@@ -20,15 +20,14 @@ constexpr qreal kSymbolGap = 5;
 constexpr qreal kArrowSize = 9;
 constexpr qreal kArrowGap = 3;
 
-template <class... Ts>
-struct Overloaded : Ts... {
+template <class... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 } // namespace
 
-Button::Button(const QString& text, const ButtonStyle& style, QWidget* parent) : QAbstractButton(parent)
+Button::Button(const QString& text, const ButtonStyle& style, QWidget* parent)
+    : QAbstractButton(parent)
 {
     setText(text);
     setButtonStyle(style);
@@ -41,6 +40,12 @@ void Button::setButtonStyle(const ButtonStyle& style)
     setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
+    update();
+}
+
+void Button::setDestructive(bool destructive)
+{
+    m_destructive = destructive;
     update();
 }
 
@@ -139,8 +144,8 @@ void Button::paintEvent(QPaintEvent*)
                        p.setFont(f);
                        p.setPen(color);
                        const qreal tw = textWidth(labelFont(), text());
-                       p.drawText(QRectF(0, 0, tw + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                                  text());
+                       p.drawText(QRectF(0, 0, tw + 1, r.height()),
+                                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
                        if (s.web) {
                            const QRectF arrow(tw + kArrowGap, r.center().y() - kArrowSize / 2, kArrowSize, kArrowSize);
                            SymbolIcons::paint(p, QStringLiteral("arrow.up.right"), arrow, color);
@@ -150,7 +155,7 @@ void Button::paintEvent(QPaintEvent*)
                        p.setOpacity(isEnabled() ? 1.0 : 0.5);
                        fillRounded(p, r, kRadius, tokenColor(*this, down ? Palette::field : Palette::surface));
                        strokeInside(p, r, kRadius, tokenColor(*this, Palette::control));
-                       paintLabel(p, r, tokenColor(*this, Palette::ink));
+                       paintLabel(p, r, tokenColor(*this, m_destructive ? Palette::danger : Palette::ink));
                    },
                },
                m_style);

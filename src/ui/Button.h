@@ -46,6 +46,8 @@ public:
     const ButtonStyle& buttonStyle() const { return m_style; }
     // A symbol name (see SymbolIcons) drawn before the text, in the text colour.
     void setSymbol(const QString& symbol);
+    // A toolbar button whose label is drawn in the danger colour.
+    void setDestructive(bool destructive);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -60,6 +62,7 @@ private:
 
     ButtonStyle m_style;
     QString m_symbol;
+    bool m_destructive = false;
 };
 
 } // namespace typlark::ui

@@ -52,9 +52,7 @@ LabeledField::LabeledField(const QString& label, bool insetsContent, QWidget* co
             // The box is the frame; the line edit draws only its text.
             edit->setFrame(false);
             edit->setTextMargins(0, 0, 0, 0);
-            QPalette p = edit->palette();
-            p.setColor(QPalette::Base, Qt::transparent);
-            edit->setPalette(p);
+            edit->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
             edit->setAttribute(Qt::WA_MacShowFocusRect, false);
         }
         row->addWidget(content);

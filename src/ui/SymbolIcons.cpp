@@ -25,14 +25,18 @@ namespace {
 
 // Symbol name → freedesktop icon name ("" when no theme icon fits). The
 // chevrons stay bundled: theme icons carry padding that eats a 9-pixel mark.
-constexpr std::array<std::pair<const char*, const char*>, 29> kSymbols{{
+constexpr std::array<std::pair<const char*, const char*>, 45> kSymbols{{
     {"app.badge", ""},
     {"arrow.down.doc", ""},
     {"arrow.down.circle.fill", ""},
     {"arrow.right", "go-next-symbolic"},
     {"arrow.triangle.2.circlepath", ""},
+    {"arrow.up.arrow.down", ""},
     {"arrow.up.right", ""},
+    {"arrowtriangle.down.fill", ""},
+    {"arrowtriangle.up.fill", ""},
     {"character.cursor.ibeam", ""},
+    {"chart.bar", ""},
     {"checkmark", "object-select-symbolic"},
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"chevron.down", ""},
@@ -41,20 +45,32 @@ constexpr std::array<std::pair<const char*, const char*>, 29> kSymbols{{
     {"clock", "document-open-recent-symbolic"},
     {"doc", ""},
     {"doc.text", ""},
+    {"ellipsis", ""},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     {"folder", "folder-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
     {"largecircle.fill.circle", ""},
     {"lightbulb", ""},
+    {"list.bullet.rectangle", ""},
     {"lock", "system-lock-screen-symbolic"},
+    {"lock.doc", ""},
     {"lock.shield", ""},
     {"magnifyingglass", "edit-find-symbolic"},
     {"minus.circle", "list-remove-symbolic"},
+    {"plus", ""},
+    {"plus.square.on.square", ""},
     {"power", "system-shutdown-symbolic"},
     {"questionmark.circle", "dialog-question-symbolic"},
+    {"shippingbox", ""},
+    {"square.and.pencil", ""},
+    {"tag", ""},
     {"terminal", ""},
     {"text.badge.checkmark", ""},
+    {"text.cursor", ""},
+    {"trash", ""},
+    {"tray.full", ""},
+    {"xmark.circle.fill", ""},
 }};
 
 QString bundledPath(const QString& symbol)

@@ -83,6 +83,9 @@ public:
     EditorModel(const EditorModel&) = delete;
     EditorModel& operator=(const EditorModel&) = delete;
 
+    // The library the editor works on; views read settings and groups here.
+    core::SnippetStore& store() const { return m_store; }
+
     // -- State -------------------------------------------------------------
     // Every increment asks the view to focus the search field.
     int filterFocusRequest() const { return m_filterFocusRequest; }

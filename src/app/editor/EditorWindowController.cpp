@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/editor/EditorSheetHost.h"
+#include "app/editor/EditorView.h"
 #include "ui/Metrics.h"
 
 namespace typlark::app {
@@ -74,6 +75,10 @@ EditorWindowController::EditorWindowController(Dependencies dependencies)
 {
     m_window = std::make_unique<EditorWindow>(*this);
     m_sheetHost = new EditorSheetHost(*m_model, m_dependencies.model.store, m_sheets, *m_window);
+    auto* host = new QVBoxLayout(m_window->contentHost());
+    host->setContentsMargins(0, 0, 0, 0);
+    m_view = new EditorView(*m_model, m_dependencies.links);
+    host->addWidget(m_view);
 }
 
 EditorWindowController::~EditorWindowController()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/editor/EditorLinks.h"
 #include "app/editor/EditorModel.h"
 #include "app/editor/EditorSheetRegistry.h"
 #include "app/windows/EscapableWindow.h"
@@ -15,6 +16,7 @@ class QMenuBar;
 namespace typlark::app {
 
 class EditorSheetHost;
+class EditorView;
 class EditorWindowController;
 
 // The editor's window: the desktop's own title bar and frame, the main menu
@@ -54,6 +56,8 @@ public:
         // Brings a window on screen (the window registry); show() and raise
         // when empty.
         std::function<void(QWidget* window)> present;
+        // What the editor's views open elsewhere in the application.
+        EditorLinks links;
     };
 
     explicit EditorWindowController(Dependencies dependencies);
@@ -66,6 +70,7 @@ public:
     // The sheets the window can show; register before the first request.
     EditorSheetRegistry& sheetRegistry() { return m_sheets; }
     EditorSheetHost& sheetHost() { return *m_sheetHost; }
+    EditorView& view() { return *m_view; }
 
     // Brings the window forward; with an id, shows that snippet in its
     // group, alone in the selection, with the search cleared.
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<EditorWindow> m_window;
     // Owned by the window (a child object).
     EditorSheetHost* m_sheetHost = nullptr;
+    EditorView* m_view = nullptr;
 };
 
 } // namespace typlark::app

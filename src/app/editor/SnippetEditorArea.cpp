@@ -3,6 +3,8 @@
 
 #include "app/AppController.h"
 #include "app/editor/sheets/EditorSheets.h"
+#include "app/suggestions/SuggestionEngine.h"
+#include "app/suggestions/SuggestionsArea.h"
 #include "app/windows/WindowRegistry.h"
 
 namespace typlark::app {
@@ -27,6 +29,18 @@ EditorWindowController& SnippetEditorArea::ensure()
                 } else {
                     window->show();
                 }
+            },
+            EditorLinks{
+                [this] { m_app.showImport(); },
+                [this] { m_app.showExport(); },
+                [this] { m_app.showLog(); },
+                [this] { m_app.showStatistics(); },
+                [this] { m_app.showSuggestions(); },
+                [this] {
+                    auto* area = dynamic_cast<SuggestionsArea*>(m_app.area(AreaKind::suggestions));
+                    SuggestionEngine* engine = area ? area->engine() : nullptr;
+                    return engine ? static_cast<int>(engine->pending().size()) : 0;
+                },
             },
         };
         m_controller = std::make_unique<EditorWindowController>(std::move(deps));

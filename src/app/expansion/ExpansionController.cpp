@@ -12,6 +12,7 @@
 #include "core/Unicode.h"
 #include "engine/NamedKey.h"
 #include "matcher/TriggerMatcher.h"
+#include "tokens/FillInFields.h"
 #include "tokens/TokenRenderer.h"
 
 namespace typlark::app {
@@ -528,21 +529,7 @@ std::vector<core::FormField> ExpansionController::fields(const core::Snippet& sn
                                                          const std::vector<std::string>& captures,
                                                          const std::map<std::string, std::string>& namedCaptures) const
 {
-    const auto rendered = tokens::TokenRenderer::render(snippet.content, renderContext({}, captures, namedCaptures));
-    auto fields = snippet.fields;
-    for (const auto& name : rendered.unresolved()) {
-        const bool known = std::any_of(fields.begin(), fields.end(),
-                                       [&](const core::FormField& field) { return field.name == name; });
-        if (!known) {
-            core::FormField field;
-            field.name = name;
-            field.kind = core::FormField::Kind::text;
-            field.on = true;
-            fields.push_back(std::move(field));
-        }
-    }
-    std::erase_if(fields, [](const core::FormField& field) { return field.name.empty(); });
-    return fields;
+    return tokens::fillInFields(snippet, renderContext({}, captures, namedCaptures));
 }
 
 engine::InjectionPolicy ExpansionController::policy(const std::optional<std::string>&) const

@@ -80,6 +80,9 @@ void deleteSelection()
         plain->textCursor().removeSelectedText();
     } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         line->del();
+    } else if (focus && focus->metaObject()->indexOfMethod("deleteSelection()") >= 0) {
+        // A list that deletes its rows (the editor's snippets).
+        QMetaObject::invokeMethod(focus, "deleteSelection");
     }
 }
 

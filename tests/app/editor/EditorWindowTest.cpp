@@ -48,6 +48,7 @@ protected:
                 return app::MainMenu::build(actions, window);
             },
             {},
+            {},
         };
         controller = std::make_unique<EditorWindowController>(std::move(deps));
     }

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor's views on a temporary store, offscreen: what the columns show
+// and what their controls reach; screenshots light and dark.
+#include "EditorFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include "app/editor/ColumnHeader.h"
+#include "app/editor/EditorColumns.h"
+#include "app/editor/EditorPane.h"
+#include "app/editor/EditorSidebar.h"
+#include "app/editor/EditorView.h"
+#include "app/editor/FilterField.h"
+#include "app/editor/SidebarRow.h"
+#include "app/editor/SnippetListColumn.h"
+#include "app/editor/SnippetListModel.h"
+#include "app/editor/SnippetListView.h"
+#include "app/editor/SymbolButton.h"
+#include "app/editor/TokenPalette.h"
+#include "core/BuiltInPacks.h"
+#include "core/SampleLibrary.h"
+#include "ui/Appearance.h"
+#include "ui/Button.h"
+#include "ui/DeckSelect.h"
+#include "ui/FirstThatFits.h"
+
+namespace typlark::test {
+namespace {
+
+using app::EditorView;
+
+class EditorViewTest : public EditorTest {
+protected:
+    void build(QSize size = {1240, 650})
+    {
+        links.showLog = [this] { opened.push_back("log"); };
+        links.showStatistics = [this] { opened.push_back("statistics"); };
+        links.showSuggestions = [this] { opened.push_back("suggestions"); };
+        links.pendingSuggestions = [] { return 3; };
+        view = std::make_unique<EditorView>(*model, links);
+        view->resize(size);
+        view->show();
+        QApplication::processEvents();
+    }
+
+    app::SnippetListView& list() { return *view->list()->view(); }
+    app::SnippetListModel& rows() { return *view->list()->rows(); }
+
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect rect = list().visualRect(rows().index(row));
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    app::EditorLinks links;
+    std::vector<std::string> opened;
+    std::unique_ptr<EditorView> view;
+};
+
+TEST_F(EditorViewTest, ClicksWithShiftAndCtrlReachTheModelAndTwoSelectedShowTheBulkBar)
+{
+    const auto work = addGroup(
+        "Work", 1,
+        {makeSnippet("Alpha", "a"), makeSnippet("Beta", "b"), makeSnippet("Gamma", "g"), makeSnippet("Delta", "d")});
+    model->setGroupID(work);
+    build();
+    ASSERT_EQ(rows().rowCount(), 4);
+    clickRow(0);
+    EXPECT_EQ(selectedLabels(), (std::set<std::string>{"Alpha"}));
+    EXPECT_FALSE(view->list()->bulkBar()->isVisible());
+    clickRow(2, Qt::ShiftModifier);
+    EXPECT_EQ(selectedLabels(), (std::set<std::string>{"Alpha", "Beta", "Delta"}));
+    clickRow(1, Qt::ControlModifier);
+    EXPECT_EQ(selectedLabels(), (std::set<std::string>{"Alpha", "Delta"}));
+    EXPECT_TRUE(view->list()->bulkBar()->isVisible());
+    EXPECT_TRUE(view->duplicateButton()->isEnabled());
+}
+
+TEST_F(EditorViewTest, EmptyStatesSayWhatIsMissing)
+{
+    const auto empty = addGroup("Empty", 1);
+    addGroup("Full", 2, {makeSnippet("One", "one")});
+    model->setGroupID(empty);
+    build();
+    EXPECT_TRUE(view->list()->showsEmptyText());
+    EXPECT_EQ(view->list()->emptyText(), "No snippets in this group yet.");
+    EXPECT_TRUE(view->pane()->showsEmptyState());
+    EXPECT_EQ(view->pane()->emptyStateText(), "Nothing here yet");
+    EXPECT_TRUE(view->pane()->emptyStateButton()->isVisible());
+    model->setGroupID(std::nullopt);
+    view->filter()->edit()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(view->list()->emptyText(), "Nothing matches \u201Czzz\u201D.");
+    EXPECT_EQ(view->list()->header()->shownCount(), "0");
+    EXPECT_TRUE(view->filter()->clearButton()->isVisibleTo(view->filter()));
+    view->filter()->clearButton()->click();
+    EXPECT_EQ(model->search(), "");
+    EXPECT_FALSE(view->list()->showsEmptyText());
+}
+
+TEST_F(EditorViewTest, AReadOnlyPackDisablesEveryEditingControl)
+{
+    const auto pack = addGroup("Symbols", 1, {makeSnippet("Arrow", "arrow", "→")}, true);
+    model->setGroupID(pack);
+    build();
+    clickRow(0);
+    auto* pane = view->pane();
+    EXPECT_FALSE(view->duplicateButton()->isEnabled());
+    EXPECT_FALSE(view->deleteButton()->isEnabled());
+    EXPECT_FALSE(pane->strip()->isEnabled());
+    EXPECT_FALSE(pane->controls()->isEnabled());
+    EXPECT_FALSE(pane->tokenPalette()->isEnabled());
+    EXPECT_TRUE(pane->textView()->isReadOnly());
+    pane->tokenPalette()->makeMenu(QStringLiteral("Date"), pane)->actions().first()->trigger();
+    EXPECT_EQ(pane->textView()->toPlainText(), "→");
+    // The sidebar offers New Snippet Here only on writable groups.
+    std::unique_ptr<QMenu> menu(view->sidebar()->makeGroupMenu(pack, nullptr));
+    EXPECT_FALSE(menu->actions().at(1)->isEnabled());
+}
+
+TEST_F(EditorViewTest, ADropOnAGroupMovesWhatWasDragged)
+{
+    const auto work = addGroup("Work", 1,
+                               {makeSnippet("Alpha", "a"), makeSnippet("Beta", "b"), makeSnippet("Gamma", "g")});
+    const auto home = addGroup("Home", 2);
+    model->setGroupID(work);
+    build();
+    clickRow(0);
+    clickRow(1, Qt::ControlModifier);
+    const auto gamma = store.group(work)->snippets[2].id;
+    // Gamma is dragged while Alpha and Beta are selected: only Gamma moves.
+    app::SidebarRow* homeRow = nullptr;
+    for (auto* row : view->sidebar()->groupRows()) {
+        if (row->look().title == "Home") {
+            homeRow = row;
+        }
+    }
+    ASSERT_TRUE(homeRow);
+    QMimeData data;
+    data.setData(QString::fromLatin1(app::snippetDragMimeType), QByteArray::fromStdString(gamma.toString()));
+    EXPECT_TRUE(homeRow->drop(data));
+    ASSERT_EQ(store.group(home)->snippets.size(), 1u);
+    EXPECT_EQ(store.group(home)->snippets[0].label, "Gamma");
+    EXPECT_EQ(store.group(work)->snippets.size(), 2u);
+    // Text from another application moves nothing.
+    QMimeData text;
+    text.setText(QString::fromStdString(gamma.toString()));
+    EXPECT_FALSE(view->sidebar()->groupRows().front()->drop(text));
+    EXPECT_EQ(store.group(home)->snippets.size(), 1u);
+}
+
+TEST_F(EditorViewTest, ThePaneEditsTheDraftAndTheFooterSaysSavingUntilTheCommit)
+{
+    const auto work = addGroup("Work", 1, {makeSnippet("Sig", "sig", "Kind regards")});
+    model->setGroupID(work);
+    build();
+    clickRow(0);
+    auto* pane = view->pane();
+    EXPECT_NE(pane->footerText().indexOf("Not expanded yet"), -1) << pane->footerText().toStdString();
+    pane->textView()->selectAll();
+    QTest::keyClicks(pane->textView(), QStringLiteral("Hi {date}"));
+    EXPECT_EQ(model->draft()->content, "Hi {date}");
+    EXPECT_TRUE(model->pending());
+    EXPECT_NE(pane->footerText().indexOf("Saving\u2026"), -1);
+    scheduler.advance(700ms);
+    EXPECT_FALSE(model->pending());
+    EXPECT_EQ(store.group(work)->snippets[0].content, "Hi {date}");
+    EXPECT_NE(pane->footerText().indexOf("Not expanded yet"), -1);
+    // The palette inserts at the caret, the caret marker removed.
+    pane->textView()->moveCursor(QTextCursor::End);
+    pane->tokenPalette()->makeMenu(QStringLiteral("Fill-in"), pane)->actions().at(1)->trigger();
+    EXPECT_EQ(pane->textView()->toPlainText(), "Hi {date}{#Section}{/}");
+    EXPECT_EQ(pane->textView()->textCursor().position(), QStringLiteral("Hi {date}{#Section}").size());
+    pane->textView()->undo();
+    EXPECT_EQ(pane->textView()->toPlainText(), "Hi {date}");
+    // The trigger line and the preview follow the draft.
+    EXPECT_EQ(pane->triggerLineText().toStdString().substr(0, 9), "Type ;sig");
+    EXPECT_FALSE(pane->previewText().isEmpty());
+}
+
+TEST_F(EditorViewTest, SidebarRowsAndTheMoreMenuReachTheirTargets)
+{
+    addGroup("Work", 1, {makeSnippet("Sig", "sig"), makeSnippet("Sig two", "sig")});
+    build();
+    auto* sidebar = view->sidebar();
+    EXPECT_EQ(sidebar->allSnippetsRow()->look().count, 2);
+    EXPECT_EQ(sidebar->row("Suggestions")->look().count, 3);
+    sidebar->row("Expansion Log")->clicked();
+    sidebar->row("Statistics")->clicked();
+    sidebar->row("Suggestions")->clicked();
+    EXPECT_EQ(opened, (std::vector<std::string>{"log", "statistics", "suggestions"}));
+    std::unique_ptr<QMenu> more(view->makeMoreMenu(nullptr));
+    EXPECT_EQ(more->actions().last()->text(), "Statistics");
+    const auto groups = store.orderedGroups().size();
+    sidebar->newGroupButton()->click();
+    EXPECT_EQ(store.orderedGroups().size(), groups + 1);
+    EXPECT_TRUE(model->group().has_value());
+    EXPECT_EQ(model->group()->name, "New Group");
+}
+
+void shoot(EditorTest& test, EditorView& view, QSize size, const QString& name)
+{
+    (void)test;
+    for (auto appearance : {ui::Appearance::Light, ui::Appearance::Dark}) {
+        ui::applyAppearance(view, appearance);
+        view.resize(size);
+        QApplication::processEvents();
+        const QString suffix = appearance == ui::Appearance::Light ? "light" : "dark";
+        QDir().mkpath(TYPLARK_TEST_OUTPUT);
+        EXPECT_TRUE(view.grab().save(QStringLiteral(TYPLARK_TEST_OUTPUT "/editor-%1-%2.png").arg(name, suffix)));
+    }
+}
+
+TEST_F(EditorViewTest, Screenshots)
+{
+    core::SampleLibrary samples;
+    for (auto& group : samples.groups(clock.now())) {
+        store.add(group);
+    }
+    const auto packGroup = core::BuiltInPacks::group(core::BuiltInPacks::symbols(), 9, clock.now());
+    store.add(packGroup);
+    const auto first = store.orderedGroups().front();
+    ASSERT_GE(first.snippets.size(), 2u);
+    link.conflictList = {matcher::Conflict::duplicate(first.snippets[0].id, first.snippets[1].id)};
+    link.clusterList = {matcher::ConflictCluster{}};
+    store.setSort(store.settings().sortFor(core::SortColumn::groups), core::SortColumn::groups);
+    model->setGroupID(first.id);
+    build();
+    clickRow(0);
+    clickRow(1, Qt::ControlModifier);
+    clickRow(0, Qt::ControlModifier);
+    clickRow(0, Qt::ControlModifier);
+    EXPECT_EQ(model->selection().size(), 2u);
+    // The menu bar takes its height from the window: the view gets the rest.
+    shoot(*this, *view, {1240, 650}, "1240");
+    shoot(*this, *view, {922, 530}, "922");
+    EXPECT_EQ(view->columns()->widths(922), (std::vector<int>{200, 1, 260, 1, 460}));
+    EXPECT_EQ(view->columns()->widths(1240), (std::vector<int>{236, 1, 300, 1, 702}));
+
+    model->setGroupID(packGroup.id);
+    clickRow(0);
+    shoot(*this, *view, {1240, 650}, "pack");
+}
+
+} // namespace
+} // namespace typlark::test
