@@ -21,6 +21,7 @@
 #include "app/editor/EditorSidebar.h"
 #include "app/editor/FilterField.h"
 #include "app/editor/SnippetListColumn.h"
+#include "app/editor/SnippetListView.h"
 #include "app/editor/SpellChecker.h"
 #include "ui/Button.h"
 #include "ui/Hairline.h"
@@ -233,6 +234,11 @@ void EditorView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_model.selectFirstIfNeeded();
+    // The list starts with the focus, so Ctrl+Z reaches the editor's undo
+    // and not the filter's.
+    if (!isAncestorOf(QApplication::focusWidget())) {
+        m_list->view()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void EditorView::refreshButtons()
