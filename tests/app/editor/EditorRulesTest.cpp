@@ -119,13 +119,8 @@ TEST(EditorRules, TriggerLineValuesFollowSnippetThenGroupThenLibrary)
 
 TEST(EditorRules, FooterTexts)
 {
-    const auto grouped = [](std::int64_t n) {
-        std::string s = std::to_string(n);
-        for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) {
-            s.insert(static_cast<std::size_t>(i), ",");
-        }
-        return s;
-    };
+    // The locale's grouping comes from outside; a stand-in for en_US.
+    const auto grouped = [](std::int64_t n) { return n == 1234 ? std::string("1,234") : std::to_string(n); };
     EXPECT_EQ(useText(0, false, grouped), "Not expanded yet");
     EXPECT_EQ(useText(1, false, grouped), "Expanded once");
     EXPECT_EQ(useText(1234, false, grouped), "Expanded 1,234 times");
