@@ -49,7 +49,7 @@ void SyncArea::start(std::string_view step)
                                       {}};
     m_controller = std::make_unique<SyncController>(std::move(deps));
     // The CouchDB password; the keyring is asked only when sync needs it.
-    m_keychain = std::make_unique<platform::SecretServiceKeychain>(AppController::bundleID());
+    m_keychain = std::make_unique<platform::SecretServiceKeychain>(AppController::appID());
     m_controller->setKeychain(m_keychain.get());
     QObject::connect(m_controller.get(), &SyncController::changed, &m_app, [this] { m_app.refreshMenuBarState(); });
     m_controller->apply();

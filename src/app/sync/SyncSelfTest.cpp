@@ -145,7 +145,7 @@ std::optional<CouchAccount> account(std::string& problem)
         if (document && !document->payload.sync.couchServer.empty()) {
             text = document->payload.sync.couchServer;
             account.user = document->payload.sync.couchUser;
-            platform::SecretServiceKeychain keychain(AppController::bundleID());
+            platform::SecretServiceKeychain keychain(AppController::appID());
             account.password = keychain.read("couchdb-password").value_or("");
         }
     }
@@ -218,6 +218,8 @@ struct Mac {
     std::unique_ptr<core::SnippetStore> store;
     std::shared_ptr<CloudLibrarySync> engine;
     fs::path folder;
+    core::Subscription saved;
+    core::Subscription removed;
 };
 
 class Run {
@@ -310,16 +312,16 @@ private:
         mac.engine = makeEngine(*mac.store, mac.folder);
         mac.engine->log = [this, name](const std::string& line) { m_log.push_back(name + ": " + line); };
         std::weak_ptr<CloudLibrarySync> weak = mac.engine;
-        mac.store->onSaved = [weak](const auto& ids) {
+        mac.saved = mac.store->saved.subscribe([weak](const core::SnippetStore::GroupIDs& ids) {
             if (const auto engine = weak.lock()) {
                 engine->localSaved(ids);
             }
-        };
-        mac.store->onRemoved = [weak](const auto& ids) {
+        });
+        mac.removed = mac.store->removed.subscribe([weak](const core::SnippetStore::GroupIDs& ids) {
             if (const auto engine = weak.lock()) {
                 engine->localRemoved(ids);
             }
-        };
+        });
         return mac;
     }
 
