@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Statistics.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "LocalDays.h"
+#include "RecordFields.h"
+
+namespace typlark::app {
+
+namespace {
+
+using Rows = std::unordered_map<std::string, Statistics::Row>;
+
+Statistics::Row& rowFor(Rows& rows, std::string_view key)
+{
+    auto found = rows.find(std::string(key));
+    if (found == rows.end()) {
+        found = rows.emplace(std::string(key), Statistics::Row{std::string(key), std::string(key), 0, 0}).first;
+    }
+    return found->second;
+}
+
+std::vector<Statistics::Row> ranked(Rows&& rows)
+{
+    std::vector<Statistics::Row> list;
+    list.reserve(rows.size());
+    for (auto& [key, row] : rows) {
+        list.push_back(std::move(row));
+    }
+    std::sort(list.begin(), list.end(),
+              [](const auto& a, const auto& b) { return a.count != b.count ? a.count > b.count : a.key < b.key; });
+    return list;
+}
+
+bool nonEmpty(const std::optional<std::string_view>& text)
+{
+    return text && !text->empty();
+}
+
+} // namespace
+
+Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const std::vector<core::Snippet>& snippets,
+                             core::Date since)
+{
+    Statistics stats;
+    Rows bySnippet;
+    Rows byApp;
+    Rows byStrategy;
+    std::vector<double> durations;
+    std::set<std::string, std::less<>> used;
+    DayKeyer days;
+
+    for (const auto& entry : entries) {
+        if (RecordFields::text(entry, "kind") != std::optional<std::string_view>("expansion")) {
+            continue;
+        }
+        const auto at = RecordFields::timestamp(entry);
+        if (!at || *at < since) {
+            continue;
+        }
+        const auto outcome = RecordFields::text(entry, "outcome");
+        if (!outcome) {
+            continue;
+        }
+        if (*outcome == "near-miss") {
+            ++stats.nearMisses;
+            continue;
+        }
+        if (*outcome == "failed") {
+            ++stats.failures;
+            continue;
+        }
+        if (*outcome != "inserted") {
+            continue;
+        }
+        ++stats.expansions;
+        const std::int64_t typed = RecordFields::count(entry, "abbreviationLength").value_or(0);
+        const std::int64_t inserted = RecordFields::count(entry, "expansionLength").value_or(0);
+        stats.charactersTyped += typed;
+        stats.charactersInserted += inserted;
+        if (const auto ms = RecordFields::milliseconds(entry, "ms"); ms && *ms > 0) {
+            durations.push_back(*ms);
+        }
+        ++stats.days[days.startOfDay(*at)];
+
+        if (const auto id = RecordFields::text(entry, "snippetID"); nonEmpty(id)) {
+            used.emplace(*id);
+            const auto label = RecordFields::text(entry, "label");
+            auto& row = rowFor(bySnippet, *id);
+            row.count += 1;
+            row.characters += inserted;
+            row.label = nonEmpty(label) ? std::string(*label) : "Untitled";
+        }
+        if (const auto app = RecordFields::text(entry, "app"); nonEmpty(app)) {
+            auto& row = rowFor(byApp, *app);
+            row.count += 1;
+            row.characters += inserted;
+        }
+        if (const auto strategy = RecordFields::text(entry, "strategy"); nonEmpty(strategy) && *strategy != "none") {
+            auto& row = rowFor(byStrategy, *strategy);
+            row.count += 1;
+            row.characters += inserted;
+        }
+    }
+
+    stats.bySnippet = ranked(std::move(bySnippet));
+    stats.byApp = ranked(std::move(byApp));
+    stats.byStrategy = ranked(std::move(byStrategy));
+
+    std::sort(durations.begin(), durations.end());
+    if (!durations.empty()) {
+        stats.medianMilliseconds = durations[durations.size() / 2];
+        stats.slowestMilliseconds = durations.back();
+    }
+
+    for (const auto& snippet : snippets) {
+        if (!stats.libraryStarted || snippet.createdAt < *stats.libraryStarted) {
+            stats.libraryStarted = snippet.createdAt;
+        }
+        if (snippet.expansionCount == 0 && !snippet.abbreviation.empty() && !used.contains(snippet.id.toString())) {
+            stats.unused.push_back(snippet);
+        }
+    }
+    std::stable_sort(stats.unused.begin(), stats.unused.end(),
+                     [](const auto& a, const auto& b) { return a.createdAt < b.createdAt; });
+    return stats;
+}
+
+bool Statistics::showsUnused(core::Date now) const
+{
+    if (!libraryStarted) {
+        return false;
+    }
+    // Seven calendar days back from this moment, not 7 × 24 hours.
+    const core::Date day = LocalDays::startOfDay(now);
+    const core::Date weekAgo = LocalDays::addDays(day, -7) + (now - day);
+    return *libraryStarted <= weekAgo;
+}
+
+std::optional<std::pair<core::Date, std::int64_t>> Statistics::busiestDay() const
+{
+    std::optional<std::pair<core::Date, std::int64_t>> best;
+    for (const auto& [day, count] : days) {
+        if (!best || count > best->second) {
+            best = {day, count};
+        }
+    }
+    return best;
+}
+
+} // namespace typlark::app
