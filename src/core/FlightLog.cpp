@@ -256,9 +256,17 @@ void FlightLog::rotate()
     (void)AtomicFile::renameNoReplace(logFile(), rotatedFile(1));
 }
 
-std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& kinds) const
+std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& kinds, std::optional<Date> since) const
 {
     std::vector<fs::path> paths = rotatedFiles();
+    if (since) {
+        // A rotated log is no longer written to: its last change is when its
+        // newest event went in.
+        std::erase_if(paths, [&since](const fs::path& path) {
+            struct stat st {};
+            return ::stat(path.c_str(), &st) == 0 && dateFromSeconds(double(st.st_mtim.tv_sec) + 1) < *since;
+        });
+    }
     std::reverse(paths.begin(), paths.end());
     paths.push_back(logFile());
 

@@ -62,7 +62,11 @@ public:
 
     // Every decodable event, oldest file first and in line order. With a set
     // of kinds, drops only events whose "kind" is a known word outside it.
-    std::vector<nlohmann::json> entries(const std::optional<std::set<FlightKind>>& kinds = std::nullopt) const;
+    // With `since`, a rotated log last written before it is not read at all:
+    // every event in it is older (events of that age may still come back
+    // from the files that are read).
+    std::vector<nlohmann::json> entries(const std::optional<std::set<FlightKind>>& kinds = std::nullopt,
+                                        std::optional<Date> since = std::nullopt) const;
 
     // Deletes rotated logs last modified before the cutoff and current-log
     // events whose "ts" is before it; returns how many went. Days below 1 do

@@ -241,6 +241,15 @@ std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set
     }
 }
 
+std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set<Kind>>& kinds, Date since) const noexcept
+{
+    try {
+        return m_log.entries(kinds, since);
+    } catch (...) {
+        return {};
+    }
+}
+
 std::int64_t FlightRecorder::sweep(std::int64_t days, Date now) noexcept
 {
     if (days < 1) {

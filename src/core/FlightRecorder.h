@@ -105,6 +105,9 @@ public:
     // Every readable event, oldest first; with kinds, events of other known
     // kinds are left out. Reads without the lock.
     std::vector<nlohmann::json> entries(const std::optional<std::set<Kind>>& kinds = std::nullopt) const noexcept;
+    // The same, leaving out the rotated logs last written before `since`:
+    // what a window showing the days from `since` on reads.
+    std::vector<nlohmann::json> entries(const std::optional<std::set<Kind>>& kinds, Date since) const noexcept;
 
     // Removes events older than the given days; returns how many went.
     std::int64_t sweep(std::int64_t days, Date now) noexcept;

@@ -289,6 +289,24 @@ TEST(FlightRecorderEntries, ReadsOldestFileFirstAndFiltersOnlyKnownOtherKinds)
     EXPECT_EQ(numbers(r.recorder.entries(std::set<FlightKind>{})), (std::vector<int>{3, 4, 5}));
 }
 
+TEST(FlightRecorderEntries, SinceSkipsOnlyRotatedLogsLastWrittenBeforeIt)
+{
+    Recorder r;
+    const Date since = *parseIso8601("2025-03-20T00:00:00Z");
+    fs::create_directories(r.diagnostics());
+    writeFile(r.rotated(2), "{\"n\":1}\n");
+    writeFile(r.rotated(1), "{\"n\":2}\n");
+    writeFile(r.recorder.logFile(), "{\"n\":3}\n");
+    setModified(r.rotated(2), since - std::chrono::hours(2));
+    setModified(r.rotated(1), since - std::chrono::milliseconds(500)); // within its last second: kept
+    setModified(r.recorder.logFile(), since - std::chrono::hours(48)); // the current log is always read
+    std::vector<int> numbers;
+    for (const auto& e : r.recorder.entries(std::nullopt, since)) {
+        numbers.push_back(e["n"].get<int>());
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{2, 3}));
+}
+
 TEST(FlightRecorderEntries, MissingFilesGiveNothing)
 {
     Recorder r;

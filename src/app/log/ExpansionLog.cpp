@@ -2,6 +2,7 @@
 #include "ExpansionLog.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 #include "app/statistics/EngineWords.h"
@@ -17,6 +18,22 @@ namespace {
 // Between the searched texts of one entry, so a needle never matches across
 // two of them; a typed filter cannot hold it.
 constexpr char separator = '\x1f';
+
+// Lower-cases ASCII by hand, the rest through ICU: nearly every log line is
+// plain ASCII, and a reload lower-cases every line.
+std::string lowered(const std::string& text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out = text;
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    }
+    return core::unicode::lowercased(text);
+}
 
 } // namespace
 
@@ -47,21 +64,26 @@ void ExpansionLog::reload(const std::vector<nlohmann::json>& records, std::int64
     m_days.reserve(m_entries.size());
     m_haystacks.reserve(m_entries.size());
     DayKeyer keyer;
+    std::map<std::string, std::string, std::less<>> names; // one lookup per application
     for (const auto& entry : m_entries) {
         m_days.push_back(keyer.startOfDay(entry.at));
+        auto name = names.find(entry.app);
+        if (name == names.end()) {
+            name = names.emplace(entry.app, m_appName(entry.app)).first;
+        }
         std::string hay;
-        for (const std::string& part : {entry.label, m_appName(entry.app), entry.app, entry.outcome, outcomeWord(entry),
-                                        entry.reason.value_or("")}) {
+        for (const std::string& part :
+             {entry.label, name->second, entry.app, entry.outcome, outcomeWord(entry), entry.reason.value_or("")}) {
             hay += part;
             hay += separator;
         }
-        m_haystacks.push_back(core::unicode::lowercased(hay));
+        m_haystacks.push_back(lowered(hay));
     }
 }
 
 std::vector<std::size_t> ExpansionLog::visible() const
 {
-    const std::string needle = core::unicode::lowercased(search);
+    const std::string needle = lowered(search);
     std::vector<std::size_t> out;
     out.reserve(m_entries.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i) {

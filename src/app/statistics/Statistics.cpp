@@ -12,11 +12,17 @@ namespace typlark::app {
 
 namespace {
 
-using Rows = std::unordered_map<std::string, Statistics::Row>;
+// Looks rows up by a view into the record, so no key is copied until a row
+// is new.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using Rows = std::unordered_map<std::string, Statistics::Row, KeyHash, std::equal_to<>>;
 
 Statistics::Row& rowFor(Rows& rows, std::string_view key)
 {
-    auto found = rows.find(std::string(key));
+    auto found = rows.find(key);
     if (found == rows.end()) {
         found = rows.emplace(std::string(key), Statistics::Row{std::string(key), std::string(key), 0, 0}).first;
     }
@@ -50,7 +56,6 @@ Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const s
     Rows byApp;
     Rows byStrategy;
     std::vector<double> durations;
-    std::set<std::string, std::less<>> used;
     DayKeyer days;
 
     for (const auto& entry : entries) {
@@ -87,7 +92,6 @@ Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const s
         ++stats.days[days.startOfDay(*at)];
 
         if (const auto id = RecordFields::text(entry, "snippetID"); nonEmpty(id)) {
-            used.emplace(*id);
             const auto label = RecordFields::text(entry, "label");
             auto& row = rowFor(bySnippet, *id);
             row.count += 1;
@@ -106,6 +110,10 @@ Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const s
         }
     }
 
+    std::set<std::string, std::less<>> bySnippetUsed;
+    for (const auto& [key, row] : bySnippet) {
+        bySnippetUsed.insert(key);
+    }
     stats.bySnippet = ranked(std::move(bySnippet));
     stats.byApp = ranked(std::move(byApp));
     stats.byStrategy = ranked(std::move(byStrategy));
@@ -120,7 +128,9 @@ Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const s
         if (!stats.libraryStarted || snippet.createdAt < *stats.libraryStarted) {
             stats.libraryStarted = snippet.createdAt;
         }
-        if (snippet.expansionCount == 0 && !snippet.abbreviation.empty() && !used.contains(snippet.id.toString())) {
+        // A snippet with a row in range has fired.
+        if (snippet.expansionCount == 0 && !snippet.abbreviation.empty()
+            && !bySnippetUsed.contains(snippet.id.toString())) {
             stats.unused.push_back(snippet);
         }
     }
