@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+
+#include "app/log/ExpansionLogWindow.h"
+#include "app/log/LogListView.h"
+#include "app/statistics/LocalDays.h"
+#include "ui/Appearance.h"
+
+using namespace typlark;
+using app::ExpansionLogWindow;
+using nlohmann::json;
+
+namespace {
+
+// A week of expansions ending at a fixed "now", in the test's own zone.
+struct Week {
+    core::Date now = *core::parseIso8601("2025-03-07T15:30:00Z");
+    core::Settings settings;
+    std::vector<json> records;
+    std::vector<std::optional<core::Uuid>> opened;
+    std::vector<QUrl> links;
+    int reads = 0;
+
+    Week()
+    {
+        const char* labels[] = {"Email signature", "Street address", "Meeting link", "Thanks a lot", "Bug template"};
+        const char* apps[] = {"org.gnome.TextEditor", "debian-xterm", "firefox-esr"};
+        const char* strategies[] = {"AXReplace", "KeyEvents", "Pasteboard"};
+        for (int day = 6; day >= 0; --day) {
+            for (int i = 0; i < 4; ++i) {
+                const core::Date at = now - std::chrono::hours(24 * day) - std::chrono::minutes(47 * (4 - i));
+                json r = {{"ts", core::iso8601Millis(at)},
+                          {"kind", "expansion"},
+                          {"message", "m"},
+                          {"outcome", "inserted"},
+                          {"label", labels[(day + i) % 5]},
+                          {"app", apps[(day + i) % 3]},
+                          {"strategy", strategies[(day * 2 + i) % 3]},
+                          {"expansionLength", 20 + 13 * i},
+                          {"snippetID", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}};
+                if (i == 1 && day % 2 == 0) {
+                    r["outcome"] = "near-miss";
+                    r["key"] = "Space";
+                    r["fires"] = "Tab";
+                    r.erase("expansionLength");
+                }
+                if (i == 2 && day == 0) {
+                    r["outcome"] = "undo-inserted";
+                }
+                if (i == 3 && day == 1) {
+                    r["outcome"] = "failed";
+                    r["reason"] = "the text field stopped answering while the snippet was pasted";
+                }
+                records.push_back(r);
+            }
+        }
+    }
+
+    ExpansionLogWindow::Dependencies deps()
+    {
+        ExpansionLogWindow::Dependencies d;
+        d.records = [this](core::Date) {
+            ++reads;
+            return records;
+        };
+        d.settings = [this] { return settings; };
+        d.appName = [](const std::string& id) {
+            return id == "org.gnome.TextEditor" ? std::string("Text Editor") : id;
+        };
+        d.showEditor = [this](const std::optional<core::Uuid>& id) { opened.push_back(id); };
+        d.inAppLinks = [this](const QUrl& url) { links.push_back(url); };
+        d.now = [this] { return now; };
+        return d;
+    }
+};
+
+void save(QWidget& w, const QString& name)
+{
+    QDir().mkpath(TYPLARK_TEST_OUTPUT);
+    w.grab().save(QStringLiteral(TYPLARK_TEST_OUTPUT "/") + name);
+}
+
+} // namespace
+
+TEST(ExpansionLogWindow, ShowsTheRangeWithCountAndEmptyStates)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    Week week;
+    ExpansionLogWindow window(week.deps());
+    window.show();
+    EXPECT_EQ(week.reads, 1);
+    EXPECT_EQ(window.countText(), "4 of 4");
+    EXPECT_EQ(window.emptyTitle(), "");
+
+    window.setRange(7);
+    EXPECT_EQ(week.reads, 2);
+    EXPECT_EQ(window.countText(), "28 of 28");
+
+    window.setShowSkipped(false);
+    EXPECT_EQ(window.countText(), "23 of 28"); // near misses and the failure hidden; the undo stays
+    window.setSearch(QStringLiteral("no such thing"));
+    EXPECT_EQ(window.countText(), "0 of 28");
+    EXPECT_EQ(window.emptyTitle(), "Nothing matches that filter.");
+    window.setSearch(QString());
+    window.setShowSkipped(true);
+    EXPECT_EQ(week.reads, 2) << "filtering never reads the log";
+
+    // A retention of 3 days with 7 picked: a note, and only 3 days read.
+    week.settings.logRetentionDays = 3;
+    window.settingsChanged();
+    EXPECT_EQ(week.reads, 3);
+    ASSERT_TRUE(window.retentionNote());
+    EXPECT_EQ(*window.retentionNote(),
+              "The log keeps 3 days, so this shows 3 days. [Change](typlark://settings/expansion)");
+    EXPECT_EQ(window.countText(), "12 of 12");
+
+    week.records.clear();
+    window.reload();
+    EXPECT_EQ(window.emptyTitle(), "Nothing expanded in the last 3 days.");
+}
+
+TEST(ExpansionLogWindow, LabelOpensTheEditor)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    Week week;
+    ExpansionLogWindow window(week.deps());
+    window.show();
+    auto* list = window.list();
+    list->doItemsLayout();
+    // Row 0 is the TODAY heading; row 1 the newest entry.
+    const QModelIndex index = list->model()->index(1, 0);
+    const QRect rowRect = list->visualRect(index);
+    const auto& entry = window.model().entries().at(list->rows().at(1).entry);
+    const auto geometry = list->delegate().entryGeometry(rowRect, entry);
+    const QPoint at = geometry.label.center().toPoint();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QApplication::sendEvent(list->viewport(), &release);
+    ASSERT_EQ(week.opened.size(), 1u);
+    EXPECT_EQ(week.opened[0], core::Uuid::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+}
+
+TEST(ExpansionLogWindow, Screenshots)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    for (const auto appearance : {ui::Appearance::Light, ui::Appearance::Dark}) {
+        const QString suffix = appearance == ui::Appearance::Light ? "light" : "dark";
+        Week week;
+        week.settings.logRetentionDays = 3;
+        ExpansionLogWindow window(week.deps());
+        ui::applyAppearance(window, appearance);
+        window.resize(760, 620);
+        window.show();
+        window.setRange(7);
+        QApplication::processEvents();
+        save(window, "expansion-log-week-" + suffix + ".png");
+
+        week.records.clear();
+        week.settings.logRetentionDays = 30;
+        window.setRange(1);
+        window.reload();
+        QApplication::processEvents();
+        save(window, "expansion-log-empty-" + suffix + ".png");
+    }
+}
