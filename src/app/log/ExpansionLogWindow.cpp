@@ -264,7 +264,7 @@ QWidget* ExpansionLogWindow::howToFill() const
     const core::Terminators keys = m_deps.settings().terminators;
     const auto single = ExpansionLog::singleKey(keys);
     const std::string markup = single ? "[[" + *single + "]]" : keys.keysMarkup();
-    auto* detail = new QWidget;
+    auto* detail = new QWidget(m_empty); // in the window, so it takes the window's appearance
     auto* column = new QVBoxLayout(detail);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

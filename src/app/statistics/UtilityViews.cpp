@@ -108,6 +108,11 @@ void paintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& color)
         p.drawLine(at(0.3, 0.1), at(0.9, 0.1));
         p.drawLine(at(0.9, 0.1), at(0.9, 0.7));
         break;
+    case Glyph::app:
+        p.drawRoundedRect(box.adjusted(s * 0.1, s * 0.1, -s * 0.1, -s * 0.1), s * 0.22, s * 0.22);
+        p.drawLine(at(0.35, 0.5), at(0.65, 0.5));
+        p.drawLine(at(0.5, 0.35), at(0.5, 0.65));
+        break;
     case Glyph::clock:
         p.drawEllipse(box.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08));
         p.drawLine(at(0.5, 0.5), at(0.5, 0.25));

@@ -23,7 +23,7 @@ QWidget* utilityColumn(QWidget* content, int width, QWidget* parent = nullptr);
 std::pair<int, int> utilityColumnSpan(int available, int width);
 
 // The small glyphs the utility windows draw themselves.
-enum class Glyph { reload, clear, magnifier, expansions, saved, typed, snippets, clock };
+enum class Glyph { reload, clear, magnifier, expansions, saved, typed, snippets, clock, app };
 void paintGlyph(QPainter& painter, Glyph glyph, const QRectF& rect, const QColor& color);
 
 // A glyph as a widget of a fixed size, in a colour token.
