@@ -169,6 +169,21 @@ void ExpansionLogWindow::build()
 
     m_stack = new QStackedWidget(this);
     m_list = new LogListView(m_stack);
+    m_list->rows().describe = [this](const LogListRow& row) {
+        const core::Date now = m_deps.now();
+        if (row.kind == LogListRow::Kind::heading) {
+            return q(ExpansionLog::dayTitle(row.day, now, *m_format));
+        }
+        const LogEntry& entry = m_log.entries().at(row.entry);
+        std::string text = m_format->time(entry.at) + " " + entry.label + " in " + m_log.appName(entry.app);
+        if (entry.reason && entry.outcome != "inserted") {
+            text += ", " + *entry.reason;
+        }
+        if (entry.length >= 1) {
+            text += ", " + std::to_string(entry.length) + " chars";
+        }
+        return q(text + ", " + ExpansionLog::outcomeWord(entry));
+    };
     m_list->delegate().onLabel = [this](const std::optional<core::Uuid>& id) {
         if (m_deps.showEditor) {
             m_deps.showEditor(id);

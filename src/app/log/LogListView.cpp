@@ -126,8 +126,12 @@ int LogListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-QVariant LogListModel::data(const QModelIndex&, int) const
+QVariant LogListModel::data(const QModelIndex& index, int role) const
 {
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && describe && index.isValid()
+        && index.row() < rowCount()) {
+        return describe(at(index.row()));
+    }
     return {};
 }
 

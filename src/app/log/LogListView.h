@@ -34,6 +34,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void set(std::vector<LogListRow> rows);
+    // The row as one line of text, for screen readers; made when asked.
+    std::function<QString(const LogListRow&)> describe;
     const LogListRow& at(int row) const { return m_rows.at(static_cast<std::size_t>(row)); }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
