@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAbstractButton>
 #include <functional>
 
 #include "app/windows/EscapableWindow.h"
@@ -29,7 +30,7 @@ protected:
 private:
     std::function<void()> m_stop;
     ui::TokenLabel* m_line;
-    class QAbstractButton* m_button;
+    QAbstractButton* m_button;
     bool m_finished = false;
 };
 
