@@ -286,6 +286,9 @@ void AppController::performStatusMenu(StatusMenuAction action)
     case StatusMenuAction::showProblem:
         showLog();
         break;
+    case StatusMenuAction::showStatistics:
+        showStatistics();
+        break;
     case StatusMenuAction::showWelcome:
         showWelcome(std::nullopt);
         break;

@@ -274,6 +274,7 @@ std::vector<StatusMenuRow> buildStatusMenuRows(const StatusMenuInputs& in)
     rows.push_back(command("New Snippet", "plus.square.on.square", StatusMenuAction::newSnippet, "Ctrl+N"));
     rows.push_back(command("Open Editor", "rectangle.and.pencil.and.ellipsis", StatusMenuAction::openEditor, "Ctrl+E"));
     rows.push_back(command("Expansion Log", "list.bullet.rectangle", StatusMenuAction::showLog));
+    rows.push_back(command("Statistics", "chart.bar", StatusMenuAction::showStatistics));
     rows.push_back(separator());
     rows.push_back(command("Welcome Tour\u2026", "hand.wave", StatusMenuAction::showWelcome));
     rows.push_back(command("Typlark Website", "globe", StatusMenuAction::openWebsite));

@@ -20,6 +20,7 @@ enum class StatusMenuAction {
     newSnippet,
     openEditor,
     showLog,
+    showStatistics,
     showWelcome,
     openWebsite,
     quit,
