@@ -48,10 +48,13 @@ class Keychain;
 class PermissionProbe;
 class ProcessDirectory;
 class SecureInputSource;
+class TextEditorLauncher;
 } // namespace typlark::platform
 
 namespace typlark::app {
 
+class BenchProgressWindow;
+class LatencyBenchRun;
 class LoginItem;
 class WindowRegistry;
 class DesktopExpansion;
@@ -328,6 +331,11 @@ private:
     std::unique_ptr<DesktopExpansion> m_expansion;
     // The areas use all of the above: they go before it, last made first.
     std::vector<std::unique_ptr<Area>> m_areas;
+    // The latency bench runs on the expansion's platform objects: it goes
+    // before them (AppControllerBench.cpp).
+    std::unique_ptr<platform::TextEditorLauncher> m_editorLauncher;
+    std::unique_ptr<LatencyBenchRun> m_bench;
+    std::unique_ptr<BenchProgressWindow> m_benchWindow;
 
     std::map<std::string, std::string> m_lastPermissionStatuses;
     std::optional<core::Date> m_lastSecureInputStart;

@@ -163,9 +163,4 @@ void AppController::markWelcomeSeen()
     record(core::FlightKind::window, "welcome window seen");
 }
 
-void AppController::runLatencyBench(const std::optional<std::string>& strategy)
-{
-    notAvailable("open: latency bench " + strategy.value_or("(every strategy)"));
-}
-
 } // namespace typlark::app

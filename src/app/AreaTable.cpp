@@ -9,8 +9,10 @@
 
 #include "editor/SnippetEditorArea.h"
 #include "import/ImportExportSheets.h"
+#include "log/LogArea.h"
 #include "palette/PaletteArea.h"
 #include "settings/SettingsWindowArea.h"
+#include "statistics/StatisticsArea.h"
 #include "suggestions/SuggestionsArea.h"
 #include "sync/SyncArea.h"
 #include "updates/UpdateCenter.h"
@@ -28,6 +30,8 @@ std::span<const AreaEntry> areaTable()
         {AreaKind::suggestions, &makeSuggestionsArea},
         {AreaKind::updates, &makeUpdatesArea},
         {AreaKind::welcome, &makeWelcomeArea},
+        {AreaKind::log, &makeLogArea},
+        {AreaKind::statistics, &makeStatisticsArea},
         // The settings window reaches into the areas above: made last, so it
         // is gone before any of them.
         {AreaKind::settings, &makeSettingsArea},

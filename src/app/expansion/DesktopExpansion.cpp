@@ -35,6 +35,8 @@ struct DesktopExpansion::Platform {
     std::unique_ptr<platform::Clipboard> clipboard;
     std::unique_ptr<platform::SoundPlayer> sounds;
     InputMethodProbe inputMethod;
+    const core::Clock* clock = nullptr;
+    core::Scheduler* scheduler = nullptr;
 };
 
 platform::FocusedElementSource* DesktopExpansion::focus() const
@@ -42,9 +44,27 @@ platform::FocusedElementSource* DesktopExpansion::focus() const
     return m_platform->focus.get();
 }
 
+std::unique_ptr<engine::ExpansionRouter> DesktopExpansion::routerFor(engine::Strategy strategy)
+{
+    auto& p = *m_platform;
+    std::unique_ptr<engine::ExpansionEngine> accessibility;
+    if (strategy == engine::Strategy::accessibility && p.focus) {
+        accessibility = std::make_unique<engine::AXReplaceEngine>(*p.focus, *p.scheduler, *p.clock);
+    }
+    return engine::ExpansionRouter::only(strategy, {*p.keys, *p.clipboard, *p.clock, *p.scheduler},
+                                         std::move(accessibility));
+}
+
+platform::ActiveApp& DesktopExpansion::activeApp()
+{
+    return *m_platform->activeApp;
+}
+
 DesktopExpansion::DesktopExpansion(Context context) : m_platform(std::make_unique<Platform>())
 {
     auto& p = *m_platform;
+    p.clock = &context.clock;
+    p.scheduler = &context.scheduler;
     std::uint32_t ourIdBase = 0;
     if (auto x11 = platform::X11KeyInjector::open(nullptr, &context.scheduler)) {
         ourIdBase = x11->clientIdBase();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/expansion/ExpansionController.h"
+#include "platform/ActiveApp.h"
 
 namespace typlark::app {
 
@@ -36,6 +37,10 @@ public:
     // The accessibility focus (the fill-in form opens at its caret); null
     // without an accessibility bus.
     platform::FocusedElementSource* focus() const;
+    // A router holding only that engine, on these platform objects (the
+    // latency bench times one engine at a time).
+    std::unique_ptr<engine::ExpansionRouter> routerFor(engine::Strategy strategy);
+    platform::ActiveApp& activeApp();
 
 private:
     struct Platform;

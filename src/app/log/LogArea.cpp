@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LogArea.h"
+
+#include "app/AppController.h"
+#include "app/log/ExpansionLogWindow.h"
+#include "app/windows/WindowRegistry.h"
+#include "core/FlightRecorder.h"
+#include "core/SnippetStore.h"
+
+namespace typlark::app {
+
+namespace {
+
+class LogArea final : public Area {
+public:
+    explicit LogArea(AppController& app)
+        : m_app(app)
+    {
+    }
+
+    AreaKind kind() const override { return AreaKind::log; }
+
+    void show() override
+    {
+        if (!m_window) {
+            ExpansionLogWindow::Dependencies d;
+            d.records = [this](core::Date since) {
+                return m_app.recorder().entries(std::set{core::FlightKind::expansion}, since);
+            };
+            d.settings = [this] { return m_app.store().settings(); };
+            // Application names come from the application catalogue once it
+            // is built; until then the id stands in.
+            d.appName = [](const std::string& id) { return id; };
+            d.showEditor = [this](const std::optional<core::Uuid>& id) { m_app.showEditor(id); };
+            d.inAppLinks = [this](const QUrl& url) { m_app.handleURL(url.toString()); };
+            m_window = std::make_unique<ExpansionLogWindow>(std::move(d));
+            m_settings = m_app.store().changed.subscribe([this](core::StoreChange change) {
+                if (change == core::StoreChange::settings && m_window && m_window->isVisible()) {
+                    m_window->settingsChanged();
+                }
+            });
+        }
+        if (auto* windows = m_app.windows()) {
+            windows->present(m_window.get());
+        } else {
+            m_window->show();
+        }
+        m_app.registerWindow("ExpansionLog", m_window.get());
+    }
+
+private:
+    AppController& m_app;
+    std::unique_ptr<ExpansionLogWindow> m_window;
+    core::Subscription m_settings;
+};
+
+} // namespace
+
+std::unique_ptr<Area> makeLogArea(AppController& app)
+{
+    return std::make_unique<LogArea>(app);
+}
+
+} // namespace typlark::app

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+#include "app/Area.h"
+
+namespace typlark::app {
+
+// The Expansion Log window, made on first use and kept.
+std::unique_ptr<Area> makeLogArea(AppController& app);
+
+} // namespace typlark::app

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The expansion log, the statistics and the latency bench in the real
+// typlark on the test desktop: expansions typed into a GTK entry and an
+// xterm show up under TODAY with their applications and are counted; the
+// bench runs against a scratch GTK editor made the desktop's default for
+// plain text, writes its report, and stops, typing nothing more, when
+// another window takes the focus.
+//   scripts/test-desktop.sh ctest -R app_log_end_to_end
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "DesktopHarness.h"
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string home;
+
+std::string libraryRoot()
+{
+    return home + "/data/Typlark";
+}
+
+std::string flightLog()
+{
+    return readFile(libraryRoot() + "/diagnostics/flight.jsonl").value_or("");
+}
+
+std::size_t count(const std::string& needle)
+{
+    const auto text = flightLog();
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+// ";sig" → "Best regards", Tab fires it.
+void makeLibrary()
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SnippetStore store(core::StoreLayout(libraryRoot()), 500ms, scheduler, clock);
+    ASSERT_TRUE(store.load());
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = "Mine";
+    core::Snippet sig;
+    sig.id = core::Uuid::random();
+    sig.label = "Signature";
+    sig.abbreviation = "sig";
+    sig.content = "Best regards";
+    group.snippets = {sig};
+    store.add(group);
+    store.editSettings([](core::Settings& s) { s.libraryPrefixMigrated = true; });
+    ASSERT_TRUE(store.flush());
+}
+
+// The names and texts AT-SPI gives for the window with this title.
+std::vector<std::string> accessibleTexts(const std::string& title)
+{
+    std::vector<std::string> lines;
+    waitUntil(
+        [&] {
+            const auto out = run(std::string("/usr/bin/python3 ") + TYPLARK_ATSPI_TEXTS + " Typlark '" + title + "'");
+            lines.clear();
+            if (!out) {
+                return false;
+            }
+            std::size_t start = 0;
+            while (start < out->size()) {
+                const auto end = out->find('\n', start);
+                lines.push_back(out->substr(start, end - start));
+                start = end == std::string::npos ? out->size() : end + 1;
+            }
+            return !lines.empty();
+        },
+        20s, 200ms);
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& needle)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+}
+
+class LogEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!std::getenv("DISPLAY")) {
+            return;
+        }
+        home = scratchDir("log-e2e-home");
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        unsetenv("TYPLARK_STORE_ROOT");
+        unsetenv("TYPLARK_OPEN");
+        // Qt applications expose their widgets to AT-SPI only when asked.
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        makeLibrary();
+        // The scratch editor is the desktop's default for plain text.
+        writeText(home + "/data/applications/org.typlark.ScratchEditor.desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=Scratch Editor\nExec=/usr/bin/python3 ")
+                      + TYPLARK_SCRATCH_EDITOR
+                      + " %f\nMimeType=text/plain;\nStartupWMClass=org.typlark.ScratchEditor\n");
+        writeText(home + "/config/mimeapps.list",
+                  "[Default Applications]\ntext/plain=org.typlark.ScratchEditor.desktop\n");
+        app = new ChildProcess({TYPLARK_EXECUTABLE});
+        ready = waitUntil([] { return flightLog().find("keystroke tap created (active)") != std::string::npos; }, 30s);
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        ASSERT_TRUE(ready) << "typlark never started its keyboard listener:\n" << flightLog();
+        user = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(user);
+    }
+
+    // A second copy hands its request to the running one and exits.
+    static void open(const std::string& request)
+    {
+        if (request.starts_with("typlark://")) {
+            ChildProcess second({TYPLARK_EXECUTABLE, request});
+            waitUntil([&] { return second.exited(); }, 20s);
+        } else {
+            setenv("TYPLARK_OPEN", request.c_str(), 1);
+            ChildProcess second({TYPLARK_EXECUTABLE});
+            unsetenv("TYPLARK_OPEN");
+            waitUntil([&] { return second.exited(); }, 20s);
+        }
+    }
+
+    void expandIn(const std::vector<std::string>& command, const std::string& title, const std::string& output)
+    {
+        ChildProcess target(command);
+        const auto window = waitForWindow(title, &target);
+        ASSERT_TRUE(window) << title;
+        ASSERT_TRUE(focusWindow(*window));
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s)) << title;
+        const auto before = count("\"outcome\":\"inserted\"");
+        ASSERT_TRUE(user->typeText(";sig", 2ms));
+        user->sync();
+        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(user->pressKey(platform::keysym::tab, 0, 2ms));
+        user->sync();
+        ASSERT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > before; }, 15s)) << flightLog();
+    }
+
+    static inline ChildProcess* app = nullptr;
+    static inline bool ready = false;
+    std::unique_ptr<platform::X11KeyInjector> user;
+};
+
+} // namespace
+
+TEST_F(LogEndToEnd, ExpansionsShowUnderTodayWithTheirApplicationsAndAreCounted)
+{
+    const std::string dir = scratchDir("log-e2e-targets");
+    const std::string gtkTitle = "typlark-log-gtk-" + std::to_string(::getpid());
+    expandIn({"/usr/bin/python3", TYPLARK_GTK_TARGET, gtkTitle, dir + "/gtk.txt"}, gtkTitle, dir + "/gtk.txt");
+    const std::string xtermTitle = "typlark-log-xterm-" + std::to_string(::getpid());
+    expandIn({"xterm", "-title", xtermTitle, "-u8", "-e", TYPLARK_XTERM_TARGET, dir + "/xterm.txt"}, xtermTitle,
+             dir + "/xterm.txt");
+
+    // The applications the records name.
+    std::vector<std::string> apps;
+    for (const auto& line : [] {
+             std::vector<nlohmann::json> out;
+             std::istringstream in(flightLog());
+             for (std::string l; std::getline(in, l);) {
+                 auto j = nlohmann::json::parse(l, nullptr, false);
+                 if (!j.is_discarded() && j.value("outcome", "") == "inserted") {
+                     out.push_back(j);
+                 }
+             }
+             return out;
+         }()) {
+        apps.push_back(line.value("app", ""));
+    }
+    ASSERT_EQ(apps.size(), 2u) << flightLog();
+
+    open("typlark://log");
+    ASSERT_TRUE(waitForWindow("Expansion Log")) << flightLog();
+    const auto log = accessibleTexts("Expansion Log");
+    EXPECT_TRUE(contains(log, "TODAY")) << ::testing::PrintToString(log);
+    for (const auto& appID : apps) {
+        EXPECT_TRUE(contains(log, "Signature in " + appID)) << appID << "\n" << ::testing::PrintToString(log);
+    }
+    EXPECT_TRUE(contains(log, "2 of 2")) << ::testing::PrintToString(log);
+
+    open("statistics");
+    ASSERT_TRUE(waitForWindow("Statistics")) << flightLog();
+    const auto stats = accessibleTexts("Statistics");
+    const auto tile = std::find(stats.begin(), stats.end(), "EXPANSIONS");
+    ASSERT_NE(tile, stats.end()) << ::testing::PrintToString(stats);
+    ASSERT_NE(tile + 1, stats.end());
+    EXPECT_EQ(*(tile + 1), "2") << ::testing::PrintToString(stats);
+    EXPECT_TRUE(contains(stats, "Signature")) << ::testing::PrintToString(stats);
+}
+
+TEST_F(LogEndToEnd, TheBenchMeasuresInTheScratchEditorAndWritesItsReport)
+{
+    const std::string report = libraryRoot() + "/diagnostics/bench-latency.json";
+    std::filesystem::remove(report);
+    open("bench:Pasteboard");
+    const auto editor = waitForWindow("typlark-bench.txt - Scratch Editor", nullptr, 30s);
+    ASSERT_TRUE(editor) << flightLog();
+    ASSERT_TRUE(focusWindow(*editor));
+    ASSERT_TRUE(waitUntil([] { return count("latency bench finished") > 0; }, 240s)) << flightLog();
+    EXPECT_EQ(count("latency bench finished: 121 trials"), 1u) << flightLog();
+    const auto text = readFile(report);
+    ASSERT_TRUE(text) << flightLog();
+    const auto json = nlohmann::json::parse(*text);
+    EXPECT_EQ(json["target"], "org.typlark.ScratchEditor");
+    ASSERT_EQ(json["cells"].size(), 7u);
+    for (const auto& cell : json["cells"]) {
+        EXPECT_EQ(cell["strategy"], "Pasteboard");
+        EXPECT_EQ(cell["failures"], 0) << cell.dump();
+    }
+    run("xdotool search --name 'typlark-bench.txt - Scratch Editor' windowkill");
+}
+
+TEST_F(LogEndToEnd, FocusingAnotherWindowStopsTheBenchWithNothingTypedThere)
+{
+    const std::string dir = scratchDir("log-e2e-bystander");
+    const std::string title = "typlark-bench-bystander-" + std::to_string(::getpid());
+    const std::string output = dir + "/bystander.txt";
+    ChildProcess bystander({"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output});
+    const auto other = waitForWindow(title, &bystander);
+    ASSERT_TRUE(other);
+
+    const auto stopsBefore = count("scratch document lost focus");
+    const auto finishedBefore = count("latency bench finished");
+    open("bench:KeyEvents");
+    const auto editor = waitForWindow("typlark-bench.txt - Scratch Editor", nullptr, 30s);
+    ASSERT_TRUE(editor) << flightLog();
+    ASSERT_TRUE(focusWindow(*editor));
+    // Between two trials (the third typed and taken back), another window
+    // takes the focus.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(runtime);
+    const std::string mirror = std::string(runtime) + "/typlark/typlark-bench.txt.mirror";
+    ASSERT_TRUE(waitUntil([] { return count("trial 3 of 25") > 0; }, 60s)) << flightLog();
+    ASSERT_TRUE(waitUntil([&] { return !readFile(mirror).value_or("").empty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return readFile(mirror).value_or("?").empty(); }, 10s));
+    ASSERT_TRUE(focusWindow(*other));
+    ASSERT_TRUE(waitUntil([&] { return count("scratch document lost focus") > stopsBefore; }, 20s)) << flightLog();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(readFile(output).value_or("?"), "");
+    EXPECT_EQ(count("latency bench finished"), finishedBefore);
+    run("xdotool search --name 'typlark-bench.txt - Scratch Editor' windowkill");
+}
