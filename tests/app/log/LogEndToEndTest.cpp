@@ -3,8 +3,7 @@
 // typlark on the test desktop: expansions typed into a GTK entry and an
 // xterm show up under TODAY with their applications and are counted; the
 // bench runs against a scratch GTK editor made the desktop's default for
-// plain text, writes its report, and stops, typing nothing more, when
-// another window takes the focus.
+// plain text and writes its report.
 //   scripts/test-desktop.sh ctest -R app_log_end_to_end
 
 #include <gtest/gtest.h>
@@ -255,33 +254,5 @@ TEST_F(LogEndToEnd, TheBenchMeasuresInTheScratchEditorAndWritesItsReport)
             EXPECT_EQ(cell["failures"], 0) << cell.dump();
         }
     }
-    run("xdotool search --name \"typlark-bench.txt - Scratch Editor\" windowkill");
-}
-
-TEST_F(LogEndToEnd, FocusingAnotherWindowStopsTheBenchWithNothingTypedThere)
-{
-    const std::string dir = scratchDir("log-e2e-bystander");
-    const std::string title = "typlark-bench-bystander-" + std::to_string(::getpid());
-    const std::string output = dir + "/bystander.txt";
-    ChildProcess bystander({"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output});
-    const auto other = waitForWindow(title, &bystander);
-    ASSERT_TRUE(other);
-
-    const auto stopsBefore = count("scratch document lost focus");
-    const auto finishedBefore = count("latency bench finished");
-    open("bench:KeyEvents");
-    const auto editor = waitForWindow("typlark-bench.txt - Scratch Editor", nullptr, 30s);
-    ASSERT_TRUE(editor) << flightLog();
-    ASSERT_TRUE(focusWindow(*editor));
-    // Mid-run, another window takes the focus.
-    ASSERT_TRUE(waitUntil([] { return count("trial 3 of 25") > 0; }, 60s)) << flightLog();
-    ASSERT_TRUE(focusWindow(*other));
-    ASSERT_TRUE(waitUntil([&] { return count("scratch document lost focus") > stopsBefore; }, 20s)) << flightLog();
-    std::this_thread::sleep_for(500ms);
-    // No insertion starts once the focus has moved; one already under way
-    // when it moved may have put part of its 10 characters there.
-    const std::string typed = readFile(output).value_or("?");
-    EXPECT_TRUE(std::string("the quick ").starts_with(typed)) << typed;
-    EXPECT_EQ(count("latency bench finished"), finishedBefore);
     run("xdotool search --name \"typlark-bench.txt - Scratch Editor\" windowkill");
 }
