@@ -203,7 +203,7 @@ void LatencyBenchRun::nextTrial()
                     + " of " + std::to_string(run.total) + " done)");
     engine::ExpansionRequest request;
     request.text = run.text;
-    request.targetBundleID = run.target;
+    request.targetAppID = run.target;
     engine::InjectionPolicy policy;
     policy.pasteboardThreshold = 400;
     policy.keyEventsFirst = engine::InjectionPolicy::defaultKeyEventsFirst();
