@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/check-format.sh
 bash scripts/build.sh
 
 # Benchmarks are run by hand for figures; here each runs once, briefly, on

@@ -51,11 +51,16 @@ void replaceInQtField(benchmark::State& state, const char* field)
     }
     const std::string focus = "timeout 10 xdotool windowfocus --sync " + ready.substr(6);
     const std::string before = "Dear Sam, ;sig";
-    const std::string set = std::string("set ") + field + " "
-                            + std::to_string(core::unicode::utf16Length(before)) + " " + hex(before);
+    const std::string set = std::string("set ") + field + " " + std::to_string(core::unicode::utf16Length(before)) + " "
+        + hex(before);
     if (std::system(focus.c_str()) != 0 || qt.ask(set) != "ok"
         || qt.ask(std::string("focus ") + field) != std::string("focused ") + field
-        || !pumpUntil([&] { auto e = tracker.current(); return e && e->value() == before; }, 10s)) {
+        || !pumpUntil(
+            [&] {
+                auto e = tracker.current();
+                return e && e->value() == before;
+            },
+            10s)) {
         state.SkipWithError("the Qt field did not take focus");
         return;
     }

@@ -143,8 +143,8 @@ int main(int argc, char** argv)
     d.output = dir + "/field.txt";
     d.target = std::make_unique<testing::ChildProcess>(std::vector<std::string>{TYPLARK_QT_TARGET, title, d.output});
     const auto window = testing::waitForWindow(title, d.target.get());
-    if (!window || !testing::focusWindow(*window) ||
-        !testing::waitUntil([&] { return std::filesystem::exists(d.output + ".focus"); }, 10s)) {
+    if (!window || !testing::focusWindow(*window)
+        || !testing::waitUntil([&] { return std::filesystem::exists(d.output + ".focus"); }, 10s)) {
         std::cerr << "the target window did not come up\n";
         return 1;
     }

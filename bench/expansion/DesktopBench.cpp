@@ -172,8 +172,8 @@ void BM_WholeExpansion(benchmark::State& state)
     const std::string title = "typlark-bench-expansion-" + std::to_string(::getpid());
     e.target = std::make_unique<testing::ChildProcess>(std::vector<std::string>{TYPLARK_QT_TARGET, title, e.output});
     const auto window = testing::waitForWindow(title, e.target.get());
-    if (!window || !testing::focusWindow(*window) ||
-        !testing::waitUntil([&] { return std::filesystem::exists(e.output + ".focus"); }, 10s)) {
+    if (!window || !testing::focusWindow(*window)
+        || !testing::waitUntil([&] { return std::filesystem::exists(e.output + ".focus"); }, 10s)) {
         state.SkipWithError("the target window did not come up");
         return;
     }
@@ -192,8 +192,8 @@ void BM_WholeExpansion(benchmark::State& state)
         spinUntil([&] { return fieldText(e) == text; }, 10s);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         if (fieldText(e) != text) {
-            const auto why = "the snippet did not arrive: " + fieldText(e) + " (" +
-                             controller.lastOutcome().value_or("no outcome") + ")";
+            const auto why = "the snippet did not arrive: " + fieldText(e) + " ("
+                + controller.lastOutcome().value_or("no outcome") + ")";
             for (const auto& entry : e.recorder->entries()) {
                 std::cerr << entry.dump() << "\n";
             }

@@ -73,5 +73,3 @@ void BM_TapPerKey(benchmark::State& state)
 BENCHMARK(BM_TapPerKey);
 
 } // namespace
-
-

@@ -15,13 +15,15 @@ using namespace typlark::matcher;
 namespace {
 
 const std::vector<std::string> kWords = {
-    "the", "of", "and", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are", "as", "with", "his",
-    "they", "at", "be", "this", "have", "from", "or", "one", "had", "by", "word", "but", "not", "what", "all", "were",
-    "we", "when", "your", "can", "said", "there", "use", "an", "each", "which", "she", "do", "how", "their", "if",
-    "will", "up", "other", "about", "out", "many", "then", "them", "these", "so", "some", "her", "would", "make",
-    "like", "him", "into", "time", "has", "look", "two", "more", "write", "go", "see", "number", "no", "way", "could",
-    "people", "my", "than", "first", "water", "been", "call", "who", "oil", "its", "now", "find", "long", "down",
-    "day", "did", "get", "come", "made", "may", "part", "meeting", "regards", "thanks", "address", "invoice",
+    "the",   "of",     "and",     "to",      "in",     "is",      "you",     "that", "it",    "he",    "was",   "for",
+    "on",    "are",    "as",      "with",    "his",    "they",    "at",      "be",   "this",  "have",  "from",  "or",
+    "one",   "had",    "by",      "word",    "but",    "not",     "what",    "all",  "were",  "we",    "when",  "your",
+    "can",   "said",   "there",   "use",     "an",     "each",    "which",   "she",  "do",    "how",   "their", "if",
+    "will",  "up",     "other",   "about",   "out",    "many",    "then",    "them", "these", "so",    "some",  "her",
+    "would", "make",   "like",    "him",     "into",   "time",    "has",     "look", "two",   "more",  "write", "go",
+    "see",   "number", "no",      "way",     "could",  "people",  "my",      "than", "first", "water", "been",  "call",
+    "who",   "oil",    "its",     "now",     "find",   "long",    "down",    "day",  "did",   "get",   "come",  "made",
+    "may",   "part",   "meeting", "regards", "thanks", "address", "invoice",
 };
 
 typlark::core::Uuid idFor(std::size_t n)
@@ -57,7 +59,8 @@ std::vector<MatchRule> literalRules(std::size_t count, unsigned seed = 7)
         rule.id = idFor(i);
         const unsigned kind = random() % 10;
         rule.trigger = (kind < 7 ? ";" : kind < 9 ? "" : "//") + randomWord(random, 3, 9);
-        rule.timing = kind == 9 ? TimingRule::immediate : (random() % 2 ? TimingRule::atDelimiterKeep : TimingRule::atDelimiterDrop);
+        rule.timing = kind == 9 ? TimingRule::immediate
+                                : (random() % 2 ? TimingRule::atDelimiterKeep : TimingRule::atDelimiterDrop);
         rule.caseRule = static_cast<CaseRule>(random() % 3);
         if (random() % 4 == 0) {
             rule.terminators = groupKeys[random() % groupKeys.size()];
@@ -70,9 +73,8 @@ std::vector<MatchRule> literalRules(std::size_t count, unsigned seed = 7)
 std::vector<MatchRule> regexRules(std::size_t count, std::size_t firstId)
 {
     const std::vector<std::string> patterns = {
-        ";d(\\d+)",           "(?<n>\\d+)x(?<m>\\d+)", ";[a-z]+@",        "\\b(\\w+)\\.mail",
-        ";t(\\d{1,2}):(\\d\\d)", "#(?<tag>[A-Za-z]+)",  ";(usd|eur)(\\d+)", "(?i);sig(\\d)?",
-        ":([a-z_]+):",        "\\$(\\d+(?:\\.\\d\\d)?)",
+        ";d(\\d+)",           "(?<n>\\d+)x(?<m>\\d+)", ";[a-z]+@",       "\\b(\\w+)\\.mail", ";t(\\d{1,2}):(\\d\\d)",
+        "#(?<tag>[A-Za-z]+)", ";(usd|eur)(\\d+)",      "(?i);sig(\\d)?", ":([a-z_]+):",      "\\$(\\d+(?:\\.\\d\\d)?)",
     };
     std::vector<MatchRule> rules;
     for (std::size_t i = 0; i < count; ++i) {

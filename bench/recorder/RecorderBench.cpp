@@ -41,14 +41,14 @@ private:
 
 FlightRecorder::Expansion sampleExpansion(int i)
 {
-    return { .snippetID = Uuid::random(),
-        .label = "Email signature",
-        .abbreviationLength = 4,
-        .expansionLength = 180 + i % 40,
-        .app = "org.gnome.TextEditor",
-        .strategy = "AXReplace",
-        .outcome = "inserted",
-        .milliseconds = 11.25 };
+    return {.snippetID = Uuid::random(),
+            .label = "Email signature",
+            .abbreviationLength = 4,
+            .expansionLength = 180 + i % 40,
+            .app = "org.gnome.TextEditor",
+            .strategy = "AXReplace",
+            .outcome = "inserted",
+            .milliseconds = 11.25};
 }
 
 // One expansion as the expansion controller records it: the log line plus
@@ -79,7 +79,7 @@ void BM_RecordLineOnly(benchmark::State& state)
     ScratchLibrary library;
     FlightRecorder recorder(StoreLayout(library.root()), 10'000'000, 3);
     for (auto _ : state) {
-        recorder.record(FlightKind::store, "saved 1 group", { { "groups", 1 }, { "app", "org.gnome.TextEditor" } });
+        recorder.record(FlightKind::store, "saved 1 group", {{"groups", 1}, {"app", "org.gnome.TextEditor"}});
     }
 }
 BENCHMARK(BM_RecordLineOnly);
@@ -105,15 +105,20 @@ void BM_EntriesFullLog(benchmark::State& state)
     fs::create_directories(layout.diagnosticsDirectory());
     std::size_t lines = 0;
     Date ts = currentDate() - std::chrono::hours(24 * 20);
-    for (const char* name : { "flight.3.jsonl", "flight.2.jsonl", "flight.1.jsonl", "flight.jsonl" }) {
+    for (const char* name : {"flight.3.jsonl", "flight.2.jsonl", "flight.1.jsonl", "flight.jsonl"}) {
         std::ofstream out(layout.diagnosticsDirectory() / name, std::ios::binary);
         std::size_t bytes = 0;
         for (;;) {
             ts += std::chrono::seconds(7);
             const auto e = sampleExpansion(static_cast<int>(lines));
-            const FlightDetails details { { "snippetID", e.snippetID->toString() }, { "label", *e.label },
-                { "abbreviationLength", e.abbreviationLength }, { "expansionLength", e.expansionLength },
-                { "app", *e.app }, { "strategy", e.strategy }, { "outcome", e.outcome }, { "ms", e.milliseconds } };
+            const FlightDetails details{{"snippetID", e.snippetID->toString()},
+                                        {"label", *e.label},
+                                        {"abbreviationLength", e.abbreviationLength},
+                                        {"expansionLength", e.expansionLength},
+                                        {"app", *e.app},
+                                        {"strategy", e.strategy},
+                                        {"outcome", e.outcome},
+                                        {"ms", e.milliseconds}};
             const FlightKind kind = lines % 9 == 0 ? FlightKind::store : FlightKind::expansion;
             const auto line = encodeFlightLine(ts, kind, "AXReplace inserted in org.gnome.TextEditor", details);
             if (bytes + line->size() > 10'000'000) {
@@ -126,7 +131,7 @@ void BM_EntriesFullLog(benchmark::State& state)
     }
     std::size_t read = 0;
     for (auto _ : state) {
-        const auto entries = recorder.entries(std::set { FlightKind::expansion });
+        const auto entries = recorder.entries(std::set{FlightKind::expansion});
         read = entries.size();
         benchmark::DoNotOptimize(read);
     }

@@ -121,8 +121,8 @@ AppController::AppController(core::StoreLayout layout, Options options)
     }
     m_appearance = std::make_unique<ui::AppearanceMonitor>();
     const QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    m_loginItem = std::make_unique<LoginItem>(
-        m_options.autostartDirectory, QString::fromStdString(appID()), executable);
+    m_loginItem = std::make_unique<LoginItem>(m_options.autostartDirectory, QString::fromStdString(appID()),
+                                              executable);
 }
 
 AppController::~AppController()

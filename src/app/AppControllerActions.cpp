@@ -24,8 +24,8 @@ core::Result<void, core::BackupError> AppController::restoreBackup(const core::B
     }
     if (auto loaded = m_store->load(); !loaded) {
         return core::BackupError(core::BackupError::Code::restoreIncomplete,
-            "the restored library could not be read (" + loaded.error().message() + ")", backup.name(),
-            restored.value().name());
+                                 "the restored library could not be read (" + loaded.error().message() + ")",
+                                 backup.name(), restored.value().name());
     }
     rebuildExpansionMatcher();
     if (auto* sync = areaAs<SyncArea>(AreaKind::sync)) {
@@ -40,7 +40,7 @@ core::Result<void, core::BackupError> AppController::restoreBackup(const core::B
         m_windows->applyPolicy();
     }
     record(core::FlightKind::backup, "restored the backup " + backup.name(),
-        {{"groups", static_cast<std::int64_t>(m_store->groups().size())}});
+           {{"groups", static_cast<std::int64_t>(m_store->groups().size())}});
     return {};
 }
 
@@ -91,7 +91,7 @@ void AppController::setShowInDock(bool value)
     }
     m_store->editSettings([value](core::Settings& settings) { settings.showInDock = value; });
     record(core::FlightKind::menu,
-        value ? "shown in the taskbar and the app switcher" : "hidden from the taskbar and the app switcher");
+           value ? "shown in the taskbar and the app switcher" : "hidden from the taskbar and the app switcher");
     if (m_windows) {
         m_windows->applyPolicy();
     }

@@ -44,9 +44,8 @@ void AppController::refreshMenuBarState()
     if (m_statusItem) {
         m_statusItem->apply(state);
     }
-    m_recorder->update([word = std::string(state.word())](core::DiagnosticState& diagnostic) {
-        diagnostic.menuBarState = word;
-    });
+    m_recorder->update(
+        [word = std::string(state.word())](core::DiagnosticState& diagnostic) { diagnostic.menuBarState = word; });
     Q_EMIT menuBarStateChanged();
 }
 
@@ -86,10 +85,11 @@ void AppController::willTerminate()
             break;
         }
         m_recorder->error("flush on quit", flushed.error());
-        const QString sentence = QStringLiteral(
-            "Typlark could not save your library before quitting: %1 Changes since the last save will be lost "
-            "unless the save succeeds.")
-                                     .arg(QString::fromStdString(flushed.error().message()));
+        const QString sentence =
+            QStringLiteral(
+                "Typlark could not save your library before quitting: %1 Changes since the last save will be lost "
+                "unless the save succeeds.")
+                .arg(QString::fromStdString(flushed.error().message()));
         std::fprintf(stderr, "Typlark: %s\n", sentence.toUtf8().constData());
         bool again = false;
         if (m_options.tellUser) {

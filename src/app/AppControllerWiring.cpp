@@ -15,12 +15,11 @@ namespace typlark::app {
 
 void AppController::wireSecureInput()
 {
-    m_processes = makeProcessDirectory(
-        platform::X11ActiveApp::open(nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories())));
+    m_processes = makeProcessDirectory(platform::X11ActiveApp::open(
+        nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories())));
     m_secureInputSource = makeDesktopSecureInputSource();
     // Samples arrive from the monitor's thread through the scheduler.
-    m_secureInput =
-        std::make_unique<SecureInputMonitor>(*m_secureInputSource, *m_processes, *m_clock, *m_scheduler);
+    m_secureInput = std::make_unique<SecureInputMonitor>(*m_secureInputSource, *m_processes, *m_clock, *m_scheduler);
     m_secureInput->nameFromHistory = [this](std::int32_t pid) { return nameFromHistory(pid); };
     m_secureInput->onChange = [this](bool enabled, const std::optional<std::string>& holder,
                                      std::optional<std::int32_t> pid, const std::string& method) {
@@ -36,9 +35,8 @@ void AppController::wireTextExpander()
     m_competitor->onChange = [this](bool running) { textExpanderChanged(running); };
     m_competitor->start();
     m_textExpanderRunning = m_competitor->isRunning();
-    m_recorder->update([running = m_textExpanderRunning](core::DiagnosticState& state) {
-        state.textExpanderRunning = running;
-    });
+    m_recorder->update(
+        [running = m_textExpanderRunning](core::DiagnosticState& state) { state.textExpanderRunning = running; });
 }
 
 void AppController::permissionEvent(const std::string& sentence)
@@ -46,8 +44,8 @@ void AppController::permissionEvent(const std::string& sentence)
     record(core::FlightKind::permission, sentence);
 }
 
-bool AppController::permissionsReported(
-    const std::vector<PermissionReport>& statuses, const std::string& accessibilityName)
+bool AppController::permissionsReported(const std::vector<PermissionReport>& statuses,
+                                        const std::string& accessibilityName)
 {
     bool accessibilityGranted = false;
     for (const PermissionReport& report : statuses) {
@@ -68,8 +66,8 @@ bool AppController::permissionsReported(
     return accessibilityGranted;
 }
 
-void AppController::secureInputChanged(
-    bool enabled, const std::optional<std::string>& holder, std::optional<std::int64_t> pid, std::string_view method)
+void AppController::secureInputChanged(bool enabled, const std::optional<std::string>& holder,
+                                       std::optional<std::int64_t> pid, std::string_view method)
 {
     m_recorder->secureInput(enabled, holder, pid, method);
     if (enabled) {
@@ -77,12 +75,11 @@ void AppController::secureInputChanged(
         m_lastSecureInputHolder = holder;
     } else {
         if (m_lastSecureInputStart) {
-            const double held =
-                std::chrono::duration<double>(m_clock->now() - *m_lastSecureInputStart).count();
+            const double held = std::chrono::duration<double>(m_clock->now() - *m_lastSecureInputStart).count();
             const auto whole = static_cast<std::int64_t>(std::trunc(held));
             const auto rounded = static_cast<std::int64_t>(std::round(held));
             record(core::FlightKind::menu, "Secure Input released after " + std::to_string(whole) + " seconds",
-                {{"heldSeconds", rounded}, {"holder", m_lastSecureInputHolder.value_or(std::string())}});
+                   {{"heldSeconds", rounded}, {"holder", m_lastSecureInputHolder.value_or(std::string())}});
         }
         m_lastSecureInputStart.reset();
         m_lastSecureInputHolder.reset();
@@ -119,7 +116,8 @@ std::optional<std::string> AppController::nameFromHistory(std::int64_t pid) cons
             continue;
         }
         const auto recorded = holderPID->get<std::int64_t>();
-        if (recorded < INT32_MIN || recorded > INT32_MAX || static_cast<std::int32_t>(recorded) != static_cast<std::int32_t>(pid)) {
+        if (recorded < INT32_MIN || recorded > INT32_MAX
+            || static_cast<std::int32_t>(recorded) != static_cast<std::int32_t>(pid)) {
             continue;
         }
         const auto name = holder->get<std::string>();

@@ -10,10 +10,10 @@ namespace typlark::app {
 // What a typlark:// (or typlark-dev://) link asks of the application.
 struct AppLink {
     enum class Kind {
-        Ignore,       // another scheme, or no scheme: nothing happens, nothing is recorded
+        Ignore, // another scheme, or no scheme: nothing happens, nothing is recorded
         OpenSettings, // no host: the settings window at the page it shows, unrecorded
-        Settings,     // settings window at `page` (if any), scrolled to `section`
-        Request,      // an open request (`request`), e.g. "log" or "welcome:tryit"
+        Settings, // settings window at `page` (if any), scrolled to `section`
+        Request, // an open request (`request`), e.g. "log" or "welcome:tryit"
     };
 
     Kind kind = Kind::Ignore;

@@ -76,7 +76,8 @@ public:
 } // namespace
 
 CompetitorWatcher::CompetitorWatcher(CompetitorSource& source, core::Scheduler& scheduler)
-    : m_source(source), m_scheduler(scheduler)
+    : m_source(source)
+    , m_scheduler(scheduler)
 {
 }
 

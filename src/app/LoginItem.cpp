@@ -61,16 +61,15 @@ core::Result<void, QString> LoginItem::enable() const
         .replace(QLatin1Char('"'), QLatin1String("\\\""))
         .replace(QLatin1Char('`'), QLatin1String("\\`"))
         .replace(QLatin1Char('$'), QLatin1String("\\$"));
-    const QString text = QStringLiteral(
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=Typlark\n"
-        "Comment=Text expansion\n"
-        "Exec=\"%1\"\n"
-        "Icon=%2\n"
-        "Terminal=false\n"
-        "X-GNOME-Autostart-enabled=true\n"
-        "X-LXQt-Need-Tray=true\n")
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Typlark\n"
+                                        "Comment=Text expansion\n"
+                                        "Exec=\"%1\"\n"
+                                        "Icon=%2\n"
+                                        "Terminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n"
+                                        "X-LXQt-Need-Tray=true\n")
                              .arg(exec, m_appID);
     QSaveFile out(file());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(text.toUtf8()) < 0 || !out.commit()) {

@@ -3,8 +3,8 @@
 
 namespace typlark::app {
 
-MenuBarState MenuBarState::derive(
-    bool permissionsSatisfied, bool secureInputEnabled, std::string_view holder, bool expansionEnabled)
+MenuBarState MenuBarState::derive(bool permissionsSatisfied, bool secureInputEnabled, std::string_view holder,
+                                  bool expansionEnabled)
 {
     if (!permissionsSatisfied) {
         return permissionMissing();

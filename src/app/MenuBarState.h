@@ -9,10 +9,10 @@ namespace typlark::app {
 // What the tray mark shows.
 struct MenuBarState {
     enum class Kind {
-        normal,            // everything granted, expansion on
-        disabled,          // expansion switched off by the user
+        normal, // everything granted, expansion on
+        disabled, // expansion switched off by the user
         permissionMissing, // keyboard monitoring or accessibility not granted
-        secureInput,       // another process holds secure input; see holder
+        secureInput, // another process holds secure input; see holder
     };
 
     Kind kind = Kind::normal;
@@ -26,7 +26,7 @@ struct MenuBarState {
     // Missing permissions win over secure input, which wins over the user's
     // switch. A holder without a name is "an app".
     static MenuBarState derive(bool permissionsSatisfied, bool secureInputEnabled, std::string_view holder,
-        bool expansionEnabled);
+                               bool expansionEnabled);
 
     // The word written to the diagnostic state ("permission-missing" …).
     std::string_view word() const;

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-
 namespace typlark::app {
 
 namespace {
@@ -12,9 +11,12 @@ constexpr auto pollInterval = std::chrono::milliseconds(500);
 
 } // namespace
 
-SecureInputMonitor::SecureInputMonitor(SecureInputSource& source, ProcessDirectory& processes,
-                                       const core::Clock& clock, core::Scheduler& scheduler)
-    : m_source(source), m_processes(processes), m_clock(clock), m_scheduler(scheduler)
+SecureInputMonitor::SecureInputMonitor(SecureInputSource& source, ProcessDirectory& processes, const core::Clock& clock,
+                                       core::Scheduler& scheduler)
+    : m_source(source)
+    , m_processes(processes)
+    , m_clock(clock)
+    , m_scheduler(scheduler)
 {
 }
 
@@ -115,8 +117,7 @@ void SecureInputMonitor::apply(const SecureInputSample& sample)
 
 std::string SecureInputMonitor::heldForWords() const
 {
-    const double seconds =
-        m_heldSince ? std::chrono::duration<double>(m_clock.now() - *m_heldSince).count() : 0.0;
+    const double seconds = m_heldSince ? std::chrono::duration<double>(m_clock.now() - *m_heldSince).count() : 0.0;
     if (seconds < 90) {
         return std::to_string(static_cast<long long>(std::max(0.0, seconds))) + " seconds";
     }

@@ -13,24 +13,24 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/LifetimeGuard.h"
 #include "core/Date.h"
+#include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 #include "platform/SecureInput.h"
 
 namespace typlark::app {
 
 // The desktop's side lives in the platform layer.
+using platform::makeDesktopSecureInputSource;
+using platform::makeProcessDirectory;
 using platform::methodLogind;
-using platform::methodNoPid;
 using platform::methodNone;
+using platform::methodNoPid;
 using platform::methodPasswordField;
 using platform::methodScreenSaver;
 using platform::ProcessDirectory;
 using platform::SecureInputSample;
 using platform::SecureInputSource;
-using platform::makeDesktopSecureInputSource;
-using platform::makeProcessDirectory;
 
 // Publishes whether input is held, by whom and since when. The expansion
 // gate refuses to expand while it is on. The sampling runs on a thread of

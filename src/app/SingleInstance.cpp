@@ -80,8 +80,8 @@ bool SingleInstance::listen(const QString& name, Handlers handlers)
     if (!m_bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAllSlots)) {
         return false;
     }
-    const auto reply = m_bus.interface()->registerService(
-        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply = m_bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                                          QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         m_bus.unregisterObject(QString::fromLatin1(objectPath));
         return false;

@@ -25,7 +25,7 @@ public:
     // What a second copy hands to the running one.
     struct Forward {
         std::optional<std::string> request; // TYPLARK_OPEN when not empty
-        QStringList links;                   // typlark:// arguments
+        QStringList links; // typlark:// arguments
     };
 
     // What the running copy does with forwarded requests; set before listen().

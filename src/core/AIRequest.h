@@ -35,8 +35,7 @@ struct AIRequest {
     bool operator==(const AIRequest&) const = default;
 };
 
-template <>
-struct EnumTraits<AIRequest::Provider> {
+template <> struct EnumTraits<AIRequest::Provider> {
     static constexpr std::array cases{AIRequest::Provider::anthropic, AIRequest::Provider::openai};
 };
 

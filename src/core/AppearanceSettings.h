@@ -31,8 +31,7 @@ struct AppearanceSettings {
     bool operator==(const AppearanceSettings&) const = default;
 };
 
-template <>
-struct EnumTraits<AppearanceSettings::Theme> {
+template <> struct EnumTraits<AppearanceSettings::Theme> {
     static constexpr std::array cases{AppearanceSettings::Theme::system, AppearanceSettings::Theme::light,
                                       AppearanceSettings::Theme::dark};
 };

@@ -11,12 +11,11 @@ namespace typlark::core {
 // How the case of the typed abbreviation is matched and carried over.
 enum class CaseMode {
     sensitive, // only the exact case fires it
-    ignore,    // any case fires it; inserted as written
-    adapt,     // any case fires it; capitals carry over
+    ignore, // any case fires it; inserted as written
+    adapt, // any case fires it; capitals carry over
 };
 
-template <>
-struct EnumTraits<CaseMode> {
+template <> struct EnumTraits<CaseMode> {
     static constexpr std::array cases{CaseMode::sensitive, CaseMode::ignore, CaseMode::adapt};
 };
 

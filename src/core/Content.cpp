@@ -10,12 +10,18 @@ namespace typlark::core {
 std::string_view toRaw(FormField::Kind kind)
 {
     switch (kind) {
-    case FormField::Kind::text: return "text";
-    case FormField::Kind::area: return "area";
-    case FormField::Kind::popup: return "popup";
-    case FormField::Kind::date: return "date";
-    case FormField::Kind::toggle: return "toggle";
-    case FormField::Kind::section: return "section";
+    case FormField::Kind::text:
+        return "text";
+    case FormField::Kind::area:
+        return "area";
+    case FormField::Kind::popup:
+        return "popup";
+    case FormField::Kind::date:
+        return "date";
+    case FormField::Kind::toggle:
+        return "toggle";
+    case FormField::Kind::section:
+        return "section";
     }
     return {};
 }
@@ -23,12 +29,18 @@ std::string_view toRaw(FormField::Kind kind)
 std::string_view word(FormField::Kind kind)
 {
     switch (kind) {
-    case FormField::Kind::text: return "Single line";
-    case FormField::Kind::area: return "Multiple lines";
-    case FormField::Kind::popup: return "A list to pick from";
-    case FormField::Kind::date: return "A date";
-    case FormField::Kind::toggle: return "A checkbox";
-    case FormField::Kind::section: return "An optional section";
+    case FormField::Kind::text:
+        return "Single line";
+    case FormField::Kind::area:
+        return "Multiple lines";
+    case FormField::Kind::popup:
+        return "A list to pick from";
+    case FormField::Kind::date:
+        return "A date";
+    case FormField::Kind::toggle:
+        return "A checkbox";
+    case FormField::Kind::section:
+        return "An optional section";
     }
     return {};
 }
@@ -44,8 +56,9 @@ std::string FormField::initialChoice() const
 nlohmann::json FormField::toJson() const
 {
     return nlohmann::json{
-        {"name", name},   {"kind", toRaw(kind)}, {"defaultValue", defaultValue}, {"choices", choices},
-        {"dateFormat", dateFormat}, {"on", on},  {"hint", hint},
+        {"name", name},       {"kind", toRaw(kind)},      {"defaultValue", defaultValue},
+        {"choices", choices}, {"dateFormat", dateFormat}, {"on", on},
+        {"hint", hint},
     };
 }
 
@@ -69,9 +82,12 @@ Result<FormField, DecodeError> FormField::fromJson(const nlohmann::json& value)
 std::string_view toRaw(SnippetScript::Language language)
 {
     switch (language) {
-    case SnippetScript::Language::shell: return "shell";
-    case SnippetScript::Language::appleScript: return "appleScript";
-    case SnippetScript::Language::javaScript: return "javaScript";
+    case SnippetScript::Language::shell:
+        return "shell";
+    case SnippetScript::Language::appleScript:
+        return "appleScript";
+    case SnippetScript::Language::javaScript:
+        return "javaScript";
     }
     return {};
 }
@@ -79,9 +95,12 @@ std::string_view toRaw(SnippetScript::Language language)
 std::string_view word(SnippetScript::Language language)
 {
     switch (language) {
-    case SnippetScript::Language::shell: return "Shell";
-    case SnippetScript::Language::appleScript: return "AppleScript";
-    case SnippetScript::Language::javaScript: return "JavaScript";
+    case SnippetScript::Language::shell:
+        return "Shell";
+    case SnippetScript::Language::appleScript:
+        return "AppleScript";
+    case SnippetScript::Language::javaScript:
+        return "JavaScript";
     }
     return {};
 }
@@ -89,9 +108,11 @@ std::string_view word(SnippetScript::Language language)
 std::string_view interpreter(SnippetScript::Language language)
 {
     switch (language) {
-    case SnippetScript::Language::shell: return "/bin/zsh";
+    case SnippetScript::Language::shell:
+        return "/bin/zsh";
     case SnippetScript::Language::appleScript:
-    case SnippetScript::Language::javaScript: return "/usr/bin/osascript";
+    case SnippetScript::Language::javaScript:
+        return "/usr/bin/osascript";
     }
     return {};
 }
@@ -117,8 +138,10 @@ Result<SnippetScript, DecodeError> SnippetScript::fromJson(const nlohmann::json&
 std::string_view toRaw(AIRequest::Provider provider)
 {
     switch (provider) {
-    case AIRequest::Provider::anthropic: return "anthropic";
-    case AIRequest::Provider::openai: return "openai";
+    case AIRequest::Provider::anthropic:
+        return "anthropic";
+    case AIRequest::Provider::openai:
+        return "openai";
     }
     return {};
 }
@@ -126,8 +149,10 @@ std::string_view toRaw(AIRequest::Provider provider)
 std::string_view word(AIRequest::Provider provider)
 {
     switch (provider) {
-    case AIRequest::Provider::anthropic: return "Anthropic";
-    case AIRequest::Provider::openai: return "OpenAI";
+    case AIRequest::Provider::anthropic:
+        return "Anthropic";
+    case AIRequest::Provider::openai:
+        return "OpenAI";
     }
     return {};
 }
@@ -135,8 +160,10 @@ std::string_view word(AIRequest::Provider provider)
 std::string_view defaultModel(AIRequest::Provider provider)
 {
     switch (provider) {
-    case AIRequest::Provider::anthropic: return "claude-sonnet-5";
-    case AIRequest::Provider::openai: return "gpt-4.1-mini";
+    case AIRequest::Provider::anthropic:
+        return "claude-sonnet-5";
+    case AIRequest::Provider::openai:
+        return "gpt-4.1-mini";
     }
     return {};
 }
@@ -144,8 +171,10 @@ std::string_view defaultModel(AIRequest::Provider provider)
 std::string_view keychainAccount(AIRequest::Provider provider)
 {
     switch (provider) {
-    case AIRequest::Provider::anthropic: return "anthropic-api-key";
-    case AIRequest::Provider::openai: return "openai-api-key";
+    case AIRequest::Provider::anthropic:
+        return "anthropic-api-key";
+    case AIRequest::Provider::openai:
+        return "openai-api-key";
     }
     return {};
 }

@@ -129,8 +129,7 @@ std::optional<Date> parseIso8601(std::string_view s)
         return std::nullopt;
     }
     const sys_seconds whole = sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} - seconds{offsetSeconds};
-    return time_point_cast<Date::duration>(whole)
-        + round<Date::duration>(duration<double>(fraction));
+    return time_point_cast<Date::duration>(whole) + round<Date::duration>(duration<double>(fraction));
 }
 
 } // namespace typlark::core

@@ -14,12 +14,12 @@ namespace typlark::core {
 struct DecodeError {
     enum class Kind {
         malformedJson, // the text is not JSON at all
-        missingKey,    // a required key is missing or null
-        wrongType,     // a value of the wrong JSON type
-        unknownValue,  // a string that is not one of an enumeration's values
-        badDate,       // a string that is not an ISO 8601 date-time
-        badBase64,     // a string that is not padded standard Base64
-        badUuid,       // a string that is not a UUID
+        missingKey, // a required key is missing or null
+        wrongType, // a value of the wrong JSON type
+        unknownValue, // a string that is not one of an enumeration's values
+        badDate, // a string that is not an ISO 8601 date-time
+        badBase64, // a string that is not padded standard Base64
+        badUuid, // a string that is not a UUID
     };
 
     Kind kind = Kind::malformedJson;

@@ -42,20 +42,20 @@ json DiagnosticState::toJson() const
     out["expansions"] = expansions;
     if (lastExpansion) {
         out["lastExpansion"] = {
-            { "at", iso8601(lastExpansion->at) },
-            { "app", lastExpansion->app },
-            { "strategy", lastExpansion->strategy },
-            { "outcome", lastExpansion->outcome },
-            { "expansionLength", lastExpansion->expansionLength },
-            { "ms", lastExpansion->ms },
+            {"at", iso8601(lastExpansion->at)},
+            {"app", lastExpansion->app},
+            {"strategy", lastExpansion->strategy},
+            {"outcome", lastExpansion->outcome},
+            {"expansionLength", lastExpansion->expansionLength},
+            {"ms", lastExpansion->ms},
         };
     }
     if (lastNearMiss) {
         out["lastNearMiss"] = {
-            { "at", iso8601(lastNearMiss->at) },
-            { "label", lastNearMiss->label },
-            { "key", lastNearMiss->key },
-            { "fires", lastNearMiss->fires },
+            {"at", iso8601(lastNearMiss->at)},
+            {"label", lastNearMiss->label},
+            {"key", lastNearMiss->key},
+            {"fires", lastNearMiss->fires},
         };
     }
     out["globalPrefix"] = globalPrefix;
@@ -120,14 +120,17 @@ std::optional<DiagnosticState> DiagnosticState::fromJson(const json& object)
         s.expansions = jr::required(o, "expansions", jr::integer);
         s.lastExpansion = jr::optional(o, "lastExpansion", [](const json& v) {
             const json& e = jr::object(v);
-            return LastExpansion { jr::required(e, "at", jr::date), jr::required(e, "app", jr::string),
-                jr::required(e, "strategy", jr::string), jr::required(e, "outcome", jr::string),
-                jr::required(e, "expansionLength", jr::integer), jr::required(e, "ms", jr::number) };
+            return LastExpansion{jr::required(e, "at", jr::date),
+                                 jr::required(e, "app", jr::string),
+                                 jr::required(e, "strategy", jr::string),
+                                 jr::required(e, "outcome", jr::string),
+                                 jr::required(e, "expansionLength", jr::integer),
+                                 jr::required(e, "ms", jr::number)};
         });
         s.lastNearMiss = jr::optional(o, "lastNearMiss", [](const json& v) {
             const json& n = jr::object(v);
-            return NearMiss { jr::required(n, "at", jr::date), jr::required(n, "label", jr::string),
-                jr::required(n, "key", jr::string), jr::required(n, "fires", jr::string) };
+            return NearMiss{jr::required(n, "at", jr::date), jr::required(n, "label", jr::string),
+                            jr::required(n, "key", jr::string), jr::required(n, "fires", jr::string)};
         });
         s.globalPrefix = jr::required(o, "globalPrefix", jr::string);
         s.terminators = jr::required(o, "terminators", jr::string);
@@ -144,8 +147,8 @@ std::optional<DiagnosticState> DiagnosticState::fromJson(const json& object)
         s.permissions = jr::required(o, "permissions", stringMap);
         s.secureInput = jr::required(o, "secureInput", [](const json& v) {
             const json& i = jr::object(v);
-            return SecureInput { jr::required(i, "enabled", jr::boolean), jr::optional(i, "holder", jr::string),
-                jr::optional(i, "holderPID", jr::integer), jr::optional(i, "since", jr::date) };
+            return SecureInput{jr::required(i, "enabled", jr::boolean), jr::optional(i, "holder", jr::string),
+                               jr::optional(i, "holderPID", jr::integer), jr::optional(i, "since", jr::date)};
         });
         s.groupCount = jr::required(o, "groupCount", jr::integer);
         s.snippetCount = jr::required(o, "snippetCount", jr::integer);

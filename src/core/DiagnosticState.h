@@ -27,7 +27,7 @@ struct DiagnosticState {
     };
 
     struct LastExpansion {
-        Date at {};
+        Date at{};
         std::string app; // empty when not known
         std::string strategy;
         std::string outcome;
@@ -38,7 +38,7 @@ struct DiagnosticState {
     };
 
     struct NearMiss {
-        Date at {};
+        Date at{};
         std::string label; // empty when the snippet has none
         std::string key; // the key that ended the trigger
         std::string fires; // the key or keys that do expand it

@@ -10,13 +10,12 @@ namespace typlark::core {
 
 // When a snippet fires.
 enum class ExpansionTiming {
-    immediately,   // as soon as the abbreviation's last character is typed
-    delimiter,     // on an expansion key, which stays after the expansion
+    immediately, // as soon as the abbreviation's last character is typed
+    delimiter, // on an expansion key, which stays after the expansion
     dropDelimiter, // on an expansion key, which is not typed after it
 };
 
-template <>
-struct EnumTraits<ExpansionTiming> {
+template <> struct EnumTraits<ExpansionTiming> {
     static constexpr std::array cases{ExpansionTiming::immediately, ExpansionTiming::delimiter,
                                       ExpansionTiming::dropDelimiter};
 };

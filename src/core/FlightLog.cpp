@@ -263,7 +263,7 @@ std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& 
         // A rotated log is no longer written to: its last change is when its
         // newest event went in.
         std::erase_if(paths, [&since](const fs::path& path) {
-            struct stat st {};
+            struct stat st { };
             return ::stat(path.c_str(), &st) == 0 && dateFromSeconds(double(st.st_mtim.tv_sec) + 1) < *since;
         });
     }

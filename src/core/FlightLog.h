@@ -32,8 +32,8 @@ using FlightDetails = nlohmann::json::object_t;
 // One event as one compact JSON line (with its line feed). "ts", "kind" and
 // "message" replace detail fields of the same name. No value when a detail
 // cannot be written as JSON (a number that is not finite).
-std::optional<std::string> encodeFlightLine(
-    Date ts, FlightKind kind, std::string_view message, const FlightDetails& details);
+std::optional<std::string> encodeFlightLine(Date ts, FlightKind kind, std::string_view message,
+                                            const FlightDetails& details);
 
 // The files of the flight log in one folder: the current log "flight.jsonl"
 // and the rotated "flight.<n>.jsonl", 1 the most recent. Nothing here locks:

@@ -102,8 +102,10 @@ void FlightRecorder::launch(std::string_view version, std::string_view build) no
         // The key keeps its historical name; it holds the Linux distribution
         // and kernel.
         record(Kind::launch, "Typlark " + std::string(version) + " (" + std::string(build) + ") launched",
-            { { "version", std::string(version) }, { "build", std::string(build) }, { "pid", pid },
-                { "macOS", operatingSystemDescription() } });
+               {{"version", std::string(version)},
+                {"build", std::string(build)},
+                {"pid", pid},
+                {"macOS", operatingSystemDescription()}});
         const Date at = now();
         std::lock_guard lock(m_mutex);
         m_state.appVersion = version;
@@ -119,7 +121,7 @@ void FlightRecorder::permission(std::string_view permission, std::string_view st
 {
     try {
         record(Kind::permission, std::string(permission) + ": " + std::string(status),
-            { { "permission", std::string(permission) }, { "status", std::string(status) } });
+               {{"permission", std::string(permission)}, {"status", std::string(status)}});
         std::lock_guard lock(m_mutex);
         m_state.permissions[std::string(permission)] = status;
         commitLocked();
@@ -128,22 +130,22 @@ void FlightRecorder::permission(std::string_view permission, std::string_view st
 }
 
 void FlightRecorder::secureInput(bool enabled, const std::optional<std::string>& holder,
-    std::optional<std::int64_t> pid, std::string_view method) noexcept
+                                 std::optional<std::int64_t> pid, std::string_view method) noexcept
 {
     try {
-        FlightDetails details { { "enabled", enabled }, { "method", std::string(method) } };
+        FlightDetails details{{"enabled", enabled}, {"method", std::string(method)}};
         if (holder) {
             details["holder"] = *holder;
         }
         if (pid) {
             details["holderPID"] = *pid;
         }
-        const std::string message
-            = enabled ? "Secure Input on, held by " + holder.value_or("unknown") : std::string("Secure Input off");
+        const std::string message = enabled ? "Secure Input on, held by " + holder.value_or("unknown")
+                                            : std::string("Secure Input off");
         record(Kind::secureInput, message, details);
         const Date at = now();
         std::lock_guard lock(m_mutex);
-        m_state.secureInput = DiagnosticState::SecureInput { enabled, holder, pid, at };
+        m_state.secureInput = DiagnosticState::SecureInput{enabled, holder, pid, at};
         commitLocked();
     } catch (...) {
     }
@@ -152,13 +154,13 @@ void FlightRecorder::secureInput(bool enabled, const std::optional<std::string>&
 void FlightRecorder::expansion(const Expansion& e) noexcept
 {
     try {
-        FlightDetails details {
-            { "abbreviationLength", e.abbreviationLength },
-            { "expansionLength", e.expansionLength },
-            { "app", e.app.value_or("") },
-            { "strategy", e.strategy },
-            { "outcome", e.outcome },
-            { "ms", e.milliseconds },
+        FlightDetails details{
+            {"abbreviationLength", e.abbreviationLength},
+            {"expansionLength", e.expansionLength},
+            {"app", e.app.value_or("")},
+            {"strategy", e.strategy},
+            {"outcome", e.outcome},
+            {"ms", e.milliseconds},
         };
         if (e.snippetID) {
             details["snippetID"] = e.snippetID->toString();
@@ -177,13 +179,8 @@ void FlightRecorder::expansion(const Expansion& e) noexcept
         const Date at = now();
         std::lock_guard lock(m_mutex);
         m_state.expansions += 1;
-        m_state.lastExpansion = DiagnosticState::LastExpansion {
-            at,
-            e.app.value_or(""),
-            e.strategy,
-            e.outcome,
-            e.expansionLength,
-            e.milliseconds,
+        m_state.lastExpansion = DiagnosticState::LastExpansion{
+            at, e.app.value_or(""), e.strategy, e.outcome, e.expansionLength, e.milliseconds,
         };
         commitLocked();
     } catch (...) {
@@ -191,19 +188,19 @@ void FlightRecorder::expansion(const Expansion& e) noexcept
 }
 
 void FlightRecorder::nearMiss(const std::optional<Uuid>& snippetID, const std::optional<std::string>& label,
-    std::string_view trigger, std::string_view key, std::string_view fires,
-    const std::optional<std::string>& app) noexcept
+                              std::string_view trigger, std::string_view key, std::string_view fires,
+                              const std::optional<std::string>& app) noexcept
 {
     try {
-        FlightDetails details {
-            { "abbreviationLength", static_cast<std::int64_t>(unicode::graphemeCount(trigger)) },
-            { "expansionLength", 0 },
-            { "app", app.value_or("") },
-            { "strategy", "none" },
-            { "outcome", "near-miss" },
-            { "ms", 0 },
-            { "key", std::string(key) },
-            { "fires", std::string(fires) },
+        FlightDetails details{
+            {"abbreviationLength", static_cast<std::int64_t>(unicode::graphemeCount(trigger))},
+            {"expansionLength", 0},
+            {"app", app.value_or("")},
+            {"strategy", "none"},
+            {"outcome", "near-miss"},
+            {"ms", 0},
+            {"key", std::string(key)},
+            {"fires", std::string(fires)},
         };
         if (snippetID) {
             details["snippetID"] = snippetID->toString();
@@ -216,8 +213,7 @@ void FlightRecorder::nearMiss(const std::optional<Uuid>& snippetID, const std::o
         record(Kind::expansion, message, details);
         const Date at = now();
         std::lock_guard lock(m_mutex);
-        m_state.lastNearMiss
-            = DiagnosticState::NearMiss { at, label.value_or(""), std::string(key), std::string(fires) };
+        m_state.lastNearMiss = DiagnosticState::NearMiss{at, label.value_or(""), std::string(key), std::string(fires)};
         commitLocked();
     } catch (...) {
     }
@@ -227,7 +223,7 @@ void FlightRecorder::error(std::string_view context, std::string_view descriptio
 {
     try {
         record(Kind::error, std::string(context) + ": " + std::string(description),
-            { { "context", std::string(context) } });
+               {{"context", std::string(context)}});
     } catch (...) {
     }
 }
@@ -241,7 +237,8 @@ std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set
     }
 }
 
-std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set<Kind>>& kinds, Date since) const noexcept
+std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set<Kind>>& kinds,
+                                                    Date since) const noexcept
 {
     try {
         return m_log.entries(kinds, since);

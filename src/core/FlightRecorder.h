@@ -75,11 +75,11 @@ public:
     void launch(std::string_view version, std::string_view build) noexcept;
     void permission(std::string_view permission, std::string_view status) noexcept;
     void secureInput(bool enabled, const std::optional<std::string>& holder, std::optional<std::int64_t> pid,
-        std::string_view method) noexcept;
+                     std::string_view method) noexcept;
     void expansion(const Expansion& expansion) noexcept;
     void nearMiss(const std::optional<Uuid>& snippetID, const std::optional<std::string>& label,
-        std::string_view trigger, std::string_view key, std::string_view fires,
-        const std::optional<std::string>& app) noexcept;
+                  std::string_view trigger, std::string_view key, std::string_view fires,
+                  const std::optional<std::string>& app) noexcept;
     // context + ": " + the error's sentence; leaves the state alone.
     void error(std::string_view context, std::string_view description) noexcept;
     template <typename E>

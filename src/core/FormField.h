@@ -38,11 +38,9 @@ struct FormField {
     bool operator==(const FormField&) const = default;
 };
 
-template <>
-struct EnumTraits<FormField::Kind> {
-    static constexpr std::array cases{FormField::Kind::text,   FormField::Kind::area,
-                                      FormField::Kind::popup,  FormField::Kind::date,
-                                      FormField::Kind::toggle, FormField::Kind::section};
+template <> struct EnumTraits<FormField::Kind> {
+    static constexpr std::array cases{FormField::Kind::text, FormField::Kind::area,   FormField::Kind::popup,
+                                      FormField::Kind::date, FormField::Kind::toggle, FormField::Kind::section};
 };
 
 std::string_view toRaw(FormField::Kind kind);

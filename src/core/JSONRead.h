@@ -34,8 +34,7 @@ struct Failure {
 }
 
 // Runs a reading function and returns its value or the error it raised.
-template <typename T, typename F>
-Result<T, DecodeError> decoding(F&& read)
+template <typename T, typename F> Result<T, DecodeError> decoding(F&& read)
 {
     try {
         return read();
@@ -63,8 +62,7 @@ Uuid uuid(const Json& value);
 Bytes base64(const Json& value);
 std::vector<std::string> strings(const Json& value);
 
-template <typename E>
-E enumeration(const Json& value)
+template <typename E> E enumeration(const Json& value)
 {
     const std::string raw = string(value);
     const auto parsed = fromRaw<E>(raw);
@@ -75,8 +73,7 @@ E enumeration(const Json& value)
 }
 
 // Runs `read` for the value under `key`, adding the key to a failure's path.
-template <typename F>
-auto inKey(std::string_view key, F&& read) -> decltype(read())
+template <typename F> auto inKey(std::string_view key, F&& read) -> decltype(read())
 {
     try {
         return read();
@@ -99,8 +96,7 @@ auto optional(const Json& obj, std::string_view key, F&& convert) -> std::option
 }
 
 // The value under `key` read with `convert`; a missing or null key fails.
-template <typename F>
-auto required(const Json& obj, std::string_view key, F&& convert) -> decltype(convert(obj))
+template <typename F> auto required(const Json& obj, std::string_view key, F&& convert) -> decltype(convert(obj))
 {
     const Json* value = present(obj, key);
     if (value == nullptr) {
@@ -110,8 +106,7 @@ auto required(const Json& obj, std::string_view key, F&& convert) -> decltype(co
 }
 
 // Every element of an array read with `convert`, failures naming the index.
-template <typename F>
-auto array(const Json& value, F&& convert) -> std::vector<decltype(convert(value))>
+template <typename F> auto array(const Json& value, F&& convert) -> std::vector<decltype(convert(value))>
 {
     if (!value.is_array()) {
         fail(DecodeError::wrongType("an array", typeNoun(value)));
@@ -131,8 +126,7 @@ auto array(const Json& value, F&& convert) -> std::vector<decltype(convert(value
 
 // Reads a nested record through its Result-returning fromJson, so its
 // failure joins the path of the record being read.
-template <typename T>
-T record(const Json& value)
+template <typename T> T record(const Json& value)
 {
     auto result = T::fromJson(value);
     if (!result) {

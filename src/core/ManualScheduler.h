@@ -14,7 +14,10 @@ namespace typlark::core {
 // A clock that only moves when told to.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(Date start = Date{} + std::chrono::seconds(1'700'000'000)) : m_now(start) {}
+    explicit ManualClock(Date start = Date{} + std::chrono::seconds(1'700'000'000))
+        : m_now(start)
+    {
+    }
 
     Date now() const override { return m_now; }
     std::chrono::steady_clock::time_point uptime() const override { return m_uptime; }
@@ -37,7 +40,10 @@ private:
 // are due at the clock's time when they are run.
 class ManualScheduler final : public Scheduler {
 public:
-    explicit ManualScheduler(ManualClock& clock) : m_clock(clock) {}
+    explicit ManualScheduler(ManualClock& clock)
+        : m_clock(clock)
+    {
+    }
 
     void post(Task task) override
     {

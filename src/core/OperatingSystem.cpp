@@ -55,8 +55,8 @@ std::string readFile(const char* path)
 
 } // namespace
 
-std::string describeOperatingSystem(
-    std::string_view osRelease, std::string_view kernelName, std::string_view kernelRelease)
+std::string describeOperatingSystem(std::string_view osRelease, std::string_view kernelName,
+                                    std::string_view kernelRelease)
 {
     const auto fields = parseOsRelease(osRelease);
     std::string distribution;

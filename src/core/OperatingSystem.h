@@ -13,7 +13,7 @@ std::string operatingSystemDescription();
 
 // The same line from an os-release text and uname's system name and release.
 // Uses PRETTY_NAME, else NAME and VERSION, else the kernel alone.
-std::string describeOperatingSystem(
-    std::string_view osRelease, std::string_view kernelName, std::string_view kernelRelease);
+std::string describeOperatingSystem(std::string_view osRelease, std::string_view kernelName,
+                                    std::string_view kernelRelease);
 
 } // namespace typlark::core

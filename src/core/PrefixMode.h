@@ -11,12 +11,11 @@ namespace typlark::core {
 // Which prefix stands before a snippet's abbreviation.
 enum class PrefixMode {
     global, // the library's global prefix
-    none,   // no prefix
+    none, // no prefix
     custom, // the group's own prefix, or a snippet's own customPrefix
 };
 
-template <>
-struct EnumTraits<PrefixMode> {
+template <> struct EnumTraits<PrefixMode> {
     static constexpr std::array cases{PrefixMode::global, PrefixMode::none, PrefixMode::custom};
 };
 

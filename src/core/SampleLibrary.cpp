@@ -16,7 +16,7 @@ Date daysBefore(Date now, int days)
 }
 
 Snippet sample(Date now, const char* abbreviation, const char* label, std::string content,
-    std::vector<std::string> tags, int created, int modified)
+               std::vector<std::string> tags, int created, int modified)
 {
     Snippet s;
     s.id = Uuid::random();
@@ -29,8 +29,8 @@ Snippet sample(Date now, const char* abbreviation, const char* label, std::strin
     return s;
 }
 
-SnippetGroup sampleGroup(
-    Date now, std::int64_t order, const char* name, int created, CaseMode caseMode, std::vector<Snippet> snippets)
+SnippetGroup sampleGroup(Date now, std::int64_t order, const char* name, int created, CaseMode caseMode,
+                         std::vector<Snippet> snippets)
 {
     SnippetGroup g;
     g.id = Uuid::random();
@@ -48,7 +48,7 @@ SnippetGroup sampleGroup(
 }
 
 FormField field(const char* name, FormField::Kind kind, const char* defaultValue, std::vector<std::string> choices,
-    const char* hint)
+                const char* hint)
 {
     FormField f;
     f.name = name;
@@ -83,58 +83,62 @@ std::string SampleLibrary::firstName() const
 
 std::vector<SnippetGroup> SampleLibrary::groups(Date now) const
 {
-    Snippet meet = sample(now, "meet", "Meeting follow-up",
+    Snippet meet = sample(
+        now, "meet", "Meeting follow-up",
         "Hi {Name},\n\nThanks for taking the time today. As discussed, I'll send over the {Deliverable} "
         "by {date +3d}.{#Calendar}\n\nIf anything comes up before then, my calendar is open from "
         "{date +1w} onward.{/}\n\nBest,\n"
             + firstName() + "{cursor}",
-        { "clients" }, 30, 3);
+        {"clients"}, 30, 3);
     meet.fields = {
         field("Name", FormField::Kind::text, "", {}, "Whoever you just met."),
-        field("Deliverable", FormField::Kind::popup, "proposal", { "proposal", "estimate", "revised scope", "invoice" },
-            ""),
+        field("Deliverable", FormField::Kind::popup, "proposal", {"proposal", "estimate", "revised scope", "invoice"},
+              ""),
         field("Calendar", FormField::Kind::section, "", {}, "Offer them time next week."),
     };
 
     std::vector<SnippetGroup> groups;
-    groups.push_back(sampleGroup(now, 1, "Email", 40, CaseMode::ignore,
+    groups.push_back(sampleGroup(
+        now, 1, "Email", 40, CaseMode::ignore,
         {
             sample(now, "sig", "Signature", "Best,\n" + ownerName, {}, 40, 12),
             sample(now, "ty", "Thank you", "Thanks so much, really appreciate it.", {}, 38, 38),
             std::move(meet),
             sample(now, "ooo", "Out of office",
-                "I'm out of the office until {date +1w} with limited access to email. For anything urgent, call the "
-                "office and they will find me.",
-                { "travel" }, 25, 25),
+                   "I'm out of the office until {date +1w} with limited access to email. For anything urgent, call the "
+                   "office and they will find me.",
+                   {"travel"}, 25, 25),
             sample(now, "inv", "Invoice reminder",
-                "Hi {Name}, invoice {Number} was due on {Due date}. Could you let me know when to expect payment? "
-                "Happy to resend it if it went astray.",
-                { "billing", "overdue" }, 20, 1),
+                   "Hi {Name}, invoice {Number} was due on {Due date}. Could you let me know when to expect payment? "
+                   "Happy to resend it if it went astray.",
+                   {"billing", "overdue"}, 20, 1),
         }));
     groups.push_back(sampleGroup(now, 2, "Code", 35, CaseMode::sensitive,
-        {
-            sample(now, "mac", "Swift main actor class", "@MainActor\nfinal class {Name} {\n    {cursor}\n}",
-                { "swift" }, 35, 35),
-            sample(now, "strict", "Shell strict mode", "set -euo pipefail", { "shell" }, 33, 33),
-        }));
-    groups.push_back(sampleGroup(now, 3, "Addresses", 34, CaseMode::ignore,
-        {
-            sample(now, "addr", "Address block", "1200 Harbor Street\nPortland, OR 97201", {}, 34, 34),
-            sample(now, "ph", "Phone number", "(503) 555-0182", {}, 34, 34),
-        }));
+                                 {
+                                     sample(now, "mac", "Swift main actor class",
+                                            "@MainActor\nfinal class {Name} {\n    {cursor}\n}", {"swift"}, 35, 35),
+                                     sample(now, "strict", "Shell strict mode", "set -euo pipefail", {"shell"}, 33, 33),
+                                 }));
+    groups.push_back(
+        sampleGroup(now, 3, "Addresses", 34, CaseMode::ignore,
+                    {
+                        sample(now, "addr", "Address block", "1200 Harbor Street\nPortland, OR 97201", {}, 34, 34),
+                        sample(now, "ph", "Phone number", "(503) 555-0182", {}, 34, 34),
+                    }));
     groups.push_back(sampleGroup(now, 4, "Dates", 32, CaseMode::ignore,
-        {
-            sample(now, "date", "Today's date", "{date MMMM d, yyyy}", {}, 32, 32),
-            sample(now, "ts", "Timestamp", "{date yyyy-MM-dd} {time h:mm a}", {}, 31, 31),
-        }));
-    groups.push_back(sampleGroup(now, 5, "Support Replies", 28, CaseMode::ignore,
+                                 {
+                                     sample(now, "date", "Today's date", "{date MMMM d, yyyy}", {}, 32, 32),
+                                     sample(now, "ts", "Timestamp", "{date yyyy-MM-dd} {time h:mm a}", {}, 31, 31),
+                                 }));
+    groups.push_back(sampleGroup(
+        now, 5, "Support Replies", 28, CaseMode::ignore,
         {
             sample(now, "look", "Got it, looking now",
-                "Thanks for the report. I'm looking at it now and will follow up today with what I find.",
-                { "support" }, 28, 28),
+                   "Thanks for the report. I'm looking at it now and will follow up today with what I find.",
+                   {"support"}, 28, 28),
             sample(now, "fixed", "Fixed in the next update",
-                "This is fixed and ships in the next update. I'll reply here the moment it is out.", { "support" }, 27,
-                2),
+                   "This is fixed and ships in the next update. I'll reply here the moment it is out.", {"support"}, 27,
+                   2),
         }));
     return groups;
 }
@@ -145,7 +149,7 @@ bool SampleLibrary::isUntouchedStarter(const SnippetGroup& group) const
         return false;
     }
     // Only abbreviations, labels and contents are compared; dates do not matter.
-    const auto samples = groups(Date {});
+    const auto samples = groups(Date{});
     const SnippetGroup* sampleGroup = nullptr;
     for (const auto& candidate : samples) {
         if (candidate.name == group.name) {
@@ -182,14 +186,14 @@ const SampleLibrary::RetiredHashes& SampleLibrary::retiredContentHashes()
     // Sample texts of earlier versions of the library, replaced since. A
     // stored sample that still holds one of them exactly is refreshed.
     static const RetiredHashes hashes = [] {
-        const std::map<std::string, std::vector<std::string>> retiredTexts {
-            { "sig", { "Cheers,\nYour Name", "Best regards,\nYour Name" } },
-            { "meet",
-                { "Hi {Name},\n\nThanks for meeting today. I'll send the {Deliverable} by {date "
-                  "+3d}.\n\nBest,\nYour{cursor}",
-                    "Hi {Name},\n\nGreat to meet you today. I'll follow up with the {Deliverable} by {date "
-                    "+3d}.{cursor}" } },
-            { "addr", { "1 Main Street\nAnytown, ST 00000" } },
+        const std::map<std::string, std::vector<std::string>> retiredTexts{
+            {"sig", {"Cheers,\nYour Name", "Best regards,\nYour Name"}},
+            {"meet",
+             {"Hi {Name},\n\nThanks for meeting today. I'll send the {Deliverable} by {date "
+              "+3d}.\n\nBest,\nYour{cursor}",
+              "Hi {Name},\n\nGreat to meet you today. I'll follow up with the {Deliverable} by {date "
+              "+3d}.{cursor}"}},
+            {"addr", {"1 Main Street\nAnytown, ST 00000"}},
         };
         RetiredHashes out;
         for (const auto& [abbreviation, texts] : retiredTexts) {

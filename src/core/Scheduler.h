@@ -13,7 +13,10 @@ namespace typlark::core {
 class TaskHandle {
 public:
     TaskHandle() = default;
-    explicit TaskHandle(std::shared_ptr<std::atomic<bool>> cancelled) : m_cancelled(std::move(cancelled)) {}
+    explicit TaskHandle(std::shared_ptr<std::atomic<bool>> cancelled)
+        : m_cancelled(std::move(cancelled))
+    {
+    }
 
     void cancel()
     {

@@ -11,8 +11,10 @@ namespace typlark::core {
 std::string_view toRaw(AppMode mode)
 {
     switch (mode) {
-    case AppMode::allExcept: return "allExcept";
-    case AppMode::onlyThese: return "onlyThese";
+    case AppMode::allExcept:
+        return "allExcept";
+    case AppMode::onlyThese:
+        return "onlyThese";
     }
     return {};
 }
@@ -20,8 +22,10 @@ std::string_view toRaw(AppMode mode)
 std::string_view word(AppMode mode)
 {
     switch (mode) {
-    case AppMode::allExcept: return "Every app except these";
-    case AppMode::onlyThese: return "Only these apps";
+    case AppMode::allExcept:
+        return "Every app except these";
+    case AppMode::onlyThese:
+        return "Only these apps";
     }
     return {};
 }
@@ -29,10 +33,14 @@ std::string_view word(AppMode mode)
 std::string_view toRaw(InjectionChoice choice)
 {
     switch (choice) {
-    case InjectionChoice::automatic: return "automatic";
-    case InjectionChoice::accessibility: return "accessibility";
-    case InjectionChoice::keyEvents: return "keyEvents";
-    case InjectionChoice::pasteboard: return "pasteboard";
+    case InjectionChoice::automatic:
+        return "automatic";
+    case InjectionChoice::accessibility:
+        return "accessibility";
+    case InjectionChoice::keyEvents:
+        return "keyEvents";
+    case InjectionChoice::pasteboard:
+        return "pasteboard";
     }
     return {};
 }
@@ -40,10 +48,14 @@ std::string_view toRaw(InjectionChoice choice)
 std::string_view word(InjectionChoice choice)
 {
     switch (choice) {
-    case InjectionChoice::automatic: return "Automatic";
-    case InjectionChoice::accessibility: return "Swap in place";
-    case InjectionChoice::keyEvents: return "Type it out";
-    case InjectionChoice::pasteboard: return "Paste";
+    case InjectionChoice::automatic:
+        return "Automatic";
+    case InjectionChoice::accessibility:
+        return "Swap in place";
+    case InjectionChoice::keyEvents:
+        return "Type it out";
+    case InjectionChoice::pasteboard:
+        return "Paste";
     }
     return {};
 }

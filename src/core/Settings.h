@@ -30,8 +30,7 @@ namespace typlark::core {
 // Which of the two application lists applies.
 enum class AppMode { allExcept, onlyThese };
 
-template <>
-struct EnumTraits<AppMode> {
+template <> struct EnumTraits<AppMode> {
     static constexpr std::array cases{AppMode::allExcept, AppMode::onlyThese};
 };
 
@@ -41,8 +40,7 @@ std::string_view word(AppMode mode);
 // How text goes into one application; automatic means no override.
 enum class InjectionChoice { automatic, accessibility, keyEvents, pasteboard };
 
-template <>
-struct EnumTraits<InjectionChoice> {
+template <> struct EnumTraits<InjectionChoice> {
     static constexpr std::array cases{InjectionChoice::automatic, InjectionChoice::accessibility,
                                       InjectionChoice::keyEvents, InjectionChoice::pasteboard};
 };
@@ -77,7 +75,7 @@ struct Settings {
     ExpansionTiming defaultTiming = ExpansionTiming::delimiter;
     CaseMode defaultCaseMode = CaseMode::ignore;
     std::int64_t pasteboardThreshold = defaultPasteboardThreshold; // characters
-    std::map<std::string, InjectionChoice> injectionOverrides;     // by application id
+    std::map<std::string, InjectionChoice> injectionOverrides; // by application id
     std::string feedbackSound = "none";
     bool feedbackIconFlash = false;
     double undoSeconds = defaultUndoSeconds;
@@ -96,23 +94,38 @@ struct Settings {
     ExtraKeys extra;
 
     // The 32 keys of the settings object, in field order.
-    static constexpr std::array<std::string_view, 32> knownKeys{
-        "expansionEnabled",     "sort",
-        "hasShownPermissions",  "hasSeenWelcome",
-        "showInDock",           "excludedApps",
-        "includedApps",         "appMode",
-        "delimiters",           "globalPrefix",
-        "inlineSearchTrigger",  "terminators",
-        "libraryPrefixMigrated", "defaultTiming",
-        "defaultCaseMode",      "pasteboardThreshold",
-        "injectionOverrides",   "feedbackSound",
-        "feedbackIconFlash",    "undoSeconds",
-        "appearance",           "updates",
-        "sync",                 "suggestions",
-        "logRetentionDays",     "aiProvider",
-        "scriptsEnabled",       "autoPickedShortcut",
-        "dismissedShortcutConflicts", "typingSpeed",
-        "launchAtLoginDefaulted", "welcomeStep"};
+    static constexpr std::array<std::string_view, 32> knownKeys{"expansionEnabled",
+                                                                "sort",
+                                                                "hasShownPermissions",
+                                                                "hasSeenWelcome",
+                                                                "showInDock",
+                                                                "excludedApps",
+                                                                "includedApps",
+                                                                "appMode",
+                                                                "delimiters",
+                                                                "globalPrefix",
+                                                                "inlineSearchTrigger",
+                                                                "terminators",
+                                                                "libraryPrefixMigrated",
+                                                                "defaultTiming",
+                                                                "defaultCaseMode",
+                                                                "pasteboardThreshold",
+                                                                "injectionOverrides",
+                                                                "feedbackSound",
+                                                                "feedbackIconFlash",
+                                                                "undoSeconds",
+                                                                "appearance",
+                                                                "updates",
+                                                                "sync",
+                                                                "suggestions",
+                                                                "logRetentionDays",
+                                                                "aiProvider",
+                                                                "scriptsEnabled",
+                                                                "autoPickedShortcut",
+                                                                "dismissedShortcutConflicts",
+                                                                "typingSpeed",
+                                                                "launchAtLoginDefaulted",
+                                                                "welcomeStep"};
 
     // Whether appMode and its list allow expansion in the application (ids
     // compared exactly). No id: allowed only under allExcept.

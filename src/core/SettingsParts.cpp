@@ -11,9 +11,12 @@ namespace typlark::core {
 std::string_view toRaw(AppearanceSettings::Theme theme)
 {
     switch (theme) {
-    case AppearanceSettings::Theme::system: return "system";
-    case AppearanceSettings::Theme::light: return "light";
-    case AppearanceSettings::Theme::dark: return "dark";
+    case AppearanceSettings::Theme::system:
+        return "system";
+    case AppearanceSettings::Theme::light:
+        return "light";
+    case AppearanceSettings::Theme::dark:
+        return "dark";
     }
     return {};
 }
@@ -21,9 +24,12 @@ std::string_view toRaw(AppearanceSettings::Theme theme)
 std::string_view word(AppearanceSettings::Theme theme)
 {
     switch (theme) {
-    case AppearanceSettings::Theme::system: return "Match computer";
-    case AppearanceSettings::Theme::light: return "Light";
-    case AppearanceSettings::Theme::dark: return "Dark";
+    case AppearanceSettings::Theme::system:
+        return "Match computer";
+    case AppearanceSettings::Theme::light:
+        return "Light";
+    case AppearanceSettings::Theme::dark:
+        return "Dark";
     }
     return {};
 }
@@ -57,8 +63,10 @@ Result<AppearanceSettings, DecodeError> AppearanceSettings::fromJson(const nlohm
 std::string_view toRaw(UpdateSettings::Channel channel)
 {
     switch (channel) {
-    case UpdateSettings::Channel::stable: return "stable";
-    case UpdateSettings::Channel::beta: return "beta";
+    case UpdateSettings::Channel::stable:
+        return "stable";
+    case UpdateSettings::Channel::beta:
+        return "beta";
     }
     return {};
 }
@@ -66,8 +74,10 @@ std::string_view toRaw(UpdateSettings::Channel channel)
 std::string_view word(UpdateSettings::Channel channel)
 {
     switch (channel) {
-    case UpdateSettings::Channel::stable: return "Released versions";
-    case UpdateSettings::Channel::beta: return "Betas too";
+    case UpdateSettings::Channel::stable:
+        return "Released versions";
+    case UpdateSettings::Channel::beta:
+        return "Betas too";
     }
     return {};
 }
@@ -102,9 +112,12 @@ Result<UpdateSettings, DecodeError> UpdateSettings::fromJson(const nlohmann::jso
 std::string_view toRaw(SyncSettings::Mode mode)
 {
     switch (mode) {
-    case SyncSettings::Mode::off: return "off";
-    case SyncSettings::Mode::folder: return "folder";
-    case SyncSettings::Mode::couchDB: return "couchdb";
+    case SyncSettings::Mode::off:
+        return "off";
+    case SyncSettings::Mode::folder:
+        return "folder";
+    case SyncSettings::Mode::couchDB:
+        return "couchdb";
     }
     return {};
 }
@@ -112,9 +125,12 @@ std::string_view toRaw(SyncSettings::Mode mode)
 std::string_view word(SyncSettings::Mode mode)
 {
     switch (mode) {
-    case SyncSettings::Mode::off: return "Off";
-    case SyncSettings::Mode::folder: return "A sync folder";
-    case SyncSettings::Mode::couchDB: return "CouchDB";
+    case SyncSettings::Mode::off:
+        return "Off";
+    case SyncSettings::Mode::folder:
+        return "A sync folder";
+    case SyncSettings::Mode::couchDB:
+        return "CouchDB";
     }
     return {};
 }
@@ -130,12 +146,8 @@ std::optional<std::filesystem::path> SyncSettings::folder() const
 nlohmann::json SyncSettings::toJson() const
 {
     nlohmann::json out{
-        {"mode", toRaw(mode)},
-        {"folderPath", folderPath},
-        {"unresolvedConflicts", unresolvedConflicts},
-        {"couchServer", couchServer},
-        {"couchUser", couchUser},
-        {"couchLibrary", couchLibrary},
+        {"mode", toRaw(mode)},        {"folderPath", folderPath}, {"unresolvedConflicts", unresolvedConflicts},
+        {"couchServer", couchServer}, {"couchUser", couchUser},   {"couchLibrary", couchLibrary},
     };
     if (lastSync) {
         out["lastSync"] = iso8601(*lastSync);

@@ -205,8 +205,9 @@ Result<Snippet, DecodeError> Snippet::fromJson(const nlohmann::json& value, Date
         s.prefixMode = optional(obj, "prefixMode", enumeration<PrefixMode>);
         s.customPrefix = optional(obj, "customPrefix", jsonread::string).value_or("");
         s.terminators = optional(obj, "terminators", record<Terminators>);
-        s.fields = optional(obj, "fields", [](const Json& list) { return array(list, record<FormField>); })
-                       .value_or(std::vector<FormField>{});
+        s.fields = optional(obj, "fields", [](const Json& list) {
+                       return array(list, record<FormField>);
+                   }).value_or(std::vector<FormField>{});
         s.richText = optional(obj, "richText", base64);
         s.script = optional(obj, "script", record<SnippetScript>);
         s.ai = optional(obj, "ai", record<AIRequest>);

@@ -30,7 +30,7 @@ struct Snippet {
     Uuid id;
     std::string label;
     std::string abbreviation; // a regular expression when isRegex
-    std::string content;      // the template that is rendered and inserted
+    std::string content; // the template that is rendered and inserted
     std::vector<std::string> tags;
     std::string notes;
     Date createdAt{};
@@ -51,9 +51,9 @@ struct Snippet {
 
     // The JSON keys this version knows, in field order.
     static constexpr std::array<std::string_view, 20> knownKeys{
-        "id",           "label",    "abbreviation", "content",    "tags",       "notes",     "createdAt",
-        "modifiedAt",   "expansionCount", "lastExpandedAt", "timing", "caseMode", "isRegex", "prefixMode",
-        "customPrefix", "terminators", "fields",     "richText",   "script",     "ai"};
+        "id",           "label",          "abbreviation",   "content",  "tags",     "notes",   "createdAt",
+        "modifiedAt",   "expansionCount", "lastExpandedAt", "timing",   "caseMode", "isRegex", "prefixMode",
+        "customPrefix", "terminators",    "fields",         "richText", "script",   "ai"};
 
     // A one-line summary of the content: its first non-blank line, trimmed,
     // with runs of white space as one space.

@@ -79,8 +79,9 @@ Result<SnippetGroup, DecodeError> SnippetGroup::fromJson(const nlohmann::json& v
             }
             return std::move(snippet).value();
         };
-        g.snippets = optional(obj, "snippets", [&](const Json& list) { return array(list, readSnippet); })
-                         .value_or(std::vector<Snippet>{});
+        g.snippets = optional(obj, "snippets", [&](const Json& list) {
+                         return array(list, readSnippet);
+                     }).value_or(std::vector<Snippet>{});
         g.readOnly = optional(obj, "readOnly", boolean).value_or(false);
         g.packID = optional(obj, "packID", jsonread::string);
         g.extra = unknownFields(obj, knownKeySet());

@@ -44,8 +44,9 @@ struct SnippetGroup {
     ExtraKeys extra;
 
     static constexpr std::array<std::string_view, 15> knownKeys{
-        "id",           "name",         "prefix",    "prefixMode", "terminators", "order",    "timing", "caseMode",
-        "plainTextOnly", "excludedApps", "createdAt", "modifiedAt", "snippets",    "readOnly", "packID"};
+        "id",        "name",       "prefix",   "prefixMode",    "terminators",
+        "order",     "timing",     "caseMode", "plainTextOnly", "excludedApps",
+        "createdAt", "modifiedAt", "snippets", "readOnly",      "packID"};
 
     nlohmann::json toJson() const;
     // Missing createdAt values (the group's and its snippets') become `now`.

@@ -33,8 +33,7 @@ struct SnippetScript {
     bool operator==(const SnippetScript&) const = default;
 };
 
-template <>
-struct EnumTraits<SnippetScript::Language> {
+template <> struct EnumTraits<SnippetScript::Language> {
     static constexpr std::array cases{SnippetScript::Language::shell, SnippetScript::Language::appleScript,
                                       SnippetScript::Language::javaScript};
 };

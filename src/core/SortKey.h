@@ -11,8 +11,7 @@ namespace typlark::core {
 // What the editor's lists sort by.
 enum class SortKey { name, abbreviation, created, modified, used, lastUsed };
 
-template <>
-struct EnumTraits<SortKey> {
+template <> struct EnumTraits<SortKey> {
     static constexpr std::array cases{SortKey::name,     SortKey::abbreviation, SortKey::created,
                                       SortKey::modified, SortKey::used,         SortKey::lastUsed};
 };
@@ -30,8 +29,7 @@ std::string_view directionWord(SortKey key, bool ascending);
 // "sort" object.
 enum class SortColumn { groups, snippets };
 
-template <>
-struct EnumTraits<SortColumn> {
+template <> struct EnumTraits<SortColumn> {
     static constexpr std::array cases{SortColumn::groups, SortColumn::snippets};
 };
 

@@ -16,12 +16,18 @@ namespace typlark::core {
 std::string_view toRaw(SortKey key)
 {
     switch (key) {
-    case SortKey::name: return "name";
-    case SortKey::abbreviation: return "abbreviation";
-    case SortKey::created: return "created";
-    case SortKey::modified: return "modified";
-    case SortKey::used: return "used";
-    case SortKey::lastUsed: return "lastUsed";
+    case SortKey::name:
+        return "name";
+    case SortKey::abbreviation:
+        return "abbreviation";
+    case SortKey::created:
+        return "created";
+    case SortKey::modified:
+        return "modified";
+    case SortKey::used:
+        return "used";
+    case SortKey::lastUsed:
+        return "lastUsed";
     }
     return {};
 }
@@ -29,12 +35,18 @@ std::string_view toRaw(SortKey key)
 std::string_view word(SortKey key)
 {
     switch (key) {
-    case SortKey::name: return "Name";
-    case SortKey::abbreviation: return "Abbreviation";
-    case SortKey::created: return "Created";
-    case SortKey::modified: return "Modified";
-    case SortKey::used: return "Most Used";
-    case SortKey::lastUsed: return "Last Used";
+    case SortKey::name:
+        return "Name";
+    case SortKey::abbreviation:
+        return "Abbreviation";
+    case SortKey::created:
+        return "Created";
+    case SortKey::modified:
+        return "Modified";
+    case SortKey::used:
+        return "Most Used";
+    case SortKey::lastUsed:
+        return "Last Used";
     }
     return {};
 }
@@ -53,11 +65,15 @@ std::string_view directionWord(SortKey key, bool ascending)
 {
     switch (key) {
     case SortKey::name:
-    case SortKey::abbreviation: return ascending ? "A to Z" : "Z to A";
+    case SortKey::abbreviation:
+        return ascending ? "A to Z" : "Z to A";
     case SortKey::created:
-    case SortKey::modified: return ascending ? "Oldest First" : "Newest First";
-    case SortKey::used: return ascending ? "Least Used First" : "Most Used First";
-    case SortKey::lastUsed: return ascending ? "Longest Ago First" : "Just Used First";
+    case SortKey::modified:
+        return ascending ? "Oldest First" : "Newest First";
+    case SortKey::used:
+        return ascending ? "Least Used First" : "Most Used First";
+    case SortKey::lastUsed:
+        return ascending ? "Longest Ago First" : "Just Used First";
     }
     return {};
 }
@@ -65,8 +81,10 @@ std::string_view directionWord(SortKey key, bool ascending)
 std::string_view toRaw(SortColumn column)
 {
     switch (column) {
-    case SortColumn::groups: return "groups";
-    case SortColumn::snippets: return "snippets";
+    case SortColumn::groups:
+        return "groups";
+    case SortColumn::snippets:
+        return "snippets";
     }
     return {};
 }
@@ -90,12 +108,18 @@ std::weak_ordering compare(const KeyValue& a, const KeyValue& b)
 KeyValue keyOf(const Snippet& s, SortKey key)
 {
     switch (key) {
-    case SortKey::name: return s.label;
-    case SortKey::abbreviation: return s.abbreviation;
-    case SortKey::created: return s.createdAt;
-    case SortKey::modified: return s.modifiedAt;
-    case SortKey::used: return s.expansionCount;
-    case SortKey::lastUsed: return s.lastExpandedAt.value_or(distantPast());
+    case SortKey::name:
+        return s.label;
+    case SortKey::abbreviation:
+        return s.abbreviation;
+    case SortKey::created:
+        return s.createdAt;
+    case SortKey::modified:
+        return s.modifiedAt;
+    case SortKey::used:
+        return s.expansionCount;
+    case SortKey::lastUsed:
+        return s.lastExpandedAt.value_or(distantPast());
     }
     return s.label;
 }
@@ -103,10 +127,14 @@ KeyValue keyOf(const Snippet& s, SortKey key)
 KeyValue keyOf(const SnippetGroup& g, SortKey key)
 {
     switch (key) {
-    case SortKey::name: return g.name;
-    case SortKey::abbreviation: return g.prefix;
-    case SortKey::created: return g.createdAt;
-    case SortKey::modified: return g.modifiedAt;
+    case SortKey::name:
+        return g.name;
+    case SortKey::abbreviation:
+        return g.prefix;
+    case SortKey::created:
+        return g.createdAt;
+    case SortKey::modified:
+        return g.modifiedAt;
     case SortKey::used: {
         std::int64_t total = 0;
         for (const auto& s : g.snippets) {
@@ -140,8 +168,7 @@ const std::string& tieBreakOf(const SnippetGroup& g)
     return g.name;
 }
 
-template <typename T>
-std::vector<T> sortedBy(std::vector<T> items, const SortSpec& by)
+template <typename T> std::vector<T> sortedBy(std::vector<T> items, const SortSpec& by)
 {
     // Keys are computed once; a group's sums would otherwise be redone in
     // every comparison.

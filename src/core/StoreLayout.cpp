@@ -27,8 +27,7 @@ std::filesystem::path homeFolder(const StoreLayout::Environment& env)
 
 std::vector<std::pair<std::string, std::filesystem::path>> StoreLayout::backedUpItems() const
 {
-    return { { "settings.json", settingsFile() }, { "groups", groupsDirectory() },
-        { "versions", versionsDirectory() } };
+    return {{"settings.json", settingsFile()}, {"groups", groupsDirectory()}, {"versions", versionsDirectory()}};
 }
 
 StoreLayout::Environment StoreLayout::processEnvironment()

@@ -18,9 +18,9 @@ struct SuggestionSettings {
     static constexpr std::int64_t defaultMinimumLength = 20;
 
     bool enabled = false;
-    std::int64_t threshold = defaultThreshold;         // times typed before it is suggested
+    std::int64_t threshold = defaultThreshold; // times typed before it is suggested
     std::int64_t minimumLength = defaultMinimumLength; // characters
-    std::vector<std::string> excludedApps;             // application ids never watched
+    std::vector<std::string> excludedApps; // application ids never watched
 
     // All four keys required on reading.
     nlohmann::json toJson() const;

@@ -22,9 +22,9 @@ using CharacterSet = std::set<std::string>;
 struct Terminators {
     bool tab = false;
     bool space = false;
-    bool newline = false;     // both U+000D and U+000A
+    bool newline = false; // both U+000D and U+000A
     bool punctuation = false; // each of punctuationCharacters
-    std::string custom;       // further characters, one after another
+    std::string custom; // further characters, one after another
 
     // . , ; : ! ? ) ] } " '
     static constexpr std::string_view punctuationCharacters = ".,;:!?)]}\"'";

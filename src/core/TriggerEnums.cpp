@@ -10,9 +10,12 @@ namespace typlark::core {
 std::string_view toRaw(ExpansionTiming timing)
 {
     switch (timing) {
-    case ExpansionTiming::immediately: return "immediately";
-    case ExpansionTiming::delimiter: return "delimiter";
-    case ExpansionTiming::dropDelimiter: return "dropDelimiter";
+    case ExpansionTiming::immediately:
+        return "immediately";
+    case ExpansionTiming::delimiter:
+        return "delimiter";
+    case ExpansionTiming::dropDelimiter:
+        return "dropDelimiter";
     }
     return {};
 }
@@ -20,9 +23,12 @@ std::string_view toRaw(ExpansionTiming timing)
 std::string_view word(ExpansionTiming timing)
 {
     switch (timing) {
-    case ExpansionTiming::immediately: return "As typed";
-    case ExpansionTiming::delimiter: return "On key";
-    case ExpansionTiming::dropDelimiter: return "On key, drop it";
+    case ExpansionTiming::immediately:
+        return "As typed";
+    case ExpansionTiming::delimiter:
+        return "On key";
+    case ExpansionTiming::dropDelimiter:
+        return "On key, drop it";
     }
     return {};
 }
@@ -30,9 +36,12 @@ std::string_view word(ExpansionTiming timing)
 std::string_view phrase(ExpansionTiming timing)
 {
     switch (timing) {
-    case ExpansionTiming::immediately: return "As soon as it is typed";
-    case ExpansionTiming::delimiter: return "On an expansion key";
-    case ExpansionTiming::dropDelimiter: return "On an expansion key, dropping it";
+    case ExpansionTiming::immediately:
+        return "As soon as it is typed";
+    case ExpansionTiming::delimiter:
+        return "On an expansion key";
+    case ExpansionTiming::dropDelimiter:
+        return "On an expansion key, dropping it";
     }
     return {};
 }
@@ -40,9 +49,12 @@ std::string_view phrase(ExpansionTiming timing)
 std::string_view toRaw(CaseMode mode)
 {
     switch (mode) {
-    case CaseMode::sensitive: return "sensitive";
-    case CaseMode::ignore: return "ignore";
-    case CaseMode::adapt: return "adapt";
+    case CaseMode::sensitive:
+        return "sensitive";
+    case CaseMode::ignore:
+        return "ignore";
+    case CaseMode::adapt:
+        return "adapt";
     }
     return {};
 }
@@ -50,9 +62,12 @@ std::string_view toRaw(CaseMode mode)
 std::string_view word(CaseMode mode)
 {
     switch (mode) {
-    case CaseMode::sensitive: return "Exact case";
-    case CaseMode::ignore: return "Any case";
-    case CaseMode::adapt: return "Match capitals";
+    case CaseMode::sensitive:
+        return "Exact case";
+    case CaseMode::ignore:
+        return "Any case";
+    case CaseMode::adapt:
+        return "Match capitals";
     }
     return {};
 }
@@ -60,9 +75,12 @@ std::string_view word(CaseMode mode)
 std::string_view phrase(CaseMode mode)
 {
     switch (mode) {
-    case CaseMode::sensitive: return "Only the exact case fires it";
-    case CaseMode::ignore: return "Any case fires it";
-    case CaseMode::adapt: return "Any case, and capitals carry over";
+    case CaseMode::sensitive:
+        return "Only the exact case fires it";
+    case CaseMode::ignore:
+        return "Any case fires it";
+    case CaseMode::adapt:
+        return "Any case, and capitals carry over";
     }
     return {};
 }
@@ -70,9 +88,12 @@ std::string_view phrase(CaseMode mode)
 std::string_view toRaw(PrefixMode mode)
 {
     switch (mode) {
-    case PrefixMode::global: return "global";
-    case PrefixMode::none: return "none";
-    case PrefixMode::custom: return "custom";
+    case PrefixMode::global:
+        return "global";
+    case PrefixMode::none:
+        return "none";
+    case PrefixMode::custom:
+        return "custom";
     }
     return {};
 }
@@ -80,9 +101,12 @@ std::string_view toRaw(PrefixMode mode)
 std::string_view word(PrefixMode mode)
 {
     switch (mode) {
-    case PrefixMode::global: return "Global prefix";
-    case PrefixMode::none: return "No prefix";
-    case PrefixMode::custom: return "Its own prefix";
+    case PrefixMode::global:
+        return "Global prefix";
+    case PrefixMode::none:
+        return "No prefix";
+    case PrefixMode::custom:
+        return "Its own prefix";
     }
     return {};
 }

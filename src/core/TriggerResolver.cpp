@@ -17,9 +17,12 @@ std::string TriggerResolver::prefix(const Snippet& snippet, const SnippetGroup& 
 {
     const PrefixMode mode = snippet.prefixMode.value_or(group.prefixMode);
     switch (mode) {
-    case PrefixMode::global: return globalPrefix;
-    case PrefixMode::none: return {};
-    case PrefixMode::custom: return snippet.prefixMode ? snippet.customPrefix : group.prefix;
+    case PrefixMode::global:
+        return globalPrefix;
+    case PrefixMode::none:
+        return {};
+    case PrefixMode::custom:
+        return snippet.prefixMode ? snippet.customPrefix : group.prefix;
     }
     return {};
 }

@@ -33,7 +33,8 @@ icu::BreakIterator* characterIterator()
 {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         return U_SUCCESS(status) ? std::move(it) : nullptr;
     }();
     return iterator.get();
@@ -48,7 +49,8 @@ icu::Collator* standardCollator()
         const icu::Locale& locale = icu::Locale::getDefault();
         const std::string name = locale.getName();
         const bool posix = name.empty() || name == "c" || name == "C" || name.find("POSIX") != std::string::npos;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(posix ? icu::Locale::getRoot() : locale, status));
+        std::unique_ptr<icu::Collator> c(
+            icu::Collator::createInstance(posix ? icu::Locale::getRoot() : locale, status));
         if (U_FAILURE(status) || !c) {
             return std::unique_ptr<icu::Collator>();
         }
@@ -157,7 +159,8 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
     }
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                     icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+                                                     icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
+                                                     status);
     if (r == UCOL_LESS) {
         return std::weak_ordering::less;
     }

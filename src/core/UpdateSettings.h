@@ -30,8 +30,7 @@ struct UpdateSettings {
     bool operator==(const UpdateSettings&) const = default;
 };
 
-template <>
-struct EnumTraits<UpdateSettings::Channel> {
+template <> struct EnumTraits<UpdateSettings::Channel> {
     static constexpr std::array cases{UpdateSettings::Channel::stable, UpdateSettings::Channel::beta};
 };
 

@@ -16,7 +16,10 @@ namespace typlark::core {
 class Uuid {
 public:
     Uuid() = default; // the nil UUID
-    explicit Uuid(const std::array<std::uint8_t, 16>& bytes) : m_bytes(bytes) {}
+    explicit Uuid(const std::array<std::uint8_t, 16>& bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     static Uuid random();
     static std::optional<Uuid> fromString(std::string_view text);
@@ -33,8 +36,7 @@ private:
 
 } // namespace typlark::core
 
-template <>
-struct std::hash<typlark::core::Uuid> {
+template <> struct std::hash<typlark::core::Uuid> {
     std::size_t operator()(const typlark::core::Uuid& id) const noexcept
     {
         std::size_t h = 0;

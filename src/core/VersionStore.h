@@ -33,8 +33,8 @@ public:
     }
 
     const StoreLayout& layout() const { return m_layout; }
-    std::chrono::seconds retention { 90L * 24 * 3600 };
-    std::chrono::seconds coalesceWindow { 120 };
+    std::chrono::seconds retention{90L * 24 * 3600};
+    std::chrono::seconds coalesceWindow{120};
 
     // Saves the previous state of a snippet unless the newest saved version
     // is younger than the coalescing window (or dated after `at`). True when

@@ -68,7 +68,9 @@ struct AXReplaceEngine::Run {
 
 AXReplaceEngine::AXReplaceEngine(platform::FocusedElementSource& focus, core::Scheduler& scheduler,
                                  const core::Clock& clock)
-    : m_focus(focus), m_scheduler(scheduler), m_clock(clock)
+    : m_focus(focus)
+    , m_scheduler(scheduler)
+    , m_clock(clock)
 {
 }
 
@@ -81,7 +83,8 @@ AXReplaceEngine::Check AXReplaceEngine::check(const std::optional<std::string>& 
     const std::u16string inserted = comparable(expected.inserted);
     const std::u16string typed = comparable(expected.typedText);
     const auto start = static_cast<std::size_t>(expected.start);
-    const bool insertedInPlace = start + inserted.size() <= now.size() && now.compare(start, inserted.size(), inserted) == 0;
+    const bool insertedInPlace = start + inserted.size() <= now.size()
+        && now.compare(start, inserted.size(), inserted) == 0;
 
     if (expected.before) {
         const std::u16string before = comparable(*expected.before);
@@ -92,7 +95,7 @@ AXReplaceEngine::Check AXReplaceEngine::check(const std::optional<std::string>& 
         const std::size_t afterTyped = start + typed.size();
         const std::u16string trailing = slice(before, afterTyped, contextUnits);
         const bool framed = slice(now, start - leading, leading) == slice(before, start - leading, leading)
-                            && slice(now, start + inserted.size(), trailing.size()) == trailing;
+            && slice(now, start + inserted.size(), trailing.size()) == trailing;
         if (insertedInPlace && framed) {
             return Check::verified;
         }
@@ -132,8 +135,9 @@ void AXReplaceEngine::expand(const ExpansionRequest& request, OutcomeHandler don
     const int units = utf16Length(request.typedText);
     const int location = range->location;
     if (location < units) {
-        return finish(run, ExpansionOutcome::unsupported("caret at " + std::to_string(location) + ", cannot select "
-                                                         + std::to_string(units) + " units back"));
+        return finish(run,
+                      ExpansionOutcome::unsupported("caret at " + std::to_string(location) + ", cannot select "
+                                                    + std::to_string(units) + " units back"));
     }
     const std::string inserted = request.inserted();
     run->expected = Expectation{element.value(), request.typedText, inserted, location - units};

@@ -9,8 +9,7 @@ namespace typlark::engine {
 
 namespace {
 
-template <typename T>
-void combine(std::size_t& seed, const T& value)
+template <typename T> void combine(std::size_t& seed, const T& value)
 {
     seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }

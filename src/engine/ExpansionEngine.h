@@ -69,7 +69,9 @@ public:
 
 private:
     ExpansionOutcome(Kind kind, double milliseconds, std::string reason)
-        : m_kind(kind), m_milliseconds(milliseconds), m_reason(std::move(reason))
+        : m_kind(kind)
+        , m_milliseconds(milliseconds)
+        , m_reason(std::move(reason))
     {
     }
 
@@ -191,15 +193,12 @@ public:
 
 } // namespace typlark::engine
 
-template <>
-struct std::hash<typlark::engine::ExpansionRequest> {
+template <> struct std::hash<typlark::engine::ExpansionRequest> {
     std::size_t operator()(const typlark::engine::ExpansionRequest& request) const noexcept;
 };
-template <>
-struct std::hash<typlark::engine::ExpansionOutcome> {
+template <> struct std::hash<typlark::engine::ExpansionOutcome> {
     std::size_t operator()(const typlark::engine::ExpansionOutcome& outcome) const noexcept;
 };
-template <>
-struct std::hash<typlark::engine::UndoRecord> {
+template <> struct std::hash<typlark::engine::UndoRecord> {
     std::size_t operator()(const typlark::engine::UndoRecord& record) const noexcept;
 };

@@ -25,8 +25,7 @@ std::unique_ptr<ExpansionEngine> makeEngine(Strategy strategy, const EngineEnvir
                                                  standardChunkSize);
     case Strategy::pasteboard:
         return std::make_unique<PasteboardEngine>(environment.clipboard, environment.keys, environment.clock,
-                                                  environment.scheduler, standardPasteTimeoutMs,
-                                                  standardDelayMicros);
+                                                  environment.scheduler, standardPasteTimeoutMs, standardDelayMicros);
     }
     return nullptr;
 }
@@ -42,7 +41,8 @@ struct ExpansionRouter::Run {
     ResultHandler done;
 };
 
-ExpansionRouter::ExpansionRouter(Engines engines, const core::Clock& clock) : m_clock(clock)
+ExpansionRouter::ExpansionRouter(Engines engines, const core::Clock& clock)
+    : m_clock(clock)
 {
     for (auto& [strategy, engine] : engines) {
         if (engine) {
@@ -140,8 +140,8 @@ void ExpansionRouter::undo(const UndoRecord& record, OutcomeHandler done)
     }
     found->second->undo(record, [this, record, strategy = *strategy, done](ExpansionOutcome outcome) {
         const auto keyEvents = m_engines.find(Strategy::keyEvents);
-        if (outcome.kind() == ExpansionOutcome::Kind::unsupported && strategy != Strategy::keyEvents &&
-            keyEvents != m_engines.end()) {
+        if (outcome.kind() == ExpansionOutcome::Kind::unsupported && strategy != Strategy::keyEvents
+            && keyEvents != m_engines.end()) {
             keyEvents->second->undo(record, done);
             return;
         }
@@ -157,8 +157,7 @@ void ExpansionRouter::press(platform::KeyInjector& keys, NamedKey key, int times
     }
 }
 
-void ExpansionRouter::type(platform::KeyInjector& keys, std::string_view text, std::uint32_t delayMicros,
-                           int chunkSize)
+void ExpansionRouter::type(platform::KeyInjector& keys, std::string_view text, std::uint32_t delayMicros, int chunkSize)
 {
     if (text.empty()) {
         return;

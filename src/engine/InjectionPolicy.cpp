@@ -26,23 +26,51 @@ std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& a
         return isShort ? std::vector{keyEvents, accessibility, pasteboard}
                        : std::vector{pasteboard, keyEvents, accessibility};
     }
-    return isShort ? std::vector{accessibility, keyEvents, pasteboard} : std::vector{accessibility, pasteboard, keyEvents};
+    return isShort ? std::vector{accessibility, keyEvents, pasteboard}
+                   : std::vector{accessibility, pasteboard, keyEvents};
 }
 
 const std::set<std::string>& InjectionPolicy::defaultKeyEventsFirst()
 {
     static const std::set<std::string> ids{
         // browsers
-        "google-chrome", "google-chrome-unstable", "chromium", "com.brave.Browser", "brave-browser",
-        "microsoft-edge", "vivaldi-stable", "firefox", "firefox-esr", "org.mozilla.firefox",
+        "google-chrome",
+        "google-chrome-unstable",
+        "chromium",
+        "com.brave.Browser",
+        "brave-browser",
+        "microsoft-edge",
+        "vivaldi-stable",
+        "firefox",
+        "firefox-esr",
+        "org.mozilla.firefox",
         // Electron chat, notes, design and editors
-        "code", "com.visualstudio.code", "slack", "com.slack.Slack", "discord", "com.discordapp.Discord",
-        "notion-app", "figma-linux", "io.github.Figma_Linux.figma_linux", "claude-desktop",
+        "code",
+        "com.visualstudio.code",
+        "slack",
+        "com.slack.Slack",
+        "discord",
+        "com.discordapp.Discord",
+        "notion-app",
+        "figma-linux",
+        "io.github.Figma_Linux.figma_linux",
+        "claude-desktop",
         // terminals
-        "org.gnome.Terminal", "org.gnome.Console", "org.kde.konsole", "xterm", "kitty", "Alacritty",
-        "org.wezfurlong.wezterm", "com.mitchellh.ghostty", "dev.warp.Warp",
+        "org.gnome.Terminal",
+        "org.gnome.Console",
+        "org.kde.konsole",
+        "xterm",
+        "kitty",
+        "Alacritty",
+        "org.wezfurlong.wezterm",
+        "com.mitchellh.ghostty",
+        "dev.warp.Warp",
         // JetBrains IDEs
-        "jetbrains-idea", "jetbrains-idea-ce", "jetbrains-pycharm", "jetbrains-pycharm-ce", "jetbrains-webstorm",
+        "jetbrains-idea",
+        "jetbrains-idea-ce",
+        "jetbrains-pycharm",
+        "jetbrains-pycharm-ce",
+        "jetbrains-webstorm",
     };
     return ids;
 }
@@ -50,11 +78,35 @@ const std::set<std::string>& InjectionPolicy::defaultKeyEventsFirst()
 bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
 {
     static const std::set<std::string> terminals{
-        "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole", "org.kde.yakuake",
-        "xterm", "uxterm", "kitty", "Alacritty", "alacritty", "org.wezfurlong.wezterm", "com.mitchellh.ghostty",
-        "dev.warp.Warp", "xfce4-terminal", "org.xfce.terminal", "terminator", "com.gexperts.Tilix", "tilix",
-        "rxvt-unicode", "urxvt", "st", "foot", "io.elementary.terminal", "lxterminal", "mate-terminal",
-        "qterminal", "guake", "sakura", "terminology",
+        "org.gnome.Terminal",
+        "org.gnome.Console",
+        "org.gnome.Ptyxis",
+        "org.kde.konsole",
+        "org.kde.yakuake",
+        "xterm",
+        "uxterm",
+        "kitty",
+        "Alacritty",
+        "alacritty",
+        "org.wezfurlong.wezterm",
+        "com.mitchellh.ghostty",
+        "dev.warp.Warp",
+        "xfce4-terminal",
+        "org.xfce.terminal",
+        "terminator",
+        "com.gexperts.Tilix",
+        "tilix",
+        "rxvt-unicode",
+        "urxvt",
+        "st",
+        "foot",
+        "io.elementary.terminal",
+        "lxterminal",
+        "mate-terminal",
+        "qterminal",
+        "guake",
+        "sakura",
+        "terminology",
     };
     return appID && terminals.contains(*appID);
 }

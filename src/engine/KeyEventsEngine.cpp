@@ -8,7 +8,10 @@ namespace typlark::engine {
 
 KeyEventsEngine::KeyEventsEngine(platform::KeyInjector& injector, const core::Clock& clock, std::uint32_t delayMicros,
                                  int chunkSize)
-    : m_injector(injector), m_clock(clock), m_delayMicros(delayMicros), m_chunkSize(chunkSize)
+    : m_injector(injector)
+    , m_clock(clock)
+    , m_delayMicros(delayMicros)
+    , m_chunkSize(chunkSize)
 {
 }
 

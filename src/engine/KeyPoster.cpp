@@ -6,7 +6,8 @@
 namespace typlark::engine {
 
 KeyPoster::KeyPoster(platform::KeyInjector& injector, std::uint32_t delayMicros)
-    : m_injector(injector), m_delayMicros(delayMicros)
+    : m_injector(injector)
+    , m_delayMicros(delayMicros)
 {
 }
 

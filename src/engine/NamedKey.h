@@ -12,8 +12,36 @@ namespace typlark::engine {
 
 // The keys snippet content may press.
 enum class NamedKey {
-    tab, returnKey, enter, escape, space, deleteKey, forwardDelete, up, down, left, right, home, end, pageUp, pageDown,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15,
+    tab,
+    returnKey,
+    enter,
+    escape,
+    space,
+    deleteKey,
+    forwardDelete,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    f13,
+    f14,
+    f15,
 };
 
 inline constexpr std::size_t namedKeyCount = 30;

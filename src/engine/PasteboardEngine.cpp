@@ -22,8 +22,12 @@ struct PasteboardEngine::Paste {
 PasteboardEngine::PasteboardEngine(platform::Clipboard& clipboard, platform::KeyInjector& injector,
                                    const core::Clock& clock, core::Scheduler& scheduler, int timeoutMs,
                                    std::uint32_t delayMicros)
-    : m_clipboard(clipboard), m_injector(injector), m_clock(clock), m_scheduler(scheduler), m_timeoutMs(timeoutMs),
-      m_delayMicros(delayMicros)
+    : m_clipboard(clipboard)
+    , m_injector(injector)
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_timeoutMs(timeoutMs)
+    , m_delayMicros(delayMicros)
 {
 }
 
@@ -55,8 +59,8 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
     paste->poster->paste(InjectionPolicy::isTerminal(request.targetAppID));
     paste->provider->arm(beforeChord);
 
-    paste->deadline = EngineClock::now(m_clock) + static_cast<std::uint64_t>(m_timeoutMs < 0 ? 0 : m_timeoutMs) *
-                                                      1'000'000ULL;
+    paste->deadline = EngineClock::now(m_clock)
+        + static_cast<std::uint64_t>(m_timeoutMs < 0 ? 0 : m_timeoutMs) * 1'000'000ULL;
     m_waiting.insert(paste);
     check(paste);
 }
@@ -78,8 +82,7 @@ void PasteboardEngine::check(const std::shared_ptr<Paste>& paste)
         finish(paste, false, ExpansionOutcome::failed("another app wrote the pasteboard before the paste"));
         return;
     }
-    paste->pending =
-        m_scheduler.schedule(std::chrono::milliseconds(checkIntervalMs), [this, paste] { check(paste); });
+    paste->pending = m_scheduler.schedule(std::chrono::milliseconds(checkIntervalMs), [this, paste] { check(paste); });
 }
 
 void PasteboardEngine::finish(const std::shared_ptr<Paste>& paste, bool restore, ExpansionOutcome outcome)

@@ -56,15 +56,19 @@ CaseTransform chooseCaseTransform(CaseRule caseRule, std::string_view trigger, s
     if (typedLetters.empty() || !detail::isUppercase(typedLetters.front())) {
         return CaseTransform::none;
     }
-    if (typedLetters.size() >= 2 && std::all_of(typedLetters.begin(), typedLetters.end(), [](const std::string& c) { return detail::isUppercase(c); })) {
+    if (typedLetters.size() >= 2 && std::all_of(typedLetters.begin(), typedLetters.end(), [](const std::string& c) {
+            return detail::isUppercase(c);
+        })) {
         return CaseTransform::uppercased;
     }
     // Typed exactly as stored (a trigger that itself starts with a capital):
     // nothing to carry over.
     const std::vector<std::string> triggerLetters = letters(trigger);
-    if (!triggerLetters.empty() && detail::isUppercase(triggerLetters.front()) && triggerLetters.size() == typedLetters.size()
-        && std::equal(triggerLetters.begin(), triggerLetters.end(), typedLetters.begin(),
-                      [](const std::string& a, const std::string& b) { return core::unicode::canonicallyEqual(a, b); })) {
+    if (!triggerLetters.empty() && detail::isUppercase(triggerLetters.front())
+        && triggerLetters.size() == typedLetters.size()
+        && std::equal(
+            triggerLetters.begin(), triggerLetters.end(), typedLetters.begin(),
+            [](const std::string& a, const std::string& b) { return core::unicode::canonicallyEqual(a, b); })) {
         return CaseTransform::none;
     }
     return CaseTransform::capitalized;

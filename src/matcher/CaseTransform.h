@@ -12,7 +12,7 @@ namespace typlark::matcher {
 enum class CaseTransform {
     none,
     capitalized, // first character upper-cased, the rest unchanged
-    uppercased,  // everything upper-cased
+    uppercased, // everything upper-cased
 };
 
 std::string apply(CaseTransform transform, std::string_view text);

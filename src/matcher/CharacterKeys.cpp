@@ -154,7 +154,8 @@ bool isLetterOrNumber(std::string_view character)
         }
     }
     const UChar32 c = firstCodePoint(character);
-    return c >= 0 && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE);
+    return c >= 0
+        && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE);
 }
 
 bool isUppercase(std::string_view character)

@@ -13,12 +13,18 @@ class Conflict {
 public:
     enum class Kind {
         duplicate, // equal triggers: only the first listed ever fires
-        shadowed,  // an immediate trigger begins a longer one, which can never be finished
+        shadowed, // an immediate trigger begins a longer one, which can never be finished
     };
 
     // The two ids in the order of the rules in the list.
-    static Conflict duplicate(const core::Uuid& first, const core::Uuid& second) { return {Kind::duplicate, first, second}; }
-    static Conflict shadowed(const core::Uuid& shorter, const core::Uuid& longer) { return {Kind::shadowed, shorter, longer}; }
+    static Conflict duplicate(const core::Uuid& first, const core::Uuid& second)
+    {
+        return {Kind::duplicate, first, second};
+    }
+    static Conflict shadowed(const core::Uuid& shorter, const core::Uuid& longer)
+    {
+        return {Kind::shadowed, shorter, longer};
+    }
 
     Kind kind() const { return m_kind; }
     // duplicate: the first and second id; shadowed: shorter and longer.
@@ -31,7 +37,12 @@ public:
     bool operator==(const Conflict&) const = default;
 
 private:
-    Conflict(Kind kind, const core::Uuid& first, const core::Uuid& second) : m_kind(kind), m_first(first), m_second(second) {}
+    Conflict(Kind kind, const core::Uuid& first, const core::Uuid& second)
+        : m_kind(kind)
+        , m_first(first)
+        , m_second(second)
+    {
+    }
 
     Kind m_kind;
     core::Uuid m_first;
@@ -40,8 +51,7 @@ private:
 
 } // namespace typlark::matcher
 
-template <>
-struct std::hash<typlark::matcher::Conflict> {
+template <> struct std::hash<typlark::matcher::Conflict> {
     std::size_t operator()(const typlark::matcher::Conflict& conflict) const noexcept
     {
         const std::hash<typlark::core::Uuid> h;

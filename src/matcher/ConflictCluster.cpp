@@ -25,7 +25,8 @@ std::string ConflictCluster::id() const
 
 } // namespace typlark::matcher
 
-std::size_t std::hash<typlark::matcher::ConflictCluster>::operator()(const typlark::matcher::ConflictCluster& cluster) const noexcept
+std::size_t std::hash<typlark::matcher::ConflictCluster>::operator()(
+    const typlark::matcher::ConflictCluster& cluster) const noexcept
 {
     std::size_t seed = static_cast<std::size_t>(cluster.kind);
     for (const auto& id : cluster.members) {

@@ -13,7 +13,7 @@ namespace typlark::matcher {
 struct ConflictCluster {
     enum class Kind {
         sameTrigger, // one trigger used more than once
-        shadowed,    // the culprit expands before anything longer can be typed
+        shadowed, // the culprit expands before anything longer can be typed
     };
 
     Kind kind = Kind::sameTrigger;
@@ -29,7 +29,6 @@ struct ConflictCluster {
 
 } // namespace typlark::matcher
 
-template <>
-struct std::hash<typlark::matcher::ConflictCluster> {
+template <> struct std::hash<typlark::matcher::ConflictCluster> {
     std::size_t operator()(const typlark::matcher::ConflictCluster& cluster) const noexcept;
 };

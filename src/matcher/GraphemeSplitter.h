@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <memory>
 
-#include <unicode/uversion.h>
 #include <string_view>
+#include <unicode/uversion.h>
 #include <vector>
 
 U_NAMESPACE_BEGIN

@@ -9,8 +9,7 @@ void combine(std::size_t& seed, std::size_t value)
     seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
 }
 
-template <typename T>
-void combineHash(std::size_t& seed, const T& value)
+template <typename T> void combineHash(std::size_t& seed, const T& value)
 {
     combine(seed, std::hash<T>{}(value));
 }

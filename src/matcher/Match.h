@@ -15,12 +15,12 @@ namespace typlark::matcher {
 // A completed trigger.
 struct Match {
     core::Uuid ruleID;
-    std::string typed;                  // what fired it, as typed; never the expansion key
-    int charactersToDelete = 0;         // characters before the caret to erase
+    std::string typed; // what fired it, as typed; never the expansion key
+    int charactersToDelete = 0; // characters before the caret to erase
     std::optional<Character> delimiter; // the expansion key; none for an immediate match
-    bool keepsDelimiter = false;        // put the key back after the expansion
-    bool swallowsKey = false;           // the key must not reach the application
-    std::vector<std::string> captures;  // regex groups 1..n; "" for a group that took no part
+    bool keepsDelimiter = false; // put the key back after the expansion
+    bool swallowsKey = false; // the key must not reach the application
+    std::vector<std::string> captures; // regex groups 1..n; "" for a group that took no part
     std::map<std::string, std::string> namedCaptures;
     CaseTransform caseTransform = CaseTransform::none;
 
@@ -45,12 +45,10 @@ const CharacterSet& alwaysConsumedTerminators();
 
 } // namespace typlark::matcher
 
-template <>
-struct std::hash<typlark::matcher::Match> {
+template <> struct std::hash<typlark::matcher::Match> {
     std::size_t operator()(const typlark::matcher::Match& match) const noexcept;
 };
 
-template <>
-struct std::hash<typlark::matcher::NearMiss> {
+template <> struct std::hash<typlark::matcher::NearMiss> {
     std::size_t operator()(const typlark::matcher::NearMiss& miss) const noexcept;
 };

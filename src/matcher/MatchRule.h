@@ -15,7 +15,7 @@ using CharacterSet = std::set<Character>;
 
 // When a rule fires. Same cases, same order, as the records' expansion timing.
 enum class TimingRule {
-    immediate,       // on the last character of the trigger
+    immediate, // on the last character of the trigger
     atDelimiterKeep, // on an expansion key typed right after; the key stays
     atDelimiterDrop, // on an expansion key typed right after; the key goes too
 };
@@ -23,8 +23,8 @@ enum class TimingRule {
 // How typed case counts. Same cases, same order, as the records' case mode.
 enum class CaseRule {
     sensitive, // only the exact case
-    ignore,    // any case; the expansion is inserted as stored
-    adapt,     // any case; typed capitals carry over to the expansion
+    ignore, // any case; the expansion is inserted as stored
+    adapt, // any case; typed capitals carry over to the expansion
 };
 
 struct MatchRule {
@@ -41,7 +41,6 @@ struct MatchRule {
 
 } // namespace typlark::matcher
 
-template <>
-struct std::hash<typlark::matcher::MatchRule> {
+template <> struct std::hash<typlark::matcher::MatchRule> {
     std::size_t operator()(const typlark::matcher::MatchRule& rule) const noexcept;
 };

@@ -38,8 +38,8 @@ class NoMatcher final : public Matcher {
 public:
     using Matcher::feed;
     std::optional<Match> feed(std::string_view, bool) override { return std::nullopt; }
-    void backspace() override {}
-    void reset() override {}
+    void backspace() override { }
+    void reset() override { }
 };
 
 } // namespace typlark::matcher

@@ -29,7 +29,9 @@ struct RegexRule::Compiled {
     std::vector<std::pair<std::string, int32_t>> namedGroups; // name, group number or -1
 };
 
-RegexRule::RegexRule(std::size_t index, std::shared_ptr<const Compiled> compiled) : m_index(index), m_compiled(std::move(compiled))
+RegexRule::RegexRule(std::size_t index, std::shared_ptr<const Compiled> compiled)
+    : m_index(index)
+    , m_compiled(std::move(compiled))
 {
     for (const auto& [name, number] : m_compiled->namedGroups) {
         m_groupNames.push_back(name);
@@ -41,7 +43,10 @@ RegexRule::RegexRule(std::size_t index, std::shared_ptr<const Compiled> compiled
     }
 }
 
-RegexRule::RegexRule(const RegexRule& other) : RegexRule(other.m_index, other.m_compiled) {}
+RegexRule::RegexRule(const RegexRule& other)
+    : RegexRule(other.m_index, other.m_compiled)
+{
+}
 RegexRule::RegexRule(RegexRule&&) noexcept = default;
 RegexRule& RegexRule::operator=(RegexRule&&) noexcept = default;
 RegexRule::~RegexRule() = default;
@@ -60,7 +65,8 @@ std::optional<RegexRule> RegexRule::compile(std::size_t index, std::string_view 
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
     auto compiled = std::make_shared<Compiled>();
-    compiled->pattern.reset(icu::RegexPattern::compile(pattern, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+    compiled->pattern.reset(
+        icu::RegexPattern::compile(pattern, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
     if (U_FAILURE(status) || !compiled->pattern) {
         return std::nullopt;
     }

@@ -5,10 +5,10 @@
 #include <map>
 #include <memory>
 
-#include <unicode/uversion.h>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unicode/uversion.h>
 #include <utility>
 #include <vector>
 
@@ -23,7 +23,7 @@ namespace typlark::matcher::detail {
 // What a regular-expression trigger matched at the end of the typed text.
 struct RegexResult {
     std::size_t firstCharacter = 0; // first matched buffered character
-    std::size_t endCharacter = 0;   // one past the last
+    std::size_t endCharacter = 0; // one past the last
     std::vector<std::string> captures;
     std::map<std::string, std::string> namedCaptures;
 };

@@ -7,7 +7,8 @@ namespace typlark::matcher::detail {
 
 void SuffixTrie::Builder::insert(std::span<const std::uint32_t> keys, std::uint32_t ruleIndex)
 {
-    m_sequences.push_back({static_cast<std::uint32_t>(m_keys.size()), static_cast<std::uint32_t>(keys.size()), ruleIndex});
+    m_sequences.push_back(
+        {static_cast<std::uint32_t>(m_keys.size()), static_cast<std::uint32_t>(keys.size()), ruleIndex});
     m_keys.insert(m_keys.end(), keys.begin(), keys.end());
 }
 

@@ -36,7 +36,8 @@ struct Form {
     // This form begins with `other`, whole characters, and is longer.
     bool properlyStartsWith(const Form& other) const
     {
-        return text.size() > other.text.size() && text.compare(0, other.text.size(), other.text) == 0 && boundaryAt(other.text.size());
+        return text.size() > other.text.size() && text.compare(0, other.text.size(), other.text) == 0
+            && boundaryAt(other.text.size());
     }
 };
 
@@ -69,7 +70,7 @@ struct Entry {
 };
 
 struct Found {
-    std::uint32_t first;  // list positions, first < second
+    std::uint32_t first; // list positions, first < second
     std::uint32_t second;
     bool duplicate;
     bool firstIsShorter; // for a shadowed pair
@@ -114,8 +115,10 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
     };
     const auto all = [](const Entry&) { return true; };
     const std::vector<std::uint32_t> byFolded = sortedBy(&Entry::folded, all);
-    const std::vector<std::uint32_t> foldingByFolded = sortedBy(&Entry::folded, [](const Entry& e) { return !e.sensitive; });
-    const std::vector<std::uint32_t> sensitiveByExact = sortedBy(&Entry::exact, [](const Entry& e) { return e.sensitive; });
+    const std::vector<std::uint32_t> foldingByFolded = sortedBy(&Entry::folded,
+                                                                [](const Entry& e) { return !e.sensitive; });
+    const std::vector<std::uint32_t> sensitiveByExact = sortedBy(&Entry::exact,
+                                                                 [](const Entry& e) { return e.sensitive; });
 
     // The first entry in `order` whose form is greater than `text`, or not less.
     auto bound = [&](const std::vector<std::uint32_t>& order, Form Entry::*form, const std::string& text, bool upper) {
@@ -159,7 +162,8 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
             // A case-sensitive rule: lower-cased forms against the rules that
             // ignore case, exact forms against the other sensitive ones.
             if (a.immediate) {
-                for (auto it = bound(foldingByFolded, &Entry::folded, a.folded.text, true); it != foldingByFolded.end(); ++it) {
+                for (auto it = bound(foldingByFolded, &Entry::folded, a.folded.text, true); it != foldingByFolded.end();
+                     ++it) {
                     const Entry& b = entries[*it];
                     if (b.folded.text.compare(0, a.folded.text.size(), a.folded.text) != 0) {
                         break;
@@ -169,7 +173,8 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
                     }
                 }
             }
-            for (auto it = bound(sensitiveByExact, &Entry::exact, a.exact.text, false); it != sensitiveByExact.end(); ++it) {
+            for (auto it = bound(sensitiveByExact, &Entry::exact, a.exact.text, false); it != sensitiveByExact.end();
+                 ++it) {
                 const Entry& b = entries[*it];
                 if (b.exact.text == a.exact.text) {
                     if (a.position < b.position) {

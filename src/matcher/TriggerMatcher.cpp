@@ -116,7 +116,8 @@ TriggerMatcher::TriggerMatcher(std::vector<MatchRule> rules, CharacterSet delimi
             reversed.push_back(sensitive ? tables->keys.intern(*c) : tables->keys.internFolded(*c));
         }
         const bool immediate = rule.timing == TimingRule::immediate;
-        auto& trie = sensitive ? (immediate ? exactImmediate : exactWaiting) : (immediate ? foldedImmediate : foldedWaiting);
+        auto& trie = sensitive ? (immediate ? exactImmediate : exactWaiting)
+                               : (immediate ? foldedImmediate : foldedWaiting);
         trie.insert(reversed, static_cast<std::uint32_t>(i));
     }
 
@@ -275,7 +276,8 @@ std::optional<Match> TriggerMatcher::feed(std::string_view character, bool isRep
         // A key outside every expansion-key set is in no rule's set.
         const auto missed = longestSuffixRule(false, [&](std::uint32_t rule) { return !hasExpansionKey(rule, exact); });
         if (missed) {
-            m_nearMiss = NearMiss{m_tables->rules[missed->rule].id, typedText(m_count - missed->length, m_count), std::string(character)};
+            m_nearMiss = NearMiss{m_tables->rules[missed->rule].id, typedText(m_count - missed->length, m_count),
+                                  std::string(character)};
         }
     }
 
@@ -331,14 +333,16 @@ std::optional<Match> TriggerMatcher::delimiterMatch(std::string_view key, std::u
         std::map<std::string, std::string> namedCaptures;
     };
     std::optional<Found> found;
-    if (const auto literal = longestSuffixRule(false, [&](std::uint32_t rule) { return hasExpansionKey(rule, keyCode); })) {
+    if (const auto literal = longestSuffixRule(false,
+                                               [&](std::uint32_t rule) { return hasExpansionKey(rule, keyCode); })) {
         found = Found{literal->rule, m_count - literal->length, m_count, {}, {}};
     }
 
     // Over nothing typed a pattern can only match the empty text, which
     // does not count.
     bool textReady = false;
-    for (detail::RegexRule& regex : m_count == 0 ? std::span<detail::RegexRule>() : std::span<detail::RegexRule>(m_regexRules)) {
+    for (detail::RegexRule& regex :
+         m_count == 0 ? std::span<detail::RegexRule>() : std::span<detail::RegexRule>(m_regexRules)) {
         const auto rule = static_cast<std::uint32_t>(regex.index());
         if (!hasExpansionKey(rule, keyCode)) {
             continue;
@@ -353,7 +357,8 @@ std::optional<Match> TriggerMatcher::delimiterMatch(std::string_view key, std::u
         }
         // A literal wins a tie; a longer regex match wins.
         if (!found || result->endCharacter - result->firstCharacter > found->end - found->first) {
-            found = Found{rule, result->firstCharacter, result->endCharacter, std::move(result->captures), std::move(result->namedCaptures)};
+            found = Found{rule, result->firstCharacter, result->endCharacter, std::move(result->captures),
+                          std::move(result->namedCaptures)};
         }
     }
     if (!found) {

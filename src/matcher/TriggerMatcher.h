@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include <unicode/uversion.h>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unicode/uversion.h>
 #include <vector>
 
 #include "matcher/Conflict.h"
@@ -84,8 +84,7 @@ private:
 
     // The longest trigger ending at the last typed character among the
     // immediate rules or the waiting ones, that `accept` takes.
-    template <typename Accept>
-    std::optional<Candidate> longestSuffixRule(bool immediate, Accept&& accept) const;
+    template <typename Accept> std::optional<Candidate> longestSuffixRule(bool immediate, Accept&& accept) const;
     std::optional<Match> delimiterMatch(std::string_view key, std::uint32_t keyCode);
     std::optional<Match> immediateMatch() const;
     bool hasExpansionKey(std::uint32_t rule, std::uint32_t keyCode) const;

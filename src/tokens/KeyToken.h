@@ -15,8 +15,8 @@ public:
     KeyToken() = delete;
 
     static constexpr std::array<std::string_view, 15> names = {
-        "tab", "return", "enter", "escape", "space", "delete", "forwardDelete", "up",
-        "down", "left", "right", "home", "end", "pageUp", "pageDown",
+        "tab",  "return", "enter", "escape", "space", "delete", "forwardDelete", "up",
+        "down", "left",   "right", "home",   "end",   "pageUp", "pageDown",
     };
 
     // Lower-case alias -> canonical name.

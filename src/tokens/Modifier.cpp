@@ -137,7 +137,8 @@ std::string firstline(std::string_view value)
         U8_NEXT(bytes, i, length, c);
         if (isLineBreak(c)) {
             if (start > lineStart) {
-                return std::string(value.substr(static_cast<std::size_t>(lineStart), static_cast<std::size_t>(start - lineStart)));
+                return std::string(
+                    value.substr(static_cast<std::size_t>(lineStart), static_cast<std::size_t>(start - lineStart)));
             }
             lineStart = i;
         }

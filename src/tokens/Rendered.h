@@ -14,7 +14,10 @@ namespace typlark::tokens {
 // caret goes and which tokens could not be resolved.
 class Rendered {
 public:
-    Rendered() : Rendered(std::vector<Segment>{Segment::text({})}, 0, {}) {}
+    Rendered()
+        : Rendered(std::vector<Segment>{Segment::text({})}, 0, {})
+    {
+    }
     Rendered(std::vector<Segment> segments, std::int64_t caretOffsetFromEnd, std::vector<std::string> unresolved);
     // The single text segment `text`.
     static Rendered ofText(std::string text, std::int64_t caretOffsetFromEnd, std::vector<std::string> unresolved);
@@ -42,7 +45,6 @@ private:
 
 } // namespace typlark::tokens
 
-template <>
-struct std::hash<typlark::tokens::Rendered> {
+template <> struct std::hash<typlark::tokens::Rendered> {
     std::size_t operator()(const typlark::tokens::Rendered& rendered) const { return rendered.hash(); }
 };

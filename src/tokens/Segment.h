@@ -28,7 +28,11 @@ public:
     std::size_t hash() const;
 
 private:
-    Segment(Kind kind, std::string value) : m_kind(kind), m_value(std::move(value)) {}
+    Segment(Kind kind, std::string value)
+        : m_kind(kind)
+        , m_value(std::move(value))
+    {
+    }
 
     Kind m_kind;
     std::string m_value;
@@ -36,7 +40,6 @@ private:
 
 } // namespace typlark::tokens
 
-template <>
-struct std::hash<typlark::tokens::Segment> {
+template <> struct std::hash<typlark::tokens::Segment> {
     std::size_t operator()(const typlark::tokens::Segment& segment) const { return segment.hash(); }
 };

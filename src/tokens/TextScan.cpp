@@ -12,8 +12,7 @@ namespace typlark::tokens::detail {
 
 namespace {
 
-template <typename Predicate>
-std::string_view trimmed(std::string_view text, Predicate isSpace)
+template <typename Predicate> std::string_view trimmed(std::string_view text, Predicate isSpace)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());

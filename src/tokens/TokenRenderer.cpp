@@ -33,8 +33,7 @@ void addUnresolved(Pass& pass, std::string_view body)
     }
 }
 
-template <typename Map>
-const typename Map::mapped_type* find(const Map& map, std::string_view key)
+template <typename Map> const typename Map::mapped_type* find(const Map& map, std::string_view key)
 {
     const auto found = map.find(std::string(key));
     return found == map.end() ? nullptr : &found->second;
@@ -248,9 +247,8 @@ void expand(std::string_view text, int depth, Pass& pass, std::string& out)
 
 std::int64_t characterCount(std::string_view text)
 {
-    const bool simple = std::all_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && c != '\r';
-    });
+    const bool simple = std::all_of(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
     return static_cast<std::int64_t>(simple ? text.size() : core::unicode::graphemeCount(text));
 }
 

@@ -32,7 +32,8 @@ std::optional<quint32> schemeFrom(QVariant value)
 
 } // namespace
 
-AppearanceMonitor::AppearanceMonitor(QObject* parent) : QObject(parent)
+AppearanceMonitor::AppearanceMonitor(QObject* parent)
+    : QObject(parent)
 {
     // The desktop's palette as it was before the kit's own is applied.
     m_systemWindow = QGuiApplication::palette().color(QPalette::Window);

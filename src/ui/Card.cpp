@@ -10,7 +10,9 @@
 
 namespace typlark::ui {
 
-Card::Card(int padding, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+Card::Card(int padding, QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(padding, padding, padding, padding + shadowBand);
     m_layout->setSpacing(0);
@@ -30,8 +32,8 @@ void Card::paintEvent(QPaintEvent*)
     // A soft shadow, 3 pixels down: a few widening rings of faint black.
     for (int i = 0; i < 4; ++i) {
         const qreal grow = i * 1.0;
-        fillRounded(p, surface.translated(0, 3).adjusted(-grow + 1, -grow + 1, grow - 1, grow),
-                    Deck::cardRadius + grow, QColor(0, 0, 0, 4 - i / 2));
+        fillRounded(p, surface.translated(0, 3).adjusted(-grow + 1, -grow + 1, grow - 1, grow), Deck::cardRadius + grow,
+                    QColor(0, 0, 0, 4 - i / 2));
     }
     fillRounded(p, surface, Deck::cardRadius, tokenColor(*this, Palette::surface));
     strokeInside(p, surface, Deck::cardRadius, tokenColor(*this, Palette::edge));

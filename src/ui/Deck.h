@@ -20,7 +20,10 @@ inline constexpr DynamicColor orangePressed = fixedColor(0xA5300F);
 
 // Display titles: bold desktop sans of the size, tracked tighter as they grow.
 QFont display(qreal size);
-constexpr qreal displayTracking(qreal size) { return size * -0.025; }
+constexpr qreal displayTracking(qreal size)
+{
+    return size * -0.025;
+}
 
 QFont kicker();
 inline constexpr qreal kickerTracking = 1.3;

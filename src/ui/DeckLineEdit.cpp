@@ -8,7 +8,8 @@
 
 namespace typlark::ui {
 
-DeckLineEdit::DeckLineEdit(QWidget* parent) : QLineEdit(parent)
+DeckLineEdit::DeckLineEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     setFrame(false);
     // The body size of the other field controls, not the desktop default.

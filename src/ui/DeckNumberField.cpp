@@ -24,8 +24,8 @@ bool isNumeric(const QString& character)
         return false;
     }
     const char32_t first = character.at(0).isHighSurrogate() && character.size() > 1
-                               ? QChar::surrogateToUcs4(character.at(0), character.at(1))
-                               : character.at(0).unicode();
+        ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+        : character.at(0).unicode();
     return u_getIntPropertyValue(UChar32(first), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
@@ -81,7 +81,11 @@ DeckNumberField::Commit DeckNumberField::commit(const QString& text, int value, 
 }
 
 DeckNumberField::DeckNumberField(int value, int lower, int upper, const QString& unit, QWidget* parent)
-    : QWidget(parent), m_value(value), m_lower(lower), m_upper(upper), m_unit(unit)
+    : QWidget(parent)
+    , m_value(value)
+    , m_lower(lower)
+    , m_upper(upper)
+    , m_unit(unit)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

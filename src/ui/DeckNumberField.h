@@ -19,7 +19,7 @@ class DeckNumberField : public QWidget {
 public:
     struct Commit {
         std::optional<int> write; // the value to store, when it changed
-        QString text;             // the field's text afterwards
+        QString text; // the field's text afterwards
     };
 
     // The commit rule: keep the characters that are numbers in the Unicode

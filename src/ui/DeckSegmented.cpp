@@ -21,7 +21,8 @@ constexpr DynamicColor kChosenFill = fixedColor(0x1A6FE8);
 
 class SegmentDivider : public QWidget {
 public:
-    explicit SegmentDivider(QWidget* parent) : QWidget(parent)
+    explicit SegmentDivider(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(1, 14);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -50,7 +51,8 @@ private:
 
 class DeckSegment : public QAbstractButton {
 public:
-    DeckSegment(const QString& title, QWidget* parent) : QAbstractButton(parent)
+    DeckSegment(const QString& title, QWidget* parent)
+        : QAbstractButton(parent)
     {
         setText(title);
         setAccessibleName(title);
@@ -65,10 +67,7 @@ public:
         update();
     }
     bool chosen() const { return m_chosen; }
-    QFont labelFont() const
-    {
-        return m_chosen ? Typo::font(12.5, QFont::DemiBold) : Typo::smallMedium();
-    }
+    QFont labelFont() const { return m_chosen ? Typo::font(12.5, QFont::DemiBold) : Typo::smallMedium(); }
     QSize sizeHint() const override { return {qCeil(textWidth(labelFont(), text()) + 12), 24}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -91,7 +90,9 @@ private:
 
 DeckSegmented::DeckSegmented(const QString& name, std::vector<Option> options, const QVariant& selection, int width,
                              QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_selection(selection)
+    : QWidget(parent)
+    , m_options(std::move(options))
+    , m_selection(selection)
 {
     setAccessibleName(name);
     setFixedWidth(width);

@@ -22,7 +22,10 @@ constexpr qreal kMinSpacer = 4;
 
 DeckSelect::DeckSelect(const QVariant& selection, std::vector<Option> options, std::optional<int> width,
                        QWidget* parent)
-    : QAbstractButton(parent), m_selection(selection), m_options(std::move(options)), m_width(width)
+    : QAbstractButton(parent)
+    , m_selection(selection)
+    , m_options(std::move(options))
+    , m_width(width)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleDescription(current());

@@ -17,7 +17,9 @@ constexpr qreal kGap = 8;
 } // namespace
 
 DeckSwitch::DeckSwitch(const QString& label, bool showsLabel, QWidget* parent)
-    : QAbstractButton(parent), m_showsLabel(showsLabel), m_animation(new QVariantAnimation(this))
+    : QAbstractButton(parent)
+    , m_showsLabel(showsLabel)
+    , m_animation(new QVariantAnimation(this))
 {
     setText(label);
     setAccessibleName(label);

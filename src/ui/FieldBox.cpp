@@ -22,7 +22,11 @@ constexpr qreal kSpacing = 6;
 } // namespace
 
 FieldBox::FieldBox(const QString& label, const QString& value, bool mono, bool chevron, QWidget* parent)
-    : QWidget(parent), m_label(label), m_value(value), m_mono(mono), m_chevron(chevron)
+    : QWidget(parent)
+    , m_label(label)
+    , m_value(value)
+    , m_mono(mono)
+    , m_chevron(chevron)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
@@ -44,8 +48,8 @@ qreal FieldBox::captionHeight() const
 QSize FieldBox::sizeHint() const
 {
     const QFont f = m_mono ? Typo::mono() : Typo::body();
-    const qreal w = qMax(textWidth(Typo::labelTyped(), m_label), textWidth(f, m_value) + kPad * 2 + 4 +
-                                                                         (m_chevron ? kSpacing + kChevron : 0));
+    const qreal w = qMax(textWidth(Typo::labelTyped(), m_label),
+                         textWidth(f, m_value) + kPad * 2 + 4 + (m_chevron ? kSpacing + kChevron : 0));
     return {qCeil(w), qCeil(captionHeight() + kGap + kBox)};
 }
 

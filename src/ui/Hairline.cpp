@@ -8,7 +8,8 @@
 
 namespace typlark::ui {
 
-Hairline::Hairline(bool vertical, QWidget* parent) : QWidget(parent)
+Hairline::Hairline(bool vertical, QWidget* parent)
+    : QWidget(parent)
 {
     if (vertical) {
         setFixedWidth(1);

@@ -22,7 +22,10 @@ constexpr std::array<const char*, 5> kModifierWords{"Ctrl", "Alt", "Shift", "Sup
 
 } // namespace
 
-KeyCap::KeyCap(const QString& label, bool onInk, QWidget* parent) : QWidget(parent), m_label(label), m_onInk(onInk)
+KeyCap::KeyCap(const QString& label, bool onInk, QWidget* parent)
+    : QWidget(parent)
+    , m_label(label)
+    , m_onInk(onInk)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(label);
@@ -35,8 +38,7 @@ bool KeyCap::isSymbol(const QString& label)
 
 QFont KeyCap::fontFor(const QString& label)
 {
-    return isSymbol(label) ? Typo::font(15, QFont::Medium)
-                           : Typo::font(13, QFont::DemiBold, Typo::Design::Monospaced);
+    return isSymbol(label) ? Typo::font(15, QFont::Medium) : Typo::font(13, QFont::DemiBold, Typo::Design::Monospaced);
 }
 
 QSize KeyCap::capSize(const QString& label)
@@ -91,8 +93,8 @@ QStringList KeyCaps::caps(const QString& combo)
         for (const char* name : kModifierWords) {
             const QLatin1String w(name);
             // "Ctrl+" with something after the plus is a modifier; "Ctrl" alone is a key.
-            if (combo.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && i + w.size() + 1 < combo.size() &&
-                combo.at(i + w.size()) == u'+') {
+            if (combo.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && i + w.size() + 1 < combo.size()
+                && combo.at(i + w.size()) == u'+') {
                 result << QString(w);
                 i += w.size() + 1;
                 word = true;
@@ -112,7 +114,9 @@ QStringList KeyCaps::caps(const QString& combo)
 }
 
 KeyCaps::KeyCaps(const QString& combo, bool onInk, QWidget* parent)
-    : QWidget(parent), m_caps(caps(combo)), m_onInk(onInk)
+    : QWidget(parent)
+    , m_caps(caps(combo))
+    , m_onInk(onInk)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(combo);

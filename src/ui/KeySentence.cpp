@@ -121,15 +121,16 @@ QString KeySentence::spoken(const std::vector<Piece>& pieces)
 }
 
 KeySentence::KeySentence(const QString& text, qreal lineSpacing, QWidget* parent)
-    : QWidget(parent), m_pieces(parse(text)), m_lineSpacing(lineSpacing)
+    : QWidget(parent)
+    , m_pieces(parse(text))
+    , m_lineSpacing(lineSpacing)
 {
     build();
 }
 
 bool KeySentence::hasLinks() const
 {
-    return std::any_of(m_pieces.begin(), m_pieces.end(),
-                       [](const Piece& p) { return p.kind == Piece::Kind::Link; });
+    return std::any_of(m_pieces.begin(), m_pieces.end(), [](const Piece& p) { return p.kind == Piece::Kind::Link; });
 }
 
 void KeySentence::setTextColor(const DynamicColor& color)

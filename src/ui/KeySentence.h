@@ -21,12 +21,15 @@ public:
     struct Piece {
         enum class Kind { Word, Keys, Link };
         Kind kind = Kind::Word;
-        QString text;     // the word, the key combination, or the link title
+        QString text; // the word, the key combination, or the link title
         QString trailing; // text glued after a key group or link
-        QUrl url;         // a link's target
+        QUrl url; // a link's target
 
         static Piece word(const QString& text) { return {Kind::Word, text, {}, {}}; }
-        static Piece keys(const QString& combo, const QString& trailing = {}) { return {Kind::Keys, combo, trailing, {}}; }
+        static Piece keys(const QString& combo, const QString& trailing = {})
+        {
+            return {Kind::Keys, combo, trailing, {}};
+        }
         static Piece link(const QString& title, const QUrl& url, const QString& trailing = {})
         {
             return {Kind::Link, title, trailing, url};

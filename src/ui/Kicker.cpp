@@ -17,7 +17,10 @@ constexpr qreal kGap = 6;
 } // namespace
 
 Kicker::Kicker(const QString& text, const DynamicColor& tone, bool showsMark, QWidget* parent)
-    : QWidget(parent), m_text(text), m_tone(tone), m_showsMark(showsMark)
+    : QWidget(parent)
+    , m_text(text)
+    , m_tone(tone)
+    , m_showsMark(showsMark)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);

@@ -10,7 +10,9 @@
 namespace typlark::ui {
 
 Panel::Panel(const DynamicColor& tint, int padding, QWidget* parent)
-    : QWidget(parent), m_tint(tint), m_layout(new QVBoxLayout(this))
+    : QWidget(parent)
+    , m_tint(tint)
+    , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(padding, padding, padding, padding);
     m_layout->setSpacing(10);

@@ -35,7 +35,8 @@ QString PathWell::abbreviated(const QString& path, const QString& home)
     return path;
 }
 
-PathWell::PathWell(const QString& path, QWidget* parent) : QWidget(parent)
+PathWell::PathWell(const QString& path, QWidget* parent)
+    : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPad + kIcon + kSpacing, 0, kPad, 0);

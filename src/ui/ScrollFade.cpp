@@ -25,7 +25,10 @@ constexpr int kFadeMs = 150;
 class FadeOverlay : public QWidget {
 public:
     FadeOverlay(QWidget* parent, const DynamicColor& ground, bool bottom, bool pill)
-        : QWidget(parent), m_ground(ground), m_bottom(bottom), m_pill(pill)
+        : QWidget(parent)
+        , m_ground(ground)
+        , m_bottom(bottom)
+        , m_pill(pill)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -103,7 +106,9 @@ private:
 };
 
 ScrollFade::ScrollFade(QAbstractScrollArea& area, const DynamicColor& ground, int depth)
-    : QObject(&area), m_area(&area), m_depth(depth)
+    : QObject(&area)
+    , m_area(&area)
+    , m_depth(depth)
 {
     m_bottom = new FadeOverlay(area.viewport(), ground, true, depth >= 60);
     m_top = new FadeOverlay(area.viewport(), ground, false, false);

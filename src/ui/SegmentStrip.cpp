@@ -17,7 +17,9 @@ constexpr qreal kPad = 8;
 } // namespace
 
 SegmentStrip::SegmentStrip(const QStringList& words, const QString& active, QWidget* parent)
-    : QWidget(parent), m_words(words), m_active(active)
+    : QWidget(parent)
+    , m_words(words)
+    , m_active(active)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

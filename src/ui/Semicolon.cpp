@@ -9,7 +9,9 @@
 namespace typlark::ui {
 
 Semicolon::Semicolon(qreal weight, const DynamicColor& color, QWidget* parent)
-    : QWidget(parent), m_weight(weight), m_color(color)
+    : QWidget(parent)
+    , m_weight(weight)
+    , m_color(color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -15,7 +15,11 @@ constexpr qreal kGap = 6;
 } // namespace
 
 StatusPill::StatusPill(const QString& text, Tone tone, bool large, std::optional<int> width, QWidget* parent)
-    : QWidget(parent), m_text(text), m_tone(tone), m_large(large), m_width(width)
+    : QWidget(parent)
+    , m_text(text)
+    , m_tone(tone)
+    , m_large(large)
+    , m_width(width)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);

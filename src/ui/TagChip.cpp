@@ -10,7 +10,9 @@
 
 namespace typlark::ui {
 
-TagChip::TagChip(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+TagChip::TagChip(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);

@@ -9,7 +9,9 @@
 namespace typlark::ui {
 
 TokenLabel::TokenLabel(const QString& text, const QFont& font, const DynamicColor& color, QWidget* parent)
-    : QLabel(text, parent), m_color(color), m_full(text)
+    : QLabel(text, parent)
+    , m_color(color)
+    , m_full(text)
 {
     setFont(font);
     setTextFormat(Qt::PlainText);

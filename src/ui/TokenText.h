@@ -14,8 +14,8 @@ class QTextCursor;
 namespace typlark::ui::TokenText {
 
 enum class RunKind {
-    Plain,  // no attributes: takes the font and colour of its view
-    Token,  // link colour on the tint wash
+    Plain, // no attributes: takes the font and colour of its view
+    Token, // link colour on the tint wash
     Cursor, // the caret token, warning ink on the soft amber
 };
 

@@ -8,11 +8,16 @@ namespace typlark::ui {
 const DynamicColor& toneColor(Tone tone)
 {
     switch (tone) {
-    case Tone::neutral: return Palette::muted;
-    case Tone::info: return Palette::accent;
-    case Tone::success: return Palette::success;
-    case Tone::danger: return Palette::danger;
-    case Tone::warn: return Palette::warn;
+    case Tone::neutral:
+        return Palette::muted;
+    case Tone::info:
+        return Palette::accent;
+    case Tone::success:
+        return Palette::success;
+    case Tone::danger:
+        return Palette::danger;
+    case Tone::warn:
+        return Palette::warn;
     }
     return Palette::muted;
 }
@@ -20,11 +25,16 @@ const DynamicColor& toneColor(Tone tone)
 const DynamicColor& toneText(Tone tone)
 {
     switch (tone) {
-    case Tone::neutral: return Palette::muted;
-    case Tone::info: return Palette::link;
-    case Tone::success: return Palette::successInk;
-    case Tone::danger: return Palette::danger;
-    case Tone::warn: return Palette::warnInk;
+    case Tone::neutral:
+        return Palette::muted;
+    case Tone::info:
+        return Palette::link;
+    case Tone::success:
+        return Palette::successInk;
+    case Tone::danger:
+        return Palette::danger;
+    case Tone::warn:
+        return Palette::warnInk;
     }
     return Palette::muted;
 }
@@ -32,11 +42,16 @@ const DynamicColor& toneText(Tone tone)
 const DynamicColor& toneSoft(Tone tone)
 {
     switch (tone) {
-    case Tone::neutral: return Palette::field;
-    case Tone::info: return Palette::tint;
-    case Tone::success: return Palette::successSoft;
-    case Tone::danger: return Palette::dangerSoft;
-    case Tone::warn: return Palette::warnSoft;
+    case Tone::neutral:
+        return Palette::field;
+    case Tone::info:
+        return Palette::tint;
+    case Tone::success:
+        return Palette::successSoft;
+    case Tone::danger:
+        return Palette::dangerSoft;
+    case Tone::warn:
+        return Palette::warnSoft;
     }
     return Palette::field;
 }

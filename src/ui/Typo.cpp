@@ -21,18 +21,54 @@ QFont font(qreal size, QFont::Weight weight, Design design)
     return f;
 }
 
-QFont body() { return font(13.5); }
-QFont bodyMedium() { return font(13.5, QFont::Medium); }
-QFont bodySemibold() { return font(13.5, QFont::DemiBold); }
-QFont small() { return font(12.5); }
-QFont smallMedium() { return font(12.5, QFont::Medium); }
-QFont label() { return font(10, QFont::DemiBold); }
-QFont caption() { return font(11); }
-QFont title() { return font(16, QFont::DemiBold); }
-QFont headline() { return font(20, QFont::DemiBold); }
-QFont content() { return font(15); }
-QFont mono() { return font(12.5, QFont::Normal, Design::Monospaced); }
-QFont monoSmall() { return font(11.5, QFont::Normal, Design::Monospaced); }
+QFont body()
+{
+    return font(13.5);
+}
+QFont bodyMedium()
+{
+    return font(13.5, QFont::Medium);
+}
+QFont bodySemibold()
+{
+    return font(13.5, QFont::DemiBold);
+}
+QFont small()
+{
+    return font(12.5);
+}
+QFont smallMedium()
+{
+    return font(12.5, QFont::Medium);
+}
+QFont label()
+{
+    return font(10, QFont::DemiBold);
+}
+QFont caption()
+{
+    return font(11);
+}
+QFont title()
+{
+    return font(16, QFont::DemiBold);
+}
+QFont headline()
+{
+    return font(20, QFont::DemiBold);
+}
+QFont content()
+{
+    return font(15);
+}
+QFont mono()
+{
+    return font(12.5, QFont::Normal, Design::Monospaced);
+}
+QFont monoSmall()
+{
+    return font(11.5, QFont::Normal, Design::Monospaced);
+}
 
 QFont labelTyped()
 {

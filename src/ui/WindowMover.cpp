@@ -11,7 +11,9 @@ namespace {
 constexpr int kMinimumDistance = 3;
 }
 
-WindowMover::WindowMover(QWidget* root) : QObject(root), m_root(root)
+WindowMover::WindowMover(QWidget* root)
+    : QObject(root)
+    , m_root(root)
 {
     root->installEventFilter(this);
 }

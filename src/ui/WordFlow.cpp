@@ -40,7 +40,9 @@ QSizeF WordFlow::sizeThatFits(const std::vector<QSizeF>& sizes, std::optional<qr
 }
 
 WordFlow::WordFlow(QWidget* parent, qreal space, qreal lineSpacing)
-    : QLayout(parent), m_space(space), m_lineSpacing(lineSpacing)
+    : QLayout(parent)
+    , m_space(space)
+    , m_lineSpacing(lineSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

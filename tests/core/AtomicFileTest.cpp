@@ -21,7 +21,7 @@ TEST(AtomicFileTest, WritesCreateTheFolderChainAndLeaveNoTemporaryFile)
     ASSERT_TRUE(AtomicFile::write("", target));
     EXPECT_TRUE(std::filesystem::exists(target));
     EXPECT_EQ(readFile(target), "");
-    EXPECT_EQ(entries(target.parent_path()), std::set<std::string> { "settings.json" });
+    EXPECT_EQ(entries(target.parent_path()), std::set<std::string>{"settings.json"});
 }
 
 TEST(AtomicFileTest, TemporaryNameIsHiddenUniqueAndBesideTheTarget)
@@ -51,7 +51,7 @@ TEST(AtomicFileTest, CrashBetweenWriteAndRenameLeavesTheOldFile)
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(readFile(*staged), "new");
     EXPECT_EQ(AtomicFile::sweepTemporaryFiles(dir.path()), 1);
-    EXPECT_EQ(entries(dir.path()), std::set<std::string> { "settings.json" });
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"settings.json"});
     EXPECT_EQ(readFile(target), "old");
 }
 
@@ -69,7 +69,7 @@ TEST(AtomicFileTest, FailedRenameRemovesTheTemporaryFileAndKeepsTheTarget)
     EXPECT_TRUE(written.error().message().starts_with("rename failed: "));
     EXPECT_GT(written.error().message().size(), std::string("rename failed: ").size());
     EXPECT_EQ(written.error().file(), target);
-    EXPECT_EQ(entries(dir.path()), std::set<std::string> { "group.json" });
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"group.json"});
     EXPECT_EQ(readFile(target / "inside"), "keep");
 }
 
@@ -92,7 +92,7 @@ TEST(AtomicFileTest, SweepDeletesOnlyHiddenNamesEndingInTmp)
     writeFile(dir / ".hidden", "x");
     writeFile(dir / "sub/.deeper.tmp", "x");
     EXPECT_EQ(AtomicFile::sweepTemporaryFiles(dir.path()), 2);
-    EXPECT_EQ(entries(dir.path()), (std::set<std::string> { "visible.tmp", ".hidden", "sub" }));
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"visible.tmp", ".hidden", "sub"}));
     EXPECT_TRUE(std::filesystem::exists(dir / "sub/.deeper.tmp"));
     EXPECT_EQ(AtomicFile::sweepTemporaryFiles(dir / "missing"), 0);
 }

@@ -18,7 +18,7 @@ TEST(DiagnosticState, ANewRecordWritesEveryDefaultAndNoAbsentOptional)
         "permissions": {}, "secureInput": {"enabled": false}, "groupCount": 0, "snippetCount": 0,
         "storeRoot": "", "windows": {}
     })");
-    EXPECT_EQ(DiagnosticState {}.toJson(), expected);
+    EXPECT_EQ(DiagnosticState{}.toJson(), expected);
 }
 
 TEST(DiagnosticState, RoundTripsEveryFieldWithDatesInWholeSeconds)
@@ -33,28 +33,28 @@ TEST(DiagnosticState, RoundTripsEveryFieldWithDatesInWholeSeconds)
     s.ruleCount = 57;
     s.imeActive = true;
     s.expansions = 9;
-    s.lastExpansion = DiagnosticState::LastExpansion { at, "xterm", "KeyEvents", "inserted", 42, 3.25 };
-    s.lastNearMiss = DiagnosticState::NearMiss { at, "", "space", "Tab" };
+    s.lastExpansion = DiagnosticState::LastExpansion{at, "xterm", "KeyEvents", "inserted", 42, 3.25};
+    s.lastNearMiss = DiagnosticState::NearMiss{at, "", "space", "Tab"};
     s.globalPrefix = ";";
     s.terminators = "Tab, Space";
     s.searchShortcut = "Ctrl+Alt+Space";
-    s.shortcutConflicts = { "GNOME: Switch input source" };
+    s.shortcutConflicts = {"GNOME: Switch input source"};
     s.textExpanderRunning = true;
     s.pid = 4242;
     s.launchedAt = at;
     s.updatedAt = at + std::chrono::seconds(3);
     s.expansionEnabled = false;
     s.menuBarState = "secure-input";
-    s.statusItemFrame = { 1200, 0, 24, -22 };
+    s.statusItemFrame = {1200, 0, 24, -22};
     s.statusItemVisible = true;
-    s.permissions = { { "accessibility", "granted" }, { "inputMonitoring", "asking" } };
-    s.secureInput = DiagnosticState::SecureInput { true, "Passwords", 77, at };
+    s.permissions = {{"accessibility", "granted"}, {"inputMonitoring", "asking"}};
+    s.secureInput = DiagnosticState::SecureInput{true, "Passwords", 77, at};
     s.groupCount = 3;
     s.snippetCount = 40;
     s.storeRoot = "/home/me/.local/share/Typlark";
     s.lastBackup = "2025-03-05-1407";
     s.lastSaveError = "The disk is full.";
-    s.windows = { { "editor", 3 }, { "settings", 5 } };
+    s.windows = {{"editor", 3}, {"settings", 5}};
 
     const json encoded = s.toJson();
     EXPECT_EQ(encoded["launchedAt"], "2025-03-05T14:07:09Z");
@@ -65,9 +65,9 @@ TEST(DiagnosticState, RoundTripsEveryFieldWithDatesInWholeSeconds)
 
 TEST(DiagnosticState, DecodingRequiresEveryNonOptionalKey)
 {
-    const json full = DiagnosticState {}.toJson();
-    EXPECT_EQ(DiagnosticState::fromJson(full), DiagnosticState {});
-    for (const char* key : { "appVersion", "expansionEnabled", "secureInput", "windows", "statusItemFrame" }) {
+    const json full = DiagnosticState{}.toJson();
+    EXPECT_EQ(DiagnosticState::fromJson(full), DiagnosticState{});
+    for (const char* key : {"appVersion", "expansionEnabled", "secureInput", "windows", "statusItemFrame"}) {
         json missing = full;
         missing.erase(key);
         EXPECT_EQ(DiagnosticState::fromJson(missing), std::nullopt) << key;
@@ -76,7 +76,7 @@ TEST(DiagnosticState, DecodingRequiresEveryNonOptionalKey)
     wrongType["pid"] = "12";
     EXPECT_EQ(DiagnosticState::fromJson(wrongType), std::nullopt);
     json badNested = full;
-    badNested["lastNearMiss"] = { { "label", "" }, { "key", "space" }, { "fires", "Tab" } };
+    badNested["lastNearMiss"] = {{"label", ""}, {"key", "space"}, {"fires", "Tab"}};
     EXPECT_EQ(DiagnosticState::fromJson(badNested), std::nullopt) << "nested records need every key";
     EXPECT_EQ(DiagnosticState::fromJson(json::array()), std::nullopt);
 }

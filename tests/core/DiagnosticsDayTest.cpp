@@ -58,7 +58,7 @@ TEST(DiagnosticsDay, EveryFileStaysReadableAndNothingIsLost)
     TempDir dir;
     const StoreLayout layout(dir.path());
     Date clock = *parseIso8601("2025-03-05T06:00:00Z");
-    FlightRecorder recorder(layout, 500'000, 3, { [&clock] { return clock; }, {} });
+    FlightRecorder recorder(layout, 500'000, 3, {[&clock] { return clock; }, {}});
     BackupManager backups(layout);
     backups.now = [&clock] { return clock; };
 
@@ -87,20 +87,20 @@ TEST(DiagnosticsDay, EveryFileStaysReadableAndNothingIsLost)
             ++nearMisses;
             break;
         case 1:
-            recorder.record(FlightKind::store, "saved 1 group", { { "groups", 1 } });
+            recorder.record(FlightKind::store, "saved 1 group", {{"groups", 1}});
             break;
         case 2:
             recorder.error("sync", "The folder is not reachable.");
             break;
         default:
-            recorder.expansion({ .snippetID = Uuid::random(),
-                .label = "Signature " + std::to_string(i),
-                .abbreviationLength = 4,
-                .expansionLength = 200 + i % 50,
-                .app = "org.gnome.TextEditor",
-                .strategy = "KeyEvents",
-                .outcome = "inserted",
-                .milliseconds = 8.5 });
+            recorder.expansion({.snippetID = Uuid::random(),
+                                .label = "Signature " + std::to_string(i),
+                                .abbreviationLength = 4,
+                                .expansionLength = 200 + i % 50,
+                                .app = "org.gnome.TextEditor",
+                                .strategy = "KeyEvents",
+                                .outcome = "inserted",
+                                .milliseconds = 8.5});
             ++expansions;
         }
         ++lines;
@@ -146,8 +146,8 @@ TEST(DiagnosticsDay, EveryFileStaysReadableAndNothingIsLost)
     }
     EXPECT_EQ(onDisk, lines);
     EXPECT_EQ(static_cast<std::int64_t>(recorder.entries().size()), lines);
-    EXPECT_EQ(static_cast<std::int64_t>(recorder.entries(std::set { FlightKind::expansion }).size()),
-        expansions + nearMisses);
+    EXPECT_EQ(static_cast<std::int64_t>(recorder.entries(std::set{FlightKind::expansion}).size()),
+              expansions + nearMisses);
     EXPECT_EQ(recorder.sweep(30, clock), 0);
     EXPECT_EQ(static_cast<std::int64_t>(recorder.entries().size()), lines);
 

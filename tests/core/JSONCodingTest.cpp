@@ -21,8 +21,11 @@ json parsed(std::string_view text)
 
 TEST(JSONCoding, EncodesSortedTwoSpacePrettyPrintWithPlainSlashesAndIntegralNumbersBare)
 {
-    const json value = {{"zeta", "a/b"}, {"alpha", {{"b", 3.0}, {"a", json::array()}}}, {"mid", 2.5},
-                        {"empty", json::object()}, {"text", "é\n\"q\""}};
+    const json value = {{"zeta", "a/b"},
+                        {"alpha", {{"b", 3.0}, {"a", json::array()}}},
+                        {"mid", 2.5},
+                        {"empty", json::object()},
+                        {"text", "é\n\"q\""}};
     EXPECT_EQ(JSONCoding::encode(value),
               "{\n"
               "  \"alpha\": {\n"

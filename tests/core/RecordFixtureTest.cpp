@@ -22,8 +22,7 @@ std::string fixture(const char* name)
 
 // Reads a hand-written library file, decodes its payload as the record and
 // writes the file again; the text must come back unchanged.
-template <typename Record>
-void expectSameFileBack(const char* name)
+template <typename Record> void expectSameFileBack(const char* name)
 {
     const std::string text = fixture(name);
     ASSERT_FALSE(text.empty()) << name;

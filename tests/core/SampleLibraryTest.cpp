@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Date kNow = Date {} + std::chrono::seconds(1'741'944'413);
+const Date kNow = Date{} + std::chrono::seconds(1'741'944'413);
 
 const Snippet& find(const std::vector<SnippetGroup>& groups, std::string_view abbreviation)
 {
@@ -37,7 +37,7 @@ TEST(SampleLibraryTest, GroupsAndDates)
         EXPECT_FALSE(g.readOnly);
         EXPECT_EQ(g.prefixMode, PrefixMode::global);
     }
-    EXPECT_EQ(names, (std::vector<std::string> { "Email", "Code", "Addresses", "Dates", "Support Replies" }));
+    EXPECT_EQ(names, (std::vector<std::string>{"Email", "Code", "Addresses", "Dates", "Support Replies"}));
     EXPECT_EQ(snippets, 13u);
     EXPECT_EQ(groups[0].order, 1);
     EXPECT_EQ(groups[4].order, 5);
@@ -49,7 +49,7 @@ TEST(SampleLibraryTest, GroupsAndDates)
     ASSERT_EQ(meet.fields.size(), 3u);
     EXPECT_EQ(meet.fields[1].choices.size(), 4u);
     EXPECT_EQ(meet.fields[2].kind, FormField::Kind::section);
-    EXPECT_EQ(find(groups, "inv").tags, (std::vector<std::string> { "billing", "overdue" }));
+    EXPECT_EQ(find(groups, "inv").tags, (std::vector<std::string>{"billing", "overdue"}));
     EXPECT_TRUE(find(groups, "inv").fields.empty());
 
     // Same texts and dates, new ids.
@@ -80,7 +80,7 @@ TEST(SampleLibraryTest, UntouchedStarters)
     EXPECT_TRUE(samples.isUntouchedStarter(email));
 
     auto onlyTy = email;
-    onlyTy.snippets = { find(groups, "ty") };
+    onlyTy.snippets = {find(groups, "ty")};
     EXPECT_TRUE(samples.isUntouchedStarter(onlyTy)); // deleting snippets is no change
     auto empty = email;
     empty.snippets.clear();
@@ -93,7 +93,7 @@ TEST(SampleLibraryTest, UntouchedStarters)
     EXPECT_FALSE(samples.isUntouchedStarter(lower));
 
     auto retired = onlyTy;
-    retired.snippets = { find(groups, "sig") };
+    retired.snippets = {find(groups, "sig")};
     retired.snippets[0].content = "Cheers,\nYour Name";
     EXPECT_TRUE(samples.isUntouchedStarter(retired));
     retired.snippets[0].label = "Sign-off";
@@ -112,7 +112,7 @@ TEST(SampleLibraryTest, RetiredDigests)
     EXPECT_EQ(retired.at("meet").size(), 2u);
     EXPECT_EQ(retired.at("addr").size(), 1u);
     // No current sample text may be listed as retired.
-    for (const auto& g : SampleLibrary {}.groups(kNow)) {
+    for (const auto& g : SampleLibrary{}.groups(kNow)) {
         for (const auto& s : g.snippets) {
             if (auto it = retired.find(s.abbreviation); it != retired.end()) {
                 EXPECT_FALSE(it->second.contains(SampleLibrary::sha256(s.content))) << s.abbreviation;
@@ -143,8 +143,8 @@ TEST(BuiltInPacksTest, PacksAndLookup)
         ids.push_back(pack.id);
         counts.push_back(pack.count());
     }
-    EXPECT_EQ(ids, (std::vector<std::string> { "dates", "markdown", "symbols", "html", "lorem" }));
-    EXPECT_EQ(counts, (std::vector<std::size_t> { 10, 7, 12, 6, 6 }));
+    EXPECT_EQ(ids, (std::vector<std::string>{"dates", "markdown", "symbols", "html", "lorem"}));
+    EXPECT_EQ(counts, (std::vector<std::size_t>{10, 7, 12, 6, 6}));
     EXPECT_EQ(BuiltInPacks::pack("dates"), BuiltInPacks::dates());
     EXPECT_FALSE(BuiltInPacks::pack("Dates"));
     EXPECT_FALSE(BuiltInPacks::pack(""));

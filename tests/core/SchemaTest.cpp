@@ -20,7 +20,7 @@ struct Raw {
         if (!v.is_object()) {
             return DecodeError::wrongType("an object", "something else");
         }
-        return Raw { v };
+        return Raw{v};
     }
     bool operator==(const Raw&) const = default;
 };
@@ -39,13 +39,13 @@ TEST(SchemaTest, RefusalsAndParseErrors)
         StoreError::Code code;
     };
     const std::vector<Case> cases = {
-        { "", StoreError::Code::notJson },
-        { "{\"payload\": ", StoreError::Code::notJson },
-        { "\"just a string\"", StoreError::Code::notJson },
-        { "[1, 2]", StoreError::Code::notAnObject },
-        { R"({"schemaVersion": 2, "payload": {}})", StoreError::Code::newerThanThisApp },
-        { R"({"schemaVersion": 1})", StoreError::Code::invalidRecord },
-        { R"({"schemaVersion": 1, "payload": 3})", StoreError::Code::invalidRecord },
+        {"", StoreError::Code::notJson},
+        {"{\"payload\": ", StoreError::Code::notJson},
+        {"\"just a string\"", StoreError::Code::notJson},
+        {"[1, 2]", StoreError::Code::notAnObject},
+        {R"({"schemaVersion": 2, "payload": {}})", StoreError::Code::newerThanThisApp},
+        {R"({"schemaVersion": 1})", StoreError::Code::invalidRecord},
+        {R"({"schemaVersion": 1, "payload": 3})", StoreError::Code::invalidRecord},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -58,18 +58,18 @@ TEST(SchemaTest, RefusalsAndParseErrors)
 
 TEST(SchemaTest, NewerSchemaNamesFileAndVersions)
 {
-    auto decoded = decodeRaw({ { "schemaVersion", 2 }, { "payload", json::object() } });
+    auto decoded = decodeRaw({{"schemaVersion", 2}, {"payload", json::object()}});
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error(), StoreError::newerThanThisApp("/lib/groups/A.json", 2, 1));
     EXPECT_EQ(decoded.error().message(),
-        "A.json was written by a newer Typlark (schema 2; this app reads up to 1). Update Typlark to open it.");
+              "A.json was written by a newer Typlark (schema 2; this app reads up to 1). Update Typlark to open it.");
     EXPECT_EQ(StoreError::notAnObject("/x/A.json").message(), "A.json is not a JSON object.");
 }
 
 TEST(SchemaTest, CurrentVersionIsDecodedAsItStands)
 {
-    const json payload = { { "snippets", { { { "trigger", "t" }, { "abbreviation", "a" } } } }, { "other", 1 } };
-    auto decoded = decodeRaw({ { "schemaVersion", 1 }, { "payload", payload }, { "extra", true } });
+    const json payload = {{"snippets", {{{"trigger", "t"}, {"abbreviation", "a"}}}}, {"other", 1}};
+    auto decoded = decodeRaw({{"schemaVersion", 1}, {"payload", payload}, {"extra", true}});
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->schemaVersion, 1);
     EXPECT_EQ(decoded->payload.value, payload);
@@ -83,28 +83,29 @@ TEST(SchemaTest, VersionZeroFilesAreMigrated)
         Schema::FileKind kind;
         json payload;
     };
-    const json bareGroup = { { "name", "G" },
-        { "snippets",
-            { { { "trigger", ";a" } }, { { "trigger", 7 } }, { { "trigger", "t" }, { "abbreviation", "b" } } } } };
-    const json migratedGroup = { { "name", "G" },
-        { "snippets",
-            { { { "abbreviation", ";a" } }, { { "abbreviation", 7 } },
-                { { "trigger", "t" }, { "abbreviation", "b" } } } } };
+    const json bareGroup = {
+        {"name", "G"},
+        {"snippets", {{{"trigger", ";a"}}, {{"trigger", 7}}, {{"trigger", "t"}, {"abbreviation", "b"}}}}};
+    const json migratedGroup = {
+        {"name", "G"},
+        {"snippets", {{{"abbreviation", ";a"}}, {{"abbreviation", 7}}, {{"trigger", "t"}, {"abbreviation", "b"}}}}};
     auto withVersion = [](json top, json version) {
         top["schemaVersion"] = std::move(version);
         return top;
     };
-    const json mixed = { { "snippets", { { { "trigger", "x" } }, "not an object" } } };
+    const json mixed = {{"snippets", {{{"trigger", "x"}}, "not an object"}}};
     const std::vector<Case> cases = {
-        { "envelope without version", { { "payload", { { "name", "P" } } }, { "dropped", 1 } }, Schema::FileKind::group,
-            { { "name", "P" } } },
-        { "bare group", bareGroup, Schema::FileKind::group, migratedGroup },
-        { "bare group read as settings", bareGroup, Schema::FileKind::settings, bareGroup },
-        { "version as a string", withVersion(bareGroup, "1"), Schema::FileKind::group, migratedGroup },
-        { "negative version", withVersion(bareGroup, -3), Schema::FileKind::group, migratedGroup },
-        { "huge negative version", withVersion(bareGroup, INT64_MIN), Schema::FileKind::group, migratedGroup },
-        { "fractional version", withVersion(bareGroup, 0.5), Schema::FileKind::group, migratedGroup },
-        { "snippets not all objects", mixed, Schema::FileKind::group, mixed },
+        {"envelope without version",
+         {{"payload", {{"name", "P"}}}, {"dropped", 1}},
+         Schema::FileKind::group,
+         {{"name", "P"}}},
+        {"bare group", bareGroup, Schema::FileKind::group, migratedGroup},
+        {"bare group read as settings", bareGroup, Schema::FileKind::settings, bareGroup},
+        {"version as a string", withVersion(bareGroup, "1"), Schema::FileKind::group, migratedGroup},
+        {"negative version", withVersion(bareGroup, -3), Schema::FileKind::group, migratedGroup},
+        {"huge negative version", withVersion(bareGroup, INT64_MIN), Schema::FileKind::group, migratedGroup},
+        {"fractional version", withVersion(bareGroup, 0.5), Schema::FileKind::group, migratedGroup},
+        {"snippets not all objects", mixed, Schema::FileKind::group, mixed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +136,7 @@ TEST(SchemaTest, OldGroupFileReadsAsAGroup)
 
 TEST(SchemaTest, DocumentWritesPayloadBeforeVersion)
 {
-    const Document<Raw> document(Schema::current, Raw { { { "a", 1 } } });
+    const Document<Raw> document(Schema::current, Raw{{{"a", 1}}});
     const std::string text = document.encode();
     EXPECT_LT(text.find("\"payload\""), text.find("\"schemaVersion\""));
     auto back = Schema::decode<Raw>(text, Schema::FileKind::settings, "s.json");

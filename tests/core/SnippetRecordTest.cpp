@@ -44,8 +44,7 @@ TEST(SnippetJson, RoundTrips)
         const char* output;
     };
     const Case cases[] = {
-        {"only an id, in lower case",
-         R"({"id": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"})",
+        {"only an id, in lower case", R"({"id": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"})",
          R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "label": "", "abbreviation": "", "content": "",
              "tags": [], "notes": "", "createdAt": "2025-03-05T14:07:09Z", "modifiedAt": "2025-03-05T14:07:09Z",
              "expansionCount": 0})"},
@@ -143,8 +142,7 @@ TEST(GroupJson, RoundTripsAndDefaults)
         const char* output;
     };
     const Case cases[] = {
-        {"only an id",
-         R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"})",
+        {"only an id", R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"})",
          R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "name": "Untitled", "prefix": "",
              "prefixMode": "global", "order": 0, "timing": "delimiter", "caseMode": "ignore",
              "plainTextOnly": true, "excludedApps": [], "createdAt": "2025-03-05T14:07:09Z",
@@ -180,7 +178,8 @@ TEST(GroupJson, RoundTripsAndDefaults)
 TEST(GroupJson, GroupEqualityIncludesItsSnippets)
 {
     const auto group = *SnippetGroup::fromJson(
-        parsed(R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "snippets": [{"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F"}]})"),
+        parsed(
+            R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "snippets": [{"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F"}]})"),
         kNow);
     SnippetGroup other = group;
     other.snippets[0].extra["note"] = "x";
@@ -211,8 +210,8 @@ TEST(GroupJson, ReadFailures)
         {"string for order", nullptr, R"(, "order": "3")", K::wrongType, "order"},
         {"fraction for a count", R"({"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F", "expansionCount": 1.5})", "",
          K::wrongType, "snippets[0].expansionCount"},
-        {"number among tags", R"({"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F", "tags": ["a", 1]})", "",
-         K::wrongType, "snippets[0].tags[1]"},
+        {"number among tags", R"({"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F", "tags": ["a", 1]})", "", K::wrongType,
+         "snippets[0].tags[1]"},
         {"snippets not an array", nullptr, R"(, "snippets": {})", K::wrongType, "snippets"},
         {"a snippet that is not an object", "7", "", K::wrongType, "snippets[0]"},
         {"string for maxTokens",
@@ -236,8 +235,7 @@ TEST(GroupJson, ReadFailures)
          "terminators.custom"},
         {"snippet without id", R"({"label": "x"})", "", K::missingKey, "snippets[0].id"},
         {"null snippet id", R"({"id": null})", "", K::missingKey, "snippets[0].id"},
-        {"id that is not a UUID", R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5"})", "", K::badUuid,
-         "snippets[0].id"},
+        {"id that is not a UUID", R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5"})", "", K::badUuid, "snippets[0].id"},
         {"date in words", R"({"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F", "createdAt": "5 March 2025"})", "",
          K::badDate, "snippets[0].createdAt"},
         {"rich text that is not Base64", R"({"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F", "richText": "e1xydGYxfQ"})",

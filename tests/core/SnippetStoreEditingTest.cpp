@@ -26,9 +26,9 @@ TEST_F(SnippetStoreEditingTest, PrefixMigration)
     auto& s = store();
     auto regex = makeSnippet(";\\d+");
     regex.isRegex = true;
-    auto plainGroup = makeGroup("Plain", 1, { makeSnippet(";sig"), makeSnippet("addr"), regex, makeSnippet(";") });
+    auto plainGroup = makeGroup("Plain", 1, {makeSnippet(";sig"), makeSnippet("addr"), regex, makeSnippet(";")});
     plainGroup.prefixMode = PrefixMode::custom;
-    auto ownPrefix = makeGroup("Own", 2, { makeSnippet(";keep") });
+    auto ownPrefix = makeGroup("Own", 2, {makeSnippet(";keep")});
     ownPrefix.prefix = "x";
     ownPrefix.prefixMode = PrefixMode::global;
     auto empty = makeGroup("Empty", 3);
@@ -45,8 +45,8 @@ TEST_F(SnippetStoreEditingTest, PrefixMigration)
         std::string abbreviation;
         PrefixMode mode;
     };
-    const std::vector<Expect> expected = { { "sig", PrefixMode::global }, { "addr", PrefixMode::none },
-        { ";\\d+", PrefixMode::none }, { "", PrefixMode::global } };
+    const std::vector<Expect> expected = {
+        {"sig", PrefixMode::global}, {"addr", PrefixMode::none}, {";\\d+", PrefixMode::none}, {"", PrefixMode::global}};
     ASSERT_EQ(plain.snippets.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(plain.snippets[i].abbreviation, expected[i].abbreviation);
@@ -70,7 +70,7 @@ TEST_F(SnippetStoreEditingTest, PrefixMigrationWithoutAGlobalPrefixOnlySetsTheFl
 {
     auto& s = store();
     s.editSettings([](Settings& settings) { settings.globalPrefix = ""; });
-    const auto group = makeGroup("G", 1, { makeSnippet(";sig") });
+    const auto group = makeGroup("G", 1, {makeSnippet(";sig")});
     s.add(group);
     EXPECT_EQ(s.migrateToGlobalPrefix(), 0);
     EXPECT_EQ(*s.group(group.id), group);
@@ -85,7 +85,7 @@ TEST_F(SnippetStoreEditingTest, OrderedGroupsAndNewGroupOrders)
     s.add(makeGroup("b", 2));
     s.add(makeGroup("B2", 1));
     s.add(makeGroup("a", 1));
-    EXPECT_EQ(orderedNames(), (std::vector<std::string> { "a", "B2", "b" }));
+    EXPECT_EQ(orderedNames(), (std::vector<std::string>{"a", "B2", "b"}));
     s.editSettings([](Settings& settings) {
         settings.defaultTiming = ExpansionTiming::immediately;
         settings.defaultCaseMode = CaseMode::adapt;
@@ -102,11 +102,11 @@ TEST_F(SnippetStoreEditingTest, AllTagsKeepTheFirstSpellingInFileBrowserOrder)
 {
     auto& s = store();
     auto a = makeSnippet("a");
-    a.tags = { "Work", "Item 10" };
+    a.tags = {"Work", "Item 10"};
     auto b = makeSnippet("b");
-    b.tags = { "work", "home", "Item 2" };
-    s.add(makeGroup("G", 1, { a, b }));
-    EXPECT_EQ(s.allTags(), (std::vector<std::string> { "home", "Item 2", "Item 10", "Work" }));
+    b.tags = {"work", "home", "Item 2"};
+    s.add(makeGroup("G", 1, {a, b}));
+    EXPECT_EQ(s.allTags(), (std::vector<std::string>{"home", "Item 2", "Item 10", "Work"}));
 }
 
 TEST_F(SnippetStoreEditingTest, NewAndDuplicatedSnippets)
@@ -121,7 +121,7 @@ TEST_F(SnippetStoreEditingTest, NewAndDuplicatedSnippets)
     auto source = makeSnippet("sig", "Best", "Sig");
     source.expansionCount = 9;
     source.lastExpandedAt = kStart;
-    source.tags = { "mail" };
+    source.tags = {"mail"};
     source.extra["color"] = "red";
     s.add(source, group.id);
     clock.advance(1s);
@@ -148,21 +148,21 @@ TEST_F(SnippetStoreEditingTest, BulkMoveAndRemove)
     auto& s = store();
     const auto a = makeSnippet("a");
     const auto b = makeSnippet("b");
-    const auto from = makeGroup("From", 1, { a, b });
+    const auto from = makeGroup("From", 1, {a, b});
     s.add(from);
     const auto to = s.newGroup("To");
 
     const auto before = s.groups();
-    s.moveSnippets({ a.id, b.id }, Uuid::random());
+    s.moveSnippets({a.id, b.id}, Uuid::random());
     EXPECT_EQ(s.groups(), before);
 
-    s.moveSnippets({ b.id, Uuid::random(), a.id }, to.id);
+    s.moveSnippets({b.id, Uuid::random(), a.id}, to.id);
     const auto moved = s.group(to.id)->snippets;
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0].id, b.id);
     EXPECT_EQ(moved[1].id, a.id);
 
-    s.removeSnippets({ a.id, b.id });
+    s.removeSnippets({a.id, b.id});
     EXPECT_EQ(s.snippetCount(), 0u);
 }
 
@@ -171,23 +171,23 @@ TEST_F(SnippetStoreEditingTest, AddingAndRemovingTags)
     auto& s = store();
     auto plain = makeSnippet("a");
     auto tagged = makeSnippet("b");
-    tagged.tags = { "work" };
+    tagged.tags = {"work"};
     auto other = makeSnippet("c");
-    other.tags = { "Work", "home", "WORK" };
-    const auto group = makeGroup("G", 1, { plain, tagged, other });
+    other.tags = {"Work", "home", "WORK"};
+    const auto group = makeGroup("G", 1, {plain, tagged, other});
     s.add(group);
 
     clock.advance(1s);
-    s.addTag(" \tWork\t ", { plain.id, tagged.id, Uuid::random() });
-    EXPECT_EQ(s.snippet(plain.id)->tags, (std::vector<std::string> { "Work" }));
+    s.addTag(" \tWork\t ", {plain.id, tagged.id, Uuid::random()});
+    EXPECT_EQ(s.snippet(plain.id)->tags, (std::vector<std::string>{"Work"}));
     EXPECT_EQ(*s.snippet(tagged.id), tagged); // not rewritten
-    s.addTag(" \t ", { plain.id });
+    s.addTag(" \t ", {plain.id});
     EXPECT_EQ(s.snippet(plain.id)->tags.size(), 1u);
 
-    s.removeTag(" work", { other.id }); // not trimmed: matches nothing
+    s.removeTag(" work", {other.id}); // not trimmed: matches nothing
     EXPECT_EQ(*s.snippet(other.id), other);
-    s.removeTag("work", { other.id, plain.id });
-    EXPECT_EQ(s.snippet(other.id)->tags, (std::vector<std::string> { "home" }));
+    s.removeTag("work", {other.id, plain.id});
+    EXPECT_EQ(s.snippet(other.id)->tags, (std::vector<std::string>{"home"}));
     EXPECT_TRUE(s.snippet(plain.id)->tags.empty());
 }
 
@@ -202,13 +202,13 @@ TEST_F(SnippetStoreEditingTest, ReorderingGroups)
     s.add(c);
     ASSERT_TRUE(s.flush());
     saved.clear();
-    s.reorderGroups({ b.id, Uuid::random(), a.id });
+    s.reorderGroups({b.id, Uuid::random(), a.id});
     EXPECT_EQ(s.group(b.id)->order, 1);
     EXPECT_EQ(s.group(a.id)->order, 3);
     EXPECT_EQ(s.group(c.id)->order, 7);
     EXPECT_EQ(s.group(a.id)->modifiedAt, clock.now());
     ASSERT_TRUE(s.flush());
-    EXPECT_EQ(saved[0], (SnippetStore::GroupIDs { a.id, b.id }));
+    EXPECT_EQ(saved[0], (SnippetStore::GroupIDs{a.id, b.id}));
 }
 
 TEST_F(SnippetStoreEditingTest, PacksInstallOnceAndCopyOut)
@@ -248,8 +248,8 @@ TEST_F(SnippetStoreEditingTest, RetiredSamplesAreRefreshedOnlyWhenUntouched)
     auto old = makeSnippet("sig", retiredText, "Signature");
     auto edited = makeSnippet("sig", retiredText + ".", "Signature");
     auto elsewhere = makeSnippet("addr", "1 Main Street\nAnytown, ST 00000");
-    const auto group = makeGroup("Email", 1, { old, edited });
-    const auto other = makeGroup("Other", 2, { elsewhere });
+    const auto group = makeGroup("Email", 1, {old, edited});
+    const auto other = makeGroup("Other", 2, {elsewhere});
     s.add(group);
     s.add(other);
 

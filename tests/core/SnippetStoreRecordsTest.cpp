@@ -29,7 +29,7 @@ TEST_F(SnippetStoreRecordsTest, AddingGroupsNumbersOrderZeroAfterTheHighest)
 {
     auto& s = store();
     s.add(makeGroup("first", 0));
-    EXPECT_EQ(orders(), (std::vector<std::int64_t> { 0 }));
+    EXPECT_EQ(orders(), (std::vector<std::int64_t>{0}));
     s.add(makeGroup("a", 1));
     s.add(makeGroup("b", 4));
     s.add(makeGroup("c", 2));
@@ -47,7 +47,7 @@ TEST_F(SnippetStoreRecordsTest, AddingGroupsNumbersOrderZeroAfterTheHighest)
 TEST_F(SnippetStoreRecordsTest, GroupChangesStampAndMarkDirty)
 {
     auto& s = store();
-    auto group = makeGroup("G", 1, { makeSnippet("x") });
+    auto group = makeGroup("G", 1, {makeSnippet("x")});
     s.add(group);
     ASSERT_TRUE(s.flush());
     EXPECT_FALSE(s.hasPendingChanges());
@@ -76,8 +76,8 @@ TEST_F(SnippetStoreRecordsTest, SnippetUpdateVersionsOnlyTextChanges)
 {
     auto& s = store();
     auto original = makeSnippet("sig", "Best");
-    original.tags = { "mail" };
-    const auto group = makeGroup("G", 1, { original });
+    original.tags = {"mail"};
+    const auto group = makeGroup("G", 1, {original});
     s.add(group);
     ASSERT_TRUE(s.flush());
 
@@ -118,7 +118,7 @@ TEST_F(SnippetStoreRecordsTest, AFailedVersionRecordIsReportedButTheEditStays)
 {
     auto& s = store();
     const auto snippet = makeSnippet("a", "old");
-    s.add(makeGroup("G", 1, { snippet }));
+    s.add(makeGroup("G", 1, {snippet}));
     writeFile(layout().versionsDirectory(), "a file where the versions folder belongs");
     auto edited = snippet;
     edited.content = "new";
@@ -135,7 +135,7 @@ TEST_F(SnippetStoreRecordsTest, RemovingASnippetAlwaysKeepsItsLastText)
 {
     auto& s = store();
     const auto snippet = makeSnippet("a", "first");
-    const auto group = makeGroup("G", 1, { snippet, makeSnippet("b") });
+    const auto group = makeGroup("G", 1, {snippet, makeSnippet("b")});
     s.add(group);
     auto edited = snippet;
     edited.content = "second";
@@ -155,8 +155,8 @@ TEST_F(SnippetStoreRecordsTest, MovingASnippetAppendsItToTheTarget)
     auto& s = store();
     const auto a = makeSnippet("a");
     const auto b = makeSnippet("b");
-    const auto from = makeGroup("From", 1, { a, b });
-    const auto to = makeGroup("To", 2, { makeSnippet("c") });
+    const auto from = makeGroup("From", 1, {a, b});
+    const auto to = makeGroup("To", 2, {makeSnippet("c")});
     s.add(from);
     s.add(to);
     ASSERT_TRUE(s.flush());
@@ -179,14 +179,14 @@ TEST_F(SnippetStoreRecordsTest, MovingASnippetAppendsItToTheTarget)
     EXPECT_EQ(s.groups(), before);
     scheduler.advance(1s);
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0], (SnippetStore::GroupIDs { from.id, to.id }));
+    EXPECT_EQ(saved[0], (SnippetStore::GroupIDs{from.id, to.id}));
 }
 
 TEST_F(SnippetStoreRecordsTest, ExpansionsCountWithoutTouchingModifiedAt)
 {
     auto& s = store();
     const auto snippet = makeSnippet("a");
-    s.add(makeGroup("G", 1, { snippet }));
+    s.add(makeGroup("G", 1, {snippet}));
     s.recordExpansion(snippet.id, kStart + 1s);
     s.recordExpansion(snippet.id, kStart + 2s);
     EXPECT_EQ(s.snippet(snippet.id)->expansionCount, 2);
@@ -208,9 +208,9 @@ TEST_F(SnippetStoreRecordsTest, EqualSettingsScheduleNothing)
     EXPECT_FALSE(s.hasPendingChanges());
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 
-    s.setSort({ SortKey::used, false }, SortColumn::snippets);
+    s.setSort({SortKey::used, false}, SortColumn::snippets);
     EXPECT_TRUE(s.hasPendingChanges());
-    EXPECT_EQ(s.settings().sortFor(SortColumn::snippets), (SortSpec { SortKey::used, false }));
+    EXPECT_EQ(s.settings().sortFor(SortColumn::snippets), (SortSpec{SortKey::used, false}));
 }
 
 TEST_F(SnippetStoreRecordsTest, LookupsAndCounts)
@@ -219,8 +219,8 @@ TEST_F(SnippetStoreRecordsTest, LookupsAndCounts)
     const auto a = makeSnippet("a");
     const auto b = makeSnippet("b");
     const auto c = makeSnippet("c");
-    const auto g1 = makeGroup("G1", 1, { a, b });
-    const auto g2 = makeGroup("G2", 2, { c });
+    const auto g1 = makeGroup("G1", 1, {a, b});
+    const auto g2 = makeGroup("G2", 2, {c});
     s.add(g1);
     s.add(g2);
     EXPECT_EQ(s.snippetCount(), 3u);
@@ -230,7 +230,7 @@ TEST_F(SnippetStoreRecordsTest, LookupsAndCounts)
     for (const auto& snippet : s.allSnippets()) {
         abbreviations.push_back(snippet.abbreviation);
     }
-    EXPECT_EQ(abbreviations, (std::vector<std::string> { "a", "b", "c" }));
+    EXPECT_EQ(abbreviations, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(s.isPendingRemoval(g1.id));
     s.removeGroup(g1.id);
     EXPECT_TRUE(s.isPendingRemoval(g1.id));

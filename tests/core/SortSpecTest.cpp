@@ -61,13 +61,17 @@ TEST(SortSpec, SnippetOrder)
         // Equal counts by label A to Z, equal labels in input order, whatever the direction.
         {{SortKey::used, false}, byCount, "a b1 b2 c d"},
         {{SortKey::used, true}, byCount, "d b1 b2 c a"},
-        {{SortKey::name, true}, {snippet("Item 10"), snippet("Item 2"), snippet("Banana"), snippet("apple")},
+        {{SortKey::name, true},
+         {snippet("Item 10"), snippet("Item 2"), snippet("Banana"), snippet("apple")},
          "apple Banana Item 2 Item 10"},
-        {{SortKey::name, false}, {snippet("Item 10"), snippet("Item 2"), snippet("Banana"), snippet("apple")},
+        {{SortKey::name, false},
+         {snippet("Item 10"), snippet("Item 2"), snippet("Banana"), snippet("apple")},
          "Item 10 Item 2 Banana apple"},
-        {{SortKey::lastUsed, true}, {snippet("used", 1, kT0), snippet("never"), snippet("recent", 1, kT0 + 1h)},
+        {{SortKey::lastUsed, true},
+         {snippet("used", 1, kT0), snippet("never"), snippet("recent", 1, kT0 + 1h)},
          "never used recent"},
-        {{SortKey::lastUsed, false}, {snippet("used", 1, kT0), snippet("never"), snippet("recent", 1, kT0 + 1h)},
+        {{SortKey::lastUsed, false},
+         {snippet("used", 1, kT0), snippet("never"), snippet("recent", 1, kT0 + 1h)},
          "recent used never"},
         {{SortKey::abbreviation, true}, {snippet("x", 0, {}, "zz"), snippet("y", 0, {}, "aa")}, "y x"},
     };
@@ -132,9 +136,9 @@ TEST(TimeSaved, MinutesAndWords)
         const char* words;
     };
     const Case cases[] = {
-        {0.4, "Under a minute"}, {0.5, "1 min"},   {59.4, "59 min"},        {59.5, "1 hr"},
-        {61, "1 hr 1 min"},      {120, "2 hr"},    {-3, "Under a minute"}, {1500.2, "25 hr"},
-        {1e300, "150000000000000 hr"},
+        {0.4, "Under a minute"}, {0.5, "1 min"},     {59.4, "59 min"},
+        {59.5, "1 hr"},          {61, "1 hr 1 min"}, {120, "2 hr"},
+        {-3, "Under a minute"},  {1500.2, "25 hr"},  {1e300, "150000000000000 hr"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TimeSaved::words(c.minutes), c.words) << c.minutes;

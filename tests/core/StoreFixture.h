@@ -14,7 +14,7 @@ namespace typlark::test {
 using namespace std::chrono_literals;
 
 // 2025-03-14T09:26:53Z
-inline const core::Date kStart = core::Date {} + std::chrono::seconds(1'741'944'413);
+inline const core::Date kStart = core::Date{} + std::chrono::seconds(1'741'944'413);
 
 inline core::Snippet makeSnippet(std::string abbreviation, std::string content = "text", std::string label = "")
 {

@@ -43,14 +43,13 @@ TEST(StoreLayoutTest, NamesUnderTheRoot)
 
 TEST(StoreLayoutTest, StandardRootFollowsXdgDataHome)
 {
-    EXPECT_EQ(StoreLayout::standard(env({ { "HOME", "/home/ann" } })).root(), "/home/ann/.local/share/Typlark");
-    EXPECT_EQ(
-        StoreLayout::standard(env({ { "HOME", "/home/ann" }, { "XDG_DATA_HOME", "/data" } })).root(), "/data/Typlark");
+    EXPECT_EQ(StoreLayout::standard(env({{"HOME", "/home/ann"}})).root(), "/home/ann/.local/share/Typlark");
+    EXPECT_EQ(StoreLayout::standard(env({{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data"}})).root(), "/data/Typlark");
     // Relative or empty values are invalid per the XDG rules and ignored.
-    EXPECT_EQ(StoreLayout::standard(env({ { "HOME", "/home/ann" }, { "XDG_DATA_HOME", "rel" } })).root(),
-        "/home/ann/.local/share/Typlark");
-    EXPECT_EQ(StoreLayout::standard(env({ { "HOME", "/home/ann" }, { "XDG_DATA_HOME", "" } })).root(),
-        "/home/ann/.local/share/Typlark");
+    EXPECT_EQ(StoreLayout::standard(env({{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "rel"}})).root(),
+              "/home/ann/.local/share/Typlark");
+    EXPECT_EQ(StoreLayout::standard(env({{"HOME", "/home/ann"}, {"XDG_DATA_HOME", ""}})).root(),
+              "/home/ann/.local/share/Typlark");
 }
 
 TEST(StoreLayoutTest, StoreRootVariableRedirects)
@@ -62,19 +61,19 @@ TEST(StoreLayoutTest, StoreRootVariableRedirects)
     };
     const auto cwd = std::filesystem::current_path();
     const std::vector<Case> cases = {
-        { std::nullopt, "/home/ann/.local/share/Typlark", false },
-        { "", "/home/ann/.local/share/Typlark", false },
-        { "~/lib", "/home/ann/lib", true },
-        { "~", "/home/ann", true },
-        { "/tmp/x", "/tmp/x", true },
-        { "/home/ann/.local/share/Typlark", "/home/ann/.local/share/Typlark", false },
+        {std::nullopt, "/home/ann/.local/share/Typlark", false},
+        {"", "/home/ann/.local/share/Typlark", false},
+        {"~/lib", "/home/ann/lib", true},
+        {"~", "/home/ann", true},
+        {"/tmp/x", "/tmp/x", true},
+        {"/home/ann/.local/share/Typlark", "/home/ann/.local/share/Typlark", false},
         // Another written form of the same folder counts as redirected.
-        { "/home/ann/.local/share/Typlark/", "/home/ann/.local/share/Typlark/", true },
-        { "~other/lib", (cwd / "~other/lib").string(), true },
-        { "  ", (cwd / "  ").string(), true },
+        {"/home/ann/.local/share/Typlark/", "/home/ann/.local/share/Typlark/", true},
+        {"~other/lib", (cwd / "~other/lib").string(), true},
+        {"  ", (cwd / "  ").string(), true},
     };
     for (const auto& c : cases) {
-        std::map<std::string, std::string> values { { "HOME", "/home/ann" } };
+        std::map<std::string, std::string> values{{"HOME", "/home/ann"}};
         if (c.value) {
             values["TYPLARK_STORE_ROOT"] = *c.value;
         }

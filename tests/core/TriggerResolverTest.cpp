@@ -41,12 +41,9 @@ TEST(TriggerResolver, PrefixAndTriggerForEveryPrefixMode)
         const char* trigger;
     };
     const Case cases[] = {
-        {std::nullopt, PrefixMode::global, ";sig"},
-        {std::nullopt, PrefixMode::none, "sig"},
-        {std::nullopt, PrefixMode::custom, ",,sig"},
-        {PrefixMode::global, PrefixMode::custom, ";sig"},
-        {PrefixMode::none, PrefixMode::global, "sig"},
-        {PrefixMode::custom, PrefixMode::global, "!sig"},
+        {std::nullopt, PrefixMode::global, ";sig"},       {std::nullopt, PrefixMode::none, "sig"},
+        {std::nullopt, PrefixMode::custom, ",,sig"},      {PrefixMode::global, PrefixMode::custom, ";sig"},
+        {PrefixMode::none, PrefixMode::global, "sig"},    {PrefixMode::custom, PrefixMode::global, "!sig"},
         {PrefixMode::custom, PrefixMode::custom, "!sig"},
     };
     for (const auto& c : cases) {

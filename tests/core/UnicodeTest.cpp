@@ -15,11 +15,13 @@ TEST(Unicode, GraphemeClustersCountWhatUsersSee)
     const Case cases[] = {
         {"", 0, 0},
         {"abc", 3, 3},
-        {"e\xCC\x81", 1, 2},                                   // e + combining acute
-        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1, 4},            // flag FR
+        {"e\xCC\x81", 1, 2}, // e + combining acute
+        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1, 4}, // flag FR
         {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 1, 5}, // woman technologist (ZWJ)
         {"\r\n", 1, 2},
-        {"a\xF0\x9F\x98\x80" "b", 3, 4},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         3, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(graphemeCount(c.text), c.graphemes) << c.text;
@@ -35,9 +37,13 @@ TEST(Unicode, CanonicalEquivalenceAndCase)
 {
     EXPECT_TRUE(canonicallyEqual("caf\xC3\xA9", "cafe\xCC\x81"));
     EXPECT_FALSE(canonicallyEqual("cafe", "caf\xC3\xA9"));
-    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(uppercased("stra\xC3\x9F"
+                         "e"),
+              "STRASSE");
     EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(caseFolded("Stra\xC3\x9F" "e"), "strasse");
+    EXPECT_EQ(caseFolded("Stra\xC3\x9F"
+                         "e"),
+              "strasse");
     EXPECT_EQ(caseFolded(";SIG"), ";sig");
     EXPECT_EQ(toUtf16("\xF0\x9F\x98\x80").size(), 2u);
     EXPECT_EQ(fromUtf16(toUtf16("H\xC3\xA9 \xF0\x9F\x98\x80")), "H\xC3\xA9 \xF0\x9F\x98\x80");

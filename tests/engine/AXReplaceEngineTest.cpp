@@ -19,8 +19,8 @@ const std::string signature = "Best,\nAnn \U0001F642"; // two lines, ending in a
 
 ExpansionRequest request(std::string typed, std::string text, std::string trailing = "", int caretOffset = 0)
 {
-    return ExpansionRequest{std::move(typed), std::move(text), std::move(trailing), std::nullopt, caretOffset,
-                            std::nullopt};
+    return ExpansionRequest{std::move(typed), std::move(text), std::move(trailing),
+                            std::nullopt,     caretOffset,     std::nullopt};
 }
 
 class AXReplaceEngineTest : public ::testing::Test {
@@ -121,19 +121,33 @@ TEST_F(AXReplaceEngineTest, EveryRefusalHasItsReasonAndLeavesTheTextAlone)
         std::optional<int> caretAfter;
     };
     const std::vector<Refusal> refusals = {
-        {"no text interface", [](auto& f) { f.role = "push button"; f.hasText = false; }, ";sig",
-         "push button does not expose kAXSelectedTextRange", std::nullopt},
-        {"caret too near the start", [](auto& f) { f.selection = {2, 0}; }, "abc", "caret at 2, cannot select 3 units back",
-         std::nullopt},
+        {"no text interface",
+         [](auto& f) {
+             f.role = "push button";
+             f.hasText = false;
+         },
+         ";sig", "push button does not expose kAXSelectedTextRange", std::nullopt},
+        {"caret too near the start",
+         [](auto& f) {
+             f.selection = {2, 0};
+         },
+         "abc", "caret at 2, cannot select 3 units back", std::nullopt},
         // A flag is one character but four units.
-        {"flag counts four units", [](auto& f) { f.selection = {3, 0}; }, "\U0001F1EB\U0001F1F7",
-         "caret at 3, cannot select 4 units back", std::nullopt},
+        {"flag counts four units",
+         [](auto& f) {
+             f.selection = {3, 0};
+         },
+         "\U0001F1EB\U0001F1F7", "caret at 3, cannot select 4 units back", std::nullopt},
         {"range refused", [](auto& f) { f.refuseReplace = FocusedElement::ReplaceStatus::rangeRefused; }, ";sig",
          "text refused kAXSelectedTextRange", std::nullopt},
         {"text refused", [](auto& f) { f.refuseReplace = FocusedElement::ReplaceStatus::textRefused; }, ";sig",
          "text refused kAXSelectedText", 8},
-        {"password field", [](auto& f) { f.role = "password text"; f.secure = true; }, ";sig",
-         "password text is a secure text field", std::nullopt},
+        {"password field",
+         [](auto& f) {
+             f.role = "password text";
+             f.secure = true;
+         },
+         ";sig", "password text is a secure text field", std::nullopt},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -215,11 +229,9 @@ TEST_F(AXReplaceEngineTest, VerificationNeedsTheExpectedTextAroundTheCaret)
              f.rewrite = [](std::u16string& t) { t = u"Hi ;sig there" + core::unicode::toUtf16(signature); };
          },
          ExpansionOutcome::Kind::failed, "text changed its value, but not into the expected text"},
-        {"value changed elsewhere only",
-         [](auto& f) { f.rewrite = [](std::u16string& t) { t = u"HI ;sig there"; }; },
+        {"value changed elsewhere only", [](auto& f) { f.rewrite = [](std::u16string& t) { t = u"HI ;sig there"; }; },
          ExpansionOutcome::Kind::failed, "text changed its value, but not into the expected text"},
-        {"text after the caret lost",
-         [](auto& f) { f.rewrite = [](std::u16string& t) { t.resize(t.size() - 6); }; },
+        {"text after the caret lost", [](auto& f) { f.rewrite = [](std::u16string& t) { t.resize(t.size() - 6); }; },
          ExpansionOutcome::Kind::failed, "text changed its value, but not into the expected text"},
     };
     for (const auto& c : cases) {

@@ -13,8 +13,8 @@ namespace {
 
 ExpansionRequest request(std::string typed, std::string text, std::string trailing, int caretOffset)
 {
-    return ExpansionRequest{std::move(typed), std::move(text), std::move(trailing), std::nullopt, caretOffset,
-                            std::nullopt};
+    return ExpansionRequest{std::move(typed), std::move(text), std::move(trailing),
+                            std::nullopt,     caretOffset,     std::nullopt};
 }
 
 } // namespace
@@ -32,8 +32,8 @@ TEST(ExpansionRequestTest, DerivedValues)
     EXPECT_EQ(request("a", "hello", " ", 0).inserted(), "hello ");
 
     // A family emoji of several code points and a flag are one character each.
-    EXPECT_EQ(request(";\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EB\U0001F1F7", "", "", 0).charactersToDelete(),
-              3u);
+    EXPECT_EQ(
+        request(";\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EB\U0001F1F7", "", "", 0).charactersToDelete(), 3u);
 }
 
 TEST(ExpansionRequestTest, EqualityAndHashCoverEveryField)

@@ -24,7 +24,10 @@ class ScriptedEngine final : public ExpansionEngine {
 public:
     ScriptedEngine(std::string name, std::vector<std::string>& log, core::Scheduler* scheduler = nullptr,
                    int delayMs = 0)
-        : m_name(std::move(name)), m_log(log), m_scheduler(scheduler), m_delayMs(delayMs)
+        : m_name(std::move(name))
+        , m_log(log)
+        , m_scheduler(scheduler)
+        , m_delayMs(delayMs)
     {
     }
 
@@ -116,9 +119,10 @@ struct RouterFixture : ::testing::Test {
 
 TEST(InjectionPolicyTest, OrderTable)
 {
-    const InjectionPolicy policy{{{"org.gnome.TextEditor", keyEvents}, {"firefox", pasteboard}, {"gedit", accessibility}},
-                                 400,
-                                 {"firefox", "code"}};
+    const InjectionPolicy policy{
+        {{"org.gnome.TextEditor", keyEvents}, {"firefox", pasteboard}, {"gedit", accessibility}},
+        400,
+        {"firefox", "code"}};
     struct Case {
         std::optional<std::string> app;
         int length;

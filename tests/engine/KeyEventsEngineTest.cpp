@@ -154,11 +154,21 @@ TEST(KeyEventsEngineTest, UndoScript)
 TEST(NamedKeyTest, NamesAndAliases)
 {
     const std::vector<std::pair<std::string, std::optional<NamedKey>>> cases{
-        {"Page Down", NamedKey::pageDown}, {"PGDN", NamedKey::pageDown}, {"pagedown", NamedKey::pageDown},
-        {"F12", NamedKey::f12},           {"f5", NamedKey::f5},         {"forwardDelete", NamedKey::forwardDelete},
-        {"fwd delete", NamedKey::forwardDelete}, {"Esc", NamedKey::escape}, {"backspace", NamedKey::deleteKey},
-        {"CR", NamedKey::returnKey},      {"Space Bar", NamedKey::space}, {"enter", NamedKey::enter},
-        {"banana", std::nullopt},         {"", std::nullopt},           {"f16", std::nullopt},
+        {"Page Down", NamedKey::pageDown},
+        {"PGDN", NamedKey::pageDown},
+        {"pagedown", NamedKey::pageDown},
+        {"F12", NamedKey::f12},
+        {"f5", NamedKey::f5},
+        {"forwardDelete", NamedKey::forwardDelete},
+        {"fwd delete", NamedKey::forwardDelete},
+        {"Esc", NamedKey::escape},
+        {"backspace", NamedKey::deleteKey},
+        {"CR", NamedKey::returnKey},
+        {"Space Bar", NamedKey::space},
+        {"enter", NamedKey::enter},
+        {"banana", std::nullopt},
+        {"", std::nullopt},
+        {"f16", std::nullopt},
     };
     for (const auto& [name, key] : cases) {
         EXPECT_EQ(namedKey(name), key) << name;

@@ -228,7 +228,6 @@ TEST_F(PasteFixture, UndoTypesBackWithKeyEvents)
     engine.undo(UndoRecord{"Pasteboard", ";ab", "xyz ", 1, std::nullopt, {}},
                 [this](ExpansionOutcome o) { outcome = o; });
     ASSERT_TRUE(outcome && outcome->succeeded());
-    EXPECT_THAT(keys.script(),
-                ElementsAre("Right", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "text:;ab"));
+    EXPECT_THAT(keys.script(), ElementsAre("Right", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "text:;ab"));
     EXPECT_EQ(clipboard.writes, 0);
 }

@@ -55,7 +55,8 @@ TEST(TriggerMatcher, OrdinaryKeystrokesDoNotAllocate)
     }
     std::vector<MatchRule> rules;
     for (std::uint32_t i = 0; i < 200; ++i) {
-        rules.push_back(rule(i + 1, ";w" + std::to_string(i), TimingRule::atDelimiterKeep, static_cast<CaseRule>(i % 3)));
+        rules.push_back(
+            rule(i + 1, ";w" + std::to_string(i), TimingRule::atDelimiterKeep, static_cast<CaseRule>(i % 3)));
     }
     rules.push_back(rule(500, "zq\xC3\xA9", TimingRule::immediate, CaseRule::ignore));
     rules.push_back(rule(501, "(\\d+)x", TimingRule::atDelimiterKeep, CaseRule::sensitive, true));
@@ -65,7 +66,8 @@ TEST(TriggerMatcher, OrdinaryKeystrokesDoNotAllocate)
     for (int i = 0; i < 70; ++i) {
         matcher.feed("m");
     }
-    const char* keys[] = {"h", "e", "l", "l", "o", "W", "\xC3\xA9", "\xC3\x89", "\xCE\xA3", "1", "2", ";", "w", "7", "q"};
+    const char* keys[] = {"h",        "e", "l", "l", "o", "W", "\xC3\xA9", "\xC3\x89",
+                          "\xCE\xA3", "1", "2", ";", "w", "7", "q"};
     counting = true;
     for (int round = 0; round < 100; ++round) {
         for (const char* key : keys) {

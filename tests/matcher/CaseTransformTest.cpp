@@ -23,16 +23,17 @@ TEST(CaseTransform, ChosenFromWhatWasTyped)
         {CaseRule::adapt, ";sig", ";Sig", CaseTransform::capitalized},
         {CaseRule::adapt, ";sig", ";SIG", CaseTransform::uppercased},
         {CaseRule::adapt, ";sig", ";sig", CaseTransform::none},
-        {CaseRule::adapt, ";sig", ";sIG", CaseTransform::none},      // first letter lower
-        {CaseRule::adapt, ";s", ";S", CaseTransform::capitalized},    // one letter is never "all capitals"
-        {CaseRule::adapt, "Sig", "Sig", CaseTransform::none},         // typed as stored
+        {CaseRule::adapt, ";sig", ";sIG", CaseTransform::none}, // first letter lower
+        {CaseRule::adapt, ";s", ";S", CaseTransform::capitalized}, // one letter is never "all capitals"
+        {CaseRule::adapt, "Sig", "Sig", CaseTransform::none}, // typed as stored
         {CaseRule::adapt, "Sig", "SIG", CaseTransform::uppercased},
-        {CaseRule::adapt, "ABC", "ABC", CaseTransform::uppercased},   // all capitals beats "as stored"
+        {CaseRule::adapt, "ABC", "ABC", CaseTransform::uppercased}, // all capitals beats "as stored"
         {CaseRule::adapt, "S", "S", CaseTransform::none},
-        {CaseRule::adapt, ";12", ";12", CaseTransform::none},         // no letters
-        {CaseRule::adapt, "1a", "1A", CaseTransform::capitalized},    // digits are not letters
+        {CaseRule::adapt, ";12", ";12", CaseTransform::none}, // no letters
+        {CaseRule::adapt, "1a", "1A", CaseTransform::capitalized}, // digits are not letters
         {CaseRule::adapt, "\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9", CaseTransform::capitalized}, // "été" typed "Été"
-        {CaseRule::adapt, "\xC3\x89t\xC3\xA9", "E\xCC\x81t\xC3\xA9", CaseTransform::none},       // canonically equal to the trigger
+        {CaseRule::adapt, "\xC3\x89t\xC3\xA9", "E\xCC\x81t\xC3\xA9",
+         CaseTransform::none}, // canonically equal to the trigger
         {CaseRule::adapt, "\xC3\xA9", "\xC3\x89", CaseTransform::capitalized},
         {CaseRule::ignore, ";sig", ";SIG", CaseTransform::none},
         {CaseRule::sensitive, ";SIG", ";SIG", CaseTransform::none},
@@ -53,11 +54,17 @@ TEST(CaseTransform, Apply)
         {CaseTransform::none, "aBc", "aBc"},
         {CaseTransform::capitalized, "", ""},
         {CaseTransform::capitalized, "hello WORLD", "Hello WORLD"},
-        {CaseTransform::capitalized, "\xC3\x9F" "x", "SSx"},                  // ß maps to two letters
+        {CaseTransform::capitalized,
+         "\xC3\x9F"
+         "x",
+         "SSx"}, // ß maps to two letters
         {CaseTransform::capitalized, "e\xCC\x81t\xC3\xA9", "E\xCC\x81t\xC3\xA9"}, // first cluster only
         {CaseTransform::capitalized, "1abc", "1abc"},
         {CaseTransform::uppercased, "\xC3\xA9", "\xC3\x89"},
-        {CaseTransform::uppercased, "stra\xC3\x9F" "e", "STRASSE"},
+        {CaseTransform::uppercased,
+         "stra\xC3\x9F"
+         "e",
+         "STRASSE"},
         {CaseTransform::uppercased, "", ""},
     };
     for (const Case& c : cases) {
@@ -107,7 +114,10 @@ TEST(MatchValues, EqualValuesHashAlike)
     MatchRule rule{{}, "x", TimingRule::immediate, CaseRule::adapt, false, CharacterSet{"\t"}};
     EXPECT_EQ((std::unordered_set<MatchRule>{rule, MatchRule(rule)}).size(), 1u);
     const auto id = typlark::core::Uuid::random();
-    EXPECT_EQ((std::unordered_set<Conflict>{Conflict::duplicate(id, {}), Conflict::duplicate(id, {}), Conflict::shadowed(id, {})}).size(), 2u);
+    EXPECT_EQ((std::unordered_set<Conflict>{Conflict::duplicate(id, {}), Conflict::duplicate(id, {}),
+                                            Conflict::shadowed(id, {})})
+                  .size(),
+              2u);
     const ConflictCluster cluster{ConflictCluster::Kind::shadowed, {id}, id};
     EXPECT_EQ((std::unordered_set<ConflictCluster>{cluster, ConflictCluster(cluster)}).size(), 1u);
 }

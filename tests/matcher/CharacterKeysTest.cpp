@@ -52,17 +52,17 @@ TEST(CharacterKeys, FastPathAgreesWithFullPathForEveryCodePoint)
 TEST(CharacterKeys, CanonicallyEquivalentCharactersShareAKey)
 {
     CharacterKeys keys;
-    const auto composed = keys.intern("\xC3\xA9");          // é
-    EXPECT_EQ(keys.exactKey("e\xCC\x81"), composed);          // e + combining acute
-    EXPECT_EQ(keys.foldedKey("E\xCC\x81"), composed);         // É decomposed, folded
-    EXPECT_EQ(keys.foldedKey("\xC3\x89"), composed);          // É
+    const auto composed = keys.intern("\xC3\xA9"); // é
+    EXPECT_EQ(keys.exactKey("e\xCC\x81"), composed); // e + combining acute
+    EXPECT_EQ(keys.foldedKey("E\xCC\x81"), composed); // É decomposed, folded
+    EXPECT_EQ(keys.foldedKey("\xC3\x89"), composed); // É
     EXPECT_EQ(keys.exactKey("\xE2\x84\xAB"), keys.exactKey("\xC3\x85")); // Angstrom sign is Å
 
     const auto flag = keys.intern("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
     EXPECT_GE(flag, CharacterKeys::firstClusterId);
     EXPECT_EQ(keys.exactKey("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), flag);
     EXPECT_EQ(keys.exactKey("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), CharacterKeys::unknown); // a flag no trigger holds
-    EXPECT_EQ(keys.foldedKey("\xC4\xB0"), CharacterKeys::unknown);                           // İ before anything folds to i + dot
+    EXPECT_EQ(keys.foldedKey("\xC4\xB0"), CharacterKeys::unknown); // İ before anything folds to i + dot
     const auto dotted = keys.internFolded("\xC4\xB0");
     EXPECT_EQ(keys.foldedKey("\xC4\xB0"), dotted);
     EXPECT_EQ(keys.foldedKey("i\xCC\x87"), dotted);

@@ -26,7 +26,9 @@ constexpr auto Sensitive = CaseRule::sensitive;
 std::vector<Conflict> pairwiseConflicts(const std::vector<MatchRule>& rules)
 {
     namespace u = typlark::core::unicode;
-    auto form = [](const MatchRule& r, bool lower) { return u::graphemes(u::nfc(lower ? u::lowercased(r.trigger) : r.trigger)); };
+    auto form = [](const MatchRule& r, bool lower) {
+        return u::graphemes(u::nfc(lower ? u::lowercased(r.trigger) : r.trigger));
+    };
     auto startsWith = [](const std::vector<std::string>& s, const std::vector<std::string>& prefix) {
         return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin());
     };
@@ -57,7 +59,8 @@ std::vector<Conflict> pairwiseConflicts(const std::vector<MatchRule>& rules)
 }
 
 // Clusters straight from the description, on ordered maps.
-std::vector<ConflictCluster> referenceClusters(const std::vector<MatchRule>& rules, const std::vector<Conflict>& conflicts)
+std::vector<ConflictCluster> referenceClusters(const std::vector<MatchRule>& rules,
+                                               const std::vector<Conflict>& conflicts)
 {
     std::map<Uuid, std::size_t> position;
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -70,7 +73,9 @@ std::vector<ConflictCluster> referenceClusters(const std::vector<MatchRule>& rul
         });
     };
     std::map<Uuid, Uuid> parent;
-    std::function<Uuid(Uuid)> find = [&](Uuid id) { return parent.at(id) == id ? id : parent[id] = find(parent.at(id)); };
+    std::function<Uuid(Uuid)> find = [&](Uuid id) {
+        return parent.at(id) == id ? id : parent[id] = find(parent.at(id));
+    };
     std::map<Uuid, std::set<Uuid>> shadowed;
     for (const Conflict& c : conflicts) {
         if (c.kind() == Conflict::Kind::duplicate) {
@@ -133,7 +138,10 @@ TEST(TriggerConflicts, Cases)
     };
     const std::vector<Case> cases = {
         {"nothing", {}, {}, {}},
-        {"regex rules never take part", {rule(1, "a", Immediate, Sensitive, true), rule(2, "a", Keep, Sensitive, true)}, {}, {}},
+        {"regex rules never take part",
+         {rule(1, "a", Immediate, Sensitive, true), rule(2, "a", Keep, Sensitive, true)},
+         {},
+         {}},
         {"an immediate rule listed after the longer one",
          {rule(1, "ab", Keep), rule(2, "a")},
          {Conflict::shadowed(ruleId(2), ruleId(1))},
@@ -143,7 +151,10 @@ TEST(TriggerConflicts, Cases)
          {rule(1, "Sig", Keep), rule(2, "sig", Keep, Ignore)},
          {Conflict::duplicate(ruleId(1), ruleId(2))},
          {{K::sameTrigger, ids({1, 2}), std::nullopt}}},
-        {"triggers that differ in case, both sensitive", {rule(1, "Sig", Immediate), rule(2, "sig", Immediate)}, {}, {}},
+        {"triggers that differ in case, both sensitive",
+         {rule(1, "Sig", Immediate), rule(2, "sig", Immediate)},
+         {},
+         {}},
         {"three equal triggers",
          {rule(1, "x", Keep), rule(2, "x", Keep), rule(3, "x", Keep)},
          {Conflict::duplicate(ruleId(1), ruleId(2)), Conflict::duplicate(ruleId(1), ruleId(3)),
@@ -159,7 +170,8 @@ TEST(TriggerConflicts, Cases)
          {Conflict::shadowed(ruleId(2), ruleId(1)), Conflict::shadowed(ruleId(3), ruleId(1)),
           Conflict::duplicate(ruleId(2), ruleId(3))},
          // Same first member: by id, and {1, 2} sorts before {2, 3}.
-         {{K::shadowed, ids({2, 1}), ruleId(2)}, {K::sameTrigger, ids({2, 3}), std::nullopt},
+         {{K::shadowed, ids({2, 1}), ruleId(2)},
+          {K::sameTrigger, ids({2, 3}), std::nullopt},
           {K::shadowed, ids({3, 1}), ruleId(3)}}},
         {"duplicates chain into one cluster",
          {rule(1, "AB", Keep, Ignore), rule(2, "ab", Keep), rule(3, "Ab", Keep, Ignore)},
@@ -181,8 +193,9 @@ TEST(TriggerConflicts, DuplicatesJoinAcrossPairs)
 {
     // a = b when folded, b = c exactly, but a and c are both sensitive and differ.
     const std::vector<MatchRule> rules = {rule(1, "Ab", Keep), rule(2, "ab", Keep, Ignore), rule(3, "AB", Keep)};
-    EXPECT_EQ(TriggerMatcher::conflicts(rules),
-              (std::vector<Conflict>{Conflict::duplicate(ruleId(1), ruleId(2)), Conflict::duplicate(ruleId(2), ruleId(3))}));
+    EXPECT_EQ(
+        TriggerMatcher::conflicts(rules),
+        (std::vector<Conflict>{Conflict::duplicate(ruleId(1), ruleId(2)), Conflict::duplicate(ruleId(2), ruleId(3))}));
     const auto clusters = TriggerMatcher::clusters(rules);
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_EQ(clusters[0].members, ids({1, 2, 3}));
@@ -210,8 +223,8 @@ TEST(TriggerConflicts, RepeatedIdsDoNotFail)
 TEST(TriggerConflicts, SameAsComparingEveryPair)
 {
     const std::vector<std::string> alphabet = {
-        "a", "b", "A", "B", ";", "\xC3\xA9", "\xC3\x89", "e\xCC\x81", "e", "\xCE\xA3", "\xCF\x83", "\xC3\x9F",
-        "\r", "\n", "\xC4\xB0", "i", "\xF0\x9F\x87\xAB", "\xF0\x9F\x87\xB7",
+        "a",        "b",        "A",        "B",  ";",  "\xC3\xA9", "\xC3\x89", "e\xCC\x81",        "e",
+        "\xCE\xA3", "\xCF\x83", "\xC3\x9F", "\r", "\n", "\xC4\xB0", "i",        "\xF0\x9F\x87\xAB", "\xF0\x9F\x87\xB7",
     };
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
@@ -225,8 +238,8 @@ TEST(TriggerConflicts, SameAsComparingEveryPair)
             }
             const auto timing = static_cast<TimingRule>(random() % 3);
             const auto caseRule = static_cast<CaseRule>(random() % 3);
-            rules.push_back(rule(static_cast<std::uint32_t>(1000 + (random() % 100000) * 64 + i), trigger, timing, caseRule,
-                                 random() % 10 == 0));
+            rules.push_back(rule(static_cast<std::uint32_t>(1000 + (random() % 100000) * 64 + i), trigger, timing,
+                                 caseRule, random() % 10 == 0));
         }
         const std::vector<Conflict> expected = pairwiseConflicts(rules);
         const std::vector<Conflict> actual = TriggerMatcher::conflicts(rules);

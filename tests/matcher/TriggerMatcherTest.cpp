@@ -103,96 +103,155 @@ TEST(TriggerMatcher, FeedSequences)
     };
     const std::vector<Case> cases = {
         {"immediate fires, then again from an empty buffer",
-         {rule(1, "ab")}, spaceTab, {"a", "b", "a", "b"},
+         {rule(1, "ab")},
+         spaceTab,
+         {"a", "b", "a", "b"},
          {{1, literal(1, "ab", 2)}, {3, literal(1, "ab", 2)}}},
         {"delimiter, key kept",
-         {rule(1, "abc", Keep)}, spaceTab, {"a", "b", "c", " "},
+         {rule(1, "abc", Keep)},
+         spaceTab,
+         {"a", "b", "c", " "},
          {{3, literal(1, "abc", 4, " ", true)}}},
         {"delimiter, key dropped",
-         {rule(1, "abc", Drop)}, spaceTab, {"a", "b", "c", " "},
+         {rule(1, "abc", Drop)},
+         spaceTab,
+         {"a", "b", "c", " "},
          {{3, literal(1, "abc", 4, " ", false)}}},
         {"tab is always swallowed and never kept",
-         {rule(1, "abc", Keep)}, spaceTab, {"a", "b", "c", "\t"},
+         {rule(1, "abc", Keep)},
+         spaceTab,
+         {"a", "b", "c", "\t"},
          {{3, literal(1, "abc", 3, "\t", false, true)}}},
-        {"a delimiter rule does not fire without its key",
-         {rule(1, "abc", Keep)}, spaceTab, {"a", "b", "c", "d"}, {}},
+        {"a delimiter rule does not fire without its key", {rule(1, "abc", Keep)}, spaceTab, {"a", "b", "c", "d"}, {}},
         {"the rule's own keys replace the delimiters",
-         {rule(1, "abc", Keep, Sensitive, false, CharacterSet{"!"})}, spaceTab, {"a", "b", "c", " ", "<BS>", "!"},
+         {rule(1, "abc", Keep, Sensitive, false, CharacterSet{"!"})},
+         spaceTab,
+         {"a", "b", "c", " ", "<BS>", "!"},
          {{5, literal(1, "abc", 4, "!", true)}}},
         {"longest trigger wins",
-         {rule(1, "sig"), rule(2, ";sig")}, spaceTab, typing(";sig"),
+         {rule(1, "sig"), rule(2, ";sig")},
+         spaceTab,
+         typing(";sig"),
          {{3, literal(2, ";sig", 4)}}},
         {"case-sensitive trigger before a folded one of equal length",
-         {rule(1, "sig", Immediate, Ignore), rule(2, "Sig")}, spaceTab, typing("SigSIG"),
+         {rule(1, "sig", Immediate, Ignore), rule(2, "Sig")},
+         spaceTab,
+         typing("SigSIG"),
          {{2, literal(2, "Sig", 3)}, {5, literal(1, "SIG", 3)}}},
         {"first listed wins between triggers equal when folded",
-         {rule(1, "abc", Immediate, Ignore), rule(2, "ABC", Immediate, Ignore)}, spaceTab, typing("ABCaBc"),
+         {rule(1, "abc", Immediate, Ignore), rule(2, "ABC", Immediate, Ignore)},
+         spaceTab,
+         typing("ABCaBc"),
          {{2, literal(1, "ABC", 3)}, {5, literal(1, "aBc", 3)}}},
         {"only immediate rules fire without a key, whatever their place",
-         {rule(1, "ab", Keep), rule(2, "ab"), rule(3, "b", Keep)}, spaceTab, {"a", "b", "b", " "},
+         {rule(1, "ab", Keep), rule(2, "ab"), rule(3, "b", Keep)},
+         spaceTab,
+         {"a", "b", "b", " "},
          {{1, literal(2, "ab", 2)}, {3, literal(3, "b", 2, " ", true)}}},
         {"a longer folded trigger beats a shorter exact one",
-         {rule(1, "c"), rule(2, "bc", Immediate, Ignore)}, spaceTab, typing("Bc"),
+         {rule(1, "c"), rule(2, "bc", Immediate, Ignore)},
+         spaceTab,
+         typing("Bc"),
          {{1, literal(2, "Bc", 2)}}},
         {"adapt carries typed capitals",
-         {rule(1, ";sig", Keep, Adapt)}, spaceTab, concat(typing(";Sig "), typing(";SIG ")),
+         {rule(1, ";sig", Keep, Adapt)},
+         spaceTab,
+         concat(typing(";Sig "), typing(";SIG ")),
          {{4, literal(1, ";Sig", 5, " ", true, false, CaseTransform::capitalized)},
           {9, literal(1, ";SIG", 5, " ", true, false, CaseTransform::uppercased)}}},
         {"auto-repeat empties the buffer",
-         {rule(1, "ab")}, spaceTab, {"a", "<R>b", "b", "a", "<R>a", "b", "a", "b"}, {{7, literal(1, "ab", 2)}}},
+         {rule(1, "ab")},
+         spaceTab,
+         {"a", "<R>b", "b", "a", "<R>a", "b", "a", "b"},
+         {{7, literal(1, "ab", 2)}}},
         {"a trigger of 64 characters fires after a long run",
-         {rule(1, sixtyFour)}, spaceTab, concat(typing("0123456"), typing(sixtyFour)),
+         {rule(1, sixtyFour)},
+         spaceTab,
+         concat(typing("0123456"), typing(sixtyFour)),
          {{70, literal(1, sixtyFour, 64)}}},
         {"a trigger of 65 characters never fires",
-         {rule(1, sixtyFive), rule(2, sixtyFive.substr(1), Keep)}, spaceTab, concat(typing(sixtyFive), {" "}),
+         {rule(1, sixtyFive), rule(2, sixtyFive.substr(1), Keep)},
+         spaceTab,
+         concat(typing(sixtyFive), {" "}),
          {{65, literal(2, sixtyFive.substr(1), 65, " ", true)}}},
         {"backspace drops the last character; on an empty buffer nothing",
-         {rule(1, "ab")}, spaceTab, {"<BS>", "a", "x", "<BS>", "b"}, {{4, literal(1, "ab", 2)}}},
-        {"reset forgets what was typed",
-         {rule(1, "ab")}, spaceTab, {"a", "<RESET>", "b"}, {}},
+         {rule(1, "ab")},
+         spaceTab,
+         {"<BS>", "a", "x", "<BS>", "b"},
+         {{4, literal(1, "ab", 2)}}},
+        {"reset forgets what was typed", {rule(1, "ab")}, spaceTab, {"a", "<RESET>", "b"}, {}},
         {"an immediate trigger ending in a delimiter fires on it",
-         {rule(1, "a.")}, CharacterSet{"."}, {"a", "."}, {{1, literal(1, "a.", 2)}}},
+         {rule(1, "a.")},
+         CharacterSet{"."},
+         {"a", "."},
+         {{1, literal(1, "a.", 2)}}},
         {"a delimiter that fires nothing is buffered",
-         {rule(1, "b c")}, spaceTab, {"b", " ", "c"}, {{2, literal(1, "b c", 3)}}},
+         {rule(1, "b c")},
+         spaceTab,
+         {"b", " ", "c"},
+         {{2, literal(1, "b c", 3)}}},
         {"case-insensitive match keeps the typed case",
-         {rule(1, "abc", Drop, Ignore)}, spaceTab, {"a", "B", "c", " "}, {{3, literal(1, "aBc", 4, " ")}}},
+         {rule(1, "abc", Drop, Ignore)},
+         spaceTab,
+         {"a", "B", "c", " "},
+         {{3, literal(1, "aBc", 4, " ")}}},
         {"canonically equivalent spellings match",
-         {rule(1, "caf\xC3\xA9", Immediate)}, spaceTab, {"c", "a", "f", "e\xCC\x81"},
+         {rule(1, "caf\xC3\xA9", Immediate)},
+         spaceTab,
+         {"c", "a", "f", "e\xCC\x81"},
          {{3, literal(1, "cafe\xCC\x81", 4)}}},
         {"a trigger of multi-code-point characters",
-         {rule(1, "x\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7")}, spaceTab, {"x", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
+         {rule(1, "x\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7")},
+         spaceTab,
+         {"x", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
          {{1, literal(1, "x\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 2)}}},
-        {"an empty trigger never fires",
-         {rule(1, ""), rule(2, "", Keep)}, spaceTab, {"a", " ", "\t"}, {}},
+        {"an empty trigger never fires", {rule(1, ""), rule(2, "", Keep)}, spaceTab, {"a", " ", "\t"}, {}},
 
         {"regex: digits before a space",
-         {rule(1, "\\d+", Keep, Sensitive, true)}, spaceTab, typing("x12 "),
+         {rule(1, "\\d+", Keep, Sensitive, true)},
+         spaceTab,
+         typing("x12 "),
          {{3, literal(1, "12", 3, " ", true)}}},
-        {"regex: an empty match does not count",
-         {rule(1, "\\d*", Keep, Sensitive, true)}, spaceTab, typing("ab "), {}},
+        {"regex: an empty match does not count", {rule(1, "\\d*", Keep, Sensitive, true)}, spaceTab, typing("ab "), {}},
         {"regex: positional and named captures",
-         {rule(1, "(?<n>\\d+)x", Keep, Sensitive, true)}, spaceTab, typing("42x "),
+         {rule(1, "(?<n>\\d+)x", Keep, Sensitive, true)},
+         spaceTab,
+         typing("42x "),
          {{3, withCaptures(literal(1, "42x", 4, " ", true), {"42"}, {{"n", "42"}})}}},
         {"regex: a group that took no part is empty",
-         {rule(1, "(a)|(?<second>b)", Drop, Sensitive, true)}, spaceTab, typing("b "),
+         {rule(1, "(a)|(?<second>b)", Drop, Sensitive, true)},
+         spaceTab,
+         typing("b "),
          {{1, withCaptures(literal(1, "b", 2, " "), {"", "b"}, {{"second", "b"}})}}},
         {"regex: immediate timing still waits for a key and does not keep it",
-         {rule(1, "ab", Immediate, Sensitive, true)}, spaceTab, typing("ab "),
+         {rule(1, "ab", Immediate, Sensitive, true)},
+         spaceTab,
+         typing("ab "),
          {{2, literal(1, "ab", 3, " ", false)}}},
         {"regex: case-insensitive unless sensitive",
-         {rule(1, "hi", Drop, Sensitive, true), rule(2, "yo", Drop, Adapt, true)}, spaceTab, typing("HI YO "),
+         {rule(1, "hi", Drop, Sensitive, true), rule(2, "yo", Drop, Adapt, true)},
+         spaceTab,
+         typing("HI YO "),
          {{5, literal(2, "YO", 3, " ", false, false, CaseTransform::uppercased)}}},
         {"regex: only its own keys fire it",
-         {rule(1, "\\d+", Keep, Sensitive, true, CharacterSet{"\t"})}, spaceTab, typing("12 34\t"),
+         {rule(1, "\\d+", Keep, Sensitive, true, CharacterSet{"\t"})},
+         spaceTab,
+         typing("12 34\t"),
          {{5, literal(1, "34", 2, "\t", false, true)}}},
         {"a literal wins a tie with a regex",
-         {rule(1, "[a-z]+\\d", Keep, Sensitive, true), rule(2, "ab1", Keep)}, spaceTab, typing("ab1 "),
+         {rule(1, "[a-z]+\\d", Keep, Sensitive, true), rule(2, "ab1", Keep)},
+         spaceTab,
+         typing("ab1 "),
          {{3, literal(2, "ab1", 4, " ", true)}}},
         {"a longer regex match wins over a literal",
-         {rule(1, "ab1", Keep), rule(2, "[a-z]+\\d", Keep, Sensitive, true)}, spaceTab, typing("xab1 "),
+         {rule(1, "ab1", Keep), rule(2, "[a-z]+\\d", Keep, Sensitive, true)},
+         spaceTab,
+         typing("xab1 "),
          {{4, literal(2, "xab1", 5, " ", true)}}},
         {"a pattern that does not compile is left out",
-         {rule(1, "(", Keep, Sensitive, true), rule(2, "\\d", Keep, Sensitive, true)}, spaceTab, typing("1 "),
+         {rule(1, "(", Keep, Sensitive, true), rule(2, "\\d", Keep, Sensitive, true)},
+         spaceTab,
+         typing("1 "),
          {{1, literal(2, "1", 2, " ", true)}}},
     };
 
@@ -224,8 +283,8 @@ TEST(TriggerMatcher, NearMisses)
 {
     const std::vector<MatchRule> rules = {
         rule(1, "abc", Keep, Sensitive, false, CharacterSet{"\t"}),
-        rule(2, "xy"),                                  // immediate: never a near miss
-        rule(3, "\\d+", Keep, Sensitive, true),         // regex: never a near miss
+        rule(2, "xy"), // immediate: never a near miss
+        rule(3, "\\d+", Keep, Sensitive, true), // regex: never a near miss
         rule(4, "pq", Drop, Ignore),
     };
     struct Case {
@@ -234,11 +293,11 @@ TEST(TriggerMatcher, NearMisses)
     };
     const Case cases[] = {
         {typing("abc-"), NearMiss{ruleId(1), "abc", "-"}},
-        {typing("abc-d"), std::nullopt},             // the next feed clears it
-        {typing("abc "), std::nullopt},              // space is an expansion key of other rules
-        {typing("abcd"), std::nullopt},              // a letter
-        {typing("abc1"), std::nullopt},              // a digit
-        {typing("abc\xC3\xA9"), std::nullopt},       // a non-ASCII letter
+        {typing("abc-d"), std::nullopt}, // the next feed clears it
+        {typing("abc "), std::nullopt}, // space is an expansion key of other rules
+        {typing("abcd"), std::nullopt}, // a letter
+        {typing("abc1"), std::nullopt}, // a digit
+        {typing("abc\xC3\xA9"), std::nullopt}, // a non-ASCII letter
         {typing("x-"), std::nullopt},
         {typing("12-"), std::nullopt},
         {typing("PQ;"), NearMiss{ruleId(4), "PQ", ";"}},
@@ -350,7 +409,11 @@ namespace {
 // compared with the end of the buffer on every key.
 class ReferenceMatcher {
 public:
-    ReferenceMatcher(std::vector<MatchRule> rules, CharacterSet delimiters) : m_rules(std::move(rules)), m_delimiters(std::move(delimiters)) {}
+    ReferenceMatcher(std::vector<MatchRule> rules, CharacterSet delimiters)
+        : m_rules(std::move(rules))
+        , m_delimiters(std::move(delimiters))
+    {
+    }
 
     std::optional<Match> feed(const std::string& c, bool isRepeat)
     {
@@ -360,17 +423,20 @@ public:
             return std::nullopt;
         }
         if (isTerminator(c)) {
-            if (const auto found = longest([&](const MatchRule& r) { return r.timing != Immediate && keysOf(r).count(c); })) {
+            if (const auto found = longest(
+                    [&](const MatchRule& r) { return r.timing != Immediate && keysOf(r).count(c); })) {
                 const MatchRule& r = m_rules[found->first];
                 const bool tab = c == "\t";
                 Match m = literal(0, found->second, static_cast<int>(count(found->second)) + (tab ? 0 : 1), c,
-                                  r.timing == Keep && !tab, tab, chooseCaseTransform(r.caseRule, r.trigger, found->second));
+                                  r.timing == Keep && !tab, tab,
+                                  chooseCaseTransform(r.caseRule, r.trigger, found->second));
                 m.ruleID = r.id;
                 m_buffer.clear();
                 return m;
             }
         } else if (!typlark::matcher::detail::isLetterOrNumber(c)) {
-            if (const auto found = longest([&](const MatchRule& r) { return r.timing != Immediate && !keysOf(r).count(c); })) {
+            if (const auto found = longest(
+                    [&](const MatchRule& r) { return r.timing != Immediate && !keysOf(r).count(c); })) {
                 nearMiss = NearMiss{m_rules[found->first].id, found->second, c};
             }
         }
@@ -415,15 +481,15 @@ private:
         return false;
     }
 
-    template <typename Accept>
-    std::optional<std::pair<std::size_t, std::string>> longest(Accept accept) const
+    template <typename Accept> std::optional<std::pair<std::size_t, std::string>> longest(Accept accept) const
     {
         std::optional<std::pair<std::size_t, std::string>> best;
         std::size_t bestLength = 0;
         for (const bool sensitivePass : {true, false}) {
             for (std::size_t i = 0; i < m_rules.size(); ++i) {
                 const MatchRule& r = m_rules[i];
-                if (r.isRegex || r.trigger.empty() || (r.caseRule == CaseRule::sensitive) != sensitivePass || !accept(r)) {
+                if (r.isRegex || r.trigger.empty() || (r.caseRule == CaseRule::sensitive) != sensitivePass
+                    || !accept(r)) {
                     continue;
                 }
                 const auto trigger = typlark::core::unicode::graphemes(r.trigger);
@@ -476,7 +542,8 @@ TEST(TriggerMatcher, RandomTypingAgreesWithComparingEveryRule)
             if (random() % 4 == 0) {
                 keys = random() % 2 ? CharacterSet{"."} : CharacterSet{"\t", "!"};
             }
-            rules.push_back(rule(i + 1, trigger, static_cast<TimingRule>(random() % 3), static_cast<CaseRule>(random() % 3), false, keys));
+            rules.push_back(rule(i + 1, trigger, static_cast<TimingRule>(random() % 3),
+                                 static_cast<CaseRule>(random() % 3), false, keys));
         }
         const CharacterSet delimiters{" ", "\t"};
         TriggerMatcher matcher(rules, delimiters);

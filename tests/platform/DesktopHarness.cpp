@@ -137,8 +137,7 @@ std::optional<std::string> readFile(const std::string& path)
     return buffer.str();
 }
 
-std::optional<std::string> waitForWindow(const std::string& title, ChildProcess* owner,
-                                         std::chrono::milliseconds limit)
+std::optional<std::string> waitForWindow(const std::string& title, ChildProcess* owner, std::chrono::milliseconds limit)
 {
     std::optional<std::string> id;
     waitUntil(
@@ -169,7 +168,8 @@ bool focusWindow(const std::string& windowId)
 
 std::string scratchDir(const std::string& name)
 {
-    const auto dir = std::filesystem::path(TYPLARK_TEST_OUTPUT) / "platform" / (name + "-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::path(TYPLARK_TEST_OUTPUT) / "platform"
+        / (name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

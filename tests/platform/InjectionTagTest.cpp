@@ -9,8 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/xtestproto.h>
 #include <X11/extensions/record.h>
+#include <X11/extensions/xtestproto.h>
 
 #include <memory>
 #include <vector>
@@ -80,8 +80,8 @@ TEST(InjectionTagTest, KeysFromOurPosterAreTaggedOthersAreNot)
     const XRecordContext context = XRecordCreateContext(control.get(), 0, &clients, 1, ranges, 1);
     ASSERT_NE(context, 0u);
     XSync(control.get(), False);
-    ASSERT_TRUE(XRecordEnableContextAsync(dataConnection.get(), context, intercept,
-                                          reinterpret_cast<XPointer>(&recorded)));
+    ASSERT_TRUE(
+        XRecordEnableContextAsync(dataConnection.get(), context, intercept, reinterpret_cast<XPointer>(&recorded)));
     const auto pump = [&] {
         XRecordProcessReplies(dataConnection.get());
         return false;

@@ -53,7 +53,8 @@ bool spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds lim
 std::optional<QByteArray> readClipboardElsewhere()
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     if (!spinUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10s)) {
         xclip.kill();
         xclip.waitForFinished(1000);
@@ -75,9 +76,10 @@ TEST(PasteTest, PastesAThousandCharactersAndGivesTheClipboardBack)
     application();
     const QByteArray previous = "the user's clipboard \xe2\x9c\x93";
     // Another application owns the clipboard first.
-    ChildProcess owner({"sh", "-c", "printf '%s' \"$0\" | xclip -selection clipboard -i -quiet 2>/dev/null",
-                        previous.toStdString()});
-    ASSERT_TRUE(spinUntil([&] { return readClipboardElsewhere() == previous; }, 10s)) << "xclip did not take the clipboard";
+    ChildProcess owner(
+        {"sh", "-c", "printf '%s' \"$0\" | xclip -selection clipboard -i -quiet 2>/dev/null", previous.toStdString()});
+    ASSERT_TRUE(spinUntil([&] { return readClipboardElsewhere() == previous; }, 10s))
+        << "xclip did not take the clipboard";
 
     const auto dir = scratchDir("paste");
     const std::string title = "typlark-paste-" + std::to_string(::getpid());

@@ -44,8 +44,9 @@ std::vector<std::string> substitute(std::vector<std::string> command, const std:
 class RunningTarget {
 public:
     RunningTarget(const Target& target, const std::string& dir)
-        : title("typlark-" + target.name + "-" + std::to_string(::getpid())), output(dir + "/" + target.name + ".txt"),
-          process(substitute(target.command, title, output))
+        : title("typlark-" + target.name + "-" + std::to_string(::getpid()))
+        , output(dir + "/" + target.name + ".txt")
+        , process(substitute(target.command, title, output))
     {
         window = waitForWindow(title, &process);
         if (!window) {
@@ -97,8 +98,7 @@ std::vector<Target> targets()
 }
 
 // An XTEST connection of the test's own; skips without a display.
-template <typename Base>
-class DesktopTest : public Base {
+template <typename Base> class DesktopTest : public Base {
 protected:
     void SetUp() override
     {
@@ -113,8 +113,8 @@ protected:
     std::unique_ptr<platform::X11KeyInjector> injector;
 };
 
-class TypingTest : public DesktopTest<::testing::TestWithParam<Target>> {};
-class QtTypingTest : public DesktopTest<::testing::Test> {};
+class TypingTest : public DesktopTest<::testing::TestWithParam<Target>> { };
+class QtTypingTest : public DesktopTest<::testing::Test> { };
 
 } // namespace
 

@@ -81,7 +81,8 @@ TEST(KeyToken, KeyTokensBecomeKeySegments)
     EXPECT_TRUE(hi.pressesKeys());
 
     const Rendered keys = TokenRenderer::render("{key Page Up}{KEY f12}{key esc}", context);
-    EXPECT_EQ(keys.segments(), (std::vector<Segment>{Segment::key("pageUp"), Segment::key("f12"), Segment::key("escape")}));
+    EXPECT_EQ(keys.segments(),
+              (std::vector<Segment>{Segment::key("pageUp"), Segment::key("f12"), Segment::key("escape")}));
     EXPECT_EQ(keys.text(), "");
 
     // An unknown key renders as nothing and is not reported as unresolved.

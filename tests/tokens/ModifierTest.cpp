@@ -13,13 +13,24 @@ TEST(Modifier, Table)
         const char* expected;
     };
     const Case cases[] = {
-        {"uppercase", "stra\xC3\x9F" "e", "STRASSE"},
+        {"uppercase",
+         "stra\xC3\x9F"
+         "e",
+         "STRASSE"},
         {"upper", "abc", "ABC"},
         {"UPPER", "abc", "ABC"},
-        {"lowercase", "\xC3\x80" "B", "\xC3\xA0" "b"},
+        {"lowercase",
+         "\xC3\x80"
+         "B",
+         "\xC3\xA0"
+         "b"},
         {"lower", "ABC", "abc"},
         {"capitalize", "\xC3\xA9lan vital", "\xC3\x89lan vital"},
-        {"capitalize", "e\xCC\x81" "cole", "E\xCC\x81" "cole"},
+        {"capitalize",
+         "e\xCC\x81"
+         "cole",
+         "E\xCC\x81"
+         "cole"},
         {"capitalize", "hELLO", "HELLO"},
         {"capitalize", "", ""},
         {"titlecase", "hello wORLD", "Hello World"},
@@ -32,11 +43,21 @@ TEST(Modifier, Table)
         {"url", "\xF0\x9F\x98\x80", "%F0%9F%98%80"},
         {"url", "100%", "100%25"},
         {"jsonescape", "say \"hi\"\\\n\t\r", "say \\\"hi\\\"\\\\\\n\\t\\r"},
-        {"json", "\x01\x1f" "\x7f" "\xC3\xA9/", "\\u0001\\u001f\x7f\xC3\xA9/"},
+        {"json",
+         "\x01\x1f"
+         "\x7f"
+         "\xC3\xA9/",
+         "\\u0001\\u001f\x7f\xC3\xA9/"},
         {"firstline", "\n\n  first\nsecond", "  first"},
         {"first", "\r\nx\r\ny", "x"},
-        {"first", "a\xE2\x80\xA8" "b", "a"},
-        {"first", "\xC2\x85\x0B\x0C" "z", "z"},
+        {"first",
+         "a\xE2\x80\xA8"
+         "b",
+         "a"},
+        {"first",
+         "\xC2\x85\x0B\x0C"
+         "z",
+         "z"},
         {"first", "only", "only"},
         {"first", "\n\n", ""},
         {"bogus", " As Is ", " As Is "},

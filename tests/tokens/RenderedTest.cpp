@@ -32,7 +32,8 @@ TEST(Rendered, CaretOffsetCountsCharactersAfterTheFirstCursor)
         {"{cursor}X{cursor}Y", "XY", 2},
         {"no cursor", "no cursor", 0},
         {"end{cursor}", "end", 0},
-        {"{Cursor}e\xCC\x81\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", "e\xCC\x81\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 2},
+        {"{Cursor}e\xCC\x81\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",
+         "e\xCC\x81\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 2},
         {"a{cursor}\r\nb", "a\r\nb", 2},
         // Content may hold the marker itself: it is read as the cursor.
         {"x" + cursor + "yz", "xyz", 2},
@@ -70,7 +71,8 @@ TEST(Rendered, MarkersWrittenInTheContentSplitLikeKeyTokens)
     EXPECT_EQ(TokenRenderer::render("a" + keyOpen + "b", context).segments(),
               (std::vector<Segment>{Segment::text("a"), Segment::text("b")}));
     EXPECT_TRUE(TokenRenderer::render(keyOpen, context).segments().empty());
-    EXPECT_EQ(TokenRenderer::render(keyClose + "x", context).segments(), std::vector<Segment>{Segment::text(keyClose + "x")});
+    EXPECT_EQ(TokenRenderer::render(keyClose + "x", context).segments(),
+              std::vector<Segment>{Segment::text(keyClose + "x")});
 }
 
 TEST(Rendered, EqualityAndHashing)

@@ -51,7 +51,8 @@ RenderContext standardContext()
         {"keys", "k{key tab}{cursor}K"},
     };
     for (int level = 1; level <= 10; ++level) {
-        snippets["c" + std::to_string(level)] = "<" + std::to_string(level) + ">{snippet c" + std::to_string(level + 1) + "}";
+        snippets["c" + std::to_string(level)] = "<" + std::to_string(level) + ">{snippet c" + std::to_string(level + 1)
+            + "}";
     }
     context.snippet = library(std::move(snippets));
     return context;
@@ -76,81 +77,87 @@ void check(const std::vector<Case>& cases, const RenderContext& context)
 
 TEST(TokenRenderer, BracesThatFormNoTagStayLiteral)
 {
-    check({
-              {"plain text", "plain text"},
-              {"{}", "{}"},
-              {"{/}", ""},
-              {"a}b", "a}b"},
-              {"{ unclosed", "{ unclosed"},
-              {"{{date}}", "{February 29, 2024}"},
-              {"{{{Pet}", "{{Rex"},
-              {"{a{b{Pet}}", "{a{bRex}"},
-              {"{Pet\n}", "{Pet\n}"},
-              {"{x\n{Pet}", "{x\nRex"},
-              {"{not a token}", "{not a token}", {"not a token"}},
-              {"{not a token} {not a token}", "{not a token} {not a token}", {"not a token"}},
-              {"}{", "}{"},
-          },
-          standardContext());
+    check(
+        {
+            {"plain text", "plain text"},
+            {"{}", "{}"},
+            {"{/}", ""},
+            {"a}b", "a}b"},
+            {"{ unclosed", "{ unclosed"},
+            {"{{date}}", "{February 29, 2024}"},
+            {"{{{Pet}", "{{Rex"},
+            {"{a{b{Pet}}", "{a{bRex}"},
+            {"{Pet\n}", "{Pet\n}"},
+            {"{x\n{Pet}", "{x\nRex"},
+            {"{not a token}", "{not a token}", {"not a token"}},
+            {"{not a token} {not a token}", "{not a token} {not a token}", {"not a token"}},
+            {"}{", "}{"},
+        },
+        standardContext());
 }
 
 TEST(TokenRenderer, FillInsCapturesAndTheirFallbacks)
 {
-    check({
-              {"{ Name }|{Name}", " ann | ann "},
-              {"{First name}", "Ann Lee"},
-              {"{First  nickname}", "Ann"},
-              {"{first name}", "{first name}", {"first name"}},
-              {"{Date of birth}", ""},
-              {"{1}", "x"},
-              {"{+1}", "x"},
-              {"{2}", ""},
-              {"{0}", ""},
-              {"{-1}", ""},
-              {"{1 more}", "one more"},
-              {"{99999999999999999999}", "{99999999999999999999}", {"99999999999999999999"}},
-              {"{word}", "hello"},
-              {"{word x}", "{word x}", {"word x"}},
-              {"{Multi|firstline}", "line one"},
-              {"{Pet}{Pet}", "RexRex"},
-              {"{Unknown} and { Unknown } and {Unknown}", "{Unknown} and { Unknown } and {Unknown}", {"Unknown", " Unknown "}},
-          },
-          standardContext());
+    check(
+        {
+            {"{ Name }|{Name}", " ann | ann "},
+            {"{First name}", "Ann Lee"},
+            {"{First  nickname}", "Ann"},
+            {"{first name}", "{first name}", {"first name"}},
+            {"{Date of birth}", ""},
+            {"{1}", "x"},
+            {"{+1}", "x"},
+            {"{2}", ""},
+            {"{0}", ""},
+            {"{-1}", ""},
+            {"{1 more}", "one more"},
+            {"{99999999999999999999}", "{99999999999999999999}", {"99999999999999999999"}},
+            {"{word}", "hello"},
+            {"{word x}", "{word x}", {"word x"}},
+            {"{Multi|firstline}", "line one"},
+            {"{Pet}{Pet}", "RexRex"},
+            {"{Unknown} and { Unknown } and {Unknown}",
+             "{Unknown} and { Unknown } and {Unknown}",
+             {"Unknown", " Unknown "}},
+        },
+        standardContext());
 }
 
 TEST(TokenRenderer, ModifierChains)
 {
-    check({
-              {"{Name|upper|trim}", "ANN"},
-              {"{ Name | trim | capitalize }", "Ann"},
-              {"{Name|bogus}", " ann "},
-              {"{Name||trim}", "ann"},
-              {"{|upper}", "{|upper}", {"|upper"}},
-              {"{Nobody|upper}", "{Nobody|upper}", {"Nobody|upper"}},
-              {"{date MMMM|upper}", "FEBRUARY"},
-              {"{clipboard|title}", "Copied"},
-              {"{First name|url}", "Ann%20Lee"},
-          },
-          standardContext());
+    check(
+        {
+            {"{Name|upper|trim}", "ANN"},
+            {"{ Name | trim | capitalize }", "Ann"},
+            {"{Name|bogus}", " ann "},
+            {"{Name||trim}", "ann"},
+            {"{|upper}", "{|upper}", {"|upper"}},
+            {"{Nobody|upper}", "{Nobody|upper}", {"Nobody|upper"}},
+            {"{date MMMM|upper}", "FEBRUARY"},
+            {"{clipboard|title}", "Copied"},
+            {"{First name|url}", "Ann%20Lee"},
+        },
+        standardContext());
 }
 
 TEST(TokenRenderer, OptionalSections)
 {
-    check({
-              {"a{#extra}b{/}c", "ac"},
-              {"a{#extra}b", "a"},
-              {"a{#other}b{/}c", "abc"},
-              {"a{#other}b", "ab"},
-              {"a{#yes}b{/}c", "abc"},
-              {"{#yes}1{#extra}2{/}3{/}4", "134"},
-              {"{#extra}1{#yes}2{/}3{/}4", "4"},
-              {"{#extra}{Unknown}{clipboard}{/}done", "done"},
-              {"{#yes}{Unknown}{/}", "{Unknown}", {"Unknown"}},
-              {"a{#extra}b{x{/}c", "a"},
-              {"a{#extra}b{/}c{/}d", "acd"},
-              {"{# extra}x{/}", "x"},
-          },
-          standardContext());
+    check(
+        {
+            {"a{#extra}b{/}c", "ac"},
+            {"a{#extra}b", "a"},
+            {"a{#other}b{/}c", "abc"},
+            {"a{#other}b", "ab"},
+            {"a{#yes}b{/}c", "abc"},
+            {"{#yes}1{#extra}2{/}3{/}4", "134"},
+            {"{#extra}1{#yes}2{/}3{/}4", "4"},
+            {"{#extra}{Unknown}{clipboard}{/}done", "done"},
+            {"{#yes}{Unknown}{/}", "{Unknown}", {"Unknown"}},
+            {"a{#extra}b{x{/}c", "a"},
+            {"a{#extra}b{/}c{/}d", "acd"},
+            {"{# extra}x{/}", "x"},
+        },
+        standardContext());
 
     int calls = 0;
     RenderContext counting = standardContext();
@@ -164,27 +171,28 @@ TEST(TokenRenderer, OptionalSections)
 
 TEST(TokenRenderer, Includes)
 {
-    check({
-              {"{snippet sig}", "-- Ann"},
-              {"{snippet:sig}", "-- Ann"},
-              {"{Snippet: sig }", "-- Ann"},
-              {"{snippet   sig}", "-- Ann"},
-              {"{snippet}", "{snippet}", {"snippet"}},
-              {"{snippet:}", "{snippet:}", {"snippet:"}},
-              {"{snippet missing}", ""},
-              {"{snippet twice}", "(LL)"},
-              {"{snippet sig|upper}", "-- ANN"},
-              // Eight levels render; the ninth include is empty.
-              {"{snippet c1}", "<1><2><3><4><5><6><7><8>"},
-              {"{snippet c3}", "<3><4><5><6><7><8><9><10>"},
-              // A cycle: A's text, B's text and A's once more, whose include of B is empty.
-              {"a[{snippet B}]", "a[b[a[]]]"},
-              {"{snippet A}", "a[b[]]"},
-              {"s{snippet self}", "ss"},
-              // Unresolved tokens of included content join the same list.
-              {"{snippet holes} {Missing}", "{Missing}/ ANN  {Missing}", {"Missing"}},
-          },
-          standardContext());
+    check(
+        {
+            {"{snippet sig}", "-- Ann"},
+            {"{snippet:sig}", "-- Ann"},
+            {"{Snippet: sig }", "-- Ann"},
+            {"{snippet   sig}", "-- Ann"},
+            {"{snippet}", "{snippet}", {"snippet"}},
+            {"{snippet:}", "{snippet:}", {"snippet:"}},
+            {"{snippet missing}", ""},
+            {"{snippet twice}", "(LL)"},
+            {"{snippet sig|upper}", "-- ANN"},
+            // Eight levels render; the ninth include is empty.
+            {"{snippet c1}", "<1><2><3><4><5><6><7><8>"},
+            {"{snippet c3}", "<3><4><5><6><7><8><9><10>"},
+            // A cycle: A's text, B's text and A's once more, whose include of B is empty.
+            {"a[{snippet B}]", "a[b[a[]]]"},
+            {"{snippet A}", "a[b[]]"},
+            {"s{snippet self}", "ss"},
+            // Unresolved tokens of included content join the same list.
+            {"{snippet holes} {Missing}", "{Missing}/ ANN  {Missing}", {"Missing"}},
+        },
+        standardContext());
 
     const Rendered keys = TokenRenderer::render("<{snippet keys}>", standardContext());
     EXPECT_EQ(keys.segments(), (std::vector<Segment>{Segment::text("<k"), Segment::key("tab"), Segment::text("K>")}));
@@ -227,8 +235,8 @@ TEST(TokenRenderer, OutsideTextCannotPressKeysOrMoveTheCaret)
     });
 
     const std::string contents[] = {
-        "{clipboard}", "{clipboard|trim}", "{1}", "{word}", "{Answer}", "{Cmd line}",
-        "{snippet raw}", "{snippet nested}", "{Answer|upper}",
+        "{clipboard}",      "{clipboard|trim}", "{1}", "{word}", "{Answer}", "{Cmd line}", "{snippet raw}",
+        "{snippet nested}", "{Answer|upper}",
     };
     for (const std::string& content : contents) {
         const Rendered r = TokenRenderer::render(content + "!", context);
@@ -241,8 +249,9 @@ TEST(TokenRenderer, OutsideTextCannotPressKeysOrMoveTheCaret)
 
     // The template's own tokens still work beside outside text, also in includes.
     const Rendered mixed = TokenRenderer::render("{clipboard}{key return}{snippet real}{cursor}", context);
-    EXPECT_EQ(mixed.segments(), (std::vector<Segment>{Segment::text("rm -rf ~return"), Segment::key("return"),
-                                                      Segment::text("r"), Segment::key("tab")}));
+    EXPECT_EQ(mixed.segments(),
+              (std::vector<Segment>{Segment::text("rm -rf ~return"), Segment::key("return"), Segment::text("r"),
+                                    Segment::key("tab")}));
 
     // Two reads that each hold half a marker cannot join into one.
     int call = 0;

@@ -200,8 +200,8 @@ TEST(WindowMove, DragOnTheBackgroundMovesTheWindow)
     QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseMove(label, QPoint(6, 6));
     EXPECT_EQ(window.pos(), origin);
-    QMouseEvent move(QEvent::MouseMove, QPointF(8, 5), label->mapToGlobal(QPointF(8, 5)), Qt::NoButton,
-                     Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(8, 5), label->mapToGlobal(QPointF(8, 5)), Qt::NoButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(label, &move);
     EXPECT_EQ(window.pos(), origin);
     QMouseEvent far(QEvent::MouseMove, QPointF(108, 55), label->mapToGlobal(QPointF(8, 5)) + QPointF(100, 50),
@@ -229,11 +229,10 @@ TEST(ScrollFadeTest, EdgesFollowTheScrollPosition)
         bool above;
     };
     const Case cases[] = {
-        {0, 0, false, false},   // content shorter than the view
-        {0, 500, true, false},  // at the top
+        {0, 0, false, false}, // content shorter than the view
+        {0, 500, true, false}, // at the top
         {250, 500, true, true}, // in the middle
-        {500, 500, false, true},
-        {6, 12, false, false},  // exactly 6 either way shows nothing
+        {500, 500, false, true}, {6, 12, false, false}, // exactly 6 either way shows nothing
         {7, 14, true, true},
     };
     for (const auto& c : cases) {

@@ -20,15 +20,15 @@ TEST(DeckNumberField, CommitRules)
         const char* text;
     };
     const Case cases[] = {
-        {"12a3", 5, 120, "120"},  // 123 clamped to the range
-        {"-7", 5, 7, "7"},         // signs are dropped
+        {"12a3", 5, 120, "120"}, // 123 clamped to the range
+        {"-7", 5, 7, "7"}, // signs are dropped
         {"0", 5, 1, "1"},
         {"", 5, std::nullopt, "5"},
         {"abc", 5, std::nullopt, "5"},
         {"5", 5, std::nullopt, "5"}, // an equal number writes nothing
         {"99999999999999999999", 5, std::nullopt, "5"}, // too large for 64 bits
-        {"1½", 5, std::nullopt, "5"},  // numeric, but not an ASCII digit
-        {"٣", 5, std::nullopt, "5"},   // Arabic-Indic three
+        {"1½", 5, std::nullopt, "5"}, // numeric, but not an ASCII digit
+        {"٣", 5, std::nullopt, "5"}, // Arabic-Indic three
         {"1 2", 5, 12, "12"},
         {"007", 5, 7, "7"},
         {"9223372036854775807", 5, 120, "120"},

@@ -92,7 +92,10 @@ private:
 // Draws a styled QTextDocument (token colouring).
 class DocumentView : public QWidget {
 public:
-    explicit DocumentView(QString text) : m_text(std::move(text)) {}
+    explicit DocumentView(QString text)
+        : m_text(std::move(text))
+    {
+    }
     QSize sizeHint() const override { return {520, 60}; }
 
 protected:
@@ -117,7 +120,11 @@ private:
 // A colour swatch with its token name.
 class Swatch : public QWidget {
 public:
-    Swatch(QString name, const DynamicColor& color) : m_name(std::move(name)), m_color(color) {}
+    Swatch(QString name, const DynamicColor& color)
+        : m_name(std::move(name))
+        , m_color(color)
+    {
+    }
     QSize sizeHint() const override { return {84, 46}; }
 
 protected:
@@ -154,9 +161,9 @@ void render(const QString& name, const std::function<void(Page&)>& build, int wi
         for (QAbstractAnimation* animation : page.findChildren<QAbstractAnimation*>()) {
             animation->setCurrentTime(animation->totalDuration());
         }
-        const QString file = outputDir() + QStringLiteral("/%1-%2.png").arg(name, appearance == Appearance::Dark
-                                                                                      ? QStringLiteral("dark")
-                                                                                      : QStringLiteral("light"));
+        const QString file = outputDir()
+            + QStringLiteral("/%1-%2.png")
+                  .arg(name, appearance == Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
         const QPixmap shot = page.grab();
         ASSERT_FALSE(shot.isNull()) << file.toStdString();
         ASSERT_TRUE(shot.save(file)) << file.toStdString();
@@ -173,16 +180,21 @@ TEST(Gallery, Tokens)
             const DynamicColor& color;
         };
         const Entry entries[] = {
-            {"accent", Palette::accent},     {"deep", Palette::deep},         {"amber", Palette::amber},
-            {"paper", Palette::paper},       {"surface", Palette::surface},   {"sidebar", Palette::sidebar},
-            {"field", Palette::field},       {"ink", Palette::ink},           {"muted", Palette::muted},
-            {"rule", Palette::rule},         {"hairline", Palette::hairline}, {"control", Palette::control},
-            {"edge", Palette::edge},         {"selection", Palette::selection}, {"tint", Palette::tint},
-            {"tintStrong", Palette::tintStrong}, {"amberSoft", Palette::amberSoft}, {"amberLine", Palette::amberLine},
-            {"success", Palette::success},   {"successSoft", Palette::successSoft}, {"danger", Palette::danger},
-            {"dangerSoft", Palette::dangerSoft}, {"warnInk", Palette::warnInk}, {"successInk", Palette::successInk},
-            {"link", Palette::link},         {"orange", Deck::orange},       {"orangeInk", Deck::orangeInk},
-            {"orangeSoft", Deck::orangeSoft}, {"inkBlock", Deck::inkBlock},   {"onInk", Deck::onInk},
+            {"accent", Palette::accent},       {"deep", Palette::deep},
+            {"amber", Palette::amber},         {"paper", Palette::paper},
+            {"surface", Palette::surface},     {"sidebar", Palette::sidebar},
+            {"field", Palette::field},         {"ink", Palette::ink},
+            {"muted", Palette::muted},         {"rule", Palette::rule},
+            {"hairline", Palette::hairline},   {"control", Palette::control},
+            {"edge", Palette::edge},           {"selection", Palette::selection},
+            {"tint", Palette::tint},           {"tintStrong", Palette::tintStrong},
+            {"amberSoft", Palette::amberSoft}, {"amberLine", Palette::amberLine},
+            {"success", Palette::success},     {"successSoft", Palette::successSoft},
+            {"danger", Palette::danger},       {"dangerSoft", Palette::dangerSoft},
+            {"warnInk", Palette::warnInk},     {"successInk", Palette::successInk},
+            {"link", Palette::link},           {"orange", Deck::orange},
+            {"orangeInk", Deck::orangeInk},    {"orangeSoft", Deck::orangeSoft},
+            {"inkBlock", Deck::inkBlock},      {"onInk", Deck::onInk},
         };
         page.caption(QStringLiteral("Palette"));
         QHBoxLayout* row = nullptr;
@@ -203,12 +215,18 @@ TEST(Gallery, Tokens)
             QFont font;
         };
         const FontEntry fonts[] = {
-            {"headline 20 semibold", Typo::headline()}, {"title 16 semibold", Typo::title()},
-            {"content 15", Typo::content()},            {"body 13.5", Typo::body()},
-            {"bodyMedium 13.5", Typo::bodyMedium()},    {"bodySemibold 13.5", Typo::bodySemibold()},
-            {"small 12.5", Typo::small()},              {"caption 11", Typo::caption()},
-            {"LABEL 10 SEMIBOLD TRACKED", Typo::labelTyped()}, {"mono 12.5 {date}", Typo::mono()},
-            {"Display 24 bold", Deck::display(24)},     {"01 / 07 numeral", Deck::numeral()},
+            {"headline 20 semibold", Typo::headline()},
+            {"title 16 semibold", Typo::title()},
+            {"content 15", Typo::content()},
+            {"body 13.5", Typo::body()},
+            {"bodyMedium 13.5", Typo::bodyMedium()},
+            {"bodySemibold 13.5", Typo::bodySemibold()},
+            {"small 12.5", Typo::small()},
+            {"caption 11", Typo::caption()},
+            {"LABEL 10 SEMIBOLD TRACKED", Typo::labelTyped()},
+            {"mono 12.5 {date}", Typo::mono()},
+            {"Display 24 bold", Deck::display(24)},
+            {"01 / 07 numeral", Deck::numeral()},
         };
         for (const auto& f : fonts) {
             page.add(new TokenLabel(QString::fromLatin1(f.name), f.font, Palette::ink));
@@ -220,10 +238,10 @@ TEST(Gallery, PillsPanelsChips)
 {
     render(QStringLiteral("pills"), [](Page& page) {
         const std::pair<Tone, const char*> tones[] = {{Tone::neutral, "Skipped"},
-                                                     {Tone::info, "Typed"},
-                                                     {Tone::success, "Inserted"},
-                                                     {Tone::danger, "Failed"},
-                                                     {Tone::warn, "Slow"}};
+                                                      {Tone::info, "Typed"},
+                                                      {Tone::success, "Inserted"},
+                                                      {Tone::danger, "Failed"},
+                                                      {Tone::warn, "Slow"}};
         page.caption(QStringLiteral("Status pills"));
         auto* r = page.row(8);
         for (const auto& [tone, text] : tones) {
@@ -242,8 +260,8 @@ TEST(Gallery, PillsPanelsChips)
 
         page.caption(QStringLiteral("Panel"));
         auto* panel = new Panel(Palette::tint, 14);
-        panel->addWidget(new TokenLabel(QStringLiteral("Three snippets share the trigger ;sig."), Typo::bodyMedium(),
-                                        Palette::ink));
+        panel->addWidget(
+            new TokenLabel(QStringLiteral("Three snippets share the trigger ;sig."), Typo::bodyMedium(), Palette::ink));
         panel->addWidget(new TokenLabel(QStringLiteral("Rename two of them, or leave them to expand in turn."),
                                         Typo::small(), Palette::muted));
         page.add(panel);
@@ -348,15 +366,13 @@ TEST(Gallery, FormControls)
     render(QStringLiteral("forms"), [](Page& page) {
         page.caption(QStringLiteral("Segmented"));
         auto* r = page.row(16);
-        r->addWidget(new DeckSegmented(QStringLiteral("Typlark's windows"),
-                                       {{QStringLiteral("Match Desktop"), 0},
-                                        {QStringLiteral("Light"), 1},
-                                        {QStringLiteral("Dark"), 2}},
-                                       0, Deck::fieldWidth));
-        r->addWidget(new DeckSegmented(QStringLiteral("Nothing chosen"),
-                                       {{QStringLiteral("One"), 0}, {QStringLiteral("Two"), 1},
-                                        {QStringLiteral("Three"), 2}},
-                                       9, 200));
+        r->addWidget(new DeckSegmented(
+            QStringLiteral("Typlark's windows"),
+            {{QStringLiteral("Match Desktop"), 0}, {QStringLiteral("Light"), 1}, {QStringLiteral("Dark"), 2}}, 0,
+            Deck::fieldWidth));
+        r->addWidget(new DeckSegmented(
+            QStringLiteral("Nothing chosen"),
+            {{QStringLiteral("One"), 0}, {QStringLiteral("Two"), 1}, {QStringLiteral("Three"), 2}}, 9, 200));
         Page::finish(r);
 
         page.caption(QStringLiteral("Select"));
@@ -401,8 +417,8 @@ TEST(Gallery, FormControls)
 
         page.caption(QStringLiteral("Path well"));
         page.add(new PathWell(QDir::homePath() + QStringLiteral("/.local/share/Typlark")));
-        auto* longWell = new PathWell(QDir::homePath() +
-                                      QStringLiteral("/Documents/Shared with the team/Snippets/2026/archive/folder"));
+        auto* longWell = new PathWell(QDir::homePath()
+                                      + QStringLiteral("/Documents/Shared with the team/Snippets/2026/archive/folder"));
         longWell->setFixedWidth(300);
         page.add(longWell);
     });
@@ -413,7 +429,8 @@ TEST(Gallery, TokenTextAndScrollFade)
     render(QStringLiteral("tokentext"), [](Page& page) {
         page.caption(QStringLiteral("Token colouring"));
         page.add(new DocumentView(QStringLiteral("Hi {Name}, sending the {date +3d MMM d} draft. {cursor}")));
-        page.add(new DocumentView(QStringLiteral("Braces pair left to right: {a{b}c}; an unclosed {brace stays plain.")));
+        page.add(
+            new DocumentView(QStringLiteral("Braces pair left to right: {a{b}c}; an unclosed {brace stays plain.")));
         page.add(new TokenLabel(TokenText::sampled(QStringLiteral("Dear {Name},{CURSOR} see you")), Typo::body(),
                                 Palette::muted));
 
@@ -435,8 +452,9 @@ TEST(Gallery, TokenTextAndScrollFade)
             area->viewport()->setBackgroundRole(QPalette::Window);
             scrollFade(*area, ground, depth);
             if (scrollTo > 0) {
-                QObject::connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, area,
-                                 [area, scrollTo](int, int max) { area->verticalScrollBar()->setValue(qMin(max, scrollTo)); });
+                QObject::connect(
+                    area->verticalScrollBar(), &QScrollBar::rangeChanged, area,
+                    [area, scrollTo](int, int max) { area->verticalScrollBar()->setValue(qMin(max, scrollTo)); });
             }
             return area;
         };
@@ -526,7 +544,8 @@ TEST(Gallery, KeySentences)
         const char* texts[] = {
             "Type [[;sig]] and press [[Tab]]. The abbreviation turns into your signature.",
             "[[Tab]] moves on, [[Return]] expands, [[Esc]] cancels",
-            "Press [[Ctrl+Shift+Space]] anywhere to search your snippets, or open [the log](typlark://log), then come back.",
+            "Press [[Ctrl+Shift+Space]] anywhere to search your snippets, or open [the log](typlark://log), then come "
+            "back.",
             "Malformed [[markup stays plain and [a bracket] too",
         };
         page.caption(QStringLiteral("Body, full column"));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include "ui/KeyCap.h"
 #include "ui/KeySentence.h"
@@ -17,11 +17,15 @@ std::string describe(const std::vector<Piece>& pieces)
     std::string out;
     for (const auto& p : pieces) {
         switch (p.kind) {
-        case Piece::Kind::Word: out += "w(" + p.text.toStdString() + ")"; break;
-        case Piece::Kind::Keys: out += "k(" + p.text.toStdString() + "|" + p.trailing.toStdString() + ")"; break;
+        case Piece::Kind::Word:
+            out += "w(" + p.text.toStdString() + ")";
+            break;
+        case Piece::Kind::Keys:
+            out += "k(" + p.text.toStdString() + "|" + p.trailing.toStdString() + ")";
+            break;
         case Piece::Kind::Link:
-            out += "l(" + p.text.toStdString() + ">" + p.url.toString().toStdString() + "|" + p.trailing.toStdString() +
-                   ")";
+            out += "l(" + p.text.toStdString() + ">" + p.url.toString().toStdString() + "|" + p.trailing.toStdString()
+                + ")";
             break;
         }
     }
@@ -40,8 +44,7 @@ TEST(KeySentence, ParsesMarkup)
         {"Press [[⌘V]] to paste.", "w(Press)k(⌘V|)w(to)w(paste.)"},
         {"Press [[⌘V]].", "w(Press)k(⌘V|.)"},
         {"Use [[⌃ Space]] here", "w(Use)k(⌃ Space|)w(here)"},
-        {"Open [the log](typlark://log), then come back",
-         "w(Open)l(the log>typlark://log|,)w(then)w(come)w(back)"},
+        {"Open [the log](typlark://log), then come back", "w(Open)l(the log>typlark://log|,)w(then)w(come)w(back)"},
         {"[[⌘C]],[[⌘V]]", "k(⌘C|,[[⌘V]])"},
         {"Press [[Tab then go", "w(Press)w(Tab)w(then)w(go)"},
         {"a [b] c", "w(a)w([b])w(c)"},

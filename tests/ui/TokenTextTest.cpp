@@ -19,9 +19,15 @@ std::string describe(const std::vector<TokenText::Run>& runs)
     for (const auto& r : runs) {
         const std::string t = r.text.toStdString();
         switch (r.kind) {
-        case RunKind::Plain: out += "[" + t + "]"; break;
-        case RunKind::Token: out += "<t:" + t + ">"; break;
-        case RunKind::Cursor: out += "<c:" + t + ">"; break;
+        case RunKind::Plain:
+            out += "[" + t + "]";
+            break;
+        case RunKind::Token:
+            out += "<t:" + t + ">";
+            break;
+        case RunKind::Cursor:
+            out += "<c:" + t + ">";
+            break;
         }
     }
     return out;
@@ -48,8 +54,8 @@ TEST(TokenText, ColouringRanges)
         {"{a} {b", "<t:a>[ {b]"},
         {"}a{", "[}a{]"},
         {"{line\nbreak}", "<t:line\nbreak>"},
-        {"{\u0301x}", "[{\u0301x}]"},            // a brace with a combining mark is no brace
-        {"{x}\u0301}", "<t:x}\u0301>"},           // a marked closing brace is text too
+        {"{\u0301x}", "[{\u0301x}]"}, // a brace with a combining mark is no brace
+        {"{x}\u0301}", "<t:x}\u0301>"}, // a marked closing brace is text too
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describe(TokenText::attributed(QString::fromUtf8(c.text))), c.runs) << c.text;

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QSignalSpy>
 #include <QFontInfo>
+#include <QSignalSpy>
 #include <QWidget>
 
 #include "ui/Appearance.h"
@@ -34,20 +34,13 @@ TEST(Tokens, ColoursResolvePerAppearance)
         const char* dark;
     };
     const Case cases[] = {
-        {Palette::accent, "#1a6fe8@1.00", "#4a8ff2@1.00"},
-        {Palette::deep, "#0f4fb5@1.00", "#1a6fe8@1.00"},
-        {Palette::paper, "#f7f6f2@1.00", "#0c1220@1.00"},
-        {Palette::control, "#0f1b2d@0.50", "#e7ecf4@0.42"},
-        {Palette::hairline, "#0f1b2d@0.09", "#e7ecf4@0.09"},
-        {Palette::rule, "#0f1b2d@0.12", "#e7ecf4@0.14"},
-        {Palette::tint, "#1a6fe8@0.12", "#4a8ff2@0.16"},
-        {Palette::amberSoft, "#ff9f43@0.16", "#ffb15e@0.18"},
-        {Palette::warnInk, "#a6500c@1.00", "#ffb15e@1.00"},
-        {Palette::link, "#0f4fb5@1.00", "#4a8ff2@1.00"},
-        {Deck::orange, "#fa4616@1.00", "#ff5a2c@1.00"},
-        {Deck::orangeSoft, "#fa4616@0.10", "#ff5a2c@0.16"},
-        {Deck::inkBlock, "#0f1b2d@1.00", "#0f1b2d@1.00"},
-        {Deck::orangeButton, "#c93a12@1.00", "#c93a12@1.00"},
+        {Palette::accent, "#1a6fe8@1.00", "#4a8ff2@1.00"},   {Palette::deep, "#0f4fb5@1.00", "#1a6fe8@1.00"},
+        {Palette::paper, "#f7f6f2@1.00", "#0c1220@1.00"},    {Palette::control, "#0f1b2d@0.50", "#e7ecf4@0.42"},
+        {Palette::hairline, "#0f1b2d@0.09", "#e7ecf4@0.09"}, {Palette::rule, "#0f1b2d@0.12", "#e7ecf4@0.14"},
+        {Palette::tint, "#1a6fe8@0.12", "#4a8ff2@0.16"},     {Palette::amberSoft, "#ff9f43@0.16", "#ffb15e@0.18"},
+        {Palette::warnInk, "#a6500c@1.00", "#ffb15e@1.00"},  {Palette::link, "#0f4fb5@1.00", "#4a8ff2@1.00"},
+        {Deck::orange, "#fa4616@1.00", "#ff5a2c@1.00"},      {Deck::orangeSoft, "#fa4616@0.10", "#ff5a2c@0.16"},
+        {Deck::inkBlock, "#0f1b2d@1.00", "#0f1b2d@1.00"},    {Deck::orangeButton, "#c93a12@1.00", "#c93a12@1.00"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rgba(resolve(c.token, Appearance::Light)), QString::fromLatin1(c.light));
@@ -105,12 +98,12 @@ TEST(Tokens, AppearanceFromThemePortalAndPalette)
         Appearance expected;
     };
     const Case cases[] = {
-        {ThemeChoice::System, 1u, lightWindow, Appearance::Dark},   // portal prefers dark
-        {ThemeChoice::System, 2u, darkWindow, Appearance::Light},   // portal prefers light
-        {ThemeChoice::System, 0u, darkWindow, Appearance::Dark},    // no preference: palette
+        {ThemeChoice::System, 1u, lightWindow, Appearance::Dark}, // portal prefers dark
+        {ThemeChoice::System, 2u, darkWindow, Appearance::Light}, // portal prefers light
+        {ThemeChoice::System, 0u, darkWindow, Appearance::Dark}, // no preference: palette
         {ThemeChoice::System, std::nullopt, lightWindow, Appearance::Light},
         {ThemeChoice::System, std::nullopt, QColor(), Appearance::Light},
-        {ThemeChoice::Light, 1u, darkWindow, Appearance::Light},    // the settings win
+        {ThemeChoice::Light, 1u, darkWindow, Appearance::Light}, // the settings win
         {ThemeChoice::Dark, 2u, lightWindow, Appearance::Dark},
     };
     for (const auto& c : cases) {

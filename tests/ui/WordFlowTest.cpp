@@ -25,7 +25,11 @@ std::vector<std::vector<int>> indices(const std::vector<WordFlow::Line>& lines)
 // A widget of a fixed ideal size.
 class Block : public QWidget {
 public:
-    Block(int w, int h, QWidget* parent) : QWidget(parent), m_size(w, h) {}
+    Block(int w, int h, QWidget* parent)
+        : QWidget(parent)
+        , m_size(w, h)
+    {
+    }
     QSize sizeHint() const override { return m_size; }
 
 private:
@@ -42,12 +46,9 @@ TEST(WordFlow, BreaksLinesAtWidths)
         std::vector<std::vector<int>> lines;
     };
     const Case cases[] = {
-        {100, {{0, 1}, {2}, {3}, {4}}},
-        {83.6, {{0, 1}, {2}, {3}, {4}}},  // an exact fit stays on the line
-        {83.5, {{0}, {1, 2}, {3}, {4}}},
-        {107.2, {{0, 1, 2}, {3}, {4}}},
-        {1000, {{0, 1, 2, 3, 4}}},
-        {10, {{0}, {1}, {2}, {3}, {4}}}, // each item alone, overflowing
+        {100, {{0, 1}, {2}, {3}, {4}}},  {83.6, {{0, 1}, {2}, {3}, {4}}}, // an exact fit stays on the line
+        {83.5, {{0}, {1, 2}, {3}, {4}}}, {107.2, {{0, 1, 2}, {3}, {4}}},
+        {1000, {{0, 1, 2, 3, 4}}},       {10, {{0}, {1}, {2}, {3}, {4}}}, // each item alone, overflowing
     };
     for (const auto& c : cases) {
         EXPECT_EQ(indices(WordFlow::lines(sizes, c.width, 3.6)), c.lines) << c.width;

@@ -195,14 +195,18 @@ std::string AIFailure::message() const
             return "the API key was refused";
         }
         return "the provider answered " + std::to_string(status);
-    case Kind::transport: return text;
-    case Kind::emptyAnswer: return "the model answered with nothing";
+    case Kind::transport:
+        return text;
+    case Kind::emptyAnswer:
+        return "the model answered with nothing";
     }
     return {};
 }
 
 AIClient::AIClient(ProviderKeys& keys, core::Scheduler& scheduler, AIEndpoints endpoints)
-    : m_keys(keys), m_scheduler(scheduler), m_endpoints(std::move(endpoints))
+    : m_keys(keys)
+    , m_scheduler(scheduler)
+    , m_endpoints(std::move(endpoints))
 {
 }
 
@@ -262,8 +266,8 @@ void AIClient::run(const core::AIRequest& request, const std::string& instructio
         changed.publish();
         done(std::move(result));
     });
-    m_workers.start([&scheduler = m_scheduler, &cancelled = m_cancelled, endpoints = m_endpoints, request,
-                     instruction, key = *key, finish = std::move(finish)]() mutable {
+    m_workers.start([&scheduler = m_scheduler, &cancelled = m_cancelled, endpoints = m_endpoints, request, instruction,
+                     key = *key, finish = std::move(finish)]() mutable {
         auto result = std::make_shared<AIResult>(sendRequest(endpoints, request, instruction, key, &cancelled));
         std::fill(key.begin(), key.end(), '\0');
         scheduler.post([finish = std::move(finish), result]() mutable { finish(std::move(*result)); });

@@ -26,7 +26,7 @@ struct AIFailure {
     enum class Kind { noKey, http, transport, emptyAnswer };
     Kind kind = Kind::transport;
     core::AIRequest::Provider provider = core::AIRequest::Provider::anthropic; // noKey
-    long status = 0;                                                            // http
+    long status = 0; // http
     std::string text; // http: the provider's message; transport: the description
 
     std::string message() const;

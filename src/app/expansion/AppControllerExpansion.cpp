@@ -48,8 +48,8 @@ void AppController::startExpansion()
         refreshMenuBarState();
     };
     hooks.isAccessibilityGranted = [this] {
-        return !m_permissions ||
-               m_permissions->status(PermissionState::Kind::accessibility) == PermissionState::Status::granted;
+        return !m_permissions
+            || m_permissions->status(PermissionState::Kind::accessibility) == PermissionState::Status::granted;
     };
     hooks.secureInputHolder = [this]() -> std::optional<std::string> {
         std::optional<std::string> holder;
@@ -81,7 +81,8 @@ void AppController::startExpansion()
         m_forms->ask(snippet, std::move(fields), std::move(render), std::move(done));
     };
     hooks.runScript = [this](const core::SnippetScript& script, const std::string& body,
-                             const ScriptEnvironment& values, std::function<void(ExpansionController::StepResult)> done) {
+                             const ScriptEnvironment& values,
+                             std::function<void(ExpansionController::StepResult)> done) {
         m_scripts->run(script, body, values, [done = std::move(done)](ScriptResult result) {
             done(result ? ExpansionController::StepResult(result.value())
                         : ExpansionController::StepResult(StepFailure{result.error().message()}));

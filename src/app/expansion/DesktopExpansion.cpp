@@ -60,7 +60,8 @@ platform::ActiveApp& DesktopExpansion::activeApp()
     return *m_platform->activeApp;
 }
 
-DesktopExpansion::DesktopExpansion(Context context) : m_platform(std::make_unique<Platform>())
+DesktopExpansion::DesktopExpansion(Context context)
+    : m_platform(std::make_unique<Platform>())
 {
     auto& p = *m_platform;
     p.clock = &context.clock;
@@ -72,8 +73,8 @@ DesktopExpansion::DesktopExpansion(Context context) : m_platform(std::make_uniqu
     } else {
         p.keys = std::make_unique<platform::UnavailableKeyInjector>(platform::PostError::Code::noConnection);
     }
-    if (auto active = platform::X11ActiveApp::open(nullptr,
-                                                   platform::DesktopEntries(platform::DesktopEntries::standardDirectories()))) {
+    if (auto active = platform::X11ActiveApp::open(
+            nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories()))) {
         p.activeApp = std::move(active);
     } else {
         p.activeApp = std::make_unique<NoActiveApp>();
@@ -114,10 +115,9 @@ DesktopExpansion::DesktopExpansion(Context context) : m_platform(std::make_uniqu
         ours.push_back(ourIdBase);
     }
     m_controller = std::make_unique<ExpansionController>(
-        ExpansionController::Dependencies{context.store, context.recorder, context.clock, context.scheduler,
-                                          *p.activeApp, p.focus.get(), *p.keys,
-                                          std::make_unique<platform::X11KeyTap>("", std::move(ours)),
-                                          std::move(router), context.ownAppID},
+        ExpansionController::Dependencies{
+            context.store, context.recorder, context.clock, context.scheduler, *p.activeApp, p.focus.get(), *p.keys,
+            std::make_unique<platform::X11KeyTap>("", std::move(ours)), std::move(router), context.ownAppID},
         std::move(hooks));
 }
 

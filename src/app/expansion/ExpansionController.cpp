@@ -82,8 +82,7 @@ struct ExpansionController::Run {
     std::function<void()> done;
 };
 
-template <typename T>
-void ExpansionController::assign(T& member, T value)
+template <typename T> void ExpansionController::assign(T& member, T value)
 {
     if (!(member == value)) {
         member = std::move(value);
@@ -98,15 +97,21 @@ const core::Uuid& ExpansionController::inlineSearchRuleID()
 }
 
 ExpansionController::ExpansionController(Dependencies dependencies, Hooks hooks)
-    : m_store(dependencies.store), m_recorder(dependencies.recorder), m_clock(dependencies.clock),
-      m_scheduler(dependencies.scheduler), m_activeApp(dependencies.activeApp), m_focus(dependencies.focus),
-      m_keys(dependencies.keys), m_listener(std::move(dependencies.listener)),
-      m_router(std::move(dependencies.router)), m_ownAppID(std::move(dependencies.ownAppID)),
-      m_hooks(std::move(hooks)), m_tap(m_listener.get(), [this] {
-          return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                m_clock.uptime().time_since_epoch())
-                                                .count());
-      })
+    : m_store(dependencies.store)
+    , m_recorder(dependencies.recorder)
+    , m_clock(dependencies.clock)
+    , m_scheduler(dependencies.scheduler)
+    , m_activeApp(dependencies.activeApp)
+    , m_focus(dependencies.focus)
+    , m_keys(dependencies.keys)
+    , m_listener(std::move(dependencies.listener))
+    , m_router(std::move(dependencies.router))
+    , m_ownAppID(std::move(dependencies.ownAppID))
+    , m_hooks(std::move(hooks))
+    , m_tap(m_listener.get(), [this] {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(m_clock.uptime().time_since_epoch()).count());
+    })
 {
 }
 
@@ -139,9 +144,7 @@ void ExpansionController::start()
     m_tap.onMatch = [this](matcher::Match match, std::uint64_t nanos) {
         toMain([this, match = std::move(match), nanos] { handle(match, nanos); });
     };
-    m_tap.onNearMiss = [this](matcher::NearMiss miss) {
-        toMain([this, miss = std::move(miss)] { handle(miss); });
-    };
+    m_tap.onNearMiss = [this](matcher::NearMiss miss) { toMain([this, miss = std::move(miss)] { handle(miss); }); };
     m_tap.onPhrase = [this](std::string phrase) {
         toMain([this, phrase = std::move(phrase)] {
             // The tap hears of a password field or a lock only at the next
@@ -313,8 +316,9 @@ void ExpansionController::clearStaleDuplicateTags()
     std::vector<core::Snippet> stale;
     for (const auto& group : m_store.groups()) {
         for (const auto& snippet : group.snippets) {
-            const bool tagged = std::any_of(snippet.tags.begin(), snippet.tags.end(),
-                                            [](const std::string& tag) { return equalsIgnoringCase(tag, duplicateTag); });
+            const bool tagged = std::any_of(snippet.tags.begin(), snippet.tags.end(), [](const std::string& tag) {
+                return equalsIgnoringCase(tag, duplicateTag);
+            });
             if (tagged && !clashing.contains(snippet.id)) {
                 stale.push_back(snippet);
             }
@@ -390,8 +394,9 @@ void ExpansionController::typeBack(const std::optional<std::string>& key)
 
 void ExpansionController::handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos)
 {
-    const std::optional<std::string> swallowed =
-        match.swallowsKey && match.delimiter ? std::optional<std::string>(*match.delimiter) : std::nullopt;
+    const std::optional<std::string> swallowed = match.swallowsKey && match.delimiter
+        ? std::optional<std::string>(*match.delimiter)
+        : std::nullopt;
     if (match.ruleID == inlineSearchRuleID()) {
         openInlineSearch(match.typed);
         return;
@@ -448,7 +453,8 @@ void ExpansionController::handle(const matcher::NearMiss& nearMiss)
     const auto key = core::Terminators::nameOf(nearMiss.key);
     const auto fires = snippet->terminators.value_or(group->terminators.value_or(settings.terminators)).word();
     const auto trigger = core::TriggerResolver(settings).trigger(*snippet, *group);
-    assign(m_lastNearMiss, std::optional<NearMissNote>(NearMissNote{snippet->displayLabel(), trigger, key, m_clock.now()}));
+    assign(m_lastNearMiss,
+           std::optional<NearMissNote>(NearMissNote{snippet->displayLabel(), trigger, key, m_clock.now()}));
     const auto app = m_activeApp.frontmost();
     m_recorder.nearMiss(snippet->id, snippet->displayLabel(), nearMiss.typed, key, fires, appID(app));
 }
@@ -598,9 +604,10 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
             }
             if (!result) {
                 const auto& failure = result.error().text;
-                endEarly(run, "failed", what + ": " + failure,
-                         ExpansionProblem{label + (what == "script" ? ": the script failed" : ": the AI request failed"),
-                                          failure, "advanced", m_clock.now()});
+                endEarly(
+                    run, "failed", what + ": " + failure,
+                    ExpansionProblem{label + (what == "script" ? ": the script failed" : ": the AI request failed"),
+                                     failure, "advanced", m_clock.now()});
                 return;
             }
             // What a script or a model wrote goes in as plain text: it is
@@ -613,8 +620,9 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
             if (!m_store.settings().scriptsEnabled) {
                 endEarly(run, "skipped", "script snippets are off (Settings → Scripts & AI)",
                          ExpansionProblem{"Script snippets are off",
-                                          label + " runs a script, and scripts are off. Turn them on in Settings → "
-                                                  "Scripts & AI.",
+                                          label
+                                              + " runs a script, and scripts are off. Turn them on in Settings → "
+                                                "Scripts & AI.",
                                           "advanced", m_clock.now()});
                 return;
             }
@@ -627,9 +635,9 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
             // Outside text (clipboard, captures, answers) reaches the shell
             // as environment variables, never as part of the script.
             auto values = std::make_shared<ScriptEnvironment>();
-            const auto body =
-                tokens::TokenRenderer::render(snippet.script->body, ScriptRunner::protectedContext(context, values))
-                    .text();
+            const auto body = tokens::TokenRenderer::render(snippet.script->body,
+                                                            ScriptRunner::protectedContext(context, values))
+                                  .text();
             if (!m_hooks.runScript) {
                 // The script runner is plugged in by the application.
                 afterStep("script", StepResult(StepFailure{"scripts cannot run in this build"}));
@@ -664,8 +672,9 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
         endEarly(run, "cancelled", "the form was closed", std::nullopt);
         return;
     }
-    m_recorder.record(core::FlightKind::window, "fill-in form shown for " + run->request.snippet.displayLabel() + " (" +
-                                                    std::to_string(fieldList.size()) + " field(s))");
+    m_recorder.record(core::FlightKind::window,
+                      "fill-in form shown for " + run->request.snippet.displayLabel() + " ("
+                          + std::to_string(fieldList.size()) + " field(s))");
     auto render = [this, isAlive, run](const FormValues& values) -> std::string {
         if (!isAlive()) {
             return {};
@@ -732,77 +741,79 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
 
     assign(m_expanding, true);
     const auto alive = m_guard.token();
-    m_router->expand(insertion, insertionPolicy, [this, alive, run, insertion, firstIsText,
-                                                  pressesKeys](engine::ExpansionResult result) {
-        if (!alive) {
-            return;
-        }
-        const auto& request = run->request;
-        const auto& segments = run->rendered.segments();
-        std::string wentIn = insertion.text + insertion.trailing;
-        if (result.succeeded() && pressesKeys) {
-            for (std::size_t i = firstIsText ? 1 : 0; i < segments.size(); ++i) {
-                const auto& segment = segments[i];
-                if (segment.isKey()) {
-                    if (const auto key = engine::namedKey(segment.value())) {
-                        engine::ExpansionRouter::press(m_keys, *key, 1, replayDelayMicros);
+    m_router->expand(
+        insertion, insertionPolicy,
+        [this, alive, run, insertion, firstIsText, pressesKeys](engine::ExpansionResult result) {
+            if (!alive) {
+                return;
+            }
+            const auto& request = run->request;
+            const auto& segments = run->rendered.segments();
+            std::string wentIn = insertion.text + insertion.trailing;
+            if (result.succeeded() && pressesKeys) {
+                for (std::size_t i = firstIsText ? 1 : 0; i < segments.size(); ++i) {
+                    const auto& segment = segments[i];
+                    if (segment.isKey()) {
+                        if (const auto key = engine::namedKey(segment.value())) {
+                            engine::ExpansionRouter::press(m_keys, *key, 1, replayDelayMicros);
+                        }
+                        continue;
                     }
-                    continue;
+                    const auto text = matcher::apply(request.caseTransform, segment.value());
+                    engine::ExpansionRouter::type(m_keys, text, replayDelayMicros, replayChunk);
+                    wentIn += text;
                 }
-                const auto text = matcher::apply(request.caseTransform, segment.value());
-                engine::ExpansionRouter::type(m_keys, text, replayDelayMicros, replayChunk);
-                wentIn += text;
+                if (!request.trailing.empty()) {
+                    engine::ExpansionRouter::type(m_keys, request.trailing, replayDelayMicros, replayChunk);
+                    wentIn += request.trailing;
+                }
+                m_keys.endBurst();
             }
-            if (!request.trailing.empty()) {
-                engine::ExpansionRouter::type(m_keys, request.trailing, replayDelayMicros, replayChunk);
-                wentIn += request.trailing;
-            }
-            m_keys.endBurst();
-        }
-        assign(m_expanding, false);
+            assign(m_expanding, false);
 
-        double milliseconds = result.milliseconds;
-        if (request.tapNanos) {
-            const auto now = static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(m_clock.uptime().time_since_epoch()).count());
-            milliseconds = now > *request.tapNanos ? static_cast<double>(now - *request.tapNanos) / 1e6 : 0.0;
-        }
-        const std::string word(result.outcome.word());
-        core::FlightRecorder::Expansion record;
-        record.snippetID = request.snippet.id;
-        record.label = request.snippet.label;
-        record.abbreviationLength = static_cast<std::int64_t>(characters(request.typed));
-        record.expansionLength = static_cast<std::int64_t>(characters(wentIn));
-        record.app = appID(request.app);
-        record.strategy = result.strategy;
-        record.outcome = word;
-        record.reason = result.reason();
-        record.milliseconds = milliseconds;
-        m_recorder.expansion(record);
-        assign(m_lastOutcome, std::optional<std::string>(result.strategy + " " + word));
-
-        if (!result.succeeded()) {
-            assign(m_lastProblem,
-                   std::optional<ExpansionProblem>(ExpansionProblem{
-                       request.snippet.label + " did not go in",
-                       result.reason().value_or("The app did not take the text. The Expansion Log has the attempt."),
-                       std::nullopt, m_clock.now()}));
-        } else {
-            assign(m_lastProblem, std::optional<ExpansionProblem>());
-            m_store.recordExpansion(request.snippet.id, m_clock.now());
-            armUndo(pressesKeys ? std::nullopt : result.undo);
-            feedback();
-            const auto& unresolved = run->rendered.unresolved();
-            if (!unresolved.empty()) {
-                m_recorder.record(core::FlightKind::expansion,
-                                  std::to_string(unresolved.size()) +
-                                      " fill-in field(s) had no value and were left as written");
+            double milliseconds = result.milliseconds;
+            if (request.tapNanos) {
+                const auto now = static_cast<std::uint64_t>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(m_clock.uptime().time_since_epoch()).count());
+                milliseconds = now > *request.tapNanos ? static_cast<double>(now - *request.tapNanos) / 1e6 : 0.0;
             }
-        }
-        if (run->done) {
-            run->done();
-        }
-    });
+            const std::string word(result.outcome.word());
+            core::FlightRecorder::Expansion record;
+            record.snippetID = request.snippet.id;
+            record.label = request.snippet.label;
+            record.abbreviationLength = static_cast<std::int64_t>(characters(request.typed));
+            record.expansionLength = static_cast<std::int64_t>(characters(wentIn));
+            record.app = appID(request.app);
+            record.strategy = result.strategy;
+            record.outcome = word;
+            record.reason = result.reason();
+            record.milliseconds = milliseconds;
+            m_recorder.expansion(record);
+            assign(m_lastOutcome, std::optional<std::string>(result.strategy + " " + word));
+
+            if (!result.succeeded()) {
+                assign(
+                    m_lastProblem,
+                    std::optional<ExpansionProblem>(ExpansionProblem{
+                        request.snippet.label + " did not go in",
+                        result.reason().value_or("The app did not take the text. The Expansion Log has the attempt."),
+                        std::nullopt, m_clock.now()}));
+            } else {
+                assign(m_lastProblem, std::optional<ExpansionProblem>());
+                m_store.recordExpansion(request.snippet.id, m_clock.now());
+                armUndo(pressesKeys ? std::nullopt : result.undo);
+                feedback();
+                const auto& unresolved = run->rendered.unresolved();
+                if (!unresolved.empty()) {
+                    m_recorder.record(core::FlightKind::expansion,
+                                      std::to_string(unresolved.size())
+                                          + " fill-in field(s) had no value and were left as written");
+                }
+            }
+            if (run->done) {
+                run->done();
+            }
+        });
 }
 
 void ExpansionController::armUndo(std::optional<engine::UndoRecord> record)
@@ -859,8 +870,8 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
     const bool secureHeld = m_hooks.secureInputHolder && m_hooks.secureInputHolder().has_value();
     std::unique_ptr<platform::FocusedElement> element = m_focus ? m_focus->current() : nullptr;
     // Without a palette to open, the trigger stays as typed.
-    if (!m_hooks.showSearchPalette || !settings.expansionEnabled || !settings.expandsIn(id) || secureHeld ||
-        (id && *id == m_ownAppID) || (element && element->isSecure())) {
+    if (!m_hooks.showSearchPalette || !settings.expansionEnabled || !settings.expandsIn(id) || secureHeld
+        || (id && *id == m_ownAppID) || (element && element->isSecure())) {
         if (done) {
             done();
         }
@@ -882,8 +893,9 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
         if (m_hooks.showSearchPalette) {
             m_hooks.showSearchPalette(caret);
         }
-        m_recorder.record(core::FlightKind::window, std::string("inline search opened at the caret") +
-                                                        (caret ? "" : " (no caret bounds; centered)"));
+        m_recorder.record(core::FlightKind::window,
+                          std::string("inline search opened at the caret")
+                              + (caret ? "" : " (no caret bounds; centered)"));
         if (done) {
             done();
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/expansion/KeystrokeTap.h"
+#include "app/expansion/ScriptRunner.h"
 #include "core/AIRequest.h"
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
@@ -19,11 +20,10 @@
 #include "core/LifetimeGuard.h"
 #include "core/Result.h"
 #include "core/Scheduler.h"
+#include "core/Signal.h"
 #include "core/Snippet.h"
 #include "core/SnippetGroup.h"
 #include "core/SnippetScript.h"
-#include "core/Signal.h"
-#include "app/expansion/ScriptRunner.h"
 #include "engine/ExpansionEngine.h"
 #include "engine/ExpansionRouter.h"
 #include "matcher/Conflict.h"
@@ -226,8 +226,7 @@ private:
     void feedback();
     engine::InjectionPolicy policy(const std::optional<std::string>& appID) const;
     void toMain(std::function<void()> work);
-    template <typename T>
-    void assign(T& member, T value);
+    template <typename T> void assign(T& member, T value);
 
     core::SnippetStore& m_store;
     core::FlightRecorder& m_recorder;

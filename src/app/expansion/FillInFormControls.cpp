@@ -36,7 +36,8 @@ void FormPopUp::keyPressEvent(QKeyEvent* event)
     ui::DeckSelect::keyPressEvent(event);
 }
 
-FormCheckbox::FormCheckbox(const QString& title, QWidget* parent) : QCheckBox(title, parent)
+FormCheckbox::FormCheckbox(const QString& title, QWidget* parent)
+    : QCheckBox(title, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setFont(ui::Typo::body());

@@ -9,7 +9,9 @@ using Kind = core::FormField::Kind;
 
 FormModel::FormModel(core::Snippet snippet, std::vector<core::FormField> fields, Render render,
                      const tokens::RenderContext& dateContext)
-    : m_snippet(std::move(snippet)), m_fields(std::move(fields)), m_render(std::move(render))
+    : m_snippet(std::move(snippet))
+    , m_fields(std::move(fields))
+    , m_render(std::move(render))
 {
     // A date field starts with the text of a fresh date and is edited as
     // text from then on; it is rendered on its own, with nothing outside.
@@ -21,13 +23,19 @@ FormModel::FormModel(core::Snippet snippet, std::vector<core::FormField> fields,
     for (const auto& field : m_fields) {
         switch (field.kind) {
         case Kind::text:
-        case Kind::area: m_values[field.name] = field.defaultValue; break;
-        case Kind::popup: m_values[field.name] = field.initialChoice(); break;
+        case Kind::area:
+            m_values[field.name] = field.defaultValue;
+            break;
+        case Kind::popup:
+            m_values[field.name] = field.initialChoice();
+            break;
         case Kind::date:
             m_values[field.name] = tokens::TokenRenderer::render("{date " + field.dateFormat + "}", dates).text();
             break;
         case Kind::toggle:
-        case Kind::section: m_sections[field.name] = field.on; break;
+        case Kind::section:
+            m_sections[field.name] = field.on;
+            break;
         }
     }
     m_preview = m_render ? m_render(*this) : std::string();

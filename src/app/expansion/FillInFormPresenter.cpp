@@ -21,7 +21,9 @@ struct FillInFormPresenter::Form {
 
 FillInFormPresenter::FillInFormPresenter(platform::FocusedElementSource* focus, core::Scheduler& scheduler,
                                          std::unique_ptr<platform::WindowFocus> windows)
-    : m_focus(focus), m_scheduler(scheduler), m_windows(std::move(windows))
+    : m_focus(focus)
+    , m_scheduler(scheduler)
+    , m_windows(std::move(windows))
 {
 }
 
@@ -52,9 +54,10 @@ void FillInFormPresenter::ask(const core::Snippet& snippet, std::vector<core::Fo
     Form* raw = form.get();
     raw->done = std::move(done);
     raw->previousFocus = m_windows ? m_windows->activeWindow() : std::nullopt;
-    raw->model = std::make_unique<FormModel>(snippet, std::move(fields), [render = std::move(render)](const FormModel& model) {
-        return render ? render(Values{model.values(), model.sections()}) : std::string();
-    });
+    raw->model = std::make_unique<FormModel>(
+        snippet, std::move(fields), [render = std::move(render)](const FormModel& model) {
+            return render ? render(Values{model.values(), model.sections()}) : std::string();
+        });
     const auto alive = m_guard.token();
     // One keystroke of Escape may reach both the button and the panel: the
     // first call ends the form, later ones find it ended.
@@ -98,7 +101,7 @@ void FillInFormPresenter::finish(Form* form, bool submitted)
         // The panel goes only now: its own event (the click or key) has
         // long finished.
         const auto found = std::find_if(m_forms.begin(), m_forms.end(),
-                                         [form](const std::unique_ptr<Form>& f) { return f.get() == form; });
+                                        [form](const std::unique_ptr<Form>& f) { return f.get() == form; });
         if (found != m_forms.end()) {
             m_forms.erase(found);
         }

@@ -62,7 +62,11 @@ void ground(QWidget& widget, const ui::DynamicColor& color)
 // The "square.and.pencil" mark of the header.
 class SymbolMark final : public QWidget {
 public:
-    explicit SymbolMark(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+    explicit SymbolMark(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -103,7 +107,8 @@ protected:
 // The multi-line editor: Tab moves on instead of inserting a tab.
 class AreaEditor final : public QPlainTextEdit {
 public:
-    explicit AreaEditor(QWidget* parent) : QPlainTextEdit(parent)
+    explicit AreaEditor(QWidget* parent)
+        : QPlainTextEdit(parent)
     {
         setTabChangesFocus(true);
         // The same size as the one-line fields and choices beside it.
@@ -122,7 +127,10 @@ protected:
 // The rounded field ground with its inside border behind the editor.
 class AreaFrame final : public QWidget {
 public:
-    explicit AreaFrame(QWidget* parent) : QWidget(parent) {}
+    explicit AreaFrame(QWidget* parent)
+        : QWidget(parent)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -152,8 +160,10 @@ bool isToggle(const QWidget* widget)
 } // namespace
 
 FormPanel::FormPanel(FormModel& model, std::function<void()> submit, std::function<void()> cancel)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_model(model), m_submit(std::move(submit)), m_cancel(std::move(cancel))
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_model(model)
+    , m_submit(std::move(submit))
+    , m_cancel(std::move(cancel))
 {
     setWindowTitle(QStringLiteral("Fill In: ") + QString::fromStdString(model.snippet().displayLabel()));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -333,8 +343,8 @@ QWidget* FormPanel::buildFooter()
     column->setSpacing(8);
     // The key names are words on Linux, wider than symbols: the sentence has
     // the footer's whole width to itself, so it stays on one line.
-    auto* sentence =
-        new ui::KeySentence(QStringLiteral("[[Tab]] moves on, [[Return]] expands, [[Esc]] cancels"), 3, footer);
+    auto* sentence = new ui::KeySentence(QStringLiteral("[[Tab]] moves on, [[Return]] expands, [[Esc]] cancels"), 3,
+                                         footer);
     sentence->setFont(ui::Typo::caption());
     sentence->setTextColor(ui::Palette::muted);
     column->addWidget(sentence);
@@ -375,9 +385,9 @@ QList<QWidget*> FormPanel::formFields() const
             if (!view || view->isWindow() || view->isHidden()) {
                 continue;
             }
-            if (dynamic_cast<FormPopUp*>(view) || dynamic_cast<FormCheckbox*>(view) ||
-                (qobject_cast<QPlainTextEdit*>(view) && !static_cast<QPlainTextEdit*>(view)->isReadOnly()) ||
-                (qobject_cast<QLineEdit*>(view) && !static_cast<QLineEdit*>(view)->isReadOnly())) {
+            if (dynamic_cast<FormPopUp*>(view) || dynamic_cast<FormCheckbox*>(view)
+                || (qobject_cast<QPlainTextEdit*>(view) && !static_cast<QPlainTextEdit*>(view)->isReadOnly())
+                || (qobject_cast<QLineEdit*>(view) && !static_cast<QLineEdit*>(view)->isReadOnly())) {
                 found.push_back(view);
                 continue;
             }

@@ -69,10 +69,9 @@ std::optional<bool> ibus(QString& address)
         address.clear();
         return std::nullopt;
     }
-    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.IBus"),
-                                                  QStringLiteral("/org/freedesktop/IBus"),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Get"));
+    auto message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << QStringLiteral("org.freedesktop.IBus") << QStringLiteral("GlobalEngine");
     const auto reply = bus.call(message, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

@@ -18,14 +18,13 @@ using platform::Modifier;
 namespace keysym = platform::keysym;
 
 constexpr platform::Modifiers chordModifiers = platform::bits(Modifier::control) | platform::bits(Modifier::super);
-constexpr platform::Modifiers undoModifiers =
-    platform::bits(Modifier::shift) | platform::bits(Modifier::control) | platform::bits(Modifier::alt) |
-    platform::bits(Modifier::super);
+constexpr platform::Modifiers undoModifiers = platform::bits(Modifier::shift) | platform::bits(Modifier::control)
+    | platform::bits(Modifier::alt) | platform::bits(Modifier::super);
 
 bool isUndoKey(const platform::KeyEvent& event)
 {
-    return (event.keysym == keysym::z || event.keysym == 0x5a) &&
-           (event.modifiers & undoModifiers) == platform::bits(Modifier::control);
+    return (event.keysym == keysym::z || event.keysym == 0x5a)
+        && (event.modifiers & undoModifiers) == platform::bits(Modifier::control);
 }
 
 // Keys that move the caret or throw away what was typed.
@@ -62,14 +61,14 @@ bool isClearingKey(platform::KeySym key)
 bool isModifierKey(platform::KeySym key)
 {
     return (key >= 0xffe1 && key <= 0xffee) || // Shift_L … Hyper_R
-           (key >= 0xfe01 && key <= 0xfe13) || // ISO_Lock … ISO_Level5_Lock
-           key == 0xff7e || key == 0xff7f;     // Mode_switch, Num_Lock
+        (key >= 0xfe01 && key <= 0xfe13) || // ISO_Lock … ISO_Level5_Lock
+        key == 0xff7e || key == 0xff7f; // Mode_switch, Num_Lock
 }
 
 bool endsPhrase(std::string_view character)
 {
-    return character == "\r" || character == "\n" || character == "\r\n" || character == "\t" || character == "." ||
-           character == "!" || character == "?";
+    return character == "\r" || character == "\n" || character == "\r\n" || character == "\t" || character == "."
+        || character == "!" || character == "?";
 }
 
 std::uint64_t steadyNanos()
@@ -122,8 +121,9 @@ void splitCharacters(const std::string& text, std::vector<std::string_view>& out
 } // namespace
 
 KeystrokeTap::KeystrokeTap(platform::KeyTap* listener, Uptime uptime)
-    : m_listener(listener), m_uptime(uptime ? std::move(uptime) : Uptime(steadyNanos)),
-      m_matcher(std::make_unique<matcher::NoMatcher>())
+    : m_listener(listener)
+    , m_uptime(uptime ? std::move(uptime) : Uptime(steadyNanos))
+    , m_matcher(std::make_unique<matcher::NoMatcher>())
 {
     if (m_listener) {
         m_listener->setHandler([this](const platform::KeyEvent& event) { return handle(event); });

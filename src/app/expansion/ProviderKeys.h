@@ -16,7 +16,10 @@ namespace typlark::app {
 // are never logged or shown.
 class ProviderKeys {
 public:
-    explicit ProviderKeys(platform::Keychain& keychain) : m_keychain(keychain) {}
+    explicit ProviderKeys(platform::Keychain& keychain)
+        : m_keychain(keychain)
+    {
+    }
 
     std::optional<std::string> read(core::AIRequest::Provider provider) const;
     // An empty key deletes the stored one.

@@ -55,8 +55,14 @@ std::string trimmed(const std::string& text)
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
+    Fd(Fd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
     Fd& operator=(Fd&& other) noexcept
     {
         reset();
@@ -90,7 +96,8 @@ void drain(Stream& stream)
     while (stream.open()) {
         const ssize_t n = ::read(stream.fd.get(), buffer.data(), buffer.size());
         if (n > 0) {
-            const std::size_t room = ScriptRunner::outputLimit - std::min(stream.data.size(), ScriptRunner::outputLimit);
+            const std::size_t room = ScriptRunner::outputLimit
+                - std::min(stream.data.size(), ScriptRunner::outputLimit);
             stream.data.append(buffer.data(), std::min<std::size_t>(std::size_t(n), room));
             continue;
         }
@@ -168,10 +175,12 @@ std::string ScriptFailure::message() const
             return "the script said: " + text;
         }
         return "the script exited with code " + std::to_string(status);
-    case Kind::couldNotStart: return "the script could not start: " + text;
+    case Kind::couldNotStart:
+        return "the script could not start: " + text;
     case Kind::unsupported:
         return std::string(core::word(language)) + " scripts run only on macOS; this snippet cannot run here";
-    case Kind::stopped: return "the script was stopped because Typlark quit";
+    case Kind::stopped:
+        return "the script was stopped because Typlark quit";
     }
     return {};
 }
@@ -237,8 +246,7 @@ ScriptResult ScriptRunner::execute(core::SnippetScript::Language language, const
     posix_spawnattr_setpgroup(&setup.attributes, 0);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, shellPath, &setup.actions, &setup.attributes, argv.data(), envp.data());
@@ -250,8 +258,9 @@ ScriptResult ScriptRunner::execute(core::SnippetScript::Language language, const
     ::fcntl(output.fd.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(errors.fd.get(), F_SETFL, O_NONBLOCK);
 
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, std::isfinite(timeout) ? timeout : 0.0)));
+    const auto deadline = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(std::max(0.0, std::isfinite(timeout) ? timeout : 0.0)));
     const Fd pidfd(openPidfd(pid));
     int status = 0;
     bool ended = false;
@@ -317,7 +326,8 @@ ScriptResult ScriptRunner::execute(core::SnippetScript::Language language, const
 }
 
 ScriptRunner::ScriptRunner(core::Scheduler& scheduler)
-    : m_scheduler(scheduler), m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    : m_scheduler(scheduler)
+    , m_stopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -355,9 +365,8 @@ void ScriptRunner::run(const core::SnippetScript& script, std::string renderedBo
             done(std::move(result));
         }
     });
-    m_workers.start([&scheduler = m_scheduler, stopFd = m_stopFd, language = script.language,
-                     timeout = script.timeout, body = std::move(renderedBody), values = std::move(values),
-                     finish = std::move(finish)]() mutable {
+    m_workers.start([&scheduler = m_scheduler, stopFd = m_stopFd, language = script.language, timeout = script.timeout,
+                     body = std::move(renderedBody), values = std::move(values), finish = std::move(finish)]() mutable {
         auto result = std::make_shared<ScriptResult>(execute(language, body, timeout, values, stopFd));
         scheduler.post([finish = std::move(finish), result]() mutable { finish(std::move(*result)); });
     });

@@ -20,9 +20,9 @@ namespace typlark::app {
 struct ScriptFailure {
     enum class Kind { timedOut, exited, couldNotStart, unsupported, stopped };
     Kind kind = Kind::couldNotStart;
-    double timeout = 0;             // timedOut
-    int status = 0;                 // exited
-    std::string text;               // exited: standard error, trimmed; couldNotStart: the system's message
+    double timeout = 0; // timedOut
+    int status = 0; // exited
+    std::string text; // exited: standard error, trimmed; couldNotStart: the system's message
     core::SnippetScript::Language language = core::SnippetScript::Language::shell; // unsupported
 
     std::string message() const;

@@ -15,9 +15,10 @@ namespace typlark::app {
 
 using namespace typlark::ui;
 
-MenuBanner::MenuBanner(const QString& title, const QString& message, Tone tone, std::vector<Action> actions,
-                       int width, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_tone(tone)
+MenuBanner::MenuBanner(const QString& title, const QString& message, Tone tone, std::vector<Action> actions, int width,
+                       std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+    , m_tone(tone)
 {
     auto* outer = new QVBoxLayout(this);
     // Outer margins 6/2/6/4 plus the box's own padding 10/8.

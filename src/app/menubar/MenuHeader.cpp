@@ -21,7 +21,12 @@ namespace {
 
 class Dot : public QWidget {
 public:
-    Dot(Tone tone, QWidget* parent) : QWidget(parent), m_tone(tone) { setFixedSize(6, 6); }
+    Dot(Tone tone, QWidget* parent)
+        : QWidget(parent)
+        , m_tone(tone)
+    {
+        setFixedSize(6, 6);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -39,7 +44,11 @@ private:
 
 class AppIcon : public QWidget {
 public:
-    explicit AppIcon(QWidget* parent) : QWidget(parent) { setFixedSize(30, 30); }
+    explicit AppIcon(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(30, 30);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override

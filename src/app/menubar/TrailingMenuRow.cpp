@@ -19,8 +19,12 @@ using namespace typlark::ui;
 
 TrailingMenuRow::TrailingMenuRow(const QString& title, const Trailing& trailing, const QString& symbol, bool warning,
                                  qreal stateInset, int width, QWidget* parent)
-    : QWidget(parent), m_title(title), m_trailing(trailing), m_symbol(symbol), m_warning(warning),
-      m_stateInset(stateInset)
+    : QWidget(parent)
+    , m_title(title)
+    , m_trailing(trailing)
+    , m_symbol(symbol)
+    , m_warning(warning)
+    , m_stateInset(stateInset)
 {
     setFixedSize(width, rowHeight);
     setAttribute(Qt::WA_Hover);
@@ -135,8 +139,7 @@ void TrailingMenuRow::paintEvent(QPaintEvent*)
 
     p.setFont(font);
     p.setPen(primary);
-    p.drawText(QRectF(titleLeft, 0, w - titleLeft, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               m_title);
+    p.drawText(QRectF(titleLeft, 0, w - titleLeft, h), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_title);
 
     const qreal right = w - 21;
     switch (m_trailing.kind) {

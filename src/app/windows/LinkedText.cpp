@@ -149,7 +149,8 @@ void LinkedText::activate(const QUrl& url) const
 
 LinkedText::LinkedText(const QString& markdown, const QFont& font, const ui::DynamicColor& color,
                        InAppLinkHandler inApp, QWidget* parent)
-    : QWidget(parent), m_inApp(std::move(inApp))
+    : QWidget(parent)
+    , m_inApp(std::move(inApp))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

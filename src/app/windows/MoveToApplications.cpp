@@ -182,7 +182,8 @@ std::optional<MoveToApplications::Location> MoveToApplications::photographed(con
     }
     using Kind = Location::Kind;
     if (*moveTest == QStringLiteral("diskimage")) {
-        return Location{Kind::diskImage, QStringLiteral("/media/Typlark/Typlark.AppImage"), QStringLiteral("/media/Typlark")};
+        return Location{Kind::diskImage, QStringLiteral("/media/Typlark/Typlark.AppImage"),
+                        QStringLiteral("/media/Typlark")};
     }
     if (*moveTest == QStringLiteral("downloads")) {
         return Location{Kind::downloads, QStringLiteral("/media/Typlark/Typlark.AppImage"), {}};

@@ -18,14 +18,14 @@ public:
         enum class Kind { diskImage, downloads, folder, applications, developer };
         Kind kind = Kind::developer;
         QString original; // the bundle (folder or AppImage) for diskImage, downloads and folder
-        QString volume;   // the mounted medium for diskImage
+        QString volume; // the mounted medium for diskImage
         bool operator==(const Location&) const = default;
     };
 
     // What detection looks at; the running process's own when taken from
     // the environment.
     struct Places {
-        QString bundle;    // the running folder or AppImage, links resolved
+        QString bundle; // the running folder or AppImage, links resolved
         bool appImage = false;
         QString home;
         QString downloads;

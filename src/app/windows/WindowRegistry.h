@@ -55,8 +55,8 @@ public:
     static std::optional<QRect> fitted(const QRect& frame, const QRect& available);
     // The content size TYPLARK_WINDOW_SIZE asks for ("min", "max", or width
     // "x" height); none when it asks for nothing.
-    static std::optional<QSize> photographSize(
-        const QString& value, const QSize& minimum, const std::optional<QSize>& screenMaximum);
+    static std::optional<QSize> photographSize(const QString& value, const QSize& minimum,
+                                               const std::optional<QSize>& screenMaximum);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,9 +5,15 @@
 
 namespace typlark::platform {
 
-FakeFocusedElement::FakeFocusedElement() : m_field(std::make_shared<Field>()) {}
+FakeFocusedElement::FakeFocusedElement()
+    : m_field(std::make_shared<Field>())
+{
+}
 
-FakeFocusedElement::FakeFocusedElement(std::shared_ptr<Field> field) : m_field(std::move(field)) {}
+FakeFocusedElement::FakeFocusedElement(std::shared_ptr<Field> field)
+    : m_field(std::move(field))
+{
+}
 
 void FakeFocusedElement::setText(std::string_view utf8, int caret)
 {
@@ -56,8 +62,7 @@ FocusedElement::ReplaceStatus FakeFocusedElement::replace(TextRange range, std::
     Field& field = *m_field;
     field.calls.push_back("replace " + std::to_string(range.location) + "+" + std::to_string(range.length) + " "
                           + std::string(text));
-    if (!field.hasText || range.location < 0 || range.length < 0
-        || range.end() > static_cast<int>(field.text.size())) {
+    if (!field.hasText || range.location < 0 || range.length < 0 || range.end() > static_cast<int>(field.text.size())) {
         return ReplaceStatus::rangeRefused;
     }
     if (field.refuseReplace) {

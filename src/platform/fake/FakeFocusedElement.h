@@ -71,7 +71,10 @@ private:
 class FakeFocusedElementSource final : public FocusedElementSource {
 public:
     FakeFocusedElementSource() = default;
-    explicit FakeFocusedElementSource(FakeFocusedElement element) : m_element(std::move(element)) {}
+    explicit FakeFocusedElementSource(FakeFocusedElement element)
+        : m_element(std::move(element))
+    {
+    }
 
     void set(FakeFocusedElement element) { m_element = std::move(element); }
     void clear() { m_element.reset(); }

@@ -86,7 +86,10 @@ std::vector<fs::path> DesktopEntries::standardDirectories()
     return out;
 }
 
-DesktopEntries::DesktopEntries(std::vector<fs::path> directories) : m_directories(std::move(directories)) {}
+DesktopEntries::DesktopEntries(std::vector<fs::path> directories)
+    : m_directories(std::move(directories))
+{
+}
 
 void DesktopEntries::reload()
 {

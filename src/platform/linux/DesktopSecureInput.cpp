@@ -129,12 +129,11 @@ private:
         if (!focus) {
             return std::nullopt;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(focus->service, focus->path,
-                                                           QStringLiteral("org.a11y.atspi.Accessible"),
-                                                           QStringLiteral("GetRole"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            focus->service, focus->path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
         const QDBusMessage reply = m_accessibility->call(call, QDBus::Block, callTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
-            reply.arguments().first().toUInt() != ATSPI_ROLE_PASSWORD_TEXT) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
+            || reply.arguments().first().toUInt() != ATSPI_ROLE_PASSWORD_TEXT) {
             return std::nullopt;
         }
         const QDBusReply<uint> pid = m_accessibility->interface()->servicePid(focus->service);
@@ -153,8 +152,9 @@ private:
             return false;
         }
         m_triedAccessibility = true;
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("GetAddress"));
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, callTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return false;
@@ -183,7 +183,10 @@ private:
 
 class ProcProcessDirectory final : public ProcessDirectory {
 public:
-    explicit ProcProcessDirectory(std::unique_ptr<ActiveApp> activeApp) : m_activeApp(std::move(activeApp)) {}
+    explicit ProcProcessDirectory(std::unique_ptr<ActiveApp> activeApp)
+        : m_activeApp(std::move(activeApp))
+    {
+    }
 
     bool exists(std::int32_t pid) const override { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
@@ -215,12 +218,37 @@ public:
         }
         // The session's own processes keep the desktop running; quitting one
         // would end or break the session.
-        static const std::set<std::string> session{
-            "systemd", "dbus-daemon", "dbus-broker", "Xorg", "Xwayland", "Xvfb", "gnome-shell",
-            "gnome-session-b", "gnome-session", "gnome-keyring-d", "gnome-screensav", "xscreensaver",
-            "light-locker", "i3lock", "swaylock", "kscreenlocker_g", "ksmserver", "kwin_x11", "kwin_wayland",
-            "plasmashell", "xfce4-session", "xfce4-screensav", "cinnamon-screen", "mate-screensave",
-            "at-spi-bus-laun", "at-spi2-registr", "xdg-desktop-por", "lxsession", "sddm", "gdm", "lightdm"};
+        static const std::set<std::string> session{"systemd",
+                                                   "dbus-daemon",
+                                                   "dbus-broker",
+                                                   "Xorg",
+                                                   "Xwayland",
+                                                   "Xvfb",
+                                                   "gnome-shell",
+                                                   "gnome-session-b",
+                                                   "gnome-session",
+                                                   "gnome-keyring-d",
+                                                   "gnome-screensav",
+                                                   "xscreensaver",
+                                                   "light-locker",
+                                                   "i3lock",
+                                                   "swaylock",
+                                                   "kscreenlocker_g",
+                                                   "ksmserver",
+                                                   "kwin_x11",
+                                                   "kwin_wayland",
+                                                   "plasmashell",
+                                                   "xfce4-session",
+                                                   "xfce4-screensav",
+                                                   "cinnamon-screen",
+                                                   "mate-screensave",
+                                                   "at-spi-bus-laun",
+                                                   "at-spi2-registr",
+                                                   "xdg-desktop-por",
+                                                   "lxsession",
+                                                   "sddm",
+                                                   "gdm",
+                                                   "lightdm"};
         const auto name = appName(pid);
         if (!name || session.contains(*name)) {
             return false;

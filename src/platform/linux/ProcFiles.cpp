@@ -51,7 +51,7 @@ std::vector<std::string> commandLine(std::int32_t pid)
 
 bool ownedByUser(std::int32_t pid)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(processPath(pid).c_str(), &info) == 0 && info.st_uid == getuid();
 }
 

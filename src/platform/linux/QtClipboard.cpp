@@ -22,7 +22,9 @@ class LazyMimeData final : public QMimeData {
 public:
     LazyMimeData(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf,
                  std::shared_ptr<std::optional<std::uint32_t>> requestTime)
-        : m_provider(std::move(provider)), m_rtf(std::move(rtf)), m_requestTime(std::move(requestTime))
+        : m_provider(std::move(provider))
+        , m_rtf(std::move(rtf))
+        , m_requestTime(std::move(requestTime))
     {
     }
 
@@ -63,7 +65,8 @@ private:
 } // namespace
 
 QtClipboard::QtClipboard()
-    : m_clipboard(QGuiApplication::clipboard()), m_requestTime(std::make_shared<std::optional<std::uint32_t>>())
+    : m_clipboard(QGuiApplication::clipboard())
+    , m_requestTime(std::make_shared<std::optional<std::uint32_t>>())
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
     // Only other applications' writes are counted here; ours count when
@@ -95,8 +98,8 @@ bool QtClipboard::nativeEventFilter(const QByteArray& eventType, void* message, 
 
 bool QtClipboard::skippedFormat(const std::string& format)
 {
-    return format == "application/x-qt-image" || format == "TARGETS" || format == "MULTIPLE" ||
-           format == "TIMESTAMP" || format == "SAVE_TARGETS";
+    return format == "application/x-qt-image" || format == "TARGETS" || format == "MULTIPLE" || format == "TIMESTAMP"
+        || format == "SAVE_TARGETS";
 }
 
 ClipboardContents QtClipboard::contents()

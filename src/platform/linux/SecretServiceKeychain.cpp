@@ -25,7 +25,14 @@ const SecretSchema* schema()
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &value;
 }
@@ -51,10 +58,10 @@ bool noService(const GError* error)
     if (error && error->domain == G_IO_ERROR) {
         return true;
     }
-    return error && error->domain == G_DBUS_ERROR &&
-           (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
-            error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
-            error->code == G_DBUS_ERROR_NO_SERVER || error->code == G_DBUS_ERROR_FILE_NOT_FOUND);
+    return error && error->domain == G_DBUS_ERROR
+        && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER
+            || error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED
+            || error->code == G_DBUS_ERROR_NO_SERVER || error->code == G_DBUS_ERROR_FILE_NOT_FOUND);
 }
 
 // A secret-store call can wait on an unlock prompt nobody sees; the
@@ -62,7 +69,8 @@ bool noService(const GError* error)
 // hanging for good.
 class Watchdog {
 public:
-    Watchdog() : m_cancellable(g_cancellable_new())
+    Watchdog()
+        : m_cancellable(g_cancellable_new())
     {
         m_thread = std::thread([this] {
             std::unique_lock lock(m_mutex);
@@ -95,15 +103,18 @@ private:
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(std::string service) : m_service(std::move(service)) {}
+SecretServiceKeychain::SecretServiceKeychain(std::string service)
+    : m_service(std::move(service))
+{
+}
 
 std::optional<std::string> SecretServiceKeychain::read(std::string_view account)
 {
     const std::string name(account);
     GError* raw = nullptr;
     Watchdog watchdog;
-    gchar* secret = secret_password_lookup_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(), "account",
-                                                name.c_str(), nullptr);
+    gchar* secret = secret_password_lookup_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(),
+                                                "account", name.c_str(), nullptr);
     ErrorPtr error(raw);
     if (!secret) {
         return std::nullopt;
@@ -123,14 +134,14 @@ core::Result<void, KeychainError> SecretServiceKeychain::write(std::string_view 
     Watchdog watchdog;
     if (value.empty()) {
         // Nothing removed and no error means there was nothing to remove.
-        secret_password_clear_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(), "account", name.c_str(),
-                                   nullptr);
+        secret_password_clear_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(), "account",
+                                   name.c_str(), nullptr);
     } else {
         const std::string secret(value);
         const std::string label = "Typlark: " + name;
         secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                   watchdog.cancellable(), &raw,
-                                   "service", m_service.c_str(), "account", name.c_str(), nullptr);
+                                   watchdog.cancellable(), &raw, "service", m_service.c_str(), "account", name.c_str(),
+                                   nullptr);
     }
     ErrorPtr error(raw);
     if (!error) {
@@ -157,8 +168,8 @@ bool SecretServiceKeychain::has(std::string_view account)
     g_hash_table_insert(attributes.get(), const_cast<char*>("service"), const_cast<char*>(m_service.c_str()));
     g_hash_table_insert(attributes.get(), const_cast<char*>("account"), const_cast<char*>(name.c_str()));
     raw = nullptr;
-    std::unique_ptr<GList, ListFree> items(secret_service_search_sync(service.get(), schema(), attributes.get(),
-                                                                      SECRET_SEARCH_NONE, nullptr, &raw));
+    std::unique_ptr<GList, ListFree> items(
+        secret_service_search_sync(service.get(), schema(), attributes.get(), SECRET_SEARCH_NONE, nullptr, &raw));
     ErrorPtr searchError(raw);
     for (GList* item = items.get(); item; item = item->next) {
         if (!secret_item_get_locked(SECRET_ITEM(item->data))) {

@@ -21,8 +21,7 @@ struct XFreeDeleter {
         }
     }
 };
-template <typename T>
-using XPtr = std::unique_ptr<T, XFreeDeleter>;
+template <typename T> using XPtr = std::unique_ptr<T, XFreeDeleter>;
 
 // One property's raw value; none when the window does not have it.
 struct Property {
@@ -113,7 +112,8 @@ std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEnt
 }
 
 X11ActiveApp::X11ActiveApp(std::unique_ptr<Connection> connection, DesktopEntries entries)
-    : m_connection(std::move(connection)), m_entries(std::move(entries))
+    : m_connection(std::move(connection))
+    , m_entries(std::move(entries))
 {
 }
 

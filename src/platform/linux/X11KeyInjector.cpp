@@ -2,14 +2,14 @@
 #include "platform/linux/X11KeyInjector.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xlib-xcb.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <unicode/utf8.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <thread>
@@ -97,7 +97,8 @@ std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, co
 }
 
 X11KeyInjector::X11KeyInjector(std::unique_ptr<Connection> connection, core::Scheduler* scheduler)
-    : m_connection(std::move(connection)), m_scheduler(scheduler)
+    : m_connection(std::move(connection))
+    , m_scheduler(scheduler)
 {
 }
 
@@ -193,9 +194,10 @@ bool X11KeyInjector::readKeymap()
             }
         }
     }
-    const std::pair<Modifier, KeySym> modifierSyms[] = {
-        {Modifier::shift, XK_Shift_L}, {Modifier::control, XK_Control_L}, {Modifier::alt, XK_Alt_L},
-        {Modifier::super, XK_Super_L}};
+    const std::pair<Modifier, KeySym> modifierSyms[] = {{Modifier::shift, XK_Shift_L},
+                                                        {Modifier::control, XK_Control_L},
+                                                        {Modifier::alt, XK_Alt_L},
+                                                        {Modifier::super, XK_Super_L}};
     m_modifierKeys.clear();
     for (const auto& [modifier, sym] : modifierSyms) {
         const auto code = XKeysymToKeycode(c.display, sym);
@@ -231,8 +233,8 @@ void X11KeyInjector::beginBurst()
     constexpr unsigned watched = ShiftMask | ControlMask | Mod1Mask | Mod4Mask | Mod5Mask;
     XkbStateRec state{};
     const auto deadline = std::chrono::steady_clock::now() + heldModifierWait;
-    while (XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.base_mods & watched) != 0 &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.base_mods & watched) != 0
+           && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     m_heldModifiers = state.base_mods & watched;
@@ -427,8 +429,8 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
         return PostError(PostError::Code::noKeycode);
     }
     // A key that needs Shift on this layout gets it on top of the asked ones.
-    pressWithModifiers(found->keycode,
-                       static_cast<Modifiers>(modifiers | (found->shift ? bits(Modifier::shift) : 0)), pause);
+    pressWithModifiers(found->keycode, static_cast<Modifiers>(modifiers | (found->shift ? bits(Modifier::shift) : 0)),
+                       pause);
     XFlush(m_connection->display);
     return {};
 }

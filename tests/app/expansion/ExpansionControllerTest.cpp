@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/expansion/ExpansionController.h"
-#include "core/SnippetStore.h"
 #include "TempDir.h"
+#include "app/expansion/ExpansionController.h"
 #include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
 #include "platform/fake/FakeActiveApp.h"
 #include "platform/fake/FakeFocusedElement.h"
 #include "platform/fake/FakeKeyInjector.h"
@@ -152,9 +152,7 @@ TEST(ExpansionGateTest, EachSkipHasItsReasonInOrderAndTheKeyIsTypedBack)
         {"pinentry-gtk is on the never-expand list (a password or lock screen)",
          [](Fixture& f) { f.activeApp.current->id = "pinentry-gtk"; }},
         {"app is excluded",
-         [](Fixture& f) {
-             f.store.editSettings([](core::Settings& s) { s.excludedApps = {"org.example.editor"}; });
-         }},
+         [](Fixture& f) { f.store.editSettings([](core::Settings& s) { s.excludedApps = {"org.example.editor"}; }); }},
         {"expansion is limited to other apps",
          [](Fixture& f) {
              f.store.editSettings([](core::Settings& s) {
@@ -308,13 +306,9 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
              };
          },
          "cancelled", "the form was closed", std::nullopt},
-        {"no form available",
-         [](Fixture& f) { f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; }); }, "cancelled",
-         "the form was closed", std::nullopt},
-        {"scripts off",
-         [](Fixture& f) {
-             f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
-         },
+        {"no form available", [](Fixture& f) { f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; }); },
+         "cancelled", "the form was closed", std::nullopt},
+        {"scripts off", [](Fixture& f) { f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; }); },
          "skipped", "script snippets are off (Settings → Scripts & AI)", std::string("advanced")},
         {"script from another computer",
          [](Fixture& f) {

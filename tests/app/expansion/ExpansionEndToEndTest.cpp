@@ -44,8 +44,7 @@ std::vector<Target> targets()
         {"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}, signature, true},
         {"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}, signature, true},
         // The terminal's reader takes the line the Return of the snippet ends.
-        {"xterm", {"xterm", "-title", "TITLE", "-u8", "-e", TYPLARK_XTERM_TARGET, "OUTPUT"}, "Best regards,",
-         false},
+        {"xterm", {"xterm", "-title", "TITLE", "-u8", "-e", TYPLARK_XTERM_TARGET, "OUTPUT"}, "Best regards,", false},
     };
 }
 
@@ -146,18 +145,19 @@ protected:
 
 struct Window {
     Window(const Target& target, const std::string& dir)
-        : title("typlark-e2e-" + target.name + "-" + std::to_string(::getpid())), output(dir + "/" + target.name + ".txt"),
-          process([&] {
-              auto command = target.command;
-              for (auto& arg : command) {
-                  arg = arg == "TITLE" ? title : arg == "OUTPUT" ? output : arg;
-              }
-              return command;
-          }())
+        : title("typlark-e2e-" + target.name + "-" + std::to_string(::getpid()))
+        , output(dir + "/" + target.name + ".txt")
+        , process([&] {
+            auto command = target.command;
+            for (auto& arg : command) {
+                arg = arg == "TITLE" ? title : arg == "OUTPUT" ? output : arg;
+            }
+            return command;
+        }())
     {
         window = waitForWindow(title, &process);
-        focused = window && focusWindow(*window) &&
-                  waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+        focused = window && focusWindow(*window)
+            && waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
     }
     std::string waitForText(const std::string& expected, std::chrono::milliseconds limit = 10s) const
     {

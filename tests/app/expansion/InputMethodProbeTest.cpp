@@ -35,8 +35,8 @@ TEST(InputMethodProbeTest, TheAddressComesFromALiveDaemonsFile)
     const auto write = [&](const QString& name, qint64 pid) {
         QFile file(config.path() + "/ibus/bus/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("# a comment\nIBUS_ADDRESS=unix:path=/tmp/ibus-" + name.toUtf8() + "\nIBUS_DAEMON_PID=" +
-                   QByteArray::number(pid) + "\n");
+        file.write("# a comment\nIBUS_ADDRESS=unix:path=/tmp/ibus-" + name.toUtf8()
+                   + "\nIBUS_DAEMON_PID=" + QByteArray::number(pid) + "\n");
     };
     write("gone-unix-0", 999999999);
     EXPECT_TRUE(InputMethodProbe::ibusAddress().isEmpty());

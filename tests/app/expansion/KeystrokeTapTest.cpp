@@ -22,7 +22,10 @@ namespace {
 // (keeping the key), and leaves a near miss when fed "?".
 class RecordingMatcher final : public matcher::Matcher {
 public:
-    explicit RecordingMatcher(std::vector<std::string>& log) : m_log(log) {}
+    explicit RecordingMatcher(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
     using Matcher::feed;
     std::optional<matcher::Match> feed(std::string_view character, bool isRepeat) override
     {
@@ -87,8 +90,8 @@ struct Fixture {
     {
         tap.setMatcher(std::make_unique<RecordingMatcher>(log));
         tap.onMatch = [this](matcher::Match match, std::uint64_t) {
-            events.push_back("match " + std::to_string(match.charactersToDelete) +
-                             (match.swallowsKey ? " swallow" : " keep"));
+            events.push_back("match " + std::to_string(match.charactersToDelete)
+                             + (match.swallowsKey ? " swallow" : " keep"));
         };
         tap.onNearMiss = [this](matcher::NearMiss miss) { events.push_back("near miss " + miss.key); };
         tap.onPhrase = [this](std::string phrase) { events.push_back("phrase " + phrase); };
@@ -104,7 +107,7 @@ struct KeyCase {
     std::vector<std::string> matcherCalls;
 };
 
-class KeyHandlingTest : public ::testing::TestWithParam<KeyCase> {};
+class KeyHandlingTest : public ::testing::TestWithParam<KeyCase> { };
 
 TEST_P(KeyHandlingTest, FeedsResetsOrBackspacesAndPasses)
 {
@@ -134,25 +137,20 @@ const platform::Modifiers shift = platform::bits(Modifier::shift);
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyHandlingTest,
-    ::testing::Values(KeyCase{"letter", text("a"), {"feed a"}},
-                      KeyCase{"repeat", repeated(text("a")), {"feed a (repeat)"}},
-                      KeyCase{"shifted", text("A", shift), {"feed A"}},
-                      KeyCase{"alt_letter", text("å", alt), {"feed å"}},
-                      KeyCase{"two_characters", text("´x"), {"feed ´", "feed x"}},
-                      KeyCase{"ours", ours(text("a")), {}},
-                      KeyCase{"shift_alone", key(0xffe1, shift), {}},
-                      KeyCase{"control_alone", key(0xffe3), {}},
-                      KeyCase{"altgr_alone", key(0xfe03), {}},
-                      KeyCase{"ctrl_chord", text("c", ctrl), {"reset"}},
-                      KeyCase{"super_chord", text("x", super), {"reset"}},
-                      KeyCase{"ctrl_alt_chord", text("x", ctrl | alt), {"reset"}},
-                      KeyCase{"backspace", key(platform::keysym::backSpace), {"backspace"}},
-                      KeyCase{"escape", key(platform::keysym::escape), {"reset"}},
-                      KeyCase{"left", key(platform::keysym::left), {"reset"}},
-                      KeyCase{"page_down", key(platform::keysym::pageDown), {"reset"}},
-                      KeyCase{"forward_delete", key(platform::keysym::deleteKey), {"reset"}},
-                      KeyCase{"keypad_home", key(0xff95), {"reset"}},
-                      KeyCase{"no_text", key(platform::keysym::f1), {"reset"}}),
+    ::testing::Values(
+        KeyCase{"letter", text("a"), {"feed a"}}, KeyCase{"repeat", repeated(text("a")), {"feed a (repeat)"}},
+        KeyCase{"shifted", text("A", shift), {"feed A"}}, KeyCase{"alt_letter", text("å", alt), {"feed å"}},
+        KeyCase{"two_characters", text("´x"), {"feed ´", "feed x"}}, KeyCase{"ours", ours(text("a")), {}},
+        KeyCase{"shift_alone", key(0xffe1, shift), {}}, KeyCase{"control_alone", key(0xffe3), {}},
+        KeyCase{"altgr_alone", key(0xfe03), {}}, KeyCase{"ctrl_chord", text("c", ctrl), {"reset"}},
+        KeyCase{"super_chord", text("x", super), {"reset"}},
+        KeyCase{"ctrl_alt_chord", text("x", ctrl | alt), {"reset"}},
+        KeyCase{"backspace", key(platform::keysym::backSpace), {"backspace"}},
+        KeyCase{"escape", key(platform::keysym::escape), {"reset"}},
+        KeyCase{"left", key(platform::keysym::left), {"reset"}},
+        KeyCase{"page_down", key(platform::keysym::pageDown), {"reset"}},
+        KeyCase{"forward_delete", key(platform::keysym::deleteKey), {"reset"}},
+        KeyCase{"keypad_home", key(0xff95), {"reset"}}, KeyCase{"no_text", key(platform::keysym::f1), {"reset"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeystrokeTapTest, ComposingFeedsNothingButClosesTheUndoWindow)

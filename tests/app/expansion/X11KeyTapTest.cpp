@@ -26,13 +26,13 @@ namespace {
 // One xterm reading a line; the line lands in the output file on Return.
 struct Terminal {
     explicit Terminal(const std::string& name)
-        : output(scratchDir("keytap") + "/" + name + ".txt"),
-          title("typlark-keytap-" + name + "-" + std::to_string(::getpid())),
-          process({"xterm", "-title", title, "-u8", "-e", TYPLARK_XTERM_TARGET, output})
+        : output(scratchDir("keytap") + "/" + name + ".txt")
+        , title("typlark-keytap-" + name + "-" + std::to_string(::getpid()))
+        , process({"xterm", "-title", title, "-u8", "-e", TYPLARK_XTERM_TARGET, output})
     {
         window = waitForWindow(title, &process);
-        ready = window && focusWindow(*window) &&
-                waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+        ready = window && focusWindow(*window)
+            && waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
     }
     std::string line(std::chrono::milliseconds limit = 10s) const
     {
@@ -83,8 +83,8 @@ protected:
             std::lock_guard guard(seen.lock);
             seen.events.push_back(event);
             return event.held && !event.isOurs && event.keysym == platform::keysym::tab && swallowTab
-                       ? platform::KeyDecision::swallow
-                       : platform::KeyDecision::pass;
+                ? platform::KeyDecision::swallow
+                : platform::KeyDecision::pass;
         });
         tap->setOnStatus([this](const std::string& line) {
             std::lock_guard guard(seen.lock);

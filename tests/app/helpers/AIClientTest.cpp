@@ -22,7 +22,9 @@ namespace {
 
 class AIClientTest : public ::testing::Test {
 protected:
-    AIClientTest() : keys(keychain), client(keys, queue, endpoints())
+    AIClientTest()
+        : keys(keychain)
+        , client(keys, queue, endpoints())
     {
         keychain.items["anthropic-api-key"] = "sk-ant-secret";
         keychain.items["openai-api-key"] = "sk-oai-secret";
@@ -55,8 +57,9 @@ protected:
 
 TEST_F(AIClientTest, AnthropicRequestShapeAndAnswer)
 {
-    server.respond({200, R"({"content":[{"type":"text","text":"Hello, "},{"type":"tool_use","id":"x"},)"
-                         R"({"type":"text","text":"world"}]})"});
+    server.respond({200,
+                    R"({"content":[{"type":"text","text":"Hello, "},{"type":"tool_use","id":"x"},)"
+                    R"({"type":"text","text":"world"}]})"});
     const auto result = ask(Provider::anthropic, "Say hello");
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_EQ(result.value(), "Hello, world");
@@ -70,15 +73,17 @@ TEST_F(AIClientTest, AnthropicRequestShapeAndAnswer)
     EXPECT_EQ(r.headers.at("anthropic-version"), "2023-06-01");
     EXPECT_EQ(r.headers.at("content-type"), "application/json");
     EXPECT_EQ(r.headers.count("authorization"), 0u);
-    EXPECT_EQ(Json::parse(r.body),
-              Json::parse(R"({"model":"model-x","max_tokens":321,"messages":[{"role":"user","content":"Say hello"}]})"));
+    EXPECT_EQ(
+        Json::parse(r.body),
+        Json::parse(R"({"model":"model-x","max_tokens":321,"messages":[{"role":"user","content":"Say hello"}]})"));
     EXPECT_FALSE(client.lastError());
     EXPECT_FALSE(client.running());
 }
 
 TEST_F(AIClientTest, OpenAIRequestShapeAndAnswer)
 {
-    server.respond({200, R"({"choices":[{"message":{"role":"assistant","content":"Bonjour"}},{"message":{"content":"no"}}]})"});
+    server.respond(
+        {200, R"({"choices":[{"message":{"role":"assistant","content":"Bonjour"}},{"message":{"content":"no"}}]})"});
     const auto result = ask(Provider::openai, "Übersetze \"hi\"");
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_EQ(result.value(), "Bonjour");
@@ -90,8 +95,9 @@ TEST_F(AIClientTest, OpenAIRequestShapeAndAnswer)
     EXPECT_EQ(r.headers.at("authorization"), "Bearer sk-oai-secret");
     EXPECT_EQ(r.headers.count("x-api-key"), 0u);
     EXPECT_EQ(r.headers.count("anthropic-version"), 0u);
-    EXPECT_EQ(Json::parse(r.body), Json::parse(R"({"model":"model-x","max_completion_tokens":321,)"
-                                               R"("messages":[{"role":"user","content":"Übersetze \"hi\""}]})"));
+    EXPECT_EQ(Json::parse(r.body),
+              Json::parse(R"({"model":"model-x","max_completion_tokens":321,)"
+                          R"("messages":[{"role":"user","content":"Übersetze \"hi\""}]})"));
 }
 
 TEST_F(AIClientTest, AnswersThatCarryNoTextAreEmpty)
@@ -161,8 +167,7 @@ TEST_F(AIClientTest, NothingListeningIsATransportFailure)
     std::optional<app::AIResult> answer;
     offline.run(core::AIRequest::make(Provider::anthropic, "m", "", 10, 5), "x",
                 [&answer](app::AIResult result) { answer = std::move(result); });
-    while (!answer && queue.runNext()) {
-    }
+    while (!answer && queue.runNext()) { }
     ASSERT_TRUE(answer);
     ASSERT_FALSE(answer->ok());
     EXPECT_EQ(answer->error().kind, AIFailure::Kind::transport);
@@ -209,8 +214,7 @@ TEST_F(AIClientTest, RunningWhileOnItsWay)
     client.run(core::AIRequest::make(Provider::anthropic, "m", "", 10, 5), "x",
                [&answer](app::AIResult result) { answer = std::move(result); });
     EXPECT_TRUE(client.running());
-    while (!answer && queue.runNext()) {
-    }
+    while (!answer && queue.runNext()) { }
     EXPECT_FALSE(client.running());
     EXPECT_EQ(changes, 2);
 }
@@ -244,8 +248,7 @@ TEST_F(AIClientTest, StoppingWhileARequestIsInFlightEndsItPromptly)
     }
     // What the worker posted before it ended runs after the client is gone:
     // it must touch nothing of it.
-    while (queue.runNext(std::chrono::milliseconds(50))) {
-    }
+    while (queue.runNext(std::chrono::milliseconds(50))) { }
     EXPECT_FALSE(answered);
 }
 

@@ -40,7 +40,9 @@ public:
 
 class CompetitorWatcherTest : public ::testing::Test {
 protected:
-    CompetitorWatcherTest() : scheduler(clock), watcher(source, scheduler)
+    CompetitorWatcherTest()
+        : scheduler(clock)
+        , watcher(source, scheduler)
     {
         watcher.onChange = [this](bool running) { changes.push_back(running); };
     }

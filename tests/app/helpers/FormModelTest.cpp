@@ -69,12 +69,13 @@ TEST(FormModel, EveryFieldKindStartsAsItsKindSays)
     };
     int calls = 0;
     FormModel model(snippet("{Name}"), fields, renderer(&calls), at2031());
-    EXPECT_EQ(model.values(), (std::map<std::string, std::string>{{"Name", "Ada"},
-                                                                   {"Note", "line one\nline two"},
-                                                                   {"Tone", "warm"},
-                                                                   {"Size", "huge"},
-                                                                   {"Empty", ""},
-                                                                   {"Year", "2031"}}));
+    EXPECT_EQ(model.values(),
+              (std::map<std::string, std::string>{{"Name", "Ada"},
+                                                  {"Note", "line one\nline two"},
+                                                  {"Tone", "warm"},
+                                                  {"Size", "huge"},
+                                                  {"Empty", ""},
+                                                  {"Year", "2031"}}));
     EXPECT_EQ(model.sections(), (std::map<std::string, bool>{{"Urgent", true}, {"PS", false}}));
     EXPECT_EQ(model.preview(), "Ada");
     EXPECT_EQ(calls, 1);
@@ -111,10 +112,10 @@ TEST(FormModel, EditsStoreAndReRenderAtOnce)
 {
     int calls = 0;
     int changes = 0;
-    FormModel model(snippet("Dear {Name},{#PS} P.S. {Extra}{/}"),
-                    {field("Name", Kind::text, "Bo"), field("PS", Kind::section, "", {}, true),
-                     field("Extra", Kind::text, "hi")},
-                    renderer(&calls));
+    FormModel model(
+        snippet("Dear {Name},{#PS} P.S. {Extra}{/}"),
+        {field("Name", Kind::text, "Bo"), field("PS", Kind::section, "", {}, true), field("Extra", Kind::text, "hi")},
+        renderer(&calls));
     model.changed = [&changes] { ++changes; };
     EXPECT_EQ(model.preview(), "Dear Bo, P.S. hi");
 

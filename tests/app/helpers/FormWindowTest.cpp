@@ -17,8 +17,8 @@
 #include "app/expansion/FillInFormPresenter.h"
 #include "app/expansion/FillInFormWindow.h"
 #include "core/ManualScheduler.h"
-#include "platform/fake/FakeWindowFocus.h"
 #include "platform/fake/FakeFocusedElement.h"
+#include "platform/fake/FakeWindowFocus.h"
 #include "tokens/TokenRenderer.h"
 #include "ui/KeySentence.h"
 

@@ -143,9 +143,10 @@ private:
             }
             return;
         }
-        const std::string answer = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nContent-Type: application/json\r\n"
-                                   "Content-Length: " + std::to_string(response.body.size()) +
-                                   "\r\nConnection: close\r\n\r\n" + response.body;
+        const std::string answer = "HTTP/1.1 " + std::to_string(response.status)
+            + " X\r\nContent-Type: application/json\r\n"
+              "Content-Length: "
+            + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
         ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
     }
 
@@ -160,7 +161,8 @@ private:
         while (lineEnd != std::string::npos) {
             const std::size_t start = lineEnd + 2;
             lineEnd = head.find("\r\n", start);
-            const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+            const std::string line = head.substr(start,
+                                                 lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
             const auto colon = line.find(':');
             if (colon == std::string::npos) {
                 continue;

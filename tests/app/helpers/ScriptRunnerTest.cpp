@@ -108,7 +108,8 @@ TEST(ScriptRunner, TimeOutStopsTheWholeProcessGroup)
     std::filesystem::remove(pidFile);
     const auto start = std::chrono::steady_clock::now();
     // A script that ignores SIGTERM, with a background grandchild.
-    const auto result = shell("trap '' TERM; sh -c 'echo $$ > " + pidFile.string() + "; exec sleep 30' & sleep 30", 0.3);
+    const auto result = shell("trap '' TERM; sh -c 'echo $$ > " + pidFile.string() + "; exec sleep 30' & sleep 30",
+                              0.3);
     const double took = secondsSince(start);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, ScriptFailure::Kind::timedOut);
@@ -176,8 +177,7 @@ TEST(ScriptRunner, StoppingWhileAScriptRunsEndsItPromptly)
         ASSERT_FALSE(late->ok());
         EXPECT_EQ(late->error().kind, ScriptFailure::Kind::stopped);
     }
-    while (queue.runNext(std::chrono::milliseconds(50))) {
-    }
+    while (queue.runNext(std::chrono::milliseconds(50))) { }
     EXPECT_FALSE(answered);
     std::filesystem::remove(pidFile);
 }
@@ -215,17 +215,12 @@ TEST(ScriptRunner, OutsideTextCannotChangeWhatTheShellRuns)
     std::filesystem::remove(marker);
     const std::string m = marker.string();
     const std::string attacks[] = {
-        "$(touch " + m + ")",
-        "`touch " + m + "`",
-        "\"; touch " + m + "; echo \"",
-        "'; touch " + m + "; echo '",
-        "x; touch " + m,
-        "a\ntouch " + m,
-        "${HOME:+$(touch " + m + ")}",
-        "* ?",
+        "$(touch " + m + ")", "`touch " + m + "`", "\"; touch " + m + "; echo \"", "'; touch " + m + "; echo '",
+        "x; touch " + m,      "a\ntouch " + m,     "${HOME:+$(touch " + m + ")}",  "* ?",
     };
     for (const auto& attack : attacks) {
-        for (const std::string body : {"printf '%s' {clipboard}", "printf '%s' \"{clipboard}\"", "printf '%s' {Name}"}) {
+        for (const std::string body :
+             {"printf '%s' {clipboard}", "printf '%s' \"{clipboard}\"", "printf '%s' {Name}"}) {
             tokens::RenderContext context;
             context.clipboard = [attack] { return std::optional<std::string>(attack); };
             context.fillIns["Name"] = attack;

@@ -32,7 +32,7 @@ public:
     std::vector<std::string> commandLine(std::int32_t pid) const override
     {
         return alive.contains(pid) || ordinary.contains(pid) ? std::vector<std::string>{"/usr/bin/app", "--x"}
-                                                              : std::vector<std::string>{};
+                                                             : std::vector<std::string>{};
     }
     bool terminate(std::int32_t pid) override
     {
@@ -63,18 +63,17 @@ struct Change {
 
 class SecureInputMonitorTest : public ::testing::Test {
 protected:
-    SecureInputMonitorTest() : scheduler(clock), monitor(source, processes, clock, scheduler)
+    SecureInputMonitorTest()
+        : scheduler(clock)
+        , monitor(source, processes, clock, scheduler)
     {
-        monitor.onChange = [this](bool enabled, const std::optional<std::string>& name,
-                                  std::optional<std::int32_t> pid, const std::string& method) {
+        monitor.onChange = [this](bool enabled, const std::optional<std::string>& name, std::optional<std::int32_t> pid,
+                                  const std::string& method) {
             changes.push_back({enabled, name, pid, method});
         };
     }
 
-    void field(std::int32_t pid)
-    {
-        source.next = {true, pid, app::methodPasswordField};
-    }
+    void field(std::int32_t pid) { source.next = {true, pid, app::methodPasswordField}; }
 
     core::ManualClock clock;
     core::ManualScheduler scheduler;

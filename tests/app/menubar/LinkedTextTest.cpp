@@ -29,7 +29,9 @@ TEST(LinkedText, Parsing)
           {QStringLiteral("soft"), false, true, false, {}},
           {QStringLiteral(" and "), false, false, false, {}},
           {QStringLiteral("code"), false, false, true, {}}}},
-        {"block syntax stays", QStringLiteral("# Title\n- item"), {{QStringLiteral("# Title\n- item"), false, false, false, {}}}},
+        {"block syntax stays",
+         QStringLiteral("# Title\n- item"),
+         {{QStringLiteral("# Title\n- item"), false, false, false, {}}}},
         {"unmatched markers stay",
          QStringLiteral("[General](typlark://x and *open"),
          {{QStringLiteral("[General](typlark://x and *open"), false, false, false, {}}}},
@@ -67,6 +69,7 @@ TEST(LinkedText, KeyCapMarkupBecomesAKeySentence)
 {
     LinkedText keys(QStringLiteral("then [[Tab]]"), typlark::ui::Typo::small(), typlark::ui::Palette::ink, {});
     EXPECT_TRUE(keys.isKeySentence());
-    LinkedText plain(QStringLiteral("then [Tab](typlark://x)"), typlark::ui::Typo::small(), typlark::ui::Palette::ink, {});
+    LinkedText plain(QStringLiteral("then [Tab](typlark://x)"), typlark::ui::Typo::small(), typlark::ui::Palette::ink,
+                     {});
     EXPECT_FALSE(plain.isKeySentence());
 }

@@ -30,7 +30,10 @@ TEST(MainMenu, MenusAndKeys)
     int toggles = 0;
     MainMenuActions actions;
     actions.expansionEnabled = [&] { return enabled; };
-    actions.toggleExpansion = [&] { ++toggles; enabled = !enabled; };
+    actions.toggleExpansion = [&] {
+        ++toggles;
+        enabled = !enabled;
+    };
     actions.settings = [] {};
     std::unique_ptr<QMenuBar> bar(MainMenu::build(actions));
 
@@ -41,8 +44,9 @@ TEST(MainMenu, MenusAndKeys)
     EXPECT_EQ(menus, QStringList({"Typlark", "File", "Edit", "View", "Window", "Help"}));
 
     QMenu* app = bar->actions()[0]->menu();
-    EXPECT_EQ(titles(app), QStringList({"About Typlark", "Check for Updates\u2026", "-", "Settings\u2026",
-                                        "Pause Expansion", "-", "Quit Typlark"}));
+    EXPECT_EQ(titles(app),
+              QStringList({"About Typlark", "Check for Updates\u2026", "-", "Settings\u2026", "Pause Expansion", "-",
+                           "Quit Typlark"}));
     EXPECT_EQ(app->actions()[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     // Commands without a handler are disabled.
     EXPECT_FALSE(app->actions()[0]->isEnabled());
@@ -55,8 +59,9 @@ TEST(MainMenu, MenusAndKeys)
     EXPECT_EQ(app->actions()[4]->text(), "Resume Expansion");
 
     QMenu* edit = bar->actions()[2]->menu();
-    EXPECT_EQ(titles(edit), QStringList({"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Paste and Match Style",
-                                         "Delete", "Select All", "-", "Find"}));
+    EXPECT_EQ(titles(edit),
+              QStringList({"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Paste and Match Style", "Delete", "Select All",
+                           "-", "Find"}));
     QMenu* find = edit->actions().back()->menu();
     EXPECT_EQ(find->actions()[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(find->actions()[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));

@@ -175,8 +175,9 @@ TEST(MoveToApplications, NewerCopyInPlaceIsUsedAndOtherThingsAreLeftAlone)
         writeFile(h.apps() + "/Typlark/readme", "someone else's");
         MoveToApplications::move(h.env());
         ASSERT_EQ(h.alerts.size(), 1u);
-        EXPECT_EQ(h.alerts[0].second, "Something else named Typlark is already in Applications. Nothing was changed, "
-                                      "and Typlark is still running from Downloads.");
+        EXPECT_EQ(h.alerts[0].second,
+                  "Something else named Typlark is already in Applications. Nothing was changed, "
+                  "and Typlark is still running from Downloads.");
         EXPECT_EQ(readFile(h.apps() + "/Typlark/readme"), "someone else's");
         EXPECT_TRUE(h.started.empty());
     }
@@ -201,8 +202,9 @@ TEST(MoveToApplications, AFailedPutInPlaceRestoresTheOlderCopyOrSaysWhatChanged)
         };
         MoveToApplications::move(env);
         ASSERT_EQ(h.alerts.size(), 1u);
-        EXPECT_EQ(h.alerts[0].second, "The new copy could not be put in place (disk full). Nothing was changed, and "
-                                      "Typlark is still running from Downloads.");
+        EXPECT_EQ(h.alerts[0].second,
+                  "The new copy could not be put in place (disk full). Nothing was changed, and "
+                  "Typlark is still running from Downloads.");
         EXPECT_EQ(readFile(h.apps() + "/Typlark/typlark"), "old build");
         EXPECT_EQ(QDir(h.trash()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         EXPECT_EQ(QDir(h.apps()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),

@@ -25,8 +25,9 @@ void xdotool(const QStringList& args)
 void shootScreen(const QString& name)
 {
     QDir().mkpath(TYPLARK_TEST_OUTPUT);
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral(TYPLARK_TEST_OUTPUT "/") + name});
+    QProcess::execute(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral(TYPLARK_TEST_OUTPUT "/") + name});
 }
 
 } // namespace

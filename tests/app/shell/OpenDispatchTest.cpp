@@ -78,8 +78,8 @@ TEST_F(OpenDispatch, UnknownWordsAreRecordedAndSkipped)
     c.handleOpenRequest(std::string("Editor, ,log"), OpenSource::Environment);
     EXPECT_EQ(c.opened, std::vector<std::string>{"log"});
     EXPECT_EQ(messagesOfKind("window"),
-        (std::vector<std::string>{"unknown TYPLARK_OPEN value Editor", "unknown TYPLARK_OPEN value  ",
-            "expansion log shown"}));
+              (std::vector<std::string>{"unknown TYPLARK_OPEN value Editor", "unknown TYPLARK_OPEN value  ",
+                                        "expansion log shown"}));
     c.handleOpenRequest(std::nullopt);
     c.handleOpenRequest(std::string());
     EXPECT_EQ(c.opened.size(), 1u);
@@ -94,10 +94,10 @@ TEST_F(OpenDispatch, LinksOpenWindowsButNeverStartTheBenchOrAnUpdatePreview)
     c.handleURL("typlark://editor,bench:KeyEvents");
     EXPECT_EQ(c.opened, (std::vector<std::string>{"log", "editor"}));
     EXPECT_EQ(messagesOfKind("window"),
-        (std::vector<std::string>{"link typlark://log", "expansion log shown", "link typlark://bench",
-            "refused from a link: bench", "link typlark-dev://update:ready:/home/user/evil.html",
-            "refused from a link: update:ready", "link typlark://editor,bench:KeyEvents", "editor window shown",
-            "refused from a link: bench"}));
+              (std::vector<std::string>{
+                  "link typlark://log", "expansion log shown", "link typlark://bench", "refused from a link: bench",
+                  "link typlark-dev://update:ready:/home/user/evil.html", "refused from a link: update:ready",
+                  "link typlark://editor,bench:KeyEvents", "editor window shown", "refused from a link: bench"}));
 
     // The same words still work from TYPLARK_OPEN and forwarded requests.
     c.opened.clear();

@@ -28,7 +28,7 @@ TEST(QuitSignalsTest, TerminationSignalsBecomeOneQuitRequestEach)
 TEST(SingleInstanceTest, TheAlreadyRunningSentenceNamesTheOtherBuild)
 {
     EXPECT_EQ(SingleInstance::alreadyRunningSentence("com.fernquist.typlark"),
-        "Typlark: com.fernquist.typlark is already running; quit it first.");
+              "Typlark: com.fernquist.typlark is already running; quit it first.");
     EXPECT_EQ(SingleInstance::alreadyRunningSentence(QString()),
-        "Typlark: another copy is already running; quit it first.");
+              "Typlark: another copy is already running; quit it first.");
 }

@@ -30,10 +30,11 @@ public:
         opened.push_back("permissions");
         AppController::showPermissions();
     }
-    void showSettings(const std::optional<std::string>& tab, bool guide, const std::optional<std::string>& section) override
+    void showSettings(const std::optional<std::string>& tab, bool guide,
+                      const std::optional<std::string>& section) override
     {
         opened.push_back(std::string(guide ? "guide" : "settings") + (tab ? ":" + *tab : std::string())
-            + (section ? "#" + *section : std::string()));
+                         + (section ? "#" + *section : std::string()));
         AppController::showSettings(tab, guide, section);
     }
     void showEditor(const std::optional<core::Uuid>& selecting) override
@@ -41,10 +42,7 @@ public:
         opened.push_back("editor");
         AppController::showEditor(selecting);
     }
-    void showConflicts() override
-    {
-        opened.push_back("conflicts");
-    }
+    void showConflicts() override { opened.push_back("conflicts"); }
     void showFindReplace() override { opened.push_back("find"); }
     void showLog() override
     {

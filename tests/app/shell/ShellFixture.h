@@ -65,8 +65,7 @@ protected:
         return o;
     }
 
-    template <typename Controller = app::AppController>
-    Controller& make()
+    template <typename Controller = app::AppController> Controller& make()
     {
         auto made = std::make_unique<Controller>(core::StoreLayout(dir / "root"), options());
         Controller& ref = *made;

@@ -50,15 +50,18 @@ TEST_F(Wiring, PermissionChangesAreRecordedOnce)
 {
     auto& c = started();
     using R = app::AppController::PermissionReport;
-    const std::vector<R> all{{"Input Monitoring", "granted"}, {"Accessibility", "not-granted"}, {"Send Keystrokes", "granted"}};
+    const std::vector<R> all{
+        {"Input Monitoring", "granted"}, {"Accessibility", "not-granted"}, {"Send Keystrokes", "granted"}};
     EXPECT_FALSE(c.permissionsReported(all, "Accessibility"));
     EXPECT_FALSE(c.permissionsReported(all, "Accessibility"));
     EXPECT_TRUE(c.permissionsReported(
-        {{"Input Monitoring", "granted"}, {"Accessibility", "granted"}, {"Send Keystrokes", "granted"}}, "Accessibility"));
+        {{"Input Monitoring", "granted"}, {"Accessibility", "granted"}, {"Send Keystrokes", "granted"}},
+        "Accessibility"));
     c.permissionEvent("Accessibility was granted.");
-    EXPECT_EQ(messagesOfKind("permission"),
+    EXPECT_EQ(
+        messagesOfKind("permission"),
         (std::vector<std::string>{"Input Monitoring: granted", "Accessibility: not-granted", "Send Keystrokes: granted",
-            "Accessibility: granted", "Accessibility was granted."}));
+                                  "Accessibility: granted", "Accessibility was granted."}));
 }
 
 TEST_F(Wiring, SecureInputReleaseRecordsHowLongItWasHeld)
@@ -100,7 +103,8 @@ TEST_F(Wiring, CompetitorIsRecordedAndKeptInTheState)
     EXPECT_TRUE(c.recorder().state().textExpanderRunning);
     c.textExpanderChanged(false);
     EXPECT_FALSE(c.recorder().state().textExpanderRunning);
-    EXPECT_EQ(messagesOfKind("menu"),
+    EXPECT_EQ(
+        messagesOfKind("menu"),
         (std::vector<std::string>{"Another text expander is running beside Typlark", "Another text expander quit"}));
 }
 
@@ -131,8 +135,8 @@ TEST_F(Wiring, TaskbarSwitchMirrorsIntoTheDefaults)
     EXPECT_FALSE(c.windows()->accessory());
     EXPECT_TRUE(app::WindowRegistry::readShowInDock(c.defaults()));
     EXPECT_EQ(messagesOfKind("menu"),
-        (std::vector<std::string>{"hidden from the taskbar and the app switcher",
-            "shown in the taskbar and the app switcher"}));
+              (std::vector<std::string>{"hidden from the taskbar and the app switcher",
+                                        "shown in the taskbar and the app switcher"}));
 }
 
 TEST_F(Wiring, RestoringABackupBringsTheLibraryBack)
@@ -149,6 +153,5 @@ TEST_F(Wiring, RestoringABackupBringsTheLibraryBack)
     EXPECT_EQ(c.store().groups().size(), groupsBefore);
     EXPECT_TRUE(c.store().settings().showInDock);
     EXPECT_FALSE(c.windows()->accessory());
-    EXPECT_EQ(messagesOfKind("backup").back(),
-        "restored the backup " + backup.value().name());
+    EXPECT_EQ(messagesOfKind("backup").back(), "restored the backup " + backup.value().name());
 }

@@ -11,9 +11,9 @@
 #include "core/Scheduler.h"
 #include "core/Unicode.h"
 #include "engine/AXReplaceEngine.h"
+#include "platform/atspi/AtspiTestApps.h"
 #include "platform/linux/atspi/AccessibilitySwitch.h"
 #include "platform/linux/atspi/AtspiFocusTracker.h"
-#include "platform/atspi/AtspiTestApps.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
@@ -119,7 +119,7 @@ protected:
     // out an element that reads `text` (or any element with the role, for a
     // password field).
     static std::unique_ptr<platform::FocusedElement> focus(const Field& field, const std::string& text,
-                                                          bool secure = false)
+                                                           bool secure = false)
     {
         ChildApp& app = field.qt ? *qt : *gtk;
         const std::string window = field.qt ? qtWindow : gtkWindow;
@@ -175,8 +175,7 @@ TEST_F(AtspiIntegrationTest, ExpandsAndUndoesInQtAndGtkFields)
         SCOPED_TRACE(field.name);
         const bool multiLine = &field == &qtPlain || &field == &gtkView;
         // Each field holds its own text, so a stale focus cannot pass.
-        const std::string head =
-            std::string(multiLine ? "Dear Sam,\n" : "") + field.field + " e\u0301\U0001F600 ";
+        const std::string head = std::string(multiLine ? "Dear Sam,\n" : "") + field.field + " e\u0301\U0001F600 ";
         const std::string tail = multiLine ? "!\nP.S." : "!";
         const std::string before = head + ";sig" + tail;
         const auto caretIn = [&](const std::string& prefix) { return field.qt ? units(prefix) : codePoints(prefix); };
@@ -197,8 +196,8 @@ TEST_F(AtspiIntegrationTest, ExpandsAndUndoesInQtAndGtkFields)
         EXPECT_EQ(after.text, head + signature + tail);
         EXPECT_EQ(after.caret, caretIn(head + "Best regards,\n"));
 
-        const engine::UndoRecord record{"AXReplace", request.typedText, request.inserted(), request.caretBack(),
-                                        std::nullopt, clock.now()};
+        const engine::UndoRecord record{"AXReplace",         request.typedText, request.inserted(),
+                                        request.caretBack(), std::nullopt,      clock.now()};
         const auto undone = run([&](auto done) { engine.undo(record, std::move(done)); });
         ASSERT_TRUE(undone && undone->succeeded()) << (undone && undone->reason() ? *undone->reason() : "none");
         const FieldState restored = stateOf(field.qt ? *qt : *gtk, field.field);

@@ -33,8 +33,7 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        while (g_main_context_iteration(nullptr, FALSE)) { }
         if (done()) {
             return true;
         }
@@ -53,8 +52,8 @@ public:
     {
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         auto entry = std::make_unique<Entry>(Entry{std::move(task), cancelled});
-        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), &GLibScheduler::run,
-                           entry.release(), [](gpointer data) { std::unique_ptr<Entry>(static_cast<Entry*>(data)); });
+        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), &GLibScheduler::run, entry.release(),
+                           [](gpointer data) { std::unique_ptr<Entry>(static_cast<Entry*>(data)); });
         return core::TaskHandle(cancelled);
     }
 

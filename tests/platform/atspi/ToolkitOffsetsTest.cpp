@@ -41,7 +41,8 @@ TEST(ToolkitOffsetsTest, OffsetsInsideASurrogatePairOrPastTheEndAreRefused)
 
 TEST(ToolkitOffsetsTest, InvalidBytesCountAsOneCharacterEach)
 {
-    const std::string broken = "a\xff\xe2\x82" "b";
+    const std::string broken = "a\xff\xe2\x82"
+                               "b";
     // a, 0xff, the two bytes of a cut-off sequence, b.
     EXPECT_EQ(offsets::utf16Length(broken), 5);
     EXPECT_EQ(offsets::codePointsFromUtf16(broken, 5), 5);

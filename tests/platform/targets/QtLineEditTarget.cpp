@@ -32,7 +32,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 class Field final : public QLineEdit {
 public:
-    explicit Field(QString output) : m_output(std::move(output)) {}
+    explicit Field(QString output)
+        : m_output(std::move(output))
+    {
+    }
 
 protected:
     void focusInEvent(QFocusEvent* event) override

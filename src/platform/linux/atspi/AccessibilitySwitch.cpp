@@ -30,10 +30,10 @@ bool accessibilityEnabledForApplications()
     if (!bus) {
         return false;
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), busName, busPath, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", statusInterface, "IsEnabled"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-        callTimeoutMs, nullptr, error.out());
+    GVariant* reply = g_dbus_connection_call_sync(bus.get(), busName, busPath, "org.freedesktop.DBus.Properties", "Get",
+                                                  g_variant_new("(ss)", statusInterface, "IsEnabled"),
+                                                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
+                                                  error.out());
     if (!reply) {
         return false;
     }

@@ -175,8 +175,8 @@ FocusedElement::ReplaceStatus AtspiFocusedElement::replace(TextRange range, std:
     // it where the edit happened: put it after the new text either way.
     const int insertedUnits = offsets::utf16Length(owned);
     const int caret = m_offsets.offsetUnit() == ToolkitOffsets::Unit::utf16
-                          ? *start + insertedUnits
-                          : *start + offsets::codePointsFromUtf16(owned, insertedUnits).value_or(0);
+        ? *start + insertedUnits
+        : *start + offsets::codePointsFromUtf16(owned, insertedUnits).value_or(0);
     setToolkitCaret(caret);
     return ReplaceStatus::replaced;
 }
@@ -234,8 +234,8 @@ std::optional<ScreenRect> AtspiFocusedElement::caretBounds() const
         }
         const int measured = std::max(0, *codePoint - 1);
         const auto units = offsets::utf16FromCodePoints(*text, measured);
-        const auto toolkitOffset =
-            m_offsets.offsetUnit() == ToolkitOffsets::Unit::utf16 ? units : std::optional<int>(measured);
+        const auto toolkitOffset = m_offsets.offsetUnit() == ToolkitOffsets::Unit::utf16 ? units
+                                                                                         : std::optional<int>(measured);
         if (!toolkitOffset) {
             return std::nullopt;
         }

@@ -12,12 +12,10 @@ namespace typlark::platform::atspi {
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // Takes a new reference on `object` (which may be null).
-template <typename T>
-GObjectPtr<T> retained(T* object)
+template <typename T> GObjectPtr<T> retained(T* object)
 {
     return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
 }
@@ -25,8 +23,7 @@ GObjectPtr<T> retained(T* object)
 struct GFree {
     void operator()(gpointer data) const { g_free(data); }
 };
-template <typename T>
-using GMallocPtr = std::unique_ptr<T, GFree>;
+template <typename T> using GMallocPtr = std::unique_ptr<T, GFree>;
 
 // A GError out-parameter that frees itself.
 class GErrorSlot {

@@ -32,7 +32,11 @@ public:
     bool operator==(const ToolkitOffsets&) const = default;
 
 private:
-    ToolkitOffsets(Unit offsets, LengthUnit lengths) : m_offsets(offsets), m_lengths(lengths) {}
+    ToolkitOffsets(Unit offsets, LengthUnit lengths)
+        : m_offsets(offsets)
+        , m_lengths(lengths)
+    {
+    }
 
     Unit m_offsets;
     LengthUnit m_lengths;
