@@ -15,7 +15,7 @@ PACKAGES=(
   libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
   libatspi2.0-dev at-spi2-core libsecret-1-dev libcanberra-dev sound-theme-freedesktop
   # user interface
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qcoro-qt6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qcoro-qt6-dev libgl-dev
   # spell checking in the snippet editor
   libhunspell-dev hunspell-en-us
   # script snippets run with zsh
