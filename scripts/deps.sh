@@ -49,5 +49,7 @@ cd "$(dirname "$0")/.."
 if [ ! -x build/tools/node_modules/.bin/pouchdb-server ] \
   || ! grep -q "\"version\": \"$POUCHDB_VERSION\"" build/tools/node_modules/pouchdb-server/package.json 2>/dev/null; then
   mkdir -p build/tools
-  npm install --no-audit --no-fund --prefix build/tools "pouchdb-server@$POUCHDB_VERSION"
+  # The tests run it in memory, so no native add-on is needed; skipping
+  # install scripts keeps npm from downloading or compiling one.
+  npm install --no-audit --no-fund --ignore-scripts --prefix build/tools "pouchdb-server@$POUCHDB_VERSION"
 fi
