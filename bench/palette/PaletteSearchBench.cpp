@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The palette ranks the whole library on every keystroke: a pass over
-// 10,000 snippets should stay under 5 ms, over 28,000 under 15 ms.
+// 10,000 snippets should stay under 5 ms, over 28,000 under 15 ms. The
+// library is folded once into an index, again after each change.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
-#include "app/palette/PaletteSearch.h"
+#include "app/palette/PaletteIndex.h"
 
 using namespace typlark;
 
@@ -47,13 +48,24 @@ std::vector<core::SnippetGroup> library(int count)
     return groups;
 }
 
+// One keystroke: the palette searches the index it keeps.
 void search(benchmark::State& state, const char* query)
 {
     const auto groups = library(static_cast<int>(state.range(0)));
     core::Settings settings;
+    const app::PaletteIndex index(groups, settings);
     const auto now = core::currentDate();
     for (auto _ : state)
-        benchmark::DoNotOptimize(app::PaletteSearch::search(query, groups, settings, now, 50));
+        benchmark::DoNotOptimize(index.search(query, now, 50));
+}
+
+// The first search after a change of the library folds it again.
+void buildIndex(benchmark::State& state)
+{
+    const auto groups = library(static_cast<int>(state.range(0)));
+    core::Settings settings;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app::PaletteIndex(groups, settings));
 }
 
 } // namespace
@@ -62,3 +74,4 @@ BENCHMARK_CAPTURE(search, empty, "")->Arg(10'000)->Arg(28'000)->Unit(benchmark::
 BENCHMARK_CAPTURE(search, word, "meet")->Arg(10'000)->Arg(28'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search, scattered, "mtg")->Arg(10'000)->Arg(28'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search, accented, "caf\xC3\xA9")->Arg(10'000)->Arg(28'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildIndex)->Arg(10'000)->Arg(28'000)->Unit(benchmark::kMillisecond);

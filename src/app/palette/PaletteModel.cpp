@@ -9,7 +9,7 @@
 
 namespace typlark::app {
 
-PaletteModel::PaletteModel(const core::SnippetStore& store, core::FlightRecorder& recorder, core::Scheduler& scheduler,
+PaletteModel::PaletteModel(core::SnippetStore& store, core::FlightRecorder& recorder, core::Scheduler& scheduler,
                            const core::Clock& clock, Hooks hooks)
     : m_store(store)
     , m_recorder(recorder)
@@ -17,6 +17,12 @@ PaletteModel::PaletteModel(const core::SnippetStore& store, core::FlightRecorder
     , m_clock(clock)
     , m_hooks(std::move(hooks))
 {
+    // The index points into the store's groups: any change of the groups or
+    // the settings (the global prefix) makes it stale.
+    m_storeSubscription = store.changed.subscribe([this](core::StoreChange change) {
+        if (change != core::StoreChange::state)
+            m_index.reset();
+    });
 }
 
 void PaletteModel::changed()
@@ -39,7 +45,9 @@ void PaletteModel::setQuery(std::string query)
 
 void PaletteModel::search()
 {
-    m_results = PaletteSearch::search(m_query, m_store, m_clock.now(), resultLimit);
+    if (!m_index)
+        m_index.emplace(m_store.groups(), m_store.settings());
+    m_results = m_index->search(m_query, m_clock.now(), resultLimit);
     if (m_selected != 0 && m_selected >= m_results.size())
         m_selected = 0;
     changed();

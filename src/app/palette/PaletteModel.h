@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/palette/PaletteIndex.h"
 #include "app/palette/PaletteSearch.h"
 #include "core/Clock.h"
 #include "core/Scheduler.h"
+#include "core/Signal.h"
 #include "core/Uuid.h"
 
 namespace typlark::core {
@@ -47,7 +49,7 @@ public:
         std::function<std::string()> targetAppName;
     };
 
-    PaletteModel(const core::SnippetStore& store, core::FlightRecorder& recorder, core::Scheduler& scheduler,
+    PaletteModel(core::SnippetStore& store, core::FlightRecorder& recorder, core::Scheduler& scheduler,
                  const core::Clock& clock, Hooks hooks);
 
     const std::string& query() const { return m_query; }
@@ -79,6 +81,10 @@ private:
     void done();
 
     const core::SnippetStore& m_store;
+    // The library folded for searching, built on the first search after a
+    // change of the store.
+    std::optional<PaletteIndex> m_index;
+    core::Subscription m_storeSubscription;
     core::FlightRecorder& m_recorder;
     core::Scheduler& m_scheduler;
     const core::Clock& m_clock;

@@ -27,10 +27,11 @@ struct PaletteHit {
     double score = 0;
 };
 
-// The palette's ranking: a full pass over the library on every call, no
-// state and no index. Each field's match (exact, prefix, contained, or its
-// characters in order) is weighed by the field, and by how often and how
-// lately the snippet was expanded.
+// The palette's ranking: a full pass over the library on every call. Each
+// field's match (exact, prefix, contained, or its characters in order) is
+// weighed by the field, and by how often and how lately the snippet was
+// expanded. The palette itself keeps a PaletteIndex, which folds the library
+// once; these calls build one each time.
 namespace PaletteSearch {
 
 std::vector<PaletteHit> search(std::string_view query, const core::SnippetStore& store, core::Date now,

@@ -125,3 +125,25 @@ TEST(PaletteModel, CopyEditAndTheFooterName)
     f.target.clear();
     EXPECT_EQ(f.model->frontmostAppName(), "the front app");
 }
+
+TEST(PaletteModel, SearchesFollowChangesOfTheLibraryAndItsPrefix)
+{
+    ModelFixture f(2);
+    f.model->setQuery("fresh");
+    EXPECT_TRUE(f.model->results().empty());
+
+    // A new group, then a removal: the groups the index pointed into moved.
+    f.addGroup("More", {LibraryFixture::snippet("fresh", "Fresh")});
+    f.model->setQuery("fresh");
+    ASSERT_EQ(f.model->results().size(), 1u);
+    EXPECT_EQ(f.model->results()[0].trigger, ";fresh"); // the library's default prefix
+    f.store.removeGroup(f.store.groups().front().id);
+    f.model->setQuery("item");
+    EXPECT_TRUE(f.model->results().empty());
+
+    // The trigger a row shows and matches carries the library's prefix.
+    f.store.editSettings([](core::Settings& s) { s.globalPrefix = "#"; });
+    f.model->setQuery("#fre");
+    ASSERT_EQ(f.model->results().size(), 1u);
+    EXPECT_EQ(f.model->results()[0].trigger, "#fresh");
+}

@@ -43,6 +43,12 @@ TEST(PaletteSearch, MatchFactors)
         {"x\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7y", "x\xF0\x9F\x87\xABy", 0},
         {"x\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7-y", "x\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7y", 0.45},
         {"line\r\nnext", "e\nn", 0}, // \r\n is one character
+        {"line\rnext", "e\rx", 0.45}, // a lone carriage return is one
+        {"r\xC3\xA9sum\xC3\xA9", "r\xC3\xA9s\xC3\xA9", 0.45},
+        {"caf\xC3\xA9-x", "\xC3\xA9x", 0.45},
+        {"e\xCC\x81x", "ex", 0}, // the accent joins the e: no bare e here
+        {"e\xCC\x81-x", "e\xCC\x81x", 0.45},
+        {"\xC3\xA9", "e", 0},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(PaletteSearch::matchFactor(c.field, c.query), c.factor, 1e-9) << c.field << " / " << c.query;
