@@ -325,7 +325,9 @@ void EditorPane::rebuild()
         m_model.setFocusLabelOf(std::nullopt);
         QTimer::singleShot(0, m_label, [label = QPointer<QLineEdit>(m_label)] {
             if (label) {
+                // Typing replaces "New Snippet".
                 label->setFocus(Qt::OtherFocusReason);
+                label->selectAll();
             }
         });
     } else if (sameSnippet && focus) {

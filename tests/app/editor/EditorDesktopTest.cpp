@@ -27,7 +27,7 @@ namespace {
 // The screen centre of a control named so, found on the accessibility bus.
 std::optional<std::pair<int, int>> whereIs(const std::string& name)
 {
-    const auto out = run("/usr/bin/python3 " TYPLARK_EDITOR_SCRIPTS "/where.py Typlark '" + name + "'", 20);
+    const auto out = run("/usr/bin/python3 -W ignore " TYPLARK_EDITOR_SCRIPTS "/where.py Typlark \"" + name + "\" 2>/dev/null", 20);
     if (!out || out->empty()) {
         return std::nullopt;
     }
@@ -42,7 +42,7 @@ std::optional<std::pair<int, int>> whereIs(const std::string& name)
 
 std::string focusedName()
 {
-    const auto out = run("/usr/bin/python3 " TYPLARK_EDITOR_SCRIPTS "/where.py Typlark --focused", 20);
+    const auto out = run("/usr/bin/python3 -W ignore " TYPLARK_EDITOR_SCRIPTS "/where.py Typlark --focused 2>/dev/null", 20);
     if (!out) {
         return {};
     }
@@ -187,8 +187,20 @@ TEST_F(EditorDesktop, ASnippetMadeInTheEditorIsSavedAndExpands)
     ASSERT_TRUE(window);
     ASSERT_TRUE(focusWindow(*window));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s));
+    const auto inserted = [&] {
+        std::size_t n = 0;
+        const std::string text = log();
+        for (auto at = text.find("\"outcome\":\"inserted\""); at != std::string::npos;
+             at = text.find("\"outcome\":\"inserted\"", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = inserted();
     type(";hiq");
     press(platform::keysym::tab);
+    // The terminal's reader takes the line once the expansion is in.
+    ASSERT_TRUE(waitUntil([&] { return inserted() > before; }, 10s)) << log();
     press(platform::keysym::returnKey);
     std::string last;
     EXPECT_TRUE(waitUntil(
