@@ -16,6 +16,10 @@ std::string processName(std::int32_t pid);
 // processes.
 std::vector<std::string> commandLine(std::int32_t pid);
 
+// A file read whole; what was read before an error (a process that ends
+// mid-read), empty when it cannot be opened.
+std::string readText(const std::string& path);
+
 // Whether the process belongs to the user running this one.
 bool ownedByUser(std::int32_t pid);
 
