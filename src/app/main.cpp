@@ -10,11 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/AppController.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/sync/SyncSelfTest.h"
+#include "app/windows/WindowRegistry.h"
 #include "core/LibraryLock.h"
 #include "platform/linux/PermissionProbes.h"
 
@@ -150,13 +152,21 @@ int main(int argc, char* argv[])
                                                },
                                                [&controller](const QString& link) { controller.handleURL(link); },
                                                [&controller] { controller.reopen(); },
-                                               [] {
+                                               [&controller] {
                                                    // Brought forward: the windows that show come to the front.
+                                                   std::vector<QWidget*> shown;
                                                    for (QWidget* window : QApplication::topLevelWidgets()) {
                                                        if (window->isVisible() && window->isWindow()) {
-                                                           window->raise();
-                                                           window->activateWindow();
+                                                           shown.push_back(window);
                                                        }
+                                                   }
+                                                   if (auto* windows = controller.windows()) {
+                                                       windows->bringForward(shown);
+                                                       return;
+                                                   }
+                                                   for (QWidget* window : shown) {
+                                                       window->raise();
+                                                       window->activateWindow();
                                                    }
                                                },
                                            });

@@ -177,6 +177,24 @@ void WindowRegistry::present(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+    m_lastPresented = window;
+}
+
+void WindowRegistry::bringForward(const std::vector<QWidget*>& windows)
+{
+    QWidget* top = nullptr;
+    for (QWidget* window : windows) {
+        if (window == m_lastPresented) {
+            top = window;
+            continue;
+        }
+        window->raise();
+        window->activateWindow();
+    }
+    if (top) {
+        top->raise();
+        top->activateWindow();
+    }
 }
 
 void WindowRegistry::applyPolicy()

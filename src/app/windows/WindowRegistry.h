@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QSettings;
 class QWidget;
@@ -30,6 +32,10 @@ public:
     // Registers the window, restores its first size when it is shown again,
     // keeps it on screen, applies TYPLARK_WINDOW_SIZE, raises and focuses it.
     void present(QWidget* window);
+    // Brings these shown windows to the front, the one presented last on top
+    // and focused: a forwarded request presents its window before the
+    // activation that follows it comes, and must stay in front.
+    void bringForward(const std::vector<QWidget*>& windows);
     // Mirrors the setting into "ShowInDock", installs the main menu once and
     // gives every window the taskbar policy.
     void applyPolicy();
@@ -72,6 +78,7 @@ private:
     bool m_accessory = false;
     std::map<const QWidget*, QWidget*> m_windows;
     std::map<const QWidget*, QSize> m_standardSizes;
+    QPointer<QWidget> m_lastPresented;
 };
 
 } // namespace typlark::app

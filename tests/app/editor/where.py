@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Finds a control of a running application on the accessibility bus, as a
 # user finds it on screen, so the test can click it with xdotool.
-#   where.py APP NAME        prints "x y", the screen centre of the first showing object named NAME
-#   where.py APP --focused   prints the name of the focused object
+#   where.py APP NAME [WINDOW]   prints "x y", the screen centre of the first showing
+#                                object named NAME (inside the window titled WINDOW)
+#   where.py APP --focused       prints the name of the focused object
+#   where.py APP --checked NAME [WINDOW]   exit status 0 when that object is checked
 # Exit status 1 when nothing matched.
 import sys
 
@@ -25,26 +27,57 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
-def main():
-    app_name, name = sys.argv[1], sys.argv[2]
+def windows(app_name, title):
     desktop = Atspi.get_desktop(0)
-    apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
-    apps = [a for a in apps if a is not None and a.get_name() == app_name]
-    for app in apps:
-        for node in walk(app):
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or app.get_name() != app_name:
+            continue
+        for j in range(app.get_child_count()):
+            window = app.get_child_at_index(j)
+            if window is None:
+                continue
+            if title is None or window.get_name() == title:
+                yield window
+
+
+def showing(app_name, name, title):
+    for window in windows(app_name, title):
+        for node in walk(window):
             try:
                 states = node.get_state_set()
-                if name == "--focused":
-                    if states.contains(Atspi.StateType.FOCUSED):
-                        print(node.get_name() or "")
-                        return 0
-                    continue
                 if node.get_name() == name and states.contains(Atspi.StateType.SHOWING):
-                    box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
-                    print(box.x + box.width // 2, box.y + box.height // 2)
-                    return 0
+                    yield node, states
             except Exception:
                 continue
+
+
+def main():
+    app_name, what = sys.argv[1], sys.argv[2]
+    if what == "--focused":
+        for window in windows(app_name, None):
+            for node in walk(window):
+                try:
+                    if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                        print(node.get_name() or "")
+                        return 0
+                except Exception:
+                    continue
+        return 1
+    if what == "--checked":
+        name, title = sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None
+        for _, states in showing(app_name, name, title):
+            return 0 if states.contains(Atspi.StateType.CHECKED) else 1
+        return 1
+    title = sys.argv[3] if len(sys.argv) > 3 else None
+    for node, _ in showing(app_name, what, title):
+        try:
+            box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        except Exception:
+            continue
+        if box.width > 0 and box.height > 0:
+            print(box.x + box.width // 2, box.y + box.height // 2)
+            return 0
     return 1
 
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -176,4 +177,22 @@ TEST(EscapableWindowKeys, CloseInFullScreenLeavesFullScreenFirst)
     QApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.closingFromFullScreen());
+}
+
+TEST(WindowRegistryPresent, BringingForwardKeepsTheWindowPresentedLastInFront)
+{
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+    WindowRegistry registry(defaults, [] { return true; });
+    EscapableWindow editor;
+    EscapableWindow other;
+    registry.present(&other);
+    registry.present(&editor);
+    // A forwarded request presented the editor; the activation that follows
+    // brings every shown window forward, the editor still on top.
+    registry.bringForward({&editor, &other});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 2000))
+        << (QApplication::activeWindow() ? "another window is active" : "no active window");
+    registry.bringForward({&other, &editor});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 2000));
 }

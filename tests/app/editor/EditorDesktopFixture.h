@@ -1,0 +1,404 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The real typlark on the test desktop (scripts/test-desktop.sh), driven
+// like a user: controls are found on the accessibility bus where a user
+// sees them and clicked with xdotool; keys come through XTest; what was
+// saved is read from the library's files, what was expanded from an xterm.
+// Every wait is on something observable, with a deadline.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "DesktopHarness.h"
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/X11KeyInjector.h"
+
+namespace typlark::testing {
+
+using namespace std::chrono_literals;
+
+struct WindowBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+
+// Where xdotool says the window is, on the screen.
+inline std::optional<WindowBox> windowBox(const std::string& window)
+{
+    const auto out = run("xdotool getwindowgeometry --shell " + window);
+    if (!out) {
+        return std::nullopt;
+    }
+    WindowBox box;
+    std::istringstream lines(*out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") {
+            box.x = value;
+        } else if (key == "Y") {
+            box.y = value;
+        } else if (key == "WIDTH") {
+            box.width = value;
+        } else if (key == "HEIGHT") {
+            box.height = value;
+        }
+    }
+    return box;
+}
+
+// Every visible window with exactly this title.
+inline std::vector<std::string> visibleWindows(const std::string& title)
+{
+    std::vector<std::string> ids;
+    std::istringstream lines(run("xdotool search --onlyvisible --name \"^" + title + "$\"").value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            ids.push_back(line);
+        }
+    }
+    return ids;
+}
+
+// The group files' texts, one string each.
+inline std::vector<std::string> groupFileTexts(const std::string& root)
+{
+    std::vector<std::string> texts;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/groups", ec)) {
+        if (entry.path().extension() == ".json") {
+            texts.push_back(readFile(entry.path().string()).value_or(""));
+        }
+    }
+    return texts;
+}
+
+// The text of the one group file that holds every one of these texts;
+// empty when none does.
+inline std::string fileHolding(const std::string& root, const std::vector<std::string>& texts)
+{
+    for (const auto& file : groupFileTexts(root)) {
+        bool all = true;
+        for (const auto& text : texts) {
+            all = all && file.find(text) != std::string::npos;
+        }
+        if (all) {
+            return file;
+        }
+    }
+    return {};
+}
+
+inline std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+class EditorDesktopFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        root = scratchDir("editor-desktop-library");
+        user = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(user);
+    }
+    void TearDown() override { app.reset(); }
+
+    // Writes the library before the start, through the store.
+    void makeLibrary(const std::function<void(core::SnippetStore&)>& fill)
+    {
+        core::ManualClock clock;
+        core::ManualScheduler scheduler(clock);
+        core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
+        ASSERT_TRUE(store.load());
+        fill(store);
+        store.editSettings([](core::Settings& s) {
+            s.hasSeenWelcome = true;
+            s.libraryPrefixMigrated = true;
+        });
+        ASSERT_TRUE(store.flush());
+    }
+
+    // Starts typlark (with an open request when given) and waits until it
+    // listens to the keyboard.
+    void launch(const std::string& open = {})
+    {
+        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        if (!open.empty()) {
+            setenv("TYPLARK_OPEN", open.c_str(), 1);
+        }
+        app = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
+        unsetenv("TYPLARK_OPEN");
+        unsetenv("TYPLARK_STORE_ROOT");
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        ASSERT_TRUE(waitUntil([&] { return has("keystroke tap created (active)"); }, 30s)) << log();
+    }
+
+    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
+    bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = 20s) const
+    {
+        return waitUntil([&] { return has(text); }, limit, 20ms);
+    }
+
+    void type(const std::string& text)
+    {
+        ASSERT_TRUE(user->typeText(text, 2ms));
+        user->sync();
+    }
+    void press(platform::KeySym key, platform::Modifiers modifiers = 0)
+    {
+        ASSERT_TRUE(user->pressKey(key, modifiers, 2ms));
+        user->sync();
+    }
+    void ctrl(platform::KeySym key) { press(key, platform::bits(platform::Modifier::control)); }
+
+    // The screen centre of a showing control of ours with that name (inside
+    // the window with that title when given).
+    static std::optional<std::pair<int, int>> whereIs(const std::string& name, const std::string& window = {})
+    {
+        const auto out = run(script() + " Typlark \"" + name + "\"" + (window.empty() ? "" : " \"" + window + "\"")
+                                 + " 2>/dev/null",
+                             20);
+        std::istringstream in(out.value_or(""));
+        int x = 0;
+        int y = 0;
+        if (!(in >> x >> y)) {
+            return std::nullopt;
+        }
+        return std::pair{x, y};
+    }
+    static bool showing(const std::string& name, const std::string& window = {})
+    {
+        return whereIs(name, window).has_value();
+    }
+    static bool waitShowing(const std::string& name, const std::string& window = {},
+                            std::chrono::milliseconds limit = 20s)
+    {
+        return waitUntil([&] { return showing(name, window); }, limit, 100ms);
+    }
+    static bool checked(const std::string& name, const std::string& window = {})
+    {
+        return run(script() + " Typlark --checked \"" + name + "\"" + (window.empty() ? "" : " \"" + window + "\"")
+                       + " 2>/dev/null && echo checked",
+                   20)
+                   .value_or("")
+                   .find("checked")
+            != std::string::npos;
+    }
+    static std::string focusedName()
+    {
+        std::string name = run(script() + " Typlark --focused 2>/dev/null", 20).value_or("");
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) {
+            name.pop_back();
+        }
+        return name;
+    }
+
+    // Clicks a control once it shows, in the window with this X id: the
+    // pointer is moved there first and the click waits until the X server
+    // puts the pointer over that window (mapped, on top, at its place), so a
+    // click never lands on a window that is still coming or one in front.
+    bool clickOn(const std::string& name, const std::string& windowId, const std::string& windowTitle = {})
+    {
+        std::optional<std::pair<int, int>> at;
+        if (!waitUntil([&] { return (at = whereIs(name, windowTitle)).has_value(); }, 20s, 100ms)) {
+            ADD_FAILURE() << "\"" << name << "\" is not showing";
+            return false;
+        }
+        return clickAt(at->first, at->second, windowId);
+    }
+    static bool clickAt(int x, int y, const std::string& windowId)
+    {
+        // No --sync: it waits for a motion that never comes when the pointer
+        // is already there.
+        if (!run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y))) {
+            return false;
+        }
+        const std::string place = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
+        std::string where;
+        const bool over = waitUntil(
+            [&] {
+                where = run("xdotool getmouselocation --shell").value_or("");
+                return where.find(place) != std::string::npos
+                    && where.find("WINDOW=" + windowId + "\n") != std::string::npos;
+            },
+            10s, 50ms);
+        if (!over) {
+            ADD_FAILURE() << "the pointer at " << x << "," << y << " is not over window " << windowId << ": " << where;
+            return false;
+        }
+        return run("xdotool click 1").has_value();
+    }
+
+    // The editor: the one visible window titled "Typlark" at least the
+    // editor's minimum size (the tray mark's window bears the same title).
+    std::optional<std::string> editorWindow(std::chrono::milliseconds limit = 30s)
+    {
+        std::optional<std::string> found;
+        waitUntil(
+            [&] {
+                for (const auto& id : visibleWindows("Typlark")) {
+                    const auto box = windowBox(id);
+                    if (box && box->width >= 922 && box->height >= 560) {
+                        found = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            limit, 50ms);
+        return found;
+    }
+    int editorWindowCount()
+    {
+        int n = 0;
+        for (const auto& id : visibleWindows("Typlark")) {
+            const auto box = windowBox(id);
+            n += box && box->width >= 922 && box->height >= 560 ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The tray mark: our small window inside the tray host (found by its
+    // class: it has no title of the desktop's kind).
+    std::optional<std::string> trayMark()
+    {
+        std::optional<std::string> found;
+        waitUntil(
+            [&] {
+                std::istringstream ids(run("xdotool search --onlyvisible --class \"^typlark$\"").value_or(""));
+                for (std::string id; std::getline(ids, id);) {
+                    const auto box = windowBox(id);
+                    if (box && box->width > 1 && box->width <= 64 && box->height > 1 && box->height <= 64) {
+                        found = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20s, 50ms);
+        return found;
+    }
+    // Clicks the tray mark and, once its menu is up, picks a row by the key
+    // cap the row shows (Ctrl and this key). The menu is a popup, which
+    // Qt leaves off the accessibility bus, so its rows cannot be found there.
+    bool pickTrayRow(platform::KeySym keyCap)
+    {
+        const auto windows = [] {
+            std::vector<std::string> ids;
+            std::istringstream lines(run("xdotool search --onlyvisible --class \"^typlark$\"").value_or(""));
+            for (std::string id; std::getline(lines, id);) {
+                ids.push_back(id);
+            }
+            return ids;
+        };
+        const auto mark = trayMark();
+        const auto box = mark ? windowBox(*mark) : std::nullopt;
+        if (!box) {
+            ADD_FAILURE() << "no tray mark";
+            return false;
+        }
+        const auto before = windows();
+        const int x = box->x + box->width / 2;
+        const int y = box->y + box->height / 2;
+        const std::string place = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
+        if (!run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y))
+            || !waitUntil(
+                [&] { return run("xdotool getmouselocation --shell").value_or("").find(place) != std::string::npos; },
+                10s, 50ms)
+            || !run("xdotool click 1")) {
+            ADD_FAILURE() << "could not click the tray mark";
+            return false;
+        }
+        const bool opened = waitUntil(
+            [&] {
+                for (const auto& id : windows()) {
+                    if (std::find(before.begin(), before.end(), id) == before.end()) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20s, 50ms);
+        if (!opened) {
+            ADD_FAILURE() << "the tray menu did not open";
+            return false;
+        }
+        ctrl(keyCap);
+        return true;
+    }
+
+    // Types `keys` into a fresh xterm (then Tab when asked) and answers the
+    // line the terminal read: the expansion must be on the terminal's screen
+    // (its log) before Return ends the line, since the keys of an expansion
+    // are still arriving when its outcome is recorded.
+    std::string expandInXterm(const std::string& keys, const std::string& expected, bool tab = true)
+    {
+        const std::string dir = scratchDir("editor-desktop-xterm-" + std::to_string(++m_xterms));
+        const std::string line = dir + "/xterm.txt";
+        const std::string screen = dir + "/xterm.log";
+        const std::string title = "typlark-editor-desktop-" + std::to_string(::getpid()) + "-"
+            + std::to_string(m_xterms);
+        ChildProcess xterm({"xterm", "-title", title, "-u8", "-l", "-lf", screen, "-e", TYPLARK_XTERM_TARGET, line});
+        const auto window = waitForWindow(title, &xterm);
+        if (!window || !focusWindow(*window)
+            || !waitUntil([&] { return std::filesystem::exists(line + ".focus"); }, 10s)) {
+            ADD_FAILURE() << "no xterm";
+            return {};
+        }
+        type(keys);
+        if (tab) {
+            press(platform::keysym::tab);
+        }
+        waitUntil([&] { return readFile(screen).value_or("").find(expected) != std::string::npos; }, 15s, 20ms);
+        press(platform::keysym::returnKey);
+        std::string typed;
+        waitUntil(
+            [&] {
+                typed = readFile(line).value_or("");
+                return std::filesystem::exists(line);
+            },
+            10s, 20ms);
+        return typed;
+    }
+
+    std::string root;
+    std::unique_ptr<ChildProcess> app;
+    std::unique_ptr<platform::X11KeyInjector> user;
+
+private:
+    static std::string script() { return "/usr/bin/python3 -W ignore " TYPLARK_EDITOR_SCRIPTS "/where.py"; }
+    int m_xterms = 0;
+};
+
+} // namespace typlark::testing
