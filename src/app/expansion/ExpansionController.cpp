@@ -161,6 +161,14 @@ void ExpansionController::start()
             m_hooks.phrase(phrase);
         });
     };
+    m_tap.onPhraseStarted = [this] {
+        toMain([this] {
+            // A phrase begun right after a switch the poll has not seen yet
+            // belongs to the application in front now, and stays whole.
+            const auto app = m_activeApp.frontmost();
+            m_phraseApp = app ? std::optional<std::string>(app->id) : std::nullopt;
+        });
+    };
     m_tap.onUndo = [this] { toMain([this] { undo(); }); };
 
     updateIME();

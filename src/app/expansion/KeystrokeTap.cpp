@@ -229,6 +229,7 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
         m_matcher->reset();
         m_phrase.clear();
         m_phraseLength = 0;
+        m_skipToPhraseEnd = false;
         return KeyDecision::pass;
     }
     if (event.text.empty()) {
@@ -242,6 +243,7 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
     std::optional<matcher::Match> match;
     std::optional<matcher::NearMiss> nearMiss;
     std::optional<std::string> phrase;
+    bool phraseStarted = false;
     const bool noSwallow = !event.held;
     {
         std::lock_guard lock(m_lock);
@@ -254,7 +256,7 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
                 nearMiss = std::move(miss);
             }
             if (m_capturing && !m_secureFocus) {
-                if (auto completed = capture(character)) {
+                if (auto completed = capture(character, phraseStarted)) {
                     phrase = std::move(completed);
                 }
             }
@@ -263,6 +265,9 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
             match->swallowsKey = false;
             match->charactersToDelete += 1;
         }
+    }
+    if (phraseStarted && onPhraseStarted) {
+        onPhraseStarted();
     }
     if (phrase && onPhrase) {
         onPhrase(std::move(*phrase));
@@ -280,8 +285,14 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
     return KeyDecision::pass;
 }
 
-std::optional<std::string> KeystrokeTap::capture(std::string_view character)
+std::optional<std::string> KeystrokeTap::capture(std::string_view character, bool& started)
 {
+    if (m_skipToPhraseEnd) {
+        if (endsPhrase(character)) {
+            m_skipToPhraseEnd = false;
+        }
+        return std::nullopt;
+    }
     if (endsPhrase(character)) {
         const auto text = std::string(trimmed(m_phrase));
         m_phrase.clear();
@@ -290,6 +301,9 @@ std::optional<std::string> KeystrokeTap::capture(std::string_view character)
             return text;
         }
         return std::nullopt;
+    }
+    if (trimmed(m_phrase).empty() && !trimmed(character).empty()) {
+        started = true;
     }
     m_phrase += character;
     ++m_phraseLength;
@@ -333,12 +347,16 @@ void KeystrokeTap::setCapturing(bool capturing, int minimum)
     if (!capturing) {
         m_phrase.clear();
         m_phraseLength = 0;
+        m_skipToPhraseEnd = false;
     }
 }
 
 void KeystrokeTap::dropPhrase()
 {
     std::lock_guard lock(m_lock);
+    if (!trimmed(m_phrase).empty()) {
+        m_skipToPhraseEnd = true;
+    }
     m_phrase.clear();
     m_phraseLength = 0;
 }

@@ -43,6 +43,9 @@ public:
     std::function<void(matcher::Match, std::uint64_t nanos)> onMatch;
     std::function<void(matcher::NearMiss)> onNearMiss;
     std::function<void(std::string)> onPhrase;
+    // The first character of a phrase that is not white space: the moment
+    // to learn which application it is typed in.
+    std::function<void()> onPhraseStarted;
     std::function<void()> onUndo;
     std::function<void(std::string)> onStatus;
     std::function<void(bool running, Mode mode)> onStarted;
@@ -62,7 +65,9 @@ public:
     void setSelfIsFrontmost(bool frontmost);
     void setCapturing(bool capturing, int minimum);
     // Forgets the phrase being collected (the user moved to another
-    // application: a phrase never spans two).
+    // application: a phrase never spans two). The switch is seen a moment
+    // after it happened, so what is typed up to the phrase's end may belong
+    // to either application: that is not captured either.
     void dropPhrase();
     // Opens the undo window for that many seconds (negative, not a number:
     // none; more than a day: a day).
@@ -83,7 +88,7 @@ public:
     static std::uint64_t undoNanos(double seconds);
 
 private:
-    std::optional<std::string> capture(std::string_view character);
+    std::optional<std::string> capture(std::string_view character, bool& started);
 
     platform::KeyTap* m_listener;
     Uptime m_uptime;
@@ -95,6 +100,7 @@ private:
     bool m_secureFocus = false;
     std::string m_phrase;
     std::size_t m_phraseLength = 0; // characters
+    bool m_skipToPhraseEnd = false;
     int m_phraseMinimum = defaultPhraseMinimum;
     bool m_selfIsFrontmost = false;
 };

@@ -618,6 +618,37 @@ TEST(ExpansionControllerTest, PhrasesTypedWhileAFieldIsSecureAreDropped)
     EXPECT_EQ(phrases, (std::vector<std::string>{"hello there"}));
 }
 
+// The look at the front application comes every half second: a phrase typed
+// at once in the application just switched to is captured whole, and one
+// typed across a switch is not captured at all.
+TEST(ExpansionControllerTest, APhraseBelongsToTheApplicationItBeganIn)
+{
+    Fixture f;
+    std::vector<std::string> phrases;
+    f.hooks.phrase = [&](const std::string& phrase) { phrases.push_back(phrase); };
+    auto& controller = f.make();
+    controller.start();
+    controller.tap().setCapturing(true, 1);
+    f.runPosted();
+    const auto typeAll = [&](const std::string& text) {
+        for (const char c : text) {
+            platform::KeyEvent event;
+            event.keysym = static_cast<unsigned char>(c);
+            event.text = std::string(1, c);
+            f.listener->key(event);
+            f.runPosted();
+        }
+    };
+    f.activeApp.current->id = "org.example.mail";
+    typeAll("Thanks for writing.");
+    typeAll(" Half in mail");
+    f.activeApp.current->id = "org.example.chat";
+    typeAll(" and half");
+    f.scheduler.advance(500ms); // the switch is seen in the middle of the phrase
+    typeAll(" in chat. Then chat alone.");
+    EXPECT_EQ(phrases, (std::vector<std::string>{"Thanks for writing", "Then chat alone"}));
+}
+
 TEST(ExpansionControllerTest, TheInlineSearchTriggerOpensThePaletteOrStaysAsTyped)
 {
     {

@@ -333,6 +333,20 @@ TEST(KeystrokeTapTest, PhraseCapture)
         EXPECT_EQ(f.events, (std::vector<std::string>{"phrase hello"}));
     }
     {
+        Fixture f; // after a drop, nothing until the phrase ends; a start is told once
+        int starts = 0;
+        f.tap.onPhraseStarted = [&] { ++starts; };
+        f.tap.setCapturing(true, 1);
+        typeAll(f, "  one. ");
+        EXPECT_EQ(starts, 1);
+        f.tap.dropPhrase(); // only white space collected: nothing to skip
+        typeAll(f, "half");
+        f.tap.dropPhrase();
+        typeAll(f, " and half. whole one.");
+        EXPECT_EQ(f.events, (std::vector<std::string>{"phrase one", "phrase whole one"}));
+        EXPECT_EQ(starts, 3);
+    }
+    {
         Fixture f; // turning capture off empties the phrase
         f.tap.setCapturing(true, 1);
         typeAll(f, "abc");
