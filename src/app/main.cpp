@@ -91,6 +91,42 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     s_defaultHandler(type, context, message);
 }
 
+// A second copy handed a request over: the windows that show come to the
+// front. The tray icon's own window is no window to bring forward, and a
+// floating panel that holds the keyboard (the palette, a fill-in form) keeps
+// it: activating any other window would take the keys away and close it.
+void bringForward(AppController& controller)
+{
+    QWidget* panel = nullptr;
+    std::vector<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->isWindow() || window->inherits("QSystemTrayIconSys")) {
+            continue;
+        }
+        if (window->windowType() == Qt::Tool) {
+            panel = window;
+        } else {
+            shown.push_back(window);
+        }
+    }
+    if (panel) {
+        for (QWidget* window : shown) {
+            window->raise();
+        }
+        panel->raise();
+        panel->activateWindow();
+        return;
+    }
+    if (auto* windows = controller.windows()) {
+        windows->bringForward(shown);
+        return;
+    }
+    for (QWidget* window : shown) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -152,23 +188,7 @@ int main(int argc, char* argv[])
                                                },
                                                [&controller](const QString& link) { controller.handleURL(link); },
                                                [&controller] { controller.reopen(); },
-                                               [&controller] {
-                                                   // Brought forward: the windows that show come to the front.
-                                                   std::vector<QWidget*> shown;
-                                                   for (QWidget* window : QApplication::topLevelWidgets()) {
-                                                       if (window->isVisible() && window->isWindow()) {
-                                                           shown.push_back(window);
-                                                       }
-                                                   }
-                                                   if (auto* windows = controller.windows()) {
-                                                       windows->bringForward(shown);
-                                                       return;
-                                                   }
-                                                   for (QWidget* window : shown) {
-                                                       window->raise();
-                                                       window->activateWindow();
-                                                   }
-                                               },
+                                               [&controller] { bringForward(controller); },
                                            });
     if (!listening && !redirected) {
         // Lost a race with a copy started at the same moment.
