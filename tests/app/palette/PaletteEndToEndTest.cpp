@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Search Snippets shortcut with the real typlark on the test desktop: a
-// shortcut another client holds is moved off before first use.
+// The palette, the Search Snippets shortcut and suggestions with the real
+// typlark on the test desktop, driven like a user with xdotool: the shortcut
+// over a GTK entry opens the palette, typing narrows it, Return puts the
+// snippet into the entry, Escape gives the keyboard back; the open word, the
+// tray row and the inline-search trigger open it too; a phrase typed three
+// times shows in the suggestions window, one typed into a password entry
+// never does; and a shortcut another client holds is moved off before first
+// use.
 //   scripts/test-desktop.sh ctest -R app_palette_end_to_end
 #include "core/SnippetStore.h"
 
@@ -8,10 +14,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
 
 #include "DesktopHarness.h"
 #include "core/ManualScheduler.h"
-#include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
 using namespace typlark::testing;
@@ -21,6 +29,8 @@ namespace {
 
 const std::string kSignature = "Best regards, Ada";
 
+// Three snippets; with no query the often used Address comes first, so
+// Return inserts the Signature only when "sig" narrowed the list.
 void makeLibrary(const std::string& root)
 {
     core::ManualClock clock;
@@ -30,44 +40,205 @@ void makeLibrary(const std::string& root)
     core::SnippetGroup group;
     group.id = core::Uuid::random();
     group.name = "Mine";
-    core::Snippet sig;
-    sig.id = core::Uuid::random();
-    sig.label = "Signature";
-    sig.abbreviation = "sig";
-    sig.content = kSignature;
-    group.snippets = {sig};
+    auto snippet = [](std::string abbreviation, std::string label, std::string content) {
+        core::Snippet s;
+        s.id = core::Uuid::random();
+        s.abbreviation = std::move(abbreviation);
+        s.label = std::move(label);
+        s.content = std::move(content);
+        return s;
+    };
+    auto address = snippet("addr", "Address", "1 Main Street");
+    address.expansionCount = 40;
+    address.lastExpandedAt = core::currentDate();
+    group.snippets = {address, snippet("sig", "Signature", kSignature), snippet("tks", "Thanks", "Many thanks")};
     store.add(group);
     store.editSettings([](core::Settings& s) {
         s.libraryPrefixMigrated = true;
+        s.hasSeenWelcome = true; // no welcome window over the target
         s.suggestions.enabled = true;
     });
     EXPECT_TRUE(store.flush());
 }
 
-// typlark with a library and settings of its own.
+// typlark with a library and settings of its own. The library is where it
+// is by default (under XDG_DATA_HOME): a copy started with a library folder
+// named in TYPLARK_STORE_ROOT runs on its own and hands nothing over.
 struct App {
     explicit App(const std::string& name)
-        : root(scratchDir(name + "-library"))
+        : data(scratchDir(name + "-data"))
+        , root(data + "/Typlark")
         , config(scratchDir(name + "-config"))
     {
         std::filesystem::create_directories(root);
         std::filesystem::create_directories(config);
         makeLibrary(root);
-        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
-        ready = waitUntil([this] { return has("keystroke tap created") && has("shortcut scan: "); }, 30s);
         unsetenv("TYPLARK_STORE_ROOT");
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("TYPLARK_OPEN");
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // Its windows are read and clicked through the accessibility bus.
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
+        ready = waitUntil([this] { return has("keystroke tap created") && has("shortcut scan: "); }, 60s);
     }
+    ~App() { process.reset(); }
     std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
     bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
 
+    // A second copy hands the open word to this one and exits.
+    void open(const std::string& word)
+    {
+        setenv("TYPLARK_OPEN", word.c_str(), 1);
+        ChildProcess second({TYPLARK_EXECUTABLE});
+        unsetenv("TYPLARK_OPEN");
+        EXPECT_TRUE(waitUntil([&] { return second.exited(); }, 30s)) << word;
+    }
+
+    std::string data;
     std::string root;
     std::string config;
     std::unique_ptr<ChildProcess> process;
     bool ready = false;
 };
+
+// For the harness's sh -c '…': in double quotes, with no single quote.
+std::string quoted(const std::string& text)
+{
+    EXPECT_EQ(text.find('\''), std::string::npos) << text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\' || c == '$' || c == '`')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool xdotool(const std::string& arguments)
+{
+    return run("xdotool " + arguments, 30).has_value();
+}
+
+void type(const std::string& text)
+{
+    ASSERT_TRUE(xdotool("type --delay 40 " + quoted(text)));
+}
+
+void key(const std::string& keys)
+{
+    ASSERT_TRUE(xdotool("key " + keys));
+}
+
+struct Entry {
+    Entry(const std::string& name, bool password = false)
+        : title("typlark-palette-" + name + "-" + std::to_string(::getpid()))
+        , output(scratchDir("palette-e2e-" + name) + "/entry.txt")
+        , process([&] {
+            std::filesystem::create_directories(std::filesystem::path(output).parent_path());
+            std::vector<std::string> command{"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output};
+            if (password)
+                command.push_back("password");
+            return command;
+        }())
+    {
+        window = waitForWindow(title, &process);
+        focus();
+    }
+    void focus()
+    {
+        std::filesystem::remove(output + ".focus");
+        focused = window && focusWindow(*window)
+            && waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 20s);
+    }
+    void clear()
+    {
+        process.send("clear");
+        EXPECT_TRUE(waitForText(""));
+    }
+    std::string text() const { return readFile(output).value_or(""); }
+    bool waitForText(const std::string& expected) const
+    {
+        return waitUntil([&] { return text() == expected; }, 20s);
+    }
+
+    std::string title;
+    std::string output;
+    ChildProcess process;
+    std::optional<std::string> window;
+    bool focused = false;
+};
+
+bool paletteVisible()
+{
+    const auto found = run("xdotool search --onlyvisible --name '^Search Snippets$'");
+    return found && !found->empty();
+}
+
+// Visible and holding the keyboard: what the user types goes into it.
+bool paletteFocused()
+{
+    const auto name = run("xdotool getwindowfocus getwindowname");
+    return paletteVisible() && name && name->find("Search Snippets") != std::string::npos;
+}
+
+std::string accessible(const std::string& mode, const std::string& name)
+{
+    return run("/usr/bin/python3 " + std::string(TYPLARK_ACCESSIBLE) + " " + mode + " Typlark " + quoted(name), 20)
+        .value_or("");
+}
+
+bool paletteSays(const std::string& text)
+{
+    return accessible("texts", "Search Snippets").find(text) != std::string::npos;
+}
+
+// X may give the palette the keyboard a moment before Qt has taken it in; a
+// key in that moment is lost, and a user would press it again.
+void untilTrue(const std::function<void()>& act, const std::function<bool()>& done)
+{
+    bool ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+        act();
+        ok = waitUntil(done, 5s, 50ms);
+    }
+    ASSERT_TRUE(ok);
+}
+
+void closeWithEscape()
+{
+    untilTrue([] { key("Escape"); }, [] { return !paletteVisible(); });
+}
+
+// Types the query until the footer counts the hits it should.
+void query(const std::string& text, const std::string& footer)
+{
+    untilTrue(
+        [&] {
+            key("ctrl+a");
+            type(text);
+        },
+        [&] { return paletteSays(footer); });
+}
+
+// The fields of `xdotool getwindowgeometry --shell`.
+std::map<std::string, int> geometry(const std::optional<std::string>& shell)
+{
+    std::map<std::string, int> out;
+    std::istringstream lines(shell.value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            out[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    return out;
+}
+
+// Our tray menu shows and holds the keyboard.
+bool menuOpen()
+{
+    return run("xdotool getwindowfocus getwindowname") == "Typlark\n";
+}
 
 class PaletteEndToEnd : public ::testing::Test {
 protected:
@@ -75,28 +246,104 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
-        user = platform::X11KeyInjector::open(nullptr, nullptr);
-        ASSERT_TRUE(user);
     }
-    void type(const std::string& text)
-    {
-        ASSERT_TRUE(user->typeText(text, 2ms));
-        user->sync();
-    }
-    void press(platform::KeySym key, platform::Modifiers modifiers = 0)
-    {
-        ASSERT_TRUE(user->pressKey(key, modifiers, 2ms));
-        user->sync();
-    }
-    void searchShortcut()
-    {
-        press(platform::keysym::space,
-              platform::bits(platform::Modifier::control) | platform::bits(platform::Modifier::shift));
-    }
-    std::unique_ptr<platform::X11KeyInjector> user;
 };
 
 } // namespace
+
+TEST_F(PaletteEndToEnd, TheShortcutOverAGtkEntryNarrowsInsertsThereAndEscapeGivesTheKeyboardBack)
+{
+    App app("palette-e2e-shortcut");
+    ASSERT_TRUE(app.ready) << app.log();
+    Entry entry("gtk");
+    ASSERT_TRUE(entry.focused);
+
+    key("ctrl+shift+space");
+    ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app.log();
+    EXPECT_TRUE(waitUntil([] { return paletteSays("3 of 3"); }, 20s, 100ms)) << accessible("texts", "Search Snippets");
+    closeWithEscape();
+    type("!");
+    EXPECT_TRUE(entry.waitForText("!")) << entry.text();
+    entry.clear();
+
+    key("ctrl+shift+space");
+    ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app.log();
+    query("sig", "1 of 3");
+    key("Return");
+    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
+    EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 10s));
+}
+
+TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)
+{
+    App app("palette-e2e-openers");
+    ASSERT_TRUE(app.ready) << app.log();
+    Entry entry("openers");
+    ASSERT_TRUE(entry.focused);
+
+    app.open("palette");
+    ASSERT_TRUE(waitUntil(paletteFocused, 20s))
+        << paletteVisible() << " " << run("xdotool getwindowfocus getwindowname").value_or("?") << app.log();
+    closeWithEscape();
+
+    // The tray: a click on our mark in the tray host opens the menu; Qt
+    // leaves popups out of the accessibility tree, so the row is reached
+    // with the arrow keys from the bottom, past the seven fixed rows below
+    // it (New Snippet … Quit Typlark).
+    const auto tray = geometry(run("xdotool search --onlyvisible --class trayer getwindowgeometry --shell"));
+    ASSERT_FALSE(tray.empty());
+    const std::string mark = std::to_string(tray.at("X") + tray.at("WIDTH") / 2) + " "
+        + std::to_string(tray.at("Y") + tray.at("HEIGHT") / 2);
+    untilTrue([&] { ASSERT_TRUE(xdotool("mousemove " + mark + " click 1")); }, menuOpen);
+    key("Up Up Up Up Up Up Up Up Return");
+    ASSERT_TRUE(waitUntil(paletteVisible, 20s)) << app.log();
+    closeWithEscape();
+
+    // The inline-search trigger, typed in the entry, is taken away and the
+    // palette opens over it; its pick lands in the entry.
+    entry.focus();
+    ASSERT_TRUE(entry.focused);
+    type(";;");
+    ASSERT_TRUE(waitUntil([&] { return app.has("inline search opened at the caret"); }, 20s)) << app.log();
+    EXPECT_TRUE(entry.waitForText("")) << entry.text();
+    ASSERT_TRUE(waitUntil(paletteFocused, 20s));
+    query("sig", "1 of 3");
+    key("Return");
+    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
+}
+
+TEST_F(PaletteEndToEnd, APhraseTypedThreeTimesBecomesASuggestionButNotInAPasswordEntry)
+{
+    App app("palette-e2e-suggestions");
+    ASSERT_TRUE(app.ready) << app.log();
+    {
+        Entry entry("phrases");
+        ASSERT_TRUE(entry.focused);
+        const std::string phrase = "Thanks for getting in touch with us today. ";
+        for (int i = 0; i < 3; ++i)
+            type(phrase);
+        ASSERT_TRUE(entry.waitForText(phrase + phrase + phrase)) << entry.text();
+    }
+    {
+        Entry secret("password", true);
+        ASSERT_TRUE(secret.focused);
+        for (int i = 0; i < 3; ++i)
+            type("My very secret passphrase for the bank. ");
+        ASSERT_TRUE(waitUntil([&] { return secret.text().size() == 3 * 40; }, 20s)) << secret.text().size();
+    }
+    app.open("suggestions");
+    std::string texts;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            texts = accessible("texts", "Suggestions");
+            return texts.find("Thanks for getting in touch with us today") != std::string::npos;
+        },
+        30s, 200ms))
+        << texts << "\n"
+        << app.log();
+    EXPECT_NE(texts.find("Typed 3\u00D7"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("secret passphrase"), std::string::npos) << texts;
+}
 
 TEST_F(PaletteEndToEnd, AShortcutAnotherClientHoldsIsMovedOffBeforeFirstUse)
 {
@@ -108,7 +355,7 @@ TEST_F(PaletteEndToEnd, AShortcutAnotherClientHoldsIsMovedOffBeforeFirstUse)
 
     App app("palette-e2e-conflict");
     ASSERT_TRUE(app.ready) << app.log();
-    ASSERT_TRUE(waitUntil([&] { return app.has("search shortcut moved from"); }, 20s)) << app.log();
+    ASSERT_TRUE(waitUntil([&] { return app.has("search shortcut moved from"); }, 30s)) << app.log();
     const std::string log = app.log();
     const auto changed = log.find("search shortcut changed to Alt+Super+Space to get out of the way of another app");
     const auto moved = log.find("search shortcut moved from Ctrl+Shift+Space to Alt+Super+Space before first use: "
