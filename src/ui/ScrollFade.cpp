@@ -113,11 +113,14 @@ ScrollFade::ScrollFade(QAbstractScrollArea& area, const DynamicColor& ground, in
     m_bottom = new FadeOverlay(area.viewport(), ground, true, depth >= 60);
     m_top = new FadeOverlay(area.viewport(), ground, false, false);
     QScrollBar* bar = area.verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this] { recompute(); });
-    connect(bar, &QScrollBar::rangeChanged, this, [this] { recompute(); });
+    // Scrolling fades the edges in and out; new content (another page, a
+    // section that grew) sets them at once, or a short page that replaced a
+    // long one would show "More below" while it fades out.
+    connect(bar, &QScrollBar::valueChanged, this, [this] { recompute(m_area->isVisible()); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { recompute(false); });
     area.viewport()->installEventFilter(this);
     place();
-    recompute();
+    recompute(false);
 }
 
 ScrollFade* scrollFade(QAbstractScrollArea& area, const DynamicColor& ground, int depth)
@@ -154,14 +157,13 @@ void ScrollFade::place()
     m_top->raise();
 }
 
-void ScrollFade::recompute()
+void ScrollFade::recompute(bool animate)
 {
     const QScrollBar* bar = m_area->verticalScrollBar();
     const auto [below, above] = edges(bar->value(), bar->maximum());
     if (below == m_below && above == m_above) {
         return;
     }
-    const bool animate = m_area->isVisible();
     if (below != m_below) {
         m_bottom->setPresent(below, animate);
     }

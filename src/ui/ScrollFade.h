@@ -33,7 +33,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void recompute();
+    void recompute(bool animate);
     void place();
 
     QAbstractScrollArea* m_area;

@@ -17,6 +17,7 @@
 #include "app/settings/SettingsSymbol.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
+#include "ui/DeckRadio.h"
 #include "ui/DeckSelect.h"
 #include "ui/DeckSwitch.h"
 #include "ui/Palette.h"
@@ -64,8 +65,8 @@ AppsPane::AppsPane(SettingsServices& services, SavedToast& toast, QWidget* paren
     auto* modeColumn = new QVBoxLayout(modes);
     modeColumn->setContentsMargins(0, 0, 0, 0);
     modeColumn->setSpacing(6);
-    m_allExcept = new QRadioButton(QStringLiteral("Every app except these"), modes);
-    m_onlyThese = new QRadioButton(QStringLiteral("Only these apps"), modes);
+    m_allExcept = new ui::DeckRadio(QStringLiteral("Every app except these"), modes);
+    m_onlyThese = new ui::DeckRadio(QStringLiteral("Only these apps"), modes);
     auto* group = new QButtonGroup(modes);
     for (QRadioButton* b : {m_allExcept, m_onlyThese}) {
         b->setFont(ui::Typo::body());

@@ -15,6 +15,7 @@
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/StandardPages.h"
 #include "app/settings/TyplarkPageGuide.h"
+#include "ui/ScrollFade.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
@@ -300,4 +301,33 @@ TEST(SettingsTab, NamedFindsTheTabForALooseWord)
     // The exact lookup takes only raw values.
     EXPECT_EQ(Tabs::fromRaw("General"), std::nullopt);
     EXPECT_EQ(Tabs::fromRaw("general"), SettingsTab::general);
+}
+
+TEST(SettingsWindow, OnlyAPageThatOverflowsSaysMoreBelow)
+{
+    WindowFixture f;
+    f.window->resize(960, 680);
+    f.window->show(std::nullopt, false, std::nullopt);
+    auto* scroll = f.window->root().findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    // The fades are the viewport's children beside the page.
+    auto fadeShown = [scroll] {
+        for (QWidget* child : scroll->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != scroll->widget() && child->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // A long page then short ones: the page that fits shows no fade at once,
+    // not one fading out of the page before.
+    for (const SettingsTab tab :
+         {SettingsTab::expansion, SettingsTab::apps, SettingsTab::expansion, SettingsTab::permissions}) {
+        SCOPED_TRACE(Tabs::toRaw(tab));
+        f.window->show(tab, false, std::nullopt);
+        QCoreApplication::processEvents();
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_EQ(tab == SettingsTab::expansion, bar->maximum() > 6);
+        EXPECT_EQ(fadeShown(), bar->maximum() > 6);
+    }
 }
