@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Presses a control of a running application over the accessibility bus,
-# as a screen reader would.
-#   press.py APP NAME [INDEX]   presses the INDEX-th (0) showing control named NAME
+# Drives a running application over the accessibility bus, as a screen
+# reader would.
+#   press.py APP [--within WINDOW] NAME [INDEX]
+#                               presses the INDEX-th (0) showing control named NAME
 #   press.py APP --focused      prints the role and name of the focused object
-#   press.py APP --has NAME     succeeds when a showing object is named NAME
-#   press.py APP --text NAME    prints the text of the showing object named NAME
+#   press.py APP [--within WINDOW] --has NAME
+#                               succeeds when a showing object is named NAME
+#   press.py APP [--within WINDOW] --text NAME
+#                               prints the text of the showing object named NAME
+#   press.py APP [--within WINDOW] --focus NAME
+#                               gives the showing object named NAME the keyboard focus
+# A NAME holding "*" is a shell pattern ("*, Daily"). --within looks only
+# inside the application's top-level windows titled WINDOW.
 # Exit status 1 when nothing matched.
+import fnmatch
 import sys
 
 import gi
@@ -34,44 +42,73 @@ def showing(node):
         return False
 
 
-def main():
-    app_name, name = sys.argv[1], sys.argv[2]
+def named(node, wanted):
+    name = node.get_name() or ""
+    if "*" in wanted:
+        return fnmatch.fnmatchcase(name, wanted)
+    return name == wanted
+
+
+def roots(app_name, within):
     desktop = Atspi.get_desktop(0)
     apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
     apps = [a for a in apps if a is not None and a.get_name() == app_name]
-    if name == "--focused":
-        for app in apps:
-            for node in walk(app):
-                try:
-                    if node.get_state_set().contains(Atspi.StateType.FOCUSED):
-                        print(node.get_role_name() + "|" + (node.get_name() or ""))
-                        return 0
-                except Exception:
-                    continue
-        return 1
-    if name in ("--has", "--text"):
-        wanted = sys.argv[3]
-        for app in apps:
-            for node in walk(app):
-                try:
-                    if node.get_name() == wanted and showing(node):
-                        if name == "--text":
-                            text = node.get_text_iface()
-                            print(text.get_text(0, text.get_character_count()) if text else "")
-                        return 0
-                except Exception:
-                    continue
-        return 1
-    index = int(sys.argv[3]) if len(sys.argv) > 3 else 0
-    found = []
+    if within is None:
+        return apps
+    windows = []
     for app in apps:
-        for node in walk(app):
+        for i in range(app.get_child_count()):
             try:
-                if node.get_name() == name and showing(node) and node.get_action_iface() is not None \
-                        and node.get_action_iface().get_n_actions() > 0:
-                    found.append(node)
+                window = app.get_child_at_index(i)
             except Exception:
                 continue
+            if window is not None and window.get_name() == within:
+                windows.append(window)
+    return windows
+
+
+def main():
+    args = sys.argv[1:]
+    app_name = args.pop(0)
+    within = None
+    if args and args[0] == "--within":
+        within = args[1]
+        args = args[2:]
+    name = args[0]
+    nodes = [node for root in roots(app_name, within) for node in walk(root)]
+    if name == "--focused":
+        for node in nodes:
+            try:
+                if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                    print(node.get_role_name() + "|" + (node.get_name() or ""))
+                    return 0
+            except Exception:
+                continue
+        return 1
+    if name in ("--has", "--text", "--focus"):
+        wanted = args[1]
+        for node in nodes:
+            try:
+                if named(node, wanted) and showing(node):
+                    if name == "--text":
+                        text = node.get_text_iface()
+                        print(text.get_text(0, text.get_character_count()) if text else "")
+                    elif name == "--focus":
+                        component = node.get_component_iface()
+                        return 0 if component is not None and component.grab_focus() else 1
+                    return 0
+            except Exception:
+                continue
+        return 1
+    index = int(args[1]) if len(args) > 1 else 0
+    found = []
+    for node in nodes:
+        try:
+            if named(node, name) and showing(node) and node.get_action_iface() is not None \
+                    and node.get_action_iface().get_n_actions() > 0:
+                found.append(node)
+        except Exception:
+            continue
     if len(found) <= index:
         return 1
     target = found[index]

@@ -7,9 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <system_error>
-
+#include "app/settings/LibraryRow.h"
 #include "app/settings/RestoreSheet.h"
 #include "app/settings/SavedToast.h"
 #include "app/settings/SettingsRow.h"
@@ -20,7 +18,6 @@
 #include "ui/Deck.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
-#include "ui/PathWell.h"
 #include "ui/Semicolon.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
@@ -103,18 +100,11 @@ AboutPane::AboutPane(SettingsServices& services, SavedToast& toast, QWidget* par
 
     auto* data = new SettingsSection(QStringLiteral("Your data"), std::nullopt, services.links, this);
     data->setObjectName(QStringLiteral("data"));
-    m_library = new SettingsRow(QStringLiteral("Your snippets"), QString(), true, services.links);
-    auto* libraryControls = new QWidget;
-    auto* libraryRow = new QHBoxLayout(libraryControls);
-    libraryRow->setContentsMargins(0, 0, 0, 0);
-    libraryRow->setSpacing(8);
-    m_path = new ui::PathWell(QString::fromStdString((services.store->layout().root() / "groups").string()),
-                              libraryControls);
-    libraryRow->addWidget(m_path, 1);
-    auto* show = new ui::Button(QStringLiteral("Show in Files"), ui::SecondaryButtonStyle{170}, libraryControls);
-    connect(show, &QAbstractButton::clicked, this, [this] { revealLibrary(); });
-    libraryRow->addWidget(show);
-    m_library->addControl(libraryControls);
+    LibraryRow::Reveal reveal = services.revealItems;
+    if (!reveal && services.reveal) {
+        reveal = [single = services.reveal](const QStringList& paths) { single(paths.front()); };
+    }
+    m_library = new LibraryRow(*services.store, std::move(reveal), services.links);
     data->addLine(m_library);
 
     m_backups = new SettingsRow(QStringLiteral("Backups"), QString(), false, services.links);
@@ -162,45 +152,6 @@ AboutPane::AboutPane(SettingsServices& services, SavedToast& toast, QWidget* par
     refresh();
 }
 
-QString AboutPane::libraryDetail(std::size_t groups, const core::SyncSettings& sync)
-{
-    QString detail = QStringLiteral("One file per group, %1 group%2.").arg(groups).arg(groups == 1 ? "" : "s");
-    using Mode = core::SyncSettings::Mode;
-    if (sync.mode == Mode::folder && !sync.folderPath.empty()) {
-        detail += QStringLiteral(" Also copied to your sync folder, and backed up daily on this computer.");
-    } else if (sync.mode != Mode::off && sync.mode != Mode::folder) {
-        detail += QStringLiteral(" Also kept in step through CouchDB, and backed up daily on this computer.");
-    } else {
-        detail += QStringLiteral(" Backed up daily on this computer.");
-    }
-    return detail;
-}
-
-QStringList AboutPane::revealTargets(const std::filesystem::path& groupsFolder)
-{
-    QStringList files;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(groupsFolder, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().extension() == ".json") {
-            files.append(QString::fromStdString(it->path().string()));
-        }
-    }
-    if (files.isEmpty()) {
-        files.append(QString::fromStdString(groupsFolder.string()));
-    }
-    return files;
-}
-
-void AboutPane::revealLibrary()
-{
-    const QStringList targets = revealTargets(services().store->layout().root() / "groups");
-    if (services().revealItems) {
-        services().revealItems(targets);
-    } else if (services().reveal) {
-        services().reveal(targets.front());
-    }
-}
-
 RestoreSheet* AboutPane::openRestore()
 {
     if (!services().backups || services().backups().empty()) {
@@ -224,7 +175,7 @@ RestoreSheet* AboutPane::openRestore()
 void AboutPane::refresh()
 {
     m_updates->refresh();
-    m_library->setDetail(libraryDetail(services().store->groups().size(), services().store->settings().sync));
+    m_library->refresh();
     const std::size_t count = services().backups ? services().backups().size() : 0;
     m_backups->setDetail(
         QStringLiteral("Daily, kept 30 days, and one before every import and restore. %1 on disk.").arg(count));

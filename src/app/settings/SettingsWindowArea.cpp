@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/SettingsWindowArea.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <syslog.h>
@@ -19,6 +16,7 @@
 #include "app/palette/PaletteArea.h"
 #include "app/settings/ControllerSyncStatus.h"
 #include "app/settings/EngineSuggestionCapture.h"
+#include "app/settings/LibraryRow.h"
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SearchShortcutSlot.h"
 #include "app/settings/SettingsRoot.h"
@@ -62,28 +60,6 @@ private:
     std::mutex m_mutex;
     ProviderKeys* m_keys;
 };
-
-// Shows the files selected in the desktop's file manager; without one that
-// answers, opens the first one's folder.
-void revealInFiles(const QStringList& paths)
-{
-    if (paths.isEmpty()) {
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    QStringList uris;
-    for (const QString& path : paths) {
-        uris.append(QUrl::fromLocalFile(path).toString());
-    }
-    call << uris << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString fallback = QFileInfo(paths.front()).absolutePath();
-    if (!bus.isConnected() || !bus.callWithCallback(call, nullptr, nullptr)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fallback));
-    }
-}
 
 } // namespace
 

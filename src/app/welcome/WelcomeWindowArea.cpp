@@ -3,9 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
@@ -18,6 +16,7 @@
 #include "app/LoginItem.h"
 #include "app/palette/PaletteArea.h"
 #include "app/permissions/PermissionState.h"
+#include "app/settings/LibraryRow.h"
 #include "app/shortcuts/ShortcutConflictMonitor.h"
 #include "app/shortcuts/ShortcutStore.h"
 #include "app/welcome/WelcomeWindowController.h"
@@ -26,10 +25,6 @@
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/GioTextEditorLauncher.h"
-#include "ui/Button.h"
-#include "ui/Palette.h"
-#include "ui/TokenLabel.h"
-#include "ui/Typo.h"
 
 namespace typlark::app {
 
@@ -58,30 +53,6 @@ std::filesystem::path configHome()
 {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     return (xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : xdg).toStdString();
-}
-
-// The library folder until the settings window's own row is shared.
-QWidget* libraryRow(const std::filesystem::path& root, QWidget* parent)
-{
-    using namespace typlark::ui;
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("libraryRow"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    column->addWidget(new TokenLabel(QStringLiteral("Library"), Typo::bodySemibold(), Palette::ink, row));
-    auto* path = new TokenLabel(QString::fromStdString(root.string()), Typo::small(), Palette::muted, row);
-    path->setElideMode(Qt::ElideMiddle);
-    column->addWidget(path);
-    layout->addLayout(column, 1);
-    auto* reveal = new Button(QStringLiteral("Show Group Files"), SecondaryButtonStyle{}, row);
-    const QString groups = QString::fromStdString((root / "groups").string());
-    QObject::connect(reveal, &QAbstractButton::clicked, row,
-                     [groups] { QDesktopServices::openUrl(QUrl::fromLocalFile(groups)); });
-    layout->addWidget(reveal, 0, Qt::AlignVCenter);
-    return row;
 }
 
 } // namespace
@@ -172,7 +143,9 @@ void WelcomeWindowArea::make()
         hooks.shortcuts = palette->conflictMonitor();
         hooks.searchShortcut = [palette] { return palette->shortcutStore().shortcut(ShortcutStore::searchSnippets); };
     }
-    hooks.makeLibraryRow = [root = app.store().layout().root()](QWidget* parent) { return libraryRow(root, parent); };
+    hooks.makeLibraryRow = [&app, links = hooks.links](QWidget* parent) {
+        return new LibraryRow(app.store(), revealInFiles, links, parent);
+    };
     hooks.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 
     WelcomeWindowController::Dependencies deps;

@@ -10,12 +10,14 @@
 #include "PaneLookup.h"
 #include "SettingsFixture.h"
 #include "app/settings/AboutPane.h"
+#include "app/settings/LibraryRow.h"
 #include "app/settings/RestoreSheet.h"
 #include "core/BackupManager.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
 using app::AboutPane;
+using app::LibraryRow;
 using app::RestoreSheet;
 using Backup = core::BackupManager::Backup;
 using Mode = core::SyncSettings::Mode;
@@ -47,16 +49,16 @@ TEST(AboutPane, LibraryDetailTable)
     core::SyncSettings folder{Mode::folder, "/media/share", std::nullopt, {}};
     core::SyncSettings unchosen{Mode::folder, "", std::nullopt, {}};
     core::SyncSettings couch{Mode::iCloud, "", std::nullopt, {}};
-    EXPECT_EQ(AboutPane::libraryDetail(1, off),
+    EXPECT_EQ(LibraryRow::detailFor(1, off),
               QStringLiteral("One file per group, 1 group. Backed up daily on this computer."));
-    EXPECT_EQ(AboutPane::libraryDetail(0, off),
+    EXPECT_EQ(LibraryRow::detailFor(0, off),
               QStringLiteral("One file per group, 0 groups. Backed up daily on this computer."));
-    EXPECT_EQ(AboutPane::libraryDetail(2, folder),
+    EXPECT_EQ(LibraryRow::detailFor(2, folder),
               QStringLiteral("One file per group, 2 groups. Also copied to your sync folder, and backed up daily on "
                              "this computer."));
-    EXPECT_EQ(AboutPane::libraryDetail(2, unchosen),
+    EXPECT_EQ(LibraryRow::detailFor(2, unchosen),
               QStringLiteral("One file per group, 2 groups. Backed up daily on this computer."));
-    EXPECT_EQ(AboutPane::libraryDetail(3, couch),
+    EXPECT_EQ(LibraryRow::detailFor(3, couch),
               QStringLiteral("One file per group, 3 groups. Also kept in step through CouchDB, and backed up daily "
                              "on this computer."));
 }
@@ -68,11 +70,39 @@ TEST(AboutPane, RevealSelectsOnlyGroupFiles)
     std::filesystem::create_directories(groups);
     std::ofstream(groups / ".tmp-1.part") << "x";
     std::ofstream(groups / "A.JSON") << "x";
-    EXPECT_EQ(AboutPane::revealTargets(groups), QStringList{QString::fromStdString(groups.string())});
+    EXPECT_EQ(LibraryRow::revealTargets(groups), QStringList{QString::fromStdString(groups.string())});
     std::ofstream(groups / "B.json") << "{}";
-    EXPECT_EQ(AboutPane::revealTargets(groups), QStringList{QString::fromStdString((groups / "B.json").string())});
-    EXPECT_EQ(AboutPane::revealTargets(dir.path() / "missing"),
+    EXPECT_EQ(LibraryRow::revealTargets(groups), QStringList{QString::fromStdString((groups / "B.json").string())});
+    EXPECT_EQ(LibraryRow::revealTargets(dir.path() / "missing"),
               QStringList{QString::fromStdString((dir.path() / "missing").string())});
+}
+
+TEST(LibraryRow, FollowsTheLibraryAndShowsTheGroupFiles)
+{
+    test::SettingsFixture f;
+    QStringList shown;
+    LibraryRow row(f.store, [&](const QStringList& paths) { shown = paths; }, {});
+    EXPECT_EQ(row.detail(), LibraryRow::detailFor(f.store.groups().size(), f.store.settings().sync));
+
+    // A new group and a sync folder change the detail without a refresh.
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = "Work";
+    f.store.add(group);
+    f.store.editSettings([](core::Settings& s) {
+        s.sync.mode = Mode::folder;
+        s.sync.folderPath = "/media/share";
+    });
+    EXPECT_EQ(row.detail(), LibraryRow::detailFor(f.store.groups().size(), f.store.settings().sync));
+    EXPECT_TRUE(row.detail()->contains(QStringLiteral("sync folder")));
+
+    ASSERT_TRUE(f.store.flush());
+    auto* button = test::titled(row, QStringLiteral("Show in Files"));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(shown, LibraryRow::revealTargets(f.store.layout().root() / "groups"));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.front().endsWith(QStringLiteral(".json")));
 }
 
 TEST(AboutPane, BackupsRowFollowsTheDisk)
@@ -85,7 +115,7 @@ TEST(AboutPane, BackupsRowFollowsTheDisk)
     EXPECT_TRUE(test::rowLabelled(pane, QStringLiteral("Backups"))->detail()->endsWith(QStringLiteral("0 on disk.")));
     EXPECT_EQ(pane.openRestore(), nullptr);
     EXPECT_EQ(test::rowLabelled(pane, QStringLiteral("Your snippets"))->detail(),
-              AboutPane::libraryDetail(f.store.groups().size(), f.store.settings().sync));
+              LibraryRow::detailFor(f.store.groups().size(), f.store.settings().sync));
 
     ASSERT_TRUE(f.manager.snapshot("daily", "1.4"));
     pane.refresh();

@@ -84,8 +84,7 @@ int atspi(const QStringList& arguments, QString* output = nullptr)
 {
     QProcess process;
     process.start(QStringLiteral("/usr/bin/python3"),
-                  QStringList{QStringLiteral(TYPLARK_WELCOME_SCRIPTS "/press.py"), QStringLiteral("Typlark")}
-                      + arguments);
+                  QStringList{QStringLiteral(TYPLARK_PRESS_SCRIPT), QStringLiteral("Typlark")} + arguments);
     if (!process.waitForFinished(20'000)) {
         process.kill();
         process.waitForFinished();

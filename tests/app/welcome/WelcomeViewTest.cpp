@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "WelcomeFixture.h"
 #include "app/permissions/PermissionState.h"
+#include "app/settings/LibraryRow.h"
 #include "app/welcome/TryItField.h"
 #include "app/welcome/WelcomePanes.h"
 #include "app/welcome/WelcomeWindowController.h"
@@ -57,9 +60,9 @@ protected:
         hooks.properPlace = properPlace;
         hooks.locationWord = QStringLiteral("from Downloads");
         hooks.trayAvailable = tray;
-        hooks.makeLibraryRow = [](QWidget* parent) {
-            auto* label = new QLabel(QStringLiteral("Library row"), parent);
-            return label;
+        hooks.makeLibraryRow = [this](QWidget* parent) {
+            return new app::LibraryRow(
+                store, [this](const QStringList& paths) { revealed = paths; }, {}, parent);
         };
         app::WelcomeWindowController::Dependencies deps;
         deps.markSeen = [this] { ++seen; };
@@ -105,12 +108,24 @@ protected:
     }
     app::TryItField* field() const { return controller->window().findChild<app::TryItField*>(); }
 
-    void shoot(const QString& name)
+    // Both appearances; `atEnd` scrolls the step to its last line first.
+    void shoot(const QString& name, bool atEnd = false)
     {
         for (const auto appearance : {ui::Appearance::Light, ui::Appearance::Dark}) {
             ui::applyAppearance(controller->window(), appearance);
             controller->view().refresh();
             settle();
+            if (atEnd) {
+                auto* scroll = controller->window().findChild<QScrollArea*>(QStringLiteral("welcomeContent"));
+                ASSERT_TRUE(scroll);
+                // The last lines may measure again once they are in view.
+                for (int i = 0; i < 3; ++i) {
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                    settle();
+                }
+                // Past the edge fade's own animation.
+                QTest::qWait(250);
+            }
             const QString dir = QStringLiteral(TYPLARK_TEST_OUTPUT) + QStringLiteral("/welcome");
             QDir().mkpath(dir);
             const QString file = dir + QStringLiteral("/") + name
@@ -130,6 +145,7 @@ protected:
     int seen = 0;
     int newSnippets = 0;
     int imports = 0;
+    QStringList revealed;
     int editors = 0;
     std::vector<std::string> links;
 };
@@ -229,6 +245,7 @@ TEST_F(WelcomeWindowTest, EveryStepInBothAppearances)
     c.state().go(WelcomePane::done);
     settle();
     shoot("5-done");
+    shoot("5-done-end", true);
 
     // With a permission missing.
     grantAll(false);
@@ -463,6 +480,22 @@ TEST_F(WelcomeWindowTest, LoginCardStatesAndTheNoTrayText)
     EXPECT_TRUE(hasText("Could not change the autostart entry: The folder is read-only."));
     toggle = c.window().findChild<QAbstractButton*>(QStringLiteral("loginSwitch"));
     EXPECT_TRUE(toggle->isChecked());
+}
+
+TEST_F(WelcomeWindowTest, DoneShowsTheSettingsLibraryRow)
+{
+    grantAll(true);
+    auto& c = make();
+    c.show(WelcomePane::done);
+    settle();
+    auto* row = dynamic_cast<app::LibraryRow*>(c.window().findChild<QWidget*>(QStringLiteral("libraryRow")));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->label(), QStringLiteral("Your snippets"));
+    EXPECT_EQ(row->detail(), app::LibraryRow::detailFor(store.groups().size(), store.settings().sync));
+    auto* show = button(QStringLiteral("Show in Files"));
+    ASSERT_TRUE(show);
+    show->click();
+    EXPECT_EQ(revealed, app::LibraryRow::revealTargets(store.layout().root() / "groups"));
 }
 
 TEST_F(WelcomeWindowTest, SamplesPaneRowsAndTheEspansoRow)
