@@ -3,16 +3,23 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include "app/expansion/ExpansionController.h"
+#include "app/settings/ExpansionPane.h"
+#include "app/settings/SavedToast.h"
 #include "app/settings/SettingsRoot.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/StandardPages.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
+#include "engine/ExpansionRouter.h"
+#include "platform/fake/FakeActiveApp.h"
+#include "platform/fake/FakeKeyInjector.h"
 
 using namespace typlark;
 
@@ -89,6 +96,64 @@ static void BM_SettingsSwitchTab(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SettingsSwitchTab)->Unit(benchmark::kMillisecond);
+
+// One character typed into the Expansion page's prefix field over a library
+// of 10,000 snippets: the setting stored, the toast, and the expansion
+// matcher rebuilt as the application does it (target: under 20 ms).
+static void BM_PrefixKeystroke(benchmark::State& state)
+{
+    application();
+    Library library;
+    for (int g = 0; g < 50; ++g) {
+        core::SnippetGroup group;
+        group.id = core::Uuid::random();
+        group.name = "Group " + std::to_string(g);
+        for (int i = 0; i < 200; ++i) {
+            core::Snippet s;
+            s.id = core::Uuid::random();
+            s.abbreviation = "ab" + std::to_string(g) + "x" + std::to_string(i);
+            s.content = "Text number " + std::to_string(i);
+            group.snippets.push_back(std::move(s));
+        }
+        library.store.add(std::move(group));
+    }
+    platform::FakeActiveApp activeApp;
+    platform::FakeKeyInjector keys;
+    app::ExpansionController expansion(
+        app::ExpansionController::Dependencies{
+            library.store, library.recorder, library.clock, library.scheduler, activeApp, nullptr, keys, nullptr,
+            std::make_unique<engine::ExpansionRouter>(engine::ExpansionRouter::Engines{}, library.clock)},
+        {});
+    expansion.rebuildMatcher();
+    library.services.rebuildMatcher = [&expansion] { expansion.rebuildMatcher(); };
+    app::SavedToast toast(library.scheduler);
+    app::ExpansionPane pane(library.services, toast);
+    QLineEdit* field = nullptr;
+    for (auto* edit : pane.findChildren<QLineEdit*>()) {
+        if (edit->accessibleName() == QStringLiteral("Abbreviation prefix")) {
+            field = edit;
+        }
+    }
+    if (!field) {
+        state.SkipWithError("no prefix field");
+        return;
+    }
+    bool typed = false;
+    for (auto _ : state) {
+        // A slash typed after the prefix, then taken back.
+        if (typed) {
+            field->backspace();
+        } else {
+            field->end(false);
+            field->insert(QStringLiteral("/"));
+        }
+        typed = !typed;
+    }
+    if (library.store.settings().globalPrefix.empty()) {
+        state.SkipWithError("the prefix was not stored");
+    }
+}
+BENCHMARK(BM_PrefixKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

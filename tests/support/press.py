@@ -11,6 +11,9 @@
 #                               prints the text of the showing object named NAME
 #   press.py APP [--within WINDOW] --focus NAME
 #                               gives the showing object named NAME the keyboard focus
+#   press.py APP [--within WINDOW] --where NAME
+#                               prints "x y width height" of the showing object
+#                               named NAME on the screen, for a pointer to click
 # A NAME holding "*" is a shell pattern ("*, Daily"). --within looks only
 # inside the application's top-level windows titled WINDOW.
 # Exit status 1 when nothing matched.
@@ -40,6 +43,13 @@ def showing(node):
         return node.get_state_set().contains(Atspi.StateType.SHOWING)
     except Exception:
         return False
+
+
+def is_label(node):
+    try:
+        return node.get_role() == Atspi.Role.LABEL
+    except Exception:
+        return True
 
 
 def named(node, wanted):
@@ -85,17 +95,23 @@ def main():
             except Exception:
                 continue
         return 1
-    if name in ("--has", "--text", "--focus"):
+    if name in ("--has", "--text", "--focus", "--where"):
         wanted = args[1]
-        for node in nodes:
+        # A control before a label of the same name (a row's title).
+        for node in sorted(nodes, key=is_label):
             try:
                 if named(node, wanted) and showing(node):
                     if name == "--text":
                         text = node.get_text_iface()
                         print(text.get_text(0, text.get_character_count()) if text else "")
+                    elif name == "--where":
+                        box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+                        print(f"{box.x} {box.y} {box.width} {box.height}")
                     elif name == "--focus":
+                        # A label may share the name: the first that takes it.
                         component = node.get_component_iface()
-                        return 0 if component is not None and component.grab_focus() else 1
+                        if component is None or not component.grab_focus():
+                            continue
                     return 0
             except Exception:
                 continue
@@ -109,6 +125,8 @@ def main():
                 found.append(node)
         except Exception:
             continue
+    # A label named like its control (a row's title) comes after the control.
+    found.sort(key=is_label)
     if len(found) <= index:
         return 1
     target = found[index]

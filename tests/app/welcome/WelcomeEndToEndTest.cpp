@@ -238,6 +238,9 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
               "/scratch_editor.py %f\nMimeType=text/plain;\nTerminal=false\n");
     writeText(home.filePath("config") + "/mimeapps.list",
               "[Default Applications]\ntext/plain=typlark-scratch-editor.desktop\n");
+    // Someone coming from Espanso, with a match file of their own.
+    writeText(home.filePath("config") + "/espanso/match/base.yml",
+              "matches:\n  - trigger: \":welcomehi\"\n    replace: \"Hello from Espanso\"\n");
 
     QProcess& app = launch(env);
     QString window;
@@ -293,6 +296,19 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     ASSERT_TRUE(eventually([&] { return pressed(QStringLiteral("Undo")); }));
     ASSERT_TRUE(eventually([&] { return groupFiles(root).contains("\"abbreviation\": \"sig\""); }));
 
+    // The Espanso row opens the import sheet, which takes their snippets.
+    ASSERT_TRUE(eventually([&] { return showing(QStringLiteral("Coming from Espanso?")); }));
+    ASSERT_TRUE(pressed(QStringLiteral("Import Your Snippets")));
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("import sheet shown"); }))
+        << readFile(log).toStdString();
+    const QStringList sheet{QStringLiteral("--within"), QStringLiteral("Import Snippets")};
+    ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Preview")}) == 0; }));
+    ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Import *")}) == 0; }));
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("imported Espanso: "); }))
+        << readFile(log).toStdString();
+    EXPECT_TRUE(groupFiles(root).contains("welcomehi"));
+    ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Done")}) == 0; }));
+
     // Done: the login switch writes and removes the autostart entry.
     request("welcome:done");
     const QString entry = home.filePath("config") + "/autostart/com.fernquist.typlark.desktop";
@@ -309,9 +325,23 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     ASSERT_TRUE(eventually([&] { return windowNamed("Welcome to Typlark").isEmpty(); }));
     ASSERT_TRUE(eventually([&] { return readFile(log).contains("new snippet"); }));
     EXPECT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }));
-    // The editor window shows, holding the new snippet.
-    EXPECT_TRUE(eventually([&] { return !windowNamed("Typlark").isEmpty(); }));
+    // The editor window shows the new snippet with its Label field focused.
+    QString editor;
+    EXPECT_TRUE(eventually([&] { return !(editor = windowNamed("Typlark")).isEmpty(); }));
     EXPECT_TRUE(eventually([&] { return groupFiles(root).contains("\"label\": \"New Snippet\""); }));
+    // No window manager hands the new window the keyboard: give it, as a
+    // click on it would, and ask what has the focus inside.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), editor});
+    QString focused;
+    EXPECT_TRUE(eventually([&] {
+        atspi({QStringLiteral("--focused")}, &focused);
+        return focused.endsWith(QStringLiteral("|Label"));
+    })) << focused.toStdString();
+    QString label;
+    EXPECT_TRUE(eventually([&] {
+        atspi({QStringLiteral("--text"), QStringLiteral("Label")}, &label);
+        return label == QStringLiteral("New Snippet");
+    })) << label.toStdString();
     quit(app);
 }
 
