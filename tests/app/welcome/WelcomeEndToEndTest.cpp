@@ -308,6 +308,7 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
         << readFile(log).toStdString();
     EXPECT_TRUE(groupFiles(root).contains("welcomehi"));
     ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Done")}) == 0; }));
+    ASSERT_TRUE(eventually([&] { return windowNamed("Import Snippets").isEmpty(); }));
 
     // Done: the login switch writes and removes the autostart entry.
     request("welcome:done");
@@ -315,7 +316,7 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     const QString sw = QStringLiteral("Start Typlark when you log in");
     ASSERT_TRUE(eventually([&] { return showing(sw); }));
     const bool before = QFile::exists(entry);
-    ASSERT_TRUE(pressed(sw));
+    ASSERT_TRUE(eventually([&] { return pressed(sw); }));
     ASSERT_TRUE(eventually([&] { return QFile::exists(entry) != before; }));
     ASSERT_TRUE(eventually([&] { return pressed(sw); }));
     ASSERT_TRUE(eventually([&] { return QFile::exists(entry) == before; }));
