@@ -112,31 +112,17 @@ void FolderLibrarySync::remote(std::vector<SnippetGroup> groups, std::vector<Uui
     bool libraryChanged = false;
     GroupIDs toSend;
     for (const auto& id : removed) {
-        switch (m_reconciler.remoteDeleted(id)) {
-        case LibraryReconciler::DeletionOutcome::removed:
-            libraryChanged = true;
-            break;
-        case LibraryReconciler::DeletionOutcome::keptNeedsUpload:
+        const auto outcome = m_reconciler.remoteDeleted(id);
+        libraryChanged |= LibraryReconciler::changedLibrary(outcome);
+        if (LibraryReconciler::mustSend(outcome)) {
             toSend.push_back(id);
-            break;
-        case LibraryReconciler::DeletionOutcome::absent:
-            break;
         }
     }
     for (const auto& group : groups) {
-        switch (m_reconciler.absorb(group)) {
-        case Outcome::unchanged:
-            break;
-        case Outcome::applied:
-            libraryChanged = true;
-            break;
-        case Outcome::mergedNeedsUpload:
-            libraryChanged = true;
+        const auto outcome = m_reconciler.absorb(group);
+        libraryChanged |= LibraryReconciler::changedLibrary(outcome);
+        if (LibraryReconciler::mustSend(outcome)) {
             toSend.push_back(group.id);
-            break;
-        case Outcome::localNewer:
-            toSend.push_back(group.id);
-            break;
         }
     }
     if (libraryChanged) {

@@ -33,6 +33,12 @@ public:
         keptNeedsUpload, // changed here since the last agreement: send it again
         absent,
     };
+    // What an outcome asks of the engine: the library changed (triggers may
+    // have moved), or the group must be sent to the other side.
+    static constexpr bool changedLibrary(Outcome o) { return o == Outcome::applied || o == Outcome::mergedNeedsUpload; }
+    static constexpr bool mustSend(Outcome o) { return o == Outcome::mergedNeedsUpload || o == Outcome::localNewer; }
+    static constexpr bool changedLibrary(DeletionOutcome o) { return o == DeletionOutcome::removed; }
+    static constexpr bool mustSend(DeletionOutcome o) { return o == DeletionOutcome::keptNeedsUpload; }
     using GroupIDs = std::vector<core::Uuid>;
 
     LibraryReconciler(core::SnippetStore& store, std::filesystem::path shadowDirectory,

@@ -359,19 +359,10 @@ void CloudLibrarySync::handleFetched(std::vector<CouchDocument> modified, std::v
             continue;
         }
         saveSystemFields(doc);
-        switch (m_reconciler.absorb(*group)) {
-        case Outcome::unchanged:
-            break;
-        case Outcome::applied:
-            libraryChanged = true;
-            break;
-        case Outcome::mergedNeedsUpload:
-            libraryChanged = true;
+        const Outcome outcome = m_reconciler.absorb(*group);
+        libraryChanged |= LibraryReconciler::changedLibrary(outcome);
+        if (LibraryReconciler::mustSend(outcome)) {
             uploads.push_back(doc.id);
-            break;
-        case Outcome::localNewer:
-            uploads.push_back(doc.id);
-            break;
         }
     }
     for (const auto& name : deleted) {
@@ -381,15 +372,10 @@ void CloudLibrarySync::handleFetched(std::vector<CouchDocument> modified, std::v
         }
         std::error_code ignored;
         fs::remove(systemFieldsFile(name), ignored);
-        switch (m_reconciler.remoteDeleted(*id)) {
-        case LibraryReconciler::DeletionOutcome::removed:
-            libraryChanged = true;
-            break;
-        case LibraryReconciler::DeletionOutcome::keptNeedsUpload:
+        const auto outcome = m_reconciler.remoteDeleted(*id);
+        libraryChanged |= LibraryReconciler::changedLibrary(outcome);
+        if (LibraryReconciler::mustSend(outcome)) {
             uploads.push_back(name);
-            break;
-        case LibraryReconciler::DeletionOutcome::absent:
-            break;
         }
     }
     if (!uploads.empty() && m_engine) {
@@ -471,8 +457,7 @@ void CloudLibrarySync::handleSent(const CloudSyncEngine::SentChanges& sent)
                 break;
             }
             saveSystemFields(*error.serverRecord);
-            const Outcome outcome = m_reconciler.absorb(*group);
-            if (outcome == Outcome::applied || outcome == Outcome::mergedNeedsUpload) {
+            if (LibraryReconciler::changedLibrary(m_reconciler.absorb(*group))) {
                 changed();
             }
             if (m_reconciler.needsUpload(*id)) {
