@@ -4,14 +4,10 @@
 #include <QObject>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "app/sync/CouchAccountForm.h"
 #include "app/sync/SyncController.h"
-#include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
-#include "sync/ConflictFile.h"
 
 namespace typlark::app {
 
@@ -19,60 +15,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// At most 64 MiB: a set-aside file is one group.
-constexpr std::uintmax_t largestConflict = 64u << 20;
-
-core::Result<core::SnippetGroup, std::string> readGroup(const fs::path& file)
+SyncStatus::Conflict shown(const SyncController::Conflict& conflict)
 {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error) {
-        return error.message();
+    SyncStatus::Conflict out{conflict.file, conflict.groupName, conflict.labels, conflict.when, {}};
+    for (const auto& pair : conflict.pairs) {
+        out.pairs.push_back(
+            {pair.current ? std::optional<std::string>(pair.current->content) : std::nullopt, pair.other.content});
     }
-    if (size > largestConflict) {
-        return std::string("the file is too large");
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        return std::string("the file could not be read");
-    }
-    const auto json = nlohmann::json::parse(text.str(), nullptr, false);
-    if (json.is_discarded()) {
-        return std::string("the file is not JSON");
-    }
-    auto group = core::SnippetGroup::fromJson(json);
-    if (!group) {
-        return group.error().message();
-    }
-    return std::move(group).value();
-}
-
-std::optional<core::Date> stampDate(const std::string& fileName)
-{
-    auto stamp = sync::ConflictFile::stampOf(fileName);
-    if (!stamp || stamp->size() != sync::ConflictFile::stampLength) {
-        return std::nullopt;
-    }
-    // "2024-05-01T12-34-56" in UTC.
-    (*stamp)[13] = ':';
-    (*stamp)[16] = ':';
-    return core::parseIso8601(*stamp + "Z");
+    return out;
 }
 
 } // namespace
 
-ControllerSyncStatus::ControllerSyncStatus(SyncController& controller, core::SnippetStore& store,
-                                           core::FlightRecorder& recorder, std::function<void()> rebuildMatcher)
+ControllerSyncStatus::ControllerSyncStatus(SyncController& controller, core::SnippetStore& store)
     : m_controller(controller)
     , m_store(store)
-    , m_recorder(recorder)
-    , m_rebuildMatcher(std::move(rebuildMatcher))
 {
     m_changed = QObject::connect(&controller, &SyncController::changed, [this] {
         m_failure.reset();
-        refreshConflicts();
+        takeConflicts();
+        changed.publish();
     });
     refreshConflicts();
 }
@@ -118,33 +80,17 @@ bool ControllerSyncStatus::working() const
 
 void ControllerSyncStatus::refreshConflicts()
 {
-    std::vector<Conflict> found;
-    for (const fs::path& file : sync::ConflictFile::list(m_controller.conflictsDirectory())) {
-        auto group = readGroup(file);
-        if (!group) {
-            continue;
-        }
-        Conflict conflict;
-        conflict.file = file;
-        const auto own = m_store.group(group.value().id);
-        conflict.groupName = own ? own->name : group.value().name;
-        conflict.when = stampDate(file.filename().string());
-        for (const core::Snippet& snippet : group.value().snippets) {
-            conflict.labels.push_back(snippet.label.empty() ? snippet.abbreviation : snippet.label);
-            const auto current = m_store.snippet(snippet.id);
-            conflict.pairs.push_back(
-                {current ? std::optional<std::string>(current->content) : std::nullopt, snippet.content});
-        }
-        found.push_back(std::move(conflict));
-    }
-    // Newest first; a file without a date counts as the oldest.
-    std::stable_sort(found.begin(), found.end(), [](const Conflict& a, const Conflict& b) {
-        return a.when.value_or(core::distantPast()) > b.when.value_or(core::distantPast());
-    });
-    if (found != m_conflicts) {
-        m_conflicts = std::move(found);
-    }
+    m_controller.refreshConflicts();
+    takeConflicts();
     changed.publish();
+}
+
+void ControllerSyncStatus::takeConflicts()
+{
+    m_conflicts.clear();
+    for (const auto& conflict : m_controller.conflicts()) {
+        m_conflicts.push_back(shown(conflict));
+    }
 }
 
 void ControllerSyncStatus::setMode(core::SyncSettings::Mode mode)
@@ -183,38 +129,15 @@ core::Result<void, QString> ControllerSyncStatus::retire(const Conflict& conflic
 
 void ControllerSyncStatus::useSetAside(const Conflict& conflict)
 {
-    auto group = readGroup(conflict.file);
-    if (!group) {
-        m_failure = QStringLiteral("Could not use that version: %1. It is still kept.")
-                        .arg(QString::fromStdString(group.error()));
-        m_recorder.error("adopt conflict", group.error());
-        changed.publish();
+    const auto& known = m_controller.conflicts();
+    const auto it = std::find_if(known.begin(), known.end(),
+                                 [&](const SyncController::Conflict& c) { return c.file == conflict.file; });
+    if (it == known.end()) {
+        refreshConflicts(); // already resolved elsewhere
         return;
     }
-    const core::SnippetGroup& setAside = group.value();
-    if (auto own = m_store.group(setAside.id)) {
-        for (const core::Snippet& snippet : setAside.snippets) {
-            auto it = std::find_if(own->snippets.begin(), own->snippets.end(),
-                                   [&](const core::Snippet& s) { return s.id == snippet.id; });
-            if (it == own->snippets.end()) {
-                own->snippets.push_back(snippet);
-            } else if (!(*it == snippet)) {
-                *it = snippet;
-            }
-        }
-        m_store.update(*own);
-    } else {
-        m_store.add(setAside);
-    }
-    if (m_rebuildMatcher) {
-        m_rebuildMatcher();
-    }
-    const auto retired = retire(conflict);
-    m_recorder.record(core::FlightKind::store, "used the set-aside version in " + conflict.file.filename().string());
-    if (!retired) {
-        m_failure = retired.error();
-        changed.publish();
-    }
+    m_failure.reset();
+    m_controller.useSetAside(*it);
 }
 
 } // namespace typlark::app

@@ -3,26 +3,22 @@
 
 #include <QMetaObject>
 
-#include <functional>
-
 #include "app/settings/SyncStatus.h"
 
 namespace typlark::core {
-class FlightRecorder;
 class SnippetStore;
-} // namespace typlark::core
+}
 
 namespace typlark::app {
 
 class SyncController;
 
 // The application's sync controller as the Sync pane sees it. The
-// set-aside files are read from the controller's conflicts folder; keeping
-// the other computer's version writes it into the library.
+// set-aside files are the controller's list; keeping the other computer's
+// version is the controller's too.
 class ControllerSyncStatus : public SyncStatus {
 public:
-    ControllerSyncStatus(SyncController& controller, core::SnippetStore& store, core::FlightRecorder& recorder,
-                         std::function<void()> rebuildMatcher);
+    ControllerSyncStatus(SyncController& controller, core::SnippetStore& store);
     ~ControllerSyncStatus() override;
 
     State state() const override;
@@ -39,10 +35,10 @@ public:
     QWidget* makeCouchForm(QWidget* parent) override;
 
 private:
+    void takeConflicts();
+
     SyncController& m_controller;
     core::SnippetStore& m_store;
-    core::FlightRecorder& m_recorder;
-    std::function<void()> m_rebuildMatcher;
     std::vector<Conflict> m_conflicts;
     QMetaObject::Connection m_changed;
     std::optional<QString> m_failure;

@@ -229,8 +229,7 @@ SettingsServices SettingsWindowArea::makeServices()
         s.updates = &updates->status();
     }
     if (auto* syncArea = dynamic_cast<SyncArea*>(app.area(AreaKind::sync)); syncArea && syncArea->controller()) {
-        m_adapters->sync = std::make_unique<ControllerSyncStatus>(*syncArea->controller(), app.store(), app.recorder(),
-                                                                  s.rebuildMatcher);
+        m_adapters->sync = std::make_unique<ControllerSyncStatus>(*syncArea->controller(), app.store());
         s.sync = m_adapters->sync.get();
     }
     s.permissions = app.permissions();

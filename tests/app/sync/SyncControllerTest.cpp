@@ -6,8 +6,10 @@
 
 #include <fstream>
 
+#include "app/settings/ControllerSyncStatus.h"
 #include "app/sync/ScriptAllowance.h"
 #include "app/sync/SyncController.h"
+#include "core/Document.h"
 #include "core/ManualScheduler.h"
 #include "core/StoreTempDir.h"
 #include "sync/LibraryReconciler.h"
@@ -224,6 +226,42 @@ TEST_F(SyncControllerTest, SyncNowWithoutAnEngineRestarts)
     EXPECT_FALSE(controller->working());
     scheduler.runPending();
     EXPECT_EQ(engines.size(), 1u);
+}
+
+// The Sync pane's view of the set-aside files is the controller's list: the
+// same files, the stamp read as a date, each version beside the library's.
+TEST_F(SyncControllerTest, SettingsSeeTheControllersConflictsWithTheirDates)
+{
+    core::Snippet mine;
+    mine.id = core::Uuid::random();
+    mine.abbreviation = "sig";
+    mine.content = "Mine";
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = "Mail";
+    group.snippets = {mine};
+    store.add(group);
+    auto other = mine;
+    other.content = "Theirs";
+    auto setAside = group;
+    setAside.snippets = {other};
+    fs::create_directories(controller->conflictsDirectory());
+    const std::string name = group.id.toString() + ".conflict-2024-05-01T10-11-12.json";
+    std::ofstream(controller->conflictsDirectory() / name) << core::Document<core::SnippetGroup>(1, setAside).encode();
+
+    app::ControllerSyncStatus status(*controller, store);
+    const auto conflicts = status.conflicts();
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts[0].file.filename().string(), name);
+    EXPECT_EQ(conflicts[0].groupName, "Mail");
+    EXPECT_EQ(conflicts[0].labels, std::vector<std::string>{"sig"});
+    ASSERT_TRUE(conflicts[0].when.has_value());
+    EXPECT_EQ(core::iso8601(*conflicts[0].when), "2024-05-01T10:11:12Z");
+    using Pair = app::SyncStatus::Conflict::Pair;
+    const std::vector<Pair> pairs{Pair{std::string("Mine"), "Theirs"}};
+    EXPECT_EQ(conflicts[0].pairs, pairs);
+    ASSERT_EQ(controller->conflicts().size(), 1u);
+    EXPECT_EQ(controller->conflicts()[0].when, conflicts[0].when);
 }
 
 TEST(ScriptAllowance, HeldUntilAllowedAndOnlyForTheScriptThatArrived)
