@@ -104,15 +104,14 @@ void CompetitorWatcher::stop()
 
 void CompetitorWatcher::scheduleRecheck()
 {
-    std::weak_ptr<bool> alive = m_alive;
     m_recheck = m_scheduler.schedule(std::chrono::duration_cast<std::chrono::milliseconds>(recheckInterval),
-                                     [this, alive] {
-                                         if (alive.expired() || !m_started) {
+                                     m_guard.wrap([this] {
+                                         if (!m_started) {
                                              return;
                                          }
                                          check();
                                          scheduleRecheck();
-                                     });
+                                     }));
 }
 
 void CompetitorWatcher::check()
@@ -133,12 +132,7 @@ void CompetitorWatcher::quitCompetitor()
     if (!m_source.terminate(m_running->pid)) {
         m_source.forceTerminate(m_running->pid);
     }
-    std::weak_ptr<bool> alive = m_alive;
-    m_scheduler.schedule(std::chrono::seconds(1), [this, alive] {
-        if (!alive.expired()) {
-            check();
-        }
-    });
+    m_scheduler.schedule(std::chrono::seconds(1), m_guard.wrap([this] { check(); }));
 }
 
 bool CompetitorWatcher::openLoginItems()

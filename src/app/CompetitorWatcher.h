@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 
 namespace typlark::app {
@@ -75,7 +76,7 @@ private:
     std::optional<Competitor> m_running;
     core::TaskHandle m_recheck;
     bool m_started = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
 };
 
 // The /proc source: processes of this user whose name is espanso, autokey,
