@@ -38,7 +38,6 @@ FeedUpdater::FeedUpdater(Config config, UpdaterDelegate& delegate, UpdateUserDri
 
 FeedUpdater::~FeedUpdater()
 {
-    m_alive->store(false);
     m_cancel->store(true);
     m_nextCheck.cancel();
     if (m_worker.joinable()) {
@@ -75,27 +74,18 @@ void FeedUpdater::scheduleNextCheck()
     if (!m_started || !m_automaticChecks) {
         return;
     }
-    const auto alive = m_alive;
     m_nextCheck = m_config.scheduler.schedule(std::chrono::duration_cast<std::chrono::milliseconds>(m_interval),
-                                              [this, alive] {
-                                                  if (!alive->load()) {
-                                                      return;
-                                                  }
+                                              m_guard.wrap([this] {
                                                   if (!m_busy) {
                                                       check(Mode::scheduled);
                                                   }
                                                   scheduleNextCheck();
-                                              });
+                                              }));
 }
 
 void FeedUpdater::post(std::function<void()> task)
 {
-    const auto alive = m_alive;
-    m_config.scheduler.post([alive, task = std::move(task)] {
-        if (alive->load()) {
-            task();
-        }
-    });
+    m_config.scheduler.post(m_guard.wrap(std::move(task)));
 }
 
 void FeedUpdater::runOnWorker(std::function<void()> job)
@@ -182,13 +172,9 @@ void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
         finish(std::nullopt);
         return;
     }
-    const auto alive = m_alive;
     UpdateState state;
     state.userInitiated = mode == Mode::interactive;
-    m_driver.showUpdateFound(*item, state, [this, alive, item = *item](UpdateChoice choice) {
-        if (!alive->load()) {
-            return;
-        }
+    m_driver.showUpdateFound(*item, state, m_guard.wrap([this, item = *item](UpdateChoice choice) {
         switch (choice) {
         case UpdateChoice::install:
             download(item);
@@ -201,7 +187,7 @@ void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
         }
         m_busy = false;
         finish(std::nullopt);
-    });
+    }));
     if (mode == Mode::interactive && !item->releaseNotesURL.empty()) {
         UpdateFetch::Options options;
         options.userAgent = "Typlark/" + m_config.version;
@@ -295,9 +281,8 @@ void FeedUpdater::unpacked(const UpdateItem&, const std::string& staging, const 
         fail(updaterError(UpdateCode::archiveInvalid, "The update could not be unpacked: " + error), true);
         return;
     }
-    const auto alive = m_alive;
-    m_driver.showReadyToInstall([this, alive, staging](UpdateChoice choice) {
-        if (!alive->load()) {
+    m_driver.showReadyToInstall([this, alive = m_guard.token(), staging](UpdateChoice choice) {
+        if (!alive) {
             removeTree(staging);
             return;
         }

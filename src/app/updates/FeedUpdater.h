@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Updater.h"
+#include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 
 namespace typlark::app::updates {
@@ -62,7 +63,6 @@ private:
     Config m_config;
     UpdaterDelegate& m_delegate;
     UpdateUserDriver& m_driver;
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     std::thread m_worker;
     bool m_busy = false;
@@ -71,6 +71,9 @@ private:
     bool m_automaticDownloads = false;
     std::chrono::seconds m_interval{86'400};
     core::TaskHandle m_nextCheck;
+    // The worker wraps its reports in it too; the destructor joins the
+    // worker before the guard goes.
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app::updates
