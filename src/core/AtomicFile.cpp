@@ -156,13 +156,28 @@ Result<void, StoreError> AtomicFile::write(std::string_view bytes, const std::fi
 
 Result<std::string, StoreError> AtomicFile::readRegular(const std::filesystem::path& file, std::int64_t limit)
 {
+    auto contents = readRegular(file, limit, Links::follow);
+    if (!contents) {
+        return contents.error();
+    }
+    return std::move(contents->bytes);
+}
+
+Result<AtomicFile::Contents, StoreError> AtomicFile::readRegular(const std::filesystem::path& file, std::int64_t limit,
+                                                                 Links links)
+{
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer for ever. It has no effect on regular files.
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (links == Links::refuse) {
+        flags |= O_NOFOLLOW;
+    }
+    Fd fd(::open(file.c_str(), flags));
     if (!fd.valid()) {
         return StoreError::readFailed(file, errno);
     }
-    struct stat st { };
+    Contents contents{{}, {}};
+    struct stat& st = contents.info;
     if (::fstat(fd.get(), &st) != 0) {
         return StoreError::readFailed(file, errno);
     }
@@ -172,7 +187,7 @@ Result<std::string, StoreError> AtomicFile::readRegular(const std::filesystem::p
     if (st.st_size > limit) {
         return StoreError::tooLarge(file, st.st_size, limit);
     }
-    std::string bytes;
+    std::string& bytes = contents.bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -192,7 +207,10 @@ Result<std::string, StoreError> AtomicFile::readRegular(const std::filesystem::p
             return StoreError::tooLarge(file, static_cast<std::int64_t>(bytes.size()), limit);
         }
     }
-    return bytes;
+    if (::fstat(fd.get(), &st) != 0) {
+        return StoreError::readFailed(file, errno);
+    }
+    return contents;
 }
 
 std::optional<AtomicFile::Stamp> AtomicFile::stamp(const std::filesystem::path& file)

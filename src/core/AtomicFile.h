@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "Date.h"
 #include "Result.h"
 #include "StoreError.h"
@@ -74,6 +76,18 @@ public:
     // notRegularFile, larger files with tooLarge.
     static Result<std::string, StoreError> readRegular(const std::filesystem::path& file,
                                                        std::int64_t limit = readLimit);
+
+    // Whether a read goes through a symbolic link. Files someone else may
+    // have planted (a folder walk, a shared folder) refuse: the open fails
+    // with ELOOP.
+    enum class Links { follow, refuse };
+    struct Contents {
+        std::string bytes;
+        struct stat info; // of the open file, taken after reading
+    };
+    // readRegular() for callers that also need to refuse links or to know
+    // which version of the file the bytes came from.
+    static Result<Contents, StoreError> readRegular(const std::filesystem::path& file, std::int64_t limit, Links links);
 
     // The stamp of the file a path names (after following links); none when
     // there is no such file.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/AtomicFile.h"
 #include "core/Unicode.h"
 
 namespace typlark::importers::input {
@@ -68,58 +69,26 @@ std::string stemOf(const std::filesystem::path& path)
 
 core::Result<std::string, ImportError> readFile(const std::filesystem::path& path, Links links)
 {
-    const std::string name = nameOf(path);
-    // Non-blocking so a FIFO cannot hold the reader before fstat refuses it.
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    if (links == Links::refuse) {
-        flags |= O_NOFOLLOW;
+    using core::AtomicFile;
+    auto contents = AtomicFile::readRegular(path, static_cast<std::int64_t>(maxFileBytes),
+                                            links == Links::refuse ? AtomicFile::Links::refuse
+                                                                   : AtomicFile::Links::follow);
+    if (contents) {
+        return std::move(contents->bytes);
     }
-    Descriptor fd(::open(path.c_str(), flags));
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ELOOP && links == Links::refuse) {
+    const std::string name = nameOf(path);
+    const core::StoreError& error = contents.error();
+    switch (error.code()) {
+    case core::StoreError::Code::notRegularFile:
+        return ImportError::unreadable(name, isFolder(path) ? "a folder, not a file" : "not a regular file");
+    case core::StoreError::Code::tooLarge:
+        return ImportError::unreadable(name, std::string(tooLarge));
+    default:
+        if (error.errorNumber() == ELOOP && links == Links::refuse) {
             return ImportError::unreadable(name, "a link, not a file");
         }
-        return ImportError::unreadable(name, std::strerror(error));
+        return ImportError::unreadable(name, std::strerror(error.errorNumber()));
     }
-    struct stat info { };
-    if (::fstat(fd.get(), &info) != 0) {
-        return ImportError::unreadable(name, std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return ImportError::unreadable(name, S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file");
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > maxFileBytes) {
-        return ImportError::unreadable(name, std::string(tooLarge));
-    }
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t filled = 0;
-    // The file may grow while it is read: never past the cap.
-    while (true) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > maxFileBytes) {
-                return ImportError::unreadable(name, std::string(tooLarge));
-            }
-            bytes.resize(std::min<std::size_t>(maxFileBytes + 1, bytes.size() + 65536));
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return ImportError::unreadable(name, std::strerror(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    if (bytes.size() > maxFileBytes) {
-        return ImportError::unreadable(name, std::string(tooLarge));
-    }
-    return bytes;
 }
 
 std::string readPrefix(const std::filesystem::path& path, std::size_t count)
