@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
@@ -119,10 +118,8 @@ void ExpansionLogWindow::build()
     root->addWidget(utilityColumn(masthead, kColumn, this));
     root->addSpacing(10);
 
-    m_noteRow = new QWidget(this);
-    m_noteLayout = new QVBoxLayout(m_noteRow);
-    m_noteLayout->setContentsMargins(0, 0, 0, 10);
-    root->addWidget(utilityColumn(m_noteRow, kColumn, this));
+    m_note = new RetentionNoteRow(m_deps.inAppLinks, QMargins(0, 0, 0, 10), this);
+    root->addWidget(utilityColumn(m_note, kColumn, this));
 
     // The filter bar.
     auto* bar = new QWidget(this);
@@ -253,25 +250,7 @@ void ExpansionLogWindow::setShowSkipped(bool show)
 
 void ExpansionLogWindow::refreshNote()
 {
-    const auto note = LogRange::retentionNote(m_log.range, m_deps.settings().logRetentionDays);
-    const std::optional<QString> text = note ? std::optional<QString>(q(*note)) : std::nullopt;
-    if (text == m_note && (m_noteLayout->count() > 0) == text.has_value()) {
-        return;
-    }
-    m_note = text;
-    while (auto* item = m_noteLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (text) {
-        auto* linked = new LinkedText(*text, ui::Typo::caption(), ui::Palette::muted, m_deps.inAppLinks, m_noteRow);
-        // Wrapped lines end at the trailing edge, under the range picker.
-        if (auto* label = linked->findChild<QLabel*>()) {
-            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        }
-        m_noteLayout->addWidget(linked);
-    }
-    m_noteRow->setVisible(text.has_value());
+    m_note->refresh(m_log.range, m_deps.settings().logRetentionDays);
 }
 
 QWidget* ExpansionLogWindow::howToFill() const
@@ -341,7 +320,7 @@ QString ExpansionLogWindow::emptyTitle() const
 
 std::optional<QString> ExpansionLogWindow::retentionNote() const
 {
-    return m_note;
+    return m_note->text();
 }
 
 } // namespace typlark::app

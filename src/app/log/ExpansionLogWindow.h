@@ -18,7 +18,6 @@
 class QCheckBox;
 class QLineEdit;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace typlark::ui {
 class DeckSegmented;
@@ -30,6 +29,7 @@ namespace typlark::app {
 class FlushIconButton;
 class LocaleFormat;
 class LogListView;
+class RetentionNoteRow;
 class UtilityEmptyState;
 
 // The Expansion Log: what expanded, where, how, and what did not and why,
@@ -81,12 +81,10 @@ private:
     Dependencies m_deps;
     ExpansionLog m_log;
     std::int64_t m_loadedDays = 0;
-    std::optional<QString> m_note;
     std::shared_ptr<LocaleFormat> m_format;
 
     ui::DeckSegmented* m_range = nullptr;
-    QWidget* m_noteRow = nullptr;
-    QVBoxLayout* m_noteLayout = nullptr;
+    RetentionNoteRow* m_note = nullptr;
     QLineEdit* m_search = nullptr;
     QWidget* m_clear = nullptr;
     QCheckBox* m_showSkipped = nullptr;

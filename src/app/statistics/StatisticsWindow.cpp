@@ -202,10 +202,8 @@ void StatisticsWindow::build()
         new ui::Masthead(QStringLiteral("What Typlark Did"), QStringLiteral("Statistics"), m_rangePicker, this),
         kColumn, this));
 
-    m_noteRow = new QWidget(this);
-    m_noteLayout = new QVBoxLayout(m_noteRow);
-    m_noteLayout->setContentsMargins(0, 10, 0, 0);
-    root->addWidget(utilityColumn(m_noteRow, kColumn, this));
+    m_note = new RetentionNoteRow(m_deps.inAppLinks, QMargins(0, 10, 0, 0), this);
+    root->addWidget(utilityColumn(m_note, kColumn, this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -260,24 +258,7 @@ void StatisticsWindow::setRange(int range)
 
 void StatisticsWindow::refreshNote()
 {
-    const auto note = LogRange::retentionNote(m_range, m_deps.settings().logRetentionDays);
-    const std::optional<QString> text = note ? std::optional<QString>(q(*note)) : std::nullopt;
-    if (text == m_note && (m_noteLayout->count() > 0) == text.has_value()) {
-        return;
-    }
-    m_note = text;
-    while (auto* item = m_noteLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (text) {
-        auto* linked = new LinkedText(*text, ui::Typo::caption(), ui::Palette::muted, m_deps.inAppLinks, m_noteRow);
-        if (auto* label = linked->findChild<QLabel*>()) {
-            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        }
-        m_noteLayout->addWidget(linked);
-    }
-    m_noteRow->setVisible(text.has_value());
+    m_note->refresh(m_range, m_deps.settings().logRetentionDays);
 }
 
 void StatisticsWindow::refreshTimeSaved()
@@ -286,6 +267,11 @@ void StatisticsWindow::refreshTimeSaved()
         m_timeSaved->setFullText(
             timeSaved(m_stats.charactersInserted, m_stats.charactersTyped, m_deps.settings().typingSpeed));
     }
+}
+
+std::optional<QString> StatisticsWindow::retentionNote() const
+{
+    return m_note->text();
 }
 
 QString StatisticsWindow::timeSavedText() const

@@ -16,7 +16,6 @@
 #include "core/Snippet.h"
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace typlark::ui {
 class DeckSegmented;
@@ -26,6 +25,7 @@ class TokenLabel;
 namespace typlark::app {
 
 class LocaleFormat;
+class RetentionNoteRow;
 
 // Statistics: what expansion did over the picked range: four tiles, the
 // time saved at the user's typing speed, a bar per day, the most used
@@ -64,7 +64,7 @@ public:
 
     // For tests: the time-saved figure and the texts of the sections.
     QString timeSavedText() const;
-    std::optional<QString> retentionNote() const { return m_note; }
+    std::optional<QString> retentionNote() const;
 
     // "Per day" or "Per day, last <n> days".
     static QString chartTitle(std::int64_t days);
@@ -92,12 +92,10 @@ private:
     int m_range = 30;
     std::int64_t m_builtDays = 0;
     Statistics m_stats;
-    std::optional<QString> m_note;
     std::shared_ptr<LocaleFormat> m_format;
 
     ui::DeckSegmented* m_rangePicker = nullptr;
-    QWidget* m_noteRow = nullptr;
-    QVBoxLayout* m_noteLayout = nullptr;
+    RetentionNoteRow* m_note = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_sections = nullptr;
     ui::TokenLabel* m_timeSaved = nullptr;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include "app/statistics/LogRange.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"
@@ -197,6 +198,37 @@ void UtilityEmptyState::set(const QString& title, QWidget* detail)
 QString UtilityEmptyState::title() const
 {
     return m_title->fullText();
+}
+
+RetentionNoteRow::RetentionNoteRow(InAppLinkHandler inAppLinks, const QMargins& margins, QWidget* parent)
+    : QWidget(parent)
+    , m_inAppLinks(std::move(inAppLinks))
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(margins);
+}
+
+void RetentionNoteRow::refresh(std::int64_t range, std::int64_t retention)
+{
+    const auto note = LogRange::retentionNote(range, retention);
+    const std::optional<QString> text = note ? std::optional<QString>(QString::fromStdString(*note)) : std::nullopt;
+    if (text == m_text && (m_layout->count() > 0) == text.has_value()) {
+        return;
+    }
+    m_text = text;
+    while (auto* item = m_layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (text) {
+        auto* linked = new LinkedText(*text, ui::Typo::caption(), ui::Palette::muted, m_inAppLinks, this);
+        // Wrapped lines end at the trailing edge, under the range picker.
+        if (auto* label = linked->findChild<QLabel*>()) {
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        }
+        m_layout->addWidget(linked);
+    }
+    setVisible(text.has_value());
 }
 
 } // namespace typlark::app

@@ -3,11 +3,15 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "app/windows/LinkedText.h"
 #include "ui/DynamicColor.h"
 
 class QPainter;
+class QVBoxLayout;
 
 namespace typlark::ui {
 class TokenLabel;
@@ -64,6 +68,22 @@ public:
 private:
     QWidget* m_detail = nullptr;
     ui::TokenLabel* m_title;
+};
+
+// The note under a utility window's masthead when the log keeps fewer days
+// than the picked range, with a link to the setting; hidden without one.
+class RetentionNoteRow : public QWidget {
+public:
+    RetentionNoteRow(InAppLinkHandler inAppLinks, const QMargins& margins, QWidget* parent = nullptr);
+    // Shows the note for the range and the log's retention; the text is
+    // laid out again only when it changed.
+    void refresh(std::int64_t range, std::int64_t retention);
+    const std::optional<QString>& text() const { return m_text; }
+
+private:
+    InAppLinkHandler m_inAppLinks;
+    QVBoxLayout* m_layout;
+    std::optional<QString> m_text;
 };
 
 } // namespace typlark::app
