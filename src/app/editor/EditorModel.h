@@ -21,6 +21,7 @@
 #include "app/editor/SnippetOrder.h"
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
+#include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 #include "core/Signal.h"
 #include "core/Snippet.h"
@@ -255,7 +256,7 @@ private:
     bool m_storeChangedInBatch = false;
     core::Subscription m_storeSubscription;
     // The commit task checks it after its wait: the model may be gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
 
     // Caches of the derived lists. Entries outlive a library change when
     // their snippet did not change, and with them their search fields.

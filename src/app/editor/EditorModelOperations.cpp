@@ -46,11 +46,7 @@ void EditorModel::edit(const std::function<void(core::Snippet&)>& change)
     setPending(true);
     // Every edit restarts the wait, also one that changed nothing.
     cancelCommitTask();
-    m_commitTask = m_scheduler.schedule(m_commitDelay, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock()) {
-            commit();
-        }
-    });
+    m_commitTask = m_scheduler.schedule(m_commitDelay, m_guard.wrap([this] { commit(); }));
 }
 
 void EditorModel::stopExpandingImmediately(const core::Uuid& id)

@@ -45,11 +45,6 @@ WelcomeState::WelcomeState(Services services)
     m_rest = SampleStarter::findRest(m_services.store, m_services.samples, m_services.clock.now());
 }
 
-WelcomeState::~WelcomeState()
-{
-    *m_alive = false;
-}
-
 std::vector<WelcomePane> WelcomeState::panes() const
 {
     std::vector<WelcomePane> shown{WelcomePane::welcome, WelcomePane::permissions, WelcomePane::tryIt};
@@ -90,13 +85,13 @@ void WelcomeState::refresh()
     refreshLoginItem();
     changed.publish();
     if (m_services.findEspanso) {
-        m_services.findEspanso([this, alive = m_alive](bool found) {
-            if (!*alive || found == m_espansoFound) {
+        m_services.findEspanso(m_guard.wrap([this](bool found) {
+            if (found == m_espansoFound) {
                 return;
             }
             m_espansoFound = found;
             changed.publish();
-        });
+        }));
     }
 }
 

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/welcome/SampleStarter.h"
 #include "app/welcome/TryItModel.h"
+#include "core/LifetimeGuard.h"
 #include "core/Signal.h"
 
 namespace typlark::core {
@@ -57,7 +57,6 @@ public:
     };
 
     explicit WelcomeState(Services services);
-    ~WelcomeState();
     WelcomeState(const WelcomeState&) = delete;
     WelcomeState& operator=(const WelcomeState&) = delete;
 
@@ -119,7 +118,8 @@ private:
     bool m_espansoFound = false;
     bool m_loginEnabled = false;
     std::optional<std::string> m_loginError;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The Espanso lookup answers later: the state may be gone by then.
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

@@ -78,14 +78,7 @@ PacksSheet::PacksSheet(SheetServices services, std::function<void()> dismiss, QW
     column->addWidget(m_message);
 
     column->addStretch(1);
-    auto* closing = new QHBoxLayout;
-    closing->addStretch(1);
-    auto* done = new ui::Button(QStringLiteral("Done"), ui::ButtonStyles::primary, this);
-    done->setObjectName(QStringLiteral("done"));
-    closing->addWidget(done);
-    column->addLayout(closing);
-    connect(done, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
-    setDefaultAction([this] { SheetDialog::dismiss(); });
+    addDoneRow(*column);
 
     m_state.open();
     m_storeSubscription = services.store.changed.subscribe([this](core::StoreChange) {

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/editor/sheets/SheetDialog.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QVBoxLayout>
 
+#include "ui/Button.h"
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
@@ -56,6 +59,18 @@ QLabel* SheetDialog::title(const QString& text, QWidget* parent)
     auto* label = new ui::TokenLabel(text, ui::Typo::headline(), ui::Palette::ink, parent);
     label->setWordWrap(true);
     return label;
+}
+
+void SheetDialog::addDoneRow(QVBoxLayout& column)
+{
+    auto* closing = new QHBoxLayout;
+    closing->addStretch(1);
+    auto* done = new ui::Button(QStringLiteral("Done"), ui::ButtonStyles::primary, this);
+    done->setObjectName(QStringLiteral("done"));
+    closing->addWidget(done);
+    column.addLayout(closing);
+    connect(done, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
+    setDefaultAction([this] { dismiss(); });
 }
 
 void SheetDialog::keyPressEvent(QKeyEvent* event)

@@ -34,6 +34,10 @@ public:
     static QLabel* title(const QString& text, QWidget* parent);
 
 protected:
+    // The closing row of a sheet that only shows and edits in place: a
+    // "Done" button on the right that dismisses it, as Return does.
+    void addDoneRow(QVBoxLayout& column);
+
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 

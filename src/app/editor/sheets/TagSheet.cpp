@@ -83,14 +83,7 @@ TagSheet::TagSheet(SheetServices services, std::vector<core::Uuid> snippetIDs, s
     m_columns = columnsFor(inner);
     m_scroll->setFixedWidth(inner);
 
-    auto* closing = new QHBoxLayout;
-    closing->addStretch(1);
-    auto* done = new ui::Button(QStringLiteral("Done"), ui::ButtonStyles::primary, this);
-    done->setObjectName(QStringLiteral("done"));
-    closing->addWidget(done);
-    column->addLayout(closing);
-    connect(done, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
-    setDefaultAction([this] { SheetDialog::dismiss(); });
+    addDoneRow(*column);
 
     m_storeSubscription = services.store.changed.subscribe([this](core::StoreChange change) {
         // Later, not inside the write: a box must not go while its own
