@@ -5,90 +5,22 @@
 // 10,000 snippets with 200 conflicts under 5 ms.
 #include <benchmark/benchmark.h>
 
-#include "core/SnippetStore.h"
-
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "EditorBenchLibrary.h"
 #include "app/editor/ConflictTexts.h"
-#include "app/editor/EditorModel.h"
-#include "app/expansion/ExpansionController.h"
-#include "core/FlightRecorder.h"
-#include "core/ManualScheduler.h"
-#include "matcher/TriggerMatcher.h"
 
 using namespace typlark;
 
 namespace {
 
-const char* const kWords[] = {"meeting", "invoice", "thanks", "schedule", "report",   "project", "follow", "update",
-                              "review",  "address", "phone",  "please",   "attached", "regards", "today",  "tomorrow",
-                              "client",  "support", "issue",  "release",  "Grüße",    "straße"};
-
-std::string text(std::mt19937& rng, std::size_t characters)
-{
-    std::string out;
-    while (out.size() < characters) {
-        if (!out.empty()) {
-            out += (rng() % 12 == 0) ? "\n" : " ";
-        }
-        out += kWords[rng() % std::size(kWords)];
-    }
-    return out;
-}
-
-// The rebuild the application runs: the rules, their conflicts and a new
-// matcher.
-class MatcherLink final : public app::ExpansionLink {
-public:
-    explicit MatcherLink(const core::SnippetStore& store)
-        : m_store(store)
-    {
-    }
-    void rebuildMatcher() override
-    {
-        auto rules = app::ExpansionController::rules(m_store);
-        m_conflicts = matcher::TriggerMatcher::conflicts(rules);
-        m_clusters = matcher::TriggerMatcher::clusters(rules);
-        m_matcher = std::make_unique<matcher::TriggerMatcher>(std::move(rules),
-                                                              m_store.settings().effectiveTerminators());
-    }
-    const std::vector<matcher::Conflict>& conflicts() const override { return m_conflicts; }
-    const std::vector<matcher::ConflictCluster>& conflictClusters() const override { return m_clusters; }
-
-private:
-    const core::SnippetStore& m_store;
-    std::vector<matcher::Conflict> m_conflicts;
-    std::vector<matcher::ConflictCluster> m_clusters;
-    std::unique_ptr<matcher::TriggerMatcher> m_matcher;
-};
-
-// A library in memory (nothing is saved: the save waits on a scheduler no
-// one advances) with the model over it.
-struct Harness {
-    std::filesystem::path dir;
-    core::ManualClock clock;
-    core::ManualScheduler scheduler{clock};
-    std::unique_ptr<core::SnippetStore> store;
-    std::unique_ptr<core::FlightRecorder> recorder;
-    std::unique_ptr<MatcherLink> link;
-    std::unique_ptr<app::EditorModel> model;
-
+// Groups of snippets in a library in memory, with the model over it.
+struct Harness : bench::BenchLibrary {
     Harness(int groups, int perGroup)
+        : BenchLibrary("typlark-editor-bench")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-editor-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        dir = pattern;
-        store = std::make_unique<core::SnippetStore>(core::StoreLayout(dir), std::chrono::milliseconds(500), scheduler,
-                                                     clock);
-        recorder = std::make_unique<core::FlightRecorder>(core::StoreLayout(dir), 10'000'000, 3);
         std::mt19937 rng(7);
         for (int g = 0; g < groups; ++g) {
             core::SnippetGroup group;
@@ -98,14 +30,14 @@ struct Harness {
             for (int s = 0; s < perGroup; ++s) {
                 core::Snippet snippet;
                 snippet.id = core::Uuid::random();
-                snippet.label = text(rng, 12 + rng() % 20);
+                snippet.label = bench::text(rng, 12 + rng() % 20);
                 // Appended piece by piece: GCC 12 warns falsely on "a" + string.
                 snippet.abbreviation = std::to_string(g);
                 snippet.abbreviation.insert(0, 1, 'a');
                 snippet.abbreviation.append("x").append(std::to_string(s));
-                snippet.content = text(rng, 50 + rng() % 1951);
-                snippet.tags = {kWords[rng() % std::size(kWords)]};
-                snippet.notes = s % 4 == 0 ? text(rng, 40) : "";
+                snippet.content = bench::text(rng, 50 + rng() % 1951);
+                snippet.tags = {bench::kWords[rng() % std::size(bench::kWords)]};
+                snippet.notes = s % 4 == 0 ? bench::text(rng, 40) : "";
                 snippet.createdAt = clock.now();
                 snippet.modifiedAt = clock.now();
                 snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
@@ -113,15 +45,7 @@ struct Harness {
             }
             store->add(std::move(group));
         }
-        link = std::make_unique<MatcherLink>(*store);
-        model = std::make_unique<app::EditorModel>(
-            app::EditorModel::Dependencies{*store, *recorder, scheduler, clock, *link});
-    }
-    ~Harness()
-    {
-        model.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        attachModel(false);
     }
 };
 

@@ -6,92 +6,27 @@
 // sheet's check states (3 tags per snippet, all chosen) under 10 ms.
 #include <benchmark/benchmark.h>
 
-#include "core/SnippetStore.h"
-
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/editor/EditorModel.h"
+#include "EditorBenchLibrary.h"
 #include "app/editor/sheets/FindReplaceState.h"
 #include "app/editor/sheets/GroupSettingsLogic.h"
 #include "app/editor/sheets/TagState.h"
-#include "app/expansion/ExpansionController.h"
-#include "core/FlightRecorder.h"
-#include "core/ManualScheduler.h"
-#include "matcher/TriggerMatcher.h"
 
 using namespace typlark;
 
 namespace {
 
-const char* const kWords[] = {"meeting", "invoice", "thanks", "schedule", "report",   "project", "follow", "update",
-                              "review",  "address", "phone",  "please",   "attached", "regards", "today",  "tomorrow",
-                              "client",  "support", "issue",  "release",  "Grüße",    "straße"};
-
-std::string text(std::mt19937& rng, std::size_t characters)
-{
-    std::string out;
-    while (out.size() < characters) {
-        if (!out.empty()) {
-            out += (rng() % 12 == 0) ? "\n" : " ";
-        }
-        out += kWords[rng() % std::size(kWords)];
-    }
-    return out;
-}
-
-// The rebuild the application runs.
-class MatcherLink final : public app::ExpansionLink {
-public:
-    explicit MatcherLink(const core::SnippetStore& store)
-        : m_store(store)
-    {
-    }
-    void rebuildMatcher() override
-    {
-        auto rules = app::ExpansionController::rules(m_store);
-        m_conflicts = matcher::TriggerMatcher::conflicts(rules);
-        m_clusters = matcher::TriggerMatcher::clusters(rules);
-        m_matcher = std::make_unique<matcher::TriggerMatcher>(std::move(rules),
-                                                              m_store.settings().effectiveTerminators());
-    }
-    const std::vector<matcher::Conflict>& conflicts() const override { return m_conflicts; }
-    const std::vector<matcher::ConflictCluster>& conflictClusters() const override { return m_clusters; }
-
-private:
-    const core::SnippetStore& m_store;
-    std::vector<matcher::Conflict> m_conflicts;
-    std::vector<matcher::ConflictCluster> m_clusters;
-    std::unique_ptr<matcher::TriggerMatcher> m_matcher;
-};
-
 // 10,000 snippets in 100 groups, in memory (the save never comes).
-struct Harness {
-    std::filesystem::path dir;
-    core::ManualClock clock;
-    core::ManualScheduler scheduler{clock};
-    std::unique_ptr<core::SnippetStore> store;
-    std::unique_ptr<core::FlightRecorder> recorder;
-    std::unique_ptr<MatcherLink> link;
-    std::unique_ptr<app::EditorModel> model;
+struct Harness : bench::BenchLibrary {
     std::vector<core::Uuid> groupIDs;
     std::vector<core::Uuid> snippetIDs;
 
     Harness()
+        : BenchLibrary("typlark-sheets-bench")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-sheets-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        dir = pattern;
-        store = std::make_unique<core::SnippetStore>(core::StoreLayout(dir), std::chrono::milliseconds(500), scheduler,
-                                                     clock);
-        recorder = std::make_unique<core::FlightRecorder>(core::StoreLayout(dir), 10'000'000, 3);
         std::mt19937 rng(11);
         for (int g = 0; g < 100; ++g) {
             core::SnippetGroup group;
@@ -101,14 +36,14 @@ struct Harness {
             for (int s = 0; s < 100; ++s) {
                 core::Snippet snippet;
                 snippet.id = core::Uuid::random();
-                snippet.label = text(rng, 12 + rng() % 20);
+                snippet.label = bench::text(rng, 12 + rng() % 20);
                 snippet.abbreviation = std::to_string(g);
                 snippet.abbreviation.insert(0, 1, 'a');
                 snippet.abbreviation.append("x").append(std::to_string(s));
-                snippet.content = text(rng, 50 + rng() % 951);
-                snippet.notes = text(rng, 40);
+                snippet.content = bench::text(rng, 50 + rng() % 951);
+                snippet.notes = bench::text(rng, 40);
                 for (int t = 0; t < 3; ++t) {
-                    snippet.tags.emplace_back(kWords[rng() % std::size(kWords)]);
+                    snippet.tags.emplace_back(bench::kWords[rng() % std::size(bench::kWords)]);
                 }
                 snippet.createdAt = clock.now();
                 snippet.modifiedAt = clock.now();
@@ -118,16 +53,7 @@ struct Harness {
             groupIDs.push_back(group.id);
             store->add(std::move(group));
         }
-        link = std::make_unique<MatcherLink>(*store);
-        link->rebuildMatcher();
-        model = std::make_unique<app::EditorModel>(
-            app::EditorModel::Dependencies{*store, *recorder, scheduler, clock, *link});
-    }
-    ~Harness()
-    {
-        model.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        attachModel(true);
     }
     app::SheetServices services() { return {*model, *store, *recorder, clock, *link}; }
 };
