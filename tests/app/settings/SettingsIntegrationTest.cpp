@@ -4,61 +4,25 @@
 // an update relaunch leaves behind.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
+#include "AppProcess.h"
+
 namespace {
 
-class CoreAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "app_settings_integration_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
-
-// Another process has no event to wait on here: poll with a deadline.
-template <typename Condition> bool eventually(Condition condition, int ms = 20'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return condition();
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
+using typlark::test::eventually;
+using typlark::test::readText;
 
 // The ids of the visible windows whose title matches exactly.
 QStringList windowsNamed(const QString& title)
@@ -76,12 +40,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env = typlark::test::throwAwayHome(home);
         env.insert("TYPLARK_STORE_ROOT", home.filePath("library"));
-        env.remove("TYPLARK_OPEN");
         env.remove("TYPLARK_SYNC_SELFTEST");
     }
     void TearDown() override
@@ -111,7 +71,7 @@ protected:
     {
         const QString root = env.contains("TYPLARK_STORE_ROOT") ? home.filePath("library")
                                                                 : home.filePath("data/Typlark");
-        return readFile(root + "/diagnostics/flight.jsonl");
+        return readText(root + "/diagnostics/flight.jsonl");
     }
 
     QTemporaryDir home;

@@ -4,7 +4,6 @@
 // clean quit on SIGTERM.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -16,58 +15,19 @@
 #include <csignal>
 #include <memory>
 
+#include "AppProcess.h"
+
 namespace {
 
-class CoreAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "app_shell_integration_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
-
-// Waiting for another process has no event to wait on here: poll with a
-// deadline.
-template <typename Condition> bool eventually(Condition condition, int ms = 20'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return condition();
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
+using typlark::test::eventually;
+using typlark::test::readText;
 
 class Shell : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.remove("TYPLARK_STORE_ROOT");
-        env.remove("TYPLARK_OPEN");
+        env = typlark::test::throwAwayHome(home);
         env.remove("TYPLARK_SYNC_SELFTEST");
     }
     void TearDown() override
@@ -109,16 +69,16 @@ TEST_F(Shell, StartsOnAFreshLibraryAndQuitsCleanlyOnSigterm)
     env.insert("TYPLARK_STORE_ROOT", root);
     QProcess& app = launch(env);
     const QString log = root + "/diagnostics/flight.jsonl";
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); })) << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
 
-    const QString text = readFile(log);
+    const QString text = readText(log);
     EXPECT_TRUE(text.contains("\"kind\":\"launch\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("seeded the sample library"));
     EXPECT_FALSE(QDir(root + "/groups").entryList({"*.json"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(root + "/settings.json"));
 
     quit(app);
-    const QStringList lines = readFile(log).trimmed().split('\n');
+    const QStringList lines = readText(log).trimmed().split('\n');
     EXPECT_TRUE(lines.last().contains("Typlark quit")) << lines.last().toStdString();
     EXPECT_FALSE(QDir(root + "/groups").entryList({"*.json"}, QDir::Files).isEmpty());
 }
@@ -130,14 +90,14 @@ TEST_F(Shell, ATerminalStartPrintsOnlyWarnings)
     env.remove("TYPLARK_VERBOSE");
     QProcess& app = launch(env);
     const QString log = root + "/diagnostics/flight.jsonl";
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"started: "); })) << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"started: "); })) << readText(log).toStdString();
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(20'000));
     const QString said = QString::fromUtf8(app.readAllStandardError());
     EXPECT_FALSE(said.contains("start:")) << said.toStdString();
     EXPECT_LT(said.count('\n'), 5) << said.toStdString();
     // The steps are in the flight log instead.
-    EXPECT_TRUE(readFile(log).contains("first window"));
+    EXPECT_TRUE(readText(log).contains("first window"));
 }
 
 // The lightness (0 … 1) of one pixel of a window, from a screenshot.
@@ -245,17 +205,17 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
         search.waitForFinished(10'000);
         return !search.readAllStandardOutput().trimmed().isEmpty();
     };
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("no tray on this desktop"); }, 60'000))
-        << readFile(log).toStdString();
-    ASSERT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); })) << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("no tray on this desktop"); }, 60'000))
+        << readText(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); })) << readText(log).toStdString();
 
     // Started again from the launcher: the editor comes forward.
-    const int shown = static_cast<int>(readFile(log).count("editor window shown"));
+    const int shown = static_cast<int>(readText(log).count("editor window shown"));
     QProcess& again = launch(env);
     ASSERT_TRUE(again.waitForFinished(20'000));
     EXPECT_EQ(again.exitCode(), 0);
-    EXPECT_TRUE(eventually([&] { return readFile(log).count("editor window shown") > shown; }))
-        << readFile(log).toStdString();
+    EXPECT_TRUE(eventually([&] { return readText(log).count("editor window shown") > shown; }))
+        << readText(log).toStdString();
     EXPECT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); }));
     quit(app);
     xvfb.terminate();
@@ -267,7 +227,7 @@ TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
     QProcess& first = launch(env);
     const QString log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";
     // The bus name is claimed before the library loads.
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); })) << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
 
     QProcessEnvironment second = env;
     second.insert("TYPLARK_OPEN", "editor");
@@ -276,7 +236,7 @@ TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
     EXPECT_EQ(copy.exitCode(), 0);
     // Same build: nothing is written.
     EXPECT_TRUE(copy.readAllStandardError().isEmpty());
-    EXPECT_TRUE(eventually([&] { return readFile(log).contains("editor window shown"); }));
+    EXPECT_TRUE(eventually([&] { return readText(log).contains("editor window shown"); }));
 
     // A link reaches the running copy the same way; a link never starts the bench.
     QProcess& link = launch(env, {"typlark://log"});
@@ -284,12 +244,12 @@ TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
     EXPECT_EQ(link.exitCode(), 0);
     QProcess& bench = launch(env, {"typlark://bench"});
     ASSERT_TRUE(bench.waitForFinished(20'000));
-    EXPECT_TRUE(eventually([&] { return readFile(log).contains("refused from a link: bench"); }));
-    EXPECT_TRUE(readFile(log).contains("expansion log shown"));
-    EXPECT_EQ(readFile(log).count(" launched\""), 1) << "the copies never started";
+    EXPECT_TRUE(eventually([&] { return readText(log).contains("refused from a link: bench"); }));
+    EXPECT_TRUE(readText(log).contains("expansion log shown"));
+    EXPECT_EQ(readText(log).count(" launched\""), 1) << "the copies never started";
 
     quit(first);
-    EXPECT_TRUE(readFile(log).trimmed().split('\n').last().contains("Typlark quit"));
+    EXPECT_TRUE(readText(log).trimmed().split('\n').last().contains("Typlark quit"));
 }
 
 TEST_F(Shell, AnUnreadableSettingsFileIsLeftAsItIs)
@@ -306,8 +266,8 @@ TEST_F(Shell, AnUnreadableSettingsFileIsLeftAsItIs)
     }
     QProcess& app = launch(env);
     const QString log = root + "/diagnostics/flight.jsonl";
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); })) << readFile(log).toStdString();
-    EXPECT_TRUE(readFile(log).contains("could not read settings.json")) << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
+    EXPECT_TRUE(readText(log).contains("could not read settings.json")) << readText(log).toStdString();
     // Saves are debounced: the file must outlast every start-up step and
     // the save that would follow them.
     QDeadlineTimer settled(10'000);
@@ -329,7 +289,7 @@ TEST_F(Shell, ASecondCopyOnTheSameLibraryFolderRefusesToRun)
     env.insert("TYPLARK_STORE_ROOT", root);
     QProcess& first = launch(env);
     const QString log = root + "/diagnostics/flight.jsonl";
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); }));
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); }));
     ASSERT_TRUE(QFile::link(root, home.filePath("linked")));
 
     for (const QString& spelling : {root + "/", home.filePath("linked"), root + "/groups/.."}) {
@@ -343,7 +303,7 @@ TEST_F(Shell, ASecondCopyOnTheSameLibraryFolderRefusesToRun)
         EXPECT_TRUE(said.contains("is in use by another Typlark (process " + QString::number(first.processId()) + ")"))
             << said.toStdString();
     }
-    EXPECT_EQ(readFile(log).count(" launched\""), 1) << "the copies never started";
+    EXPECT_EQ(readText(log).count(" launched\""), 1) << "the copies never started";
     quit(first);
 }
 
@@ -351,7 +311,7 @@ TEST_F(Shell, ARedirectedLibraryRunsBesideTheRunningCopy)
 {
     QProcess& first = launch(env);
     const QString log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"loaded "); }));
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); }));
 
     QProcessEnvironment other = env;
     const QString root = home.filePath("other");
@@ -359,9 +319,9 @@ TEST_F(Shell, ARedirectedLibraryRunsBesideTheRunningCopy)
     other.insert("TYPLARK_OPEN", "log");
     QProcess& beside = launch(other);
     const QString otherLog = root + "/diagnostics/flight.jsonl";
-    EXPECT_TRUE(eventually([&] { return readFile(otherLog).contains("expansion log shown"); }));
+    EXPECT_TRUE(eventually([&] { return readText(otherLog).contains("expansion log shown"); }));
     EXPECT_EQ(beside.state(), QProcess::Running);
-    EXPECT_FALSE(readFile(log).contains("expansion log shown"));
+    EXPECT_FALSE(readText(log).contains("expansion log shown"));
 
     quit(beside);
     quit(first);

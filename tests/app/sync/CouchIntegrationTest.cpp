@@ -4,11 +4,8 @@
 // test desktop.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <csignal>
 #include <filesystem>
@@ -18,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppProcess.h"
+#include "TwoLibraries.h"
 #include "core/StoreTempDir.h"
 #include "sync/PouchServer.h"
 #include "sync/couch/CouchServer.h"
@@ -28,128 +27,8 @@ using nlohmann::json;
 
 namespace {
 
-class CoreAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "app_couch_integration_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
-
-// Another process gives nothing to wait on here: poll with a deadline.
-template <typename Condition> bool eventually(Condition condition, int ms = 15'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return condition();
-}
-
-json readJson(const fs::path& file)
-{
-    const std::string text = typlark::test::readFile(file);
-    return json::parse(text, nullptr, false);
-}
-
-void writeJson(const fs::path& file, const json& value)
-{
-    const auto temp = file.parent_path() / (file.filename().string() + ".edit~");
-    typlark::test::writeFile(temp, value.dump(2));
-    fs::rename(temp, file);
-}
-
-// The texts of a group file's snippets, by abbreviation.
-std::map<std::string, std::string> texts(const fs::path& file)
-{
-    std::map<std::string, std::string> out;
-    const json doc = readJson(file);
-    if (!doc.is_object() || !doc.contains("payload")) {
-        return out;
-    }
-    for (const auto& s : doc["payload"]["snippets"]) {
-        out[s["abbreviation"].get<std::string>()] = s["content"].get<std::string>();
-    }
-    return out;
-}
-
-std::vector<std::string> jsonNames(const fs::path& folder)
-{
-    std::vector<std::string> out;
-    for (const auto& name : typlark::test::entries(folder)) {
-        if (name.ends_with(".json") && !name.starts_with('.')) {
-            out.push_back(name);
-        }
-    }
-    return out;
-}
-
-const std::string kWork = "7D3C1E52-0F4B-4C1D-9E0A-6B2F8A1C3D4E";
-const std::string kHome = "0A9B8C7D-6E5F-4A3B-8C1D-2E3F4A5B6C7D";
-
-json snippetJson(const std::string& id, const std::string& abbreviation, const std::string& content)
-{
-    return {{"id", id},
-            {"abbreviation", abbreviation},
-            {"content", content},
-            {"label", ""},
-            {"createdAt", "2025-03-01T10:00:00Z"},
-            {"modifiedAt", "2025-03-01T10:00:00Z"},
-            {"expansionCount", 0},
-            {"isRegex", false},
-            {"tags", json::array()},
-            {"notes", ""},
-            {"customPrefix", ""},
-            {"fields", json::array()}};
-}
-
-json groupJson(const std::string& id, const std::string& name, json snippets)
-{
-    return {{"payload",
-             {{"id", id},
-              {"name", name},
-              {"prefix", ""},
-              {"prefixMode", "global"},
-              {"order", 1},
-              {"timing", "delimiter"},
-              {"caseMode", "ignore"},
-              {"plainTextOnly", true},
-              {"excludedApps", json::array()},
-              {"createdAt", "2025-03-01T10:00:00Z"},
-              {"modifiedAt", "2025-03-01T10:00:00Z"},
-              {"readOnly", false},
-              {"snippets", std::move(snippets)}}},
-            {"schemaVersion", 1}};
-}
-
-// One computer: a library root and the process running on it.
-struct Computer {
-    fs::path root;
-    std::unique_ptr<QProcess> process;
-
-    fs::path groupFile(const std::string& id) const { return root / "groups" / (id + ".json"); }
-    std::string log() const { return typlark::test::readFile(root / "diagnostics" / "flight.jsonl"); }
-    int count(const std::string& text) const
-    {
-        const std::string all = log();
-        int n = 0;
-        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
-};
+using namespace typlark::app::sync::testing;
+using typlark::test::eventually;
 
 class CouchIntegration : public ::testing::Test {
 protected:

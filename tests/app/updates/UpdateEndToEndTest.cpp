@@ -5,17 +5,15 @@
 // ends in the failure texts and leaves the old copy working.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <memory>
 
+#include "AppProcess.h"
 #include "ArchiveMaker.h"
 #include "LoopbackServer.h"
 
@@ -23,34 +21,7 @@ using namespace typlark::app::updates::testing;
 
 namespace {
 
-class CoreAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "app_updates_end_to_end";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
-
-// Another process gives no event to wait on: poll with a deadline.
-template <typename Condition> bool eventually(Condition condition, int ms = 30'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return condition();
-}
+using typlark::test::eventually;
 
 QByteArray readFile(const QString& path)
 {
@@ -76,12 +47,7 @@ protected:
         binary = readFile(QStringLiteral(TYPLARK_EXECUTABLE));
         ASSERT_FALSE(binary.isEmpty());
         writeCopy(app, "100");
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.remove("TYPLARK_STORE_ROOT");
-        env.remove("TYPLARK_OPEN");
+        env = typlark::test::throwAwayHome(home);
         env.insert("TYPLARK_UPDATE_TEST_FEED", QString::fromStdString(server.url("/appcast.xml")));
         env.insert("TYPLARK_UPDATE_TEST_PUBLIC_KEY", QString::fromStdString(keys.publicKey));
         log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";

@@ -4,58 +4,22 @@
 // was closed the next start opens no welcome.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
 
+#include "AppProcess.h"
+
 namespace {
 
-class CoreAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "app_welcome_end_to_end";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
-
-// Another process gives no event to wait on: poll with a deadline.
-template <typename Condition> bool eventually(Condition condition, int ms = 30'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(100);
-    }
-    return condition();
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
+using typlark::test::eventually;
+using typlark::test::readText;
 
 QString run(const QString& program, const QStringList& arguments)
 {
@@ -119,7 +83,7 @@ QString groupFiles(const QString& root)
 {
     QString all;
     for (const QString& name : QDir(root + "/groups").entryList({"*.json"}, QDir::Files)) {
-        all += readFile(root + "/groups/" + name);
+        all += readText(root + "/groups/" + name);
     }
     return all;
 }
@@ -129,12 +93,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.remove("TYPLARK_STORE_ROOT");
-        env.remove("TYPLARK_OPEN");
+        env = typlark::test::throwAwayHome(home);
         env.remove("TYPLARK_MOVE_TEST");
         root = home.filePath("data") + "/Typlark";
         log = root + "/diagnostics/flight.jsonl";
@@ -178,7 +137,7 @@ protected:
         run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
     }
-    QString settings() const { return readFile(root + "/settings.json"); }
+    QString settings() const { return readText(root + "/settings.json"); }
 
     QTemporaryDir home;
     QProcessEnvironment env;
@@ -192,9 +151,9 @@ TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
     QProcess& first = launch(env);
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
-        << readFile(log).toStdString();
-    EXPECT_TRUE(readFile(log).contains("seeded the sample library"));
-    EXPECT_TRUE(readFile(log).contains("welcome window shown"));
+        << readText(log).toStdString();
+    EXPECT_TRUE(readText(log).contains("seeded the sample library"));
+    EXPECT_TRUE(readText(log).contains("welcome window shown"));
 
     // The samples step, by its open word; the step is saved.
     request("welcome:samples");
@@ -203,7 +162,7 @@ TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
 
     // Started again it reopens there: Continue (Return) moves on to the last step.
     QProcess& second = launch(env);
-    ASSERT_TRUE(eventually([&] { return readFile(log).count("welcome window shown") >= 3; }));
+    ASSERT_TRUE(eventually([&] { return readText(log).count("welcome window shown") >= 3; }));
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }));
     press(window, "Return");
     ASSERT_TRUE(eventually([&] { return settings().contains("\"welcomeStep\": 4"); })) << settings().toStdString();
@@ -212,17 +171,17 @@ TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
     press(window, "Escape");
     ASSERT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }))
         << settings().toStdString();
-    EXPECT_TRUE(readFile(log).contains("welcome window seen"));
+    EXPECT_TRUE(readText(log).contains("welcome window seen"));
     quit(second);
 
     // The next start opens no welcome: by the time a forwarded request is
     // answered, the start-up has passed its first window.
-    const int shown = static_cast<int>(readFile(log).count("welcome window shown"));
+    const int shown = static_cast<int>(readText(log).count("welcome window shown"));
     QProcess& third = launch(env);
-    ASSERT_TRUE(eventually([&] { return readFile(log).count(" launched\"") >= 3; }));
+    ASSERT_TRUE(eventually([&] { return readText(log).count(" launched\"") >= 3; }));
     request("editor");
-    ASSERT_TRUE(eventually([&] { return readFile(log).count("editor window shown") >= 1; }));
-    EXPECT_EQ(readFile(log).count("welcome window shown"), shown);
+    ASSERT_TRUE(eventually([&] { return readText(log).count("editor window shown") >= 1; }));
+    EXPECT_EQ(readText(log).count("welcome window shown"), shown);
     EXPECT_TRUE(windowNamed("Welcome to Typlark").isEmpty());
     quit(third);
 }
@@ -245,9 +204,9 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     QProcess& app = launch(env);
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
-        << readFile(log).toStdString();
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("keystroke tap created"); }))
-        << readFile(log).toStdString();
+        << readText(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("keystroke tap created"); }))
+        << readText(log).toStdString();
 
     // Try It: the "sig" example, then Tab, in Typlark's own field.
     request("welcome:tryit");
@@ -270,21 +229,21 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     if (showing(QStringLiteral("Try It in a Text Editor"))) {
         ASSERT_TRUE(pressed(QStringLiteral("Try It in a Text Editor")));
         ASSERT_TRUE(eventually([&] { return QFile::exists(scratch + ".opened"); }));
-        EXPECT_TRUE(readFile(scratch + ".opened").endsWith("/Try Typlark.txt"));
-        EXPECT_TRUE(readFile(log).contains("welcome: opened a text editor to try an expansion"));
+        EXPECT_TRUE(readText(scratch + ".opened").endsWith("/Try Typlark.txt"));
+        EXPECT_TRUE(readText(log).contains("welcome: opened a text editor to try an expansion"));
         QString page;
         ASSERT_TRUE(eventually([&] { return !(page = windowNamed("Try Typlark.txt")).isEmpty(); }));
         run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), page});
         ASSERT_TRUE(eventually([&] { return QFile::exists(scratch + ".focus"); }));
         run(QStringLiteral("xdotool"),
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(";sig")});
-        ASSERT_TRUE(eventually([&] { return readFile(scratch) == ";sig"; })) << readFile(scratch).toStdString();
+        ASSERT_TRUE(eventually([&] { return readText(scratch) == ";sig"; })) << readText(scratch).toStdString();
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-        EXPECT_TRUE(eventually([&] { return readFile(scratch).startsWith("Best,"); }))
-            << readFile(scratch).toStdString() << readFile(log).toStdString();
+        EXPECT_TRUE(eventually([&] { return readText(scratch).startsWith("Best,"); }))
+            << readText(scratch).toStdString() << readText(log).toStdString();
     } else {
         ADD_FAILURE() << "the worked note offers no text editor; the permissions on this desktop:\n"
-                      << readFile(log).toStdString();
+                      << readText(log).toStdString();
     }
 
     // Samples: Delete on the first row (sig) and Undo.
@@ -324,7 +283,7 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     // Make My First Snippet: the welcome closes, the editor starts a new snippet.
     ASSERT_TRUE(pressed(QStringLiteral("Make My First Snippet")));
     ASSERT_TRUE(eventually([&] { return windowNamed("Welcome to Typlark").isEmpty(); }));
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("new snippet"); }));
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("new snippet"); }));
     EXPECT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }));
     // The editor window shows the new snippet with its Label field focused.
     QString editor;
