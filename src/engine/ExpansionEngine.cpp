@@ -195,6 +195,7 @@ std::size_t std::hash<typlark::engine::ExpansionRequest>::operator()(
     typlark::engine::combine(seed, request.text);
     typlark::engine::combine(seed, request.trailing);
     typlark::engine::combine(seed, request.targetAppID);
+    typlark::engine::combine(seed, request.targetIsTerminal);
     typlark::engine::combine(seed, request.caretOffsetFromEnd);
     typlark::engine::combine(seed, request.richText);
     return seed;

@@ -34,6 +34,9 @@ struct ExpansionRequest {
     int caretOffsetFromEnd = 0;
     // Rich-text (RTF) form of the text; only the pasteboard engine can use it.
     std::optional<std::string> richText;
+    // The receiving application is a terminal emulator, known by what it is
+    // (its desktop entry, its window class) whatever its id.
+    bool targetIsTerminal = false;
 
     std::size_t charactersToDelete() const;
     // `text` followed by `trailing`.

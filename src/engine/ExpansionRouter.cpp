@@ -79,7 +79,7 @@ void ExpansionRouter::expand(const ExpansionRequest& request, const InjectionPol
         run->order = {Strategy::pasteboard};
     } else {
         const auto length = static_cast<int>(core::unicode::graphemeCount(request.inserted()));
-        run->order = policy.order(request.targetAppID, length);
+        run->order = policy.order(request.targetAppID, length, request.targetIsTerminal);
     }
     next(run);
 }

@@ -5,10 +5,13 @@
 
 namespace typlark::engine {
 
-std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& appID, int length) const
+std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& appID, int length, bool terminal) const
 {
     using enum Strategy;
     const bool isShort = length < pasteboardThreshold;
+    if (!appID && terminal) {
+        return {keyEvents, pasteboard, accessibility};
+    }
     if (!appID) {
         return isShort ? std::vector{accessibility, keyEvents, pasteboard}
                        : std::vector{accessibility, pasteboard, keyEvents};
@@ -21,6 +24,9 @@ std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& a
             }
         }
         return out;
+    }
+    if (terminal || isTerminal(appID)) {
+        return {keyEvents, pasteboard, accessibility};
     }
     if (keyEventsFirst.contains(*appID)) {
         return isShort ? std::vector{keyEvents, accessibility, pasteboard}
@@ -75,7 +81,9 @@ const std::set<std::string>& InjectionPolicy::defaultKeyEventsFirst()
     return ids;
 }
 
-bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
+namespace {
+
+const std::set<std::string>& clipboardPastingTerminals()
 {
     static const std::set<std::string> terminals{
         "org.gnome.Terminal",
@@ -83,8 +91,6 @@ bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
         "org.gnome.Ptyxis",
         "org.kde.konsole",
         "org.kde.yakuake",
-        "xterm",
-        "uxterm",
         "kitty",
         "Alacritty",
         "alacritty",
@@ -96,8 +102,6 @@ bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
         "terminator",
         "com.gexperts.Tilix",
         "tilix",
-        "rxvt-unicode",
-        "urxvt",
         "st",
         "foot",
         "io.elementary.terminal",
@@ -108,7 +112,23 @@ bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
         "sakura",
         "terminology",
     };
-    return appID && terminals.contains(*appID);
+    return terminals;
+}
+
+} // namespace
+
+bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
+{
+    // These paste only the primary selection (middle click, Shift+Insert).
+    static const std::set<std::string> withoutClipboardPaste{
+        "xterm", "uxterm", "debian-xterm", "debian-uxterm", "rxvt-unicode", "urxvt", "rxvt",
+    };
+    return appID && (withoutClipboardPaste.contains(*appID) || clipboardPastingTerminals().contains(*appID));
+}
+
+bool InjectionPolicy::terminalPastesClipboard(const std::optional<std::string>& appID)
+{
+    return appID && clipboardPastingTerminals().contains(*appID);
 }
 
 bool InjectionPolicy::isChromiumShell(const std::optional<std::filesystem::path>& appFolder)

@@ -21,14 +21,19 @@ struct InjectionPolicy {
     // Applications that take key events before accessibility.
     std::set<std::string> keyEventsFirst;
 
-    std::vector<Strategy> order(const std::optional<std::string>& appID, int length) const;
+    // A terminal (`terminal`, or an id `isTerminal` knows) takes key events
+    // first at any length: many have no key that pastes the clipboard.
+    std::vector<Strategy> order(const std::optional<std::string>& appID, int length, bool terminal = false) const;
 
     // Browsers, Electron chat, note, design and editor applications,
     // terminals and JetBrains IDEs, by their Linux application ids. Their
     // accessibility trees accept edits they then ignore.
     static const std::set<std::string>& defaultKeyEventsFirst();
-    // Terminal emulators paste with Ctrl+Shift+V rather than Ctrl+V.
+    // Terminal emulators known by their application id.
     static bool isTerminal(const std::optional<std::string>& appID);
+    // Terminals that paste the clipboard with Ctrl+Shift+V. Other terminals
+    // (xterm, rxvt) have no key for it: a paste chord would reach the shell.
+    static bool terminalPastesClipboard(const std::optional<std::string>& appID);
     // Whether the application in this folder (the folder of its executable)
     // is built on Electron or the Chromium Embedded Framework.
     static bool isChromiumShell(const std::optional<std::filesystem::path>& appFolder);

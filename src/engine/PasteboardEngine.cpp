@@ -13,6 +13,7 @@ struct PasteboardEngine::Paste {
     platform::ClipboardContents saved;
     std::shared_ptr<platform::LazyStringProvider> provider;
     std::uint64_t changeCount = 0;
+    std::string typedText;
     std::unique_ptr<KeyPoster> poster;
     int caretBack = 0;
     OutcomeHandler done;
@@ -41,11 +42,18 @@ PasteboardEngine::~PasteboardEngine()
 
 void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler done)
 {
+    const bool terminal = request.targetIsTerminal || InjectionPolicy::isTerminal(request.targetAppID);
+    if (terminal && !InjectionPolicy::terminalPastesClipboard(request.targetAppID)) {
+        // Its paste chord would reach the shell as a control character.
+        done(ExpansionOutcome::unsupported("this terminal has no key that pastes the clipboard"));
+        return;
+    }
     auto paste = std::make_shared<Paste>();
     paste->start = EngineClock::now(m_clock);
     paste->saved = m_clipboard.contents();
     paste->provider = std::make_shared<platform::LazyStringProvider>(request.inserted());
     paste->caretBack = request.caretBack();
+    paste->typedText = request.typedText;
     paste->done = std::move(done);
 
     m_clipboard.writeLazy(paste->provider, request.richText);
@@ -56,7 +64,7 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
     // Clipboard managers copy a new clipboard at once; only a read asked for
     // after the chord is the paste.
     const auto beforeChord = m_injector.inputTime();
-    paste->poster->paste(InjectionPolicy::isTerminal(request.targetAppID));
+    paste->poster->paste(terminal);
     paste->provider->arm(beforeChord);
 
     paste->deadline = EngineClock::now(m_clock)
@@ -68,8 +76,7 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
 void PasteboardEngine::check(const std::shared_ptr<Paste>& paste)
 {
     if (EngineClock::now(m_clock) >= paste->deadline) {
-        finish(paste, true,
-               ExpansionOutcome::failed("paste not consumed within " + std::to_string(m_timeoutMs) + " ms"));
+        notConsumed(paste);
         return;
     }
     if (paste->provider->consumed()) {
@@ -98,6 +105,22 @@ void PasteboardEngine::finish(const std::shared_ptr<Paste>& paste, bool restore,
     // consumed paste.
     auto done = std::move(paste->done);
     done(std::move(outcome));
+}
+
+void PasteboardEngine::notConsumed(const std::shared_ptr<Paste>& paste)
+{
+    // The abbreviation is gone and nothing came in its place: the user must
+    // never end up with less than they typed. Type it back and let the next
+    // engine try (key events type the text).
+    if (m_clipboard.changeCount() == paste->changeCount) {
+        m_clipboard.write(paste->saved);
+    }
+    paste->poster->type(paste->typedText, typeBackChunk);
+    paste->poster.reset();
+    m_waiting.erase(paste);
+    auto done = std::move(paste->done);
+    done(ExpansionOutcome::unsupported("paste not consumed within " + std::to_string(m_timeoutMs)
+                                       + " ms; the abbreviation was typed back"));
 }
 
 void PasteboardEngine::undo(const UndoRecord& record, OutcomeHandler done)

@@ -16,8 +16,10 @@ namespace typlark::engine {
 // Inserts by pasting: offers the text on the clipboard lazily, deletes the
 // typed text, sends the paste chord, waits (through the scheduler, so the
 // GUI thread keeps serving the clipboard) until the receiving application
-// has read the text, then puts the user's clipboard back. Undo is done with
-// key events.
+// has read the text, then puts the user's clipboard back. A paste nobody
+// reads in time types the abbreviation back and leaves the text to the next
+// engine; a terminal with no clipboard paste key is not tried. Undo is done
+// with key events.
 class PasteboardEngine final : public ExpansionEngine {
 public:
     PasteboardEngine(platform::Clipboard& clipboard, platform::KeyInjector& injector, const core::Clock& clock,
@@ -35,11 +37,14 @@ public:
     static constexpr int checkIntervalMs = 5;
     // After the read, before the restore: lets the reader finish.
     static constexpr int settleMs = 30;
+    // Characters per typed chunk when the abbreviation is typed back.
+    static constexpr int typeBackChunk = 20;
 
 private:
     struct Paste;
     void check(const std::shared_ptr<Paste>& paste);
     void finish(const std::shared_ptr<Paste>& paste, bool restore, ExpansionOutcome outcome);
+    void notConsumed(const std::shared_ptr<Paste>& paste);
 
     platform::Clipboard& m_clipboard;
     platform::KeyInjector& m_injector;

@@ -17,6 +17,8 @@ struct AppIdentity {
     std::string executable;
     std::string wmClass;
     std::string title;
+    // A terminal emulator (by its desktop entry's category or its WM_CLASS).
+    bool terminal = false;
 
     bool operator==(const AppIdentity&) const = default;
 };

@@ -127,6 +127,7 @@ TEST(InjectionPolicyTest, OrderTable)
         std::optional<std::string> app;
         int length;
         std::vector<Strategy> order;
+        bool terminal = false;
     };
     const std::vector<Case> cases{
         {std::nullopt, 399, {accessibility, keyEvents, pasteboard}},
@@ -140,9 +141,15 @@ TEST(InjectionPolicyTest, OrderTable)
         {"org.gnome.TextEditor", 5000, {keyEvents, accessibility, pasteboard}},
         {"firefox", 10, {pasteboard, accessibility, keyEvents}},
         {"gedit", 5000, {accessibility, keyEvents, pasteboard}},
+        // Terminals type at any length: many have no clipboard paste key.
+        {"debian-xterm", 5000, {keyEvents, pasteboard, accessibility}},
+        {"org.gnome.Terminal", 400, {keyEvents, pasteboard, accessibility}},
+        {"org.example.Term", 5000, {keyEvents, pasteboard, accessibility}, true},
+        {std::nullopt, 5000, {keyEvents, pasteboard, accessibility}, true},
+        {"firefox", 5000, {pasteboard, accessibility, keyEvents}, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(policy.order(c.app, c.length), c.order) << c.app.value_or("<none>") << " " << c.length;
+        EXPECT_EQ(policy.order(c.app, c.length, c.terminal), c.order) << c.app.value_or("<none>") << " " << c.length;
     }
 }
 
@@ -154,6 +161,9 @@ TEST(InjectionPolicyTest, DefaultKeyEventsFirstNamesLinuxApplications)
     }
     EXPECT_FALSE(ids.contains("org.gnome.TextEditor"));
     EXPECT_TRUE(InjectionPolicy::isTerminal(std::string("xterm")));
+    EXPECT_TRUE(InjectionPolicy::isTerminal(std::string("debian-uxterm")));
+    EXPECT_FALSE(InjectionPolicy::terminalPastesClipboard(std::string("debian-xterm")));
+    EXPECT_TRUE(InjectionPolicy::terminalPastesClipboard(std::string("org.kde.konsole")));
     EXPECT_FALSE(InjectionPolicy::isTerminal(std::string("code")));
     EXPECT_FALSE(InjectionPolicy::isTerminal(std::nullopt));
 }
@@ -348,4 +358,32 @@ TEST(RouterFactoryTest, StandardHoldsAllThreeWithTheGivenAccessibilityEngine)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->strategy, "AXReplace");
     EXPECT_FALSE(ExpansionRouter::standard(environment, nullptr)->hasEngine(accessibility));
+}
+
+// A long text in an application that never reads the paste: the user keeps
+// what they typed until the key events engine types the text in its place.
+TEST(RouterFactoryTest, APasteNobodyReadsEndsTypedByKeyEvents)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    platform::FakeKeyInjector keys;
+    platform::FakeClipboard clipboard;
+    auto router = ExpansionRouter::standard({keys, clipboard, clock, scheduler}, nullptr);
+    std::optional<ExpansionResult> result;
+    const std::string text(400, 'x');
+    router->expand({"ab", text, "", std::nullopt, 0, std::nullopt}, {{}, 400, {}},
+                   [&](ExpansionResult r) { result = r; });
+    EXPECT_FALSE(result) << "waiting for the paste to be read";
+    scheduler.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->strategy, "KeyEvents");
+    EXPECT_TRUE(result->succeeded());
+    EXPECT_EQ(result->reason(), "Pasteboard: paste not consumed within 1500 ms; the abbreviation was typed back");
+    std::string typed;
+    for (const auto& line : keys.script()) {
+        if (line.starts_with("text:")) {
+            typed += line.substr(5);
+        }
+    }
+    EXPECT_EQ(typed, "ab" + text) << "the abbreviation came back before the text went in";
 }

@@ -44,6 +44,12 @@ struct PasteFixture : ::testing::Test {
         engine.expand(request, [this](ExpansionOutcome o) { outcome = o; });
     }
 
+    static ExpansionOutcome notConsumed(int timeoutMs)
+    {
+        return ExpansionOutcome::unsupported("paste not consumed within " + std::to_string(timeoutMs)
+                                             + " ms; the abbreviation was typed back");
+    }
+
     static ExpansionRequest request(std::string text, int caretOffset = 0)
     {
         return {";ab", std::move(text), "", std::nullopt, caretOffset, std::nullopt};
@@ -94,7 +100,7 @@ TEST_F(PasteFixture, ClipboardManagerReadBeforeTheChordIsNotThePaste)
     EXPECT_FALSE(outcome);
     scheduler.advance(std::chrono::milliseconds(60));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome, ExpansionOutcome::failed("paste not consumed within 200 ms"));
+    EXPECT_EQ(outcome, notConsumed(200));
     EXPECT_EQ(clipboard.contents(), userClipboard);
 }
 
@@ -127,7 +133,9 @@ TEST_F(PasteFixture, ManagerReadServedAfterTheChordButAskedBeforeItIsNotThePaste
     EXPECT_EQ(clipboard.contents(), userClipboard);
 }
 
-TEST_F(PasteFixture, NeverReadTimesOutAndRestores)
+// Nobody read the paste: the user never ends up with less than they typed.
+// The abbreviation is typed back and the next engine may try.
+TEST_F(PasteFixture, NeverReadTypesTheAbbreviationBackAndRestores)
 {
     clipboard.write(userClipboard);
     PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 1000);
@@ -135,18 +143,19 @@ TEST_F(PasteFixture, NeverReadTimesOutAndRestores)
     scheduler.advance(std::chrono::milliseconds(1499));
     EXPECT_FALSE(outcome);
     scheduler.advance(std::chrono::milliseconds(10));
-    EXPECT_EQ(outcome, ExpansionOutcome::failed("paste not consumed within 1500 ms"));
+    EXPECT_EQ(outcome, notConsumed(1500));
     EXPECT_EQ(clipboard.contents(), userClipboard);
-    EXPECT_EQ(keys.script().back(), "Left");
+    EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Ctrl+v", "text:;ab"))
+        << "no caret move for text that never came";
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
-TEST_F(PasteFixture, ZeroTimeoutFailsAtTheFirstCheck)
+TEST_F(PasteFixture, ZeroTimeoutGivesUpAtTheFirstCheck)
 {
     clipboard.write(userClipboard);
     PasteboardEngine engine(clipboard, keys, clock, scheduler, 0, 0);
     expand(engine, request("abc"));
-    EXPECT_EQ(outcome, ExpansionOutcome::failed("paste not consumed within 0 ms"));
+    EXPECT_EQ(outcome, notConsumed(0));
     EXPECT_EQ(clipboard.contents(), userClipboard);
 }
 
@@ -208,6 +217,28 @@ TEST_F(PasteFixture, TerminalsPasteWithShift)
     expand(engine, toTerminal);
     scheduler.advance(std::chrono::milliseconds(100));
     EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Ctrl+Shift+v"));
+}
+
+// xterm and rxvt have no key that pastes the clipboard: a chord would reach
+// the shell as a control character. Known by id or by what the platform
+// says the window is.
+TEST_F(PasteFixture, TerminalsWithoutAClipboardPasteKeyAreNotTried)
+{
+    clipboard.write(userClipboard);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    for (const auto& [id, terminal] : std::vector<std::pair<std::optional<std::string>, bool>>{
+             {"debian-xterm", false}, {"urxvt", false}, {"org.example.Term", true}, {std::nullopt, true}}) {
+        outcome.reset();
+        auto toTerminal = request("ls -la");
+        toTerminal.targetAppID = id;
+        toTerminal.targetIsTerminal = terminal;
+        expand(engine, toTerminal);
+        EXPECT_EQ(outcome, ExpansionOutcome::unsupported("this terminal has no key that pastes the clipboard"))
+            << id.value_or("<none>");
+    }
+    EXPECT_TRUE(keys.script().empty());
+    EXPECT_EQ(clipboard.contents(), userClipboard);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
 TEST_F(PasteFixture, EveryExpansionIsAnsweredEvenWhenTheyOverlap)

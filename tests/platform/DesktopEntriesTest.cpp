@@ -74,6 +74,45 @@ TEST_F(EntriesFixture, NewEntriesAreSeen)
     EXPECT_EQ(entries.applicationId({"", "zed", "Zed"}), "dev.zed.Zed");
 }
 
+// Terminals are known by what they are: Debian's xterm entry is called
+// "debian-xterm", so a list of ids alone does not find it.
+TEST_F(EntriesFixture, TerminalsByCategoryOrWindowClass)
+{
+    write(system / "debian-xterm.desktop",
+          "[Desktop Entry]\nName=XTerm\nCategories=System;TerminalEmulator;\nStartupWMClass=XTerm\n");
+    write(system / "org.example.Shell.desktop", "[Desktop Entry]\nCategories = GTK;TerminalEmulator\n");
+    // The category outside the main group, or as part of a longer word, does not count.
+    write(
+        system / "notes.desktop",
+        "[Desktop Entry]\nCategories=Office;TerminalEmulatorish;\n[Desktop Action t]\nCategories=TerminalEmulator;\n");
+    // The user's own entry without the category overrides a system one.
+    write(system / "retro.desktop", "[Desktop Entry]\nCategories=TerminalEmulator;\n");
+    write(user / "retro.desktop", "[Desktop Entry]\nCategories=Game;\n");
+    DesktopEntries entries({user, system});
+    struct Case {
+        WindowClassFacts facts;
+        bool terminal;
+    };
+    const std::vector<Case> cases{
+        {{"", "xterm", "XTerm"}, true},
+        {{"", "uxterm", "UXTerm"}, true},
+        {{"", "shell", "Shell"}, false},
+        {{"org.example.Shell", "", ""}, true},
+        // No desktop entry: known by WM_CLASS.
+        {{"", "urxvt", "URxvt"}, true},
+        {{"", "kitty", "kitty"}, true},
+        {{"", "notes", "Notes"}, false},
+        {{"", "retro", "Retro"}, false},
+        {{"", "code", "Code"}, false},
+        {{"", "", ""}, false},
+    };
+    for (const auto& c : cases) {
+        const auto id = entries.applicationId(c.facts);
+        EXPECT_EQ(entries.isTerminal(c.facts, id), c.terminal) << c.facts.className << " " << c.facts.gtkApplicationId;
+    }
+    EXPECT_EQ(entries.applicationId({"", "xterm", "XTerm"}), "debian-xterm");
+}
+
 TEST(DesktopEntriesDirsTest, FollowTheXdgVariables)
 {
     ::setenv("XDG_DATA_HOME", "/h/data", 1);

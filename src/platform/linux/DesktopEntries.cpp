@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 namespace typlark::platform {
 
@@ -30,9 +32,28 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-// StartupWMClass of the [Desktop Entry] group, if any.
-std::optional<std::string> startupWmClass(const fs::path& file)
+// What the [Desktop Entry] group says that we use.
+struct EntryFacts {
+    std::string startupWmClass;
+    bool terminal = false;
+};
+
+// The value of `key` on this line ("Key=value", spaces around "=" allowed).
+std::optional<std::string> valueOf(const std::string& line, std::string_view key)
 {
+    if (line.rfind(key, 0) != 0) {
+        return std::nullopt;
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string::npos || !trimmed(line.substr(key.size(), equals - key.size())).empty()) {
+        return std::nullopt;
+    }
+    return trimmed(line.substr(equals + 1));
+}
+
+EntryFacts readEntry(const fs::path& file)
+{
+    EntryFacts facts;
     std::ifstream in(file);
     std::string line;
     bool inMainGroup = false;
@@ -46,14 +67,67 @@ std::optional<std::string> startupWmClass(const fs::path& file)
             inMainGroup = line == "[Desktop Entry]";
             continue;
         }
-        if (inMainGroup && line.rfind("StartupWMClass", 0) == 0) {
-            const auto equals = line.find('=');
-            if (equals != std::string::npos && trimmed(line.substr(14, equals - 14)).empty()) {
-                return trimmed(line.substr(equals + 1));
+        if (!inMainGroup) {
+            continue;
+        }
+        if (const auto wmClass = valueOf(line, "StartupWMClass")) {
+            facts.startupWmClass = *wmClass;
+        } else if (const auto categories = valueOf(line, "Categories")) {
+            std::stringstream list(*categories);
+            std::string category;
+            while (std::getline(list, category, ';')) {
+                facts.terminal = facts.terminal || trimmed(category) == "TerminalEmulator";
             }
         }
     }
-    return std::nullopt;
+    return facts;
+}
+
+// WM_CLASS halves (lower-cased) of terminals, for those run without a
+// desktop entry of their own.
+const std::set<std::string>& terminalClasses()
+{
+    static const std::set<std::string> classes{
+        "xterm",
+        "uxterm",
+        "rxvt",
+        "urxvt",
+        "urxvt-unicode",
+        "rxvt-unicode",
+        "st",
+        "st-256color",
+        "kitty",
+        "alacritty",
+        "foot",
+        "footclient",
+        "wezterm",
+        "org.wezfurlong.wezterm",
+        "ghostty",
+        "com.mitchellh.ghostty",
+        "gnome-terminal",
+        "gnome-terminal-server",
+        "konsole",
+        "yakuake",
+        "xfce4-terminal",
+        "terminator",
+        "tilix",
+        "lxterminal",
+        "mate-terminal",
+        "qterminal",
+        "guake",
+        "sakura",
+        "terminology",
+        "tilda",
+        "eterm",
+        "aterm",
+        "kgx",
+        "ptyxis",
+        "warp",
+        "cool-retro-term",
+        "contour",
+        "blackbox",
+    };
+    return classes;
 }
 
 fs::file_time_type stamp(const fs::path& directory)
@@ -95,6 +169,7 @@ void DesktopEntries::reload()
 {
     m_byWmClass.clear();
     m_byId.clear();
+    m_terminals.clear();
     m_stamps.clear();
     for (const auto& directory : m_directories) {
         m_stamps.push_back(stamp(directory));
@@ -118,8 +193,14 @@ void DesktopEntries::reload()
             relative.resize(relative.size() - std::string(".desktop").size());
             std::replace(relative.begin(), relative.end(), '/', '-');
             m_byId[lower(relative)] = relative;
-            if (const auto wmClass = startupWmClass(entry.path()); wmClass && !wmClass->empty()) {
-                m_byWmClass[lower(*wmClass)] = relative;
+            const auto facts = readEntry(entry.path());
+            if (!facts.startupWmClass.empty()) {
+                m_byWmClass[lower(facts.startupWmClass)] = relative;
+            }
+            if (facts.terminal) {
+                m_terminals.insert(lower(relative));
+            } else {
+                m_terminals.erase(lower(relative));
             }
         }
     }
@@ -157,6 +238,20 @@ std::string DesktopEntries::applicationId(const WindowClassFacts& facts)
         }
     }
     return lower(facts.className.empty() ? facts.instance : facts.className);
+}
+
+bool DesktopEntries::isTerminal(const WindowClassFacts& facts, const std::string& applicationId)
+{
+    for (const auto& name : {facts.className, facts.instance}) {
+        if (!name.empty() && terminalClasses().contains(lower(name))) {
+            return true;
+        }
+    }
+    if (applicationId.empty()) {
+        return false;
+    }
+    reloadIfChanged();
+    return m_terminals.contains(lower(applicationId));
 }
 
 } // namespace typlark::platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ public:
     // else the lower-cased class. Empty when the window says nothing.
     std::string applicationId(const WindowClassFacts& facts);
 
+    // Whether the window is a terminal emulator's: the desktop entry of
+    // `applicationId` lists the TerminalEmulator category, or the window's
+    // WM_CLASS is a known terminal's. Terminals take typed text; many have
+    // no clipboard paste key at all (xterm's entry is `debian-xterm` on
+    // Debian, so an id list alone misses it).
+    bool isTerminal(const WindowClassFacts& facts, const std::string& applicationId);
+
     // Re-reads the folders (also done when one of them changed).
     void reload();
 
@@ -45,6 +53,8 @@ private:
     // Lower-cased StartupWMClass -> id, lower-cased id -> id.
     std::map<std::string, std::string> m_byWmClass;
     std::map<std::string, std::string> m_byId;
+    // Lower-cased ids of the entries in the TerminalEmulator category.
+    std::set<std::string> m_terminals;
     bool m_loaded = false;
 };
 

@@ -164,6 +164,7 @@ std::optional<AppIdentity> X11ActiveApp::frontmost()
     facts.gtkApplicationId = readString(display, window, c.gtkApplicationId, c.utf8String);
     app.wmClass = facts.className;
     app.id = m_entries.applicationId(facts);
+    app.terminal = m_entries.isTerminal(facts, app.id);
     app.title = readString(display, window, c.netWmName, c.utf8String);
     if (app.title.empty()) {
         app.title = readString(display, window, XA_WM_NAME, XA_STRING);
