@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "matcher/Match.h"
 
@@ -26,6 +28,12 @@ public:
     virtual void reset() = 0;
     // The near miss found by the most recent feed.
     virtual std::optional<NearMiss> nearMiss() const { return std::nullopt; }
+    // The characters typed since the last reset, oldest first.
+    virtual std::vector<std::string> typed() const { return {}; }
+    // Takes over what a matcher this one replaces had typed, without
+    // matching on it: a rebuilt matcher must not forget the abbreviation
+    // the user is in the middle of.
+    virtual void takeOver(const std::vector<std::string>& typed) { (void)typed; }
 
 protected:
     Matcher() = default;

@@ -202,6 +202,30 @@ void TriggerMatcher::append(std::string_view character, std::uint32_t exact, std
     slot->folded = folded;
 }
 
+std::vector<std::string> TriggerMatcher::typed() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_count);
+    for (std::size_t i = 0; i < m_count; ++i) {
+        out.push_back(at(i).text);
+    }
+    return out;
+}
+
+void TriggerMatcher::takeOver(const std::vector<std::string>& typed)
+{
+    reset();
+    // The keys are this matcher's own: the other one numbered characters
+    // by its own triggers.
+    const detail::CharacterKeys& keys = m_tables->keys;
+    for (const auto& character : typed) {
+        if (character.empty() || !detail::isValidUtf8(character)) {
+            continue;
+        }
+        append(character, keys.exactKey(character), keys.foldedKey(character));
+    }
+}
+
 void TriggerMatcher::backspace()
 {
     if (m_count > 0) {

@@ -52,6 +52,8 @@ public:
     void backspace() override;
     void reset() override;
     std::optional<NearMiss> nearMiss() const override { return m_nearMiss; }
+    std::vector<std::string> typed() const override;
+    void takeOver(const std::vector<std::string>& typed) override;
 
     const std::vector<MatchRule>& rules() const;
     // The default expansion keys, for rules without their own.

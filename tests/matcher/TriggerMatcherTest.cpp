@@ -354,6 +354,34 @@ TEST(TriggerMatcher, CopiesTypeIndependently)
     ASSERT_TRUE(original.feed(" "));
 }
 
+// A rebuilt matcher takes over what the user typed into the one it replaces,
+// with its own keys for the characters (a new trigger, a new case rule) and
+// without firing on what it takes over.
+TEST(TriggerMatcher, TakesOverWhatWasTypedWithoutFiringOnIt)
+{
+    TriggerMatcher before({rule(1, ";sig", Keep)}, {"\t"});
+    for (const auto& c : typing("x;S")) {
+        before.feed(c);
+    }
+    TriggerMatcher after(
+        {rule(1, ";sig", Keep, Ignore), rule(2, ";S", Immediate), rule(3, "(\\w)+q", Keep, Sensitive, true)}, {"\t"});
+    after.takeOver(before.typed());
+    EXPECT_EQ(after.bufferText(), "x;S") << "nothing fired on the characters taken over";
+    EXPECT_TRUE(after.feed("I") == std::nullopt);
+    after.feed("g");
+    const auto match = after.feed("\t");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->ruleID, ruleId(1));
+    EXPECT_EQ(match->typed, ";SIg");
+
+    // Taking over replaces what the matcher had, and keeps the last 64.
+    const auto many = std::vector<std::string>(100, "a");
+    after.takeOver(many);
+    EXPECT_EQ(after.typed().size(), TriggerMatcher::capacity);
+    after.takeOver({});
+    EXPECT_EQ(after.bufferText(), "");
+}
+
 TEST(TriggerMatcher, MalformedInputIsHarmless)
 {
     TriggerMatcher matcher({rule(1, "\\W+", Keep, Sensitive, true), rule(2, "ab")}, {" "});

@@ -322,6 +322,11 @@ void KeystrokeTap::setMatcher(std::unique_ptr<matcher::Matcher> matcher)
     std::unique_ptr<matcher::Matcher> old;
     {
         std::lock_guard lock(m_lock);
+        // What the user typed so far carries over, so an abbreviation typed
+        // across the swap still fires.
+        if (m_matcher) {
+            matcher->takeOver(m_matcher->typed());
+        }
         old = std::exchange(m_matcher, std::move(matcher));
     }
 }

@@ -59,6 +59,7 @@ public:
     // The listener's answer for one key-down.
     platform::KeyDecision handle(const platform::KeyEvent& event);
 
+    // Installs a matcher; it takes over what the one before it had typed.
     void setMatcher(std::unique_ptr<matcher::Matcher> matcher);
     // The characters whose keys the listener holds back for an answer.
     void setHeldCharacters(const std::vector<std::string>& characters);
