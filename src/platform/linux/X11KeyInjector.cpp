@@ -143,20 +143,17 @@ bool X11KeyInjector::readKeymap()
         return false;
     }
     // The locked modifiers and group decide what each key types now: Caps
-    // Lock turns the level of letters around, the active group picks the
-    // layout.
+    // Lock turns the level of letters around (Shift then types the small
+    // letter), the active group picks the layout. They are left as the user
+    // set them: changing them for a burst races with keys still queued
+    // behind a grab, which would then come out in the wrong case.
     XkbStatePtr live(xkb_x11_state_new_from_device(c.keymap.get(), c.xcb, c.deviceId));
     if (!live) {
         return false;
     }
-    auto lockedMods = xkb_state_serialize_mods(live.get(), XKB_STATE_MODS_LOCKED);
-    if (m_relockCaps) {
-        // Lifted for this burst; the server may not have handled that yet.
-        const auto caps = xkb_keymap_mod_get_index(c.keymap.get(), XKB_MOD_NAME_CAPS);
-        if (caps != XKB_MOD_INVALID) {
-            lockedMods &= ~(1u << caps);
-        }
-    }
+    const auto lockedMods = xkb_state_serialize_mods(live.get(), XKB_STATE_MODS_LOCKED);
+    const auto caps = xkb_keymap_mod_get_index(c.keymap.get(), XKB_MOD_NAME_CAPS);
+    m_capsLocked = caps != XKB_MOD_INVALID && (lockedMods & (1u << caps)) != 0;
     const auto lockedGroup = xkb_state_serialize_layout(live.get(), XKB_STATE_LAYOUT_LOCKED);
     const auto shiftIndex = xkb_keymap_mod_get_index(c.keymap.get(), XKB_MOD_NAME_SHIFT);
     const xkb_mod_mask_t shiftMask = shiftIndex == XKB_MOD_INVALID ? 0 : (1u << shiftIndex);
@@ -238,11 +235,7 @@ void X11KeyInjector::beginBurst()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     m_heldModifiers = state.base_mods & watched;
-    if (state.locked_mods & LockMask) {
-        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, 0);
-        m_relockCaps = true;
-    }
-    // The layout may have changed since the last burst.
+    // The layout and the lock state may have changed since the last burst.
     readKeymap();
 }
 
@@ -252,11 +245,6 @@ void X11KeyInjector::endBurst()
         return;
     }
     m_inBurst = false;
-    if (m_relockCaps) {
-        // Queued behind the burst's delayed keys, so it applies after them.
-        XkbLockModifiers(m_connection->display, XkbUseCoreKbd, LockMask, LockMask);
-        m_relockCaps = false;
-    }
     XFlush(m_connection->display);
     if (m_scheduler && !m_remapped.empty()) {
         m_restore = m_scheduler->schedule(restoreDelay, [this] { restoreRemapped(); });
@@ -269,7 +257,11 @@ std::optional<X11KeyInjector::Key> X11KeyInjector::keyFor(KeySym key) const
         return found->second;
     }
     if (const auto found = m_remapped.find(key); found != m_remapped.end()) {
-        return Key{found->second, false};
+        // A letter's key holds both cases (see remap): its level follows
+        // Caps Lock like any letter's.
+        const bool cased = xkb_keysym_to_lower(key) != xkb_keysym_to_upper(key);
+        const bool capital = key == xkb_keysym_to_upper(key);
+        return Key{found->second, cased && capital != m_capsLocked};
     }
     return std::nullopt;
 }
@@ -323,8 +315,14 @@ PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
             flushRun();
             first = keycode;
         }
-        run.push_back(sym);
-        run.push_back(sym);
+        // A letter gets its small and capital forms, so the server gives the
+        // key the alphabetic type, whose level Caps Lock turns around: were
+        // both levels the same, applications would capitalise it themselves
+        // under Caps Lock.
+        const auto lower = xkb_keysym_to_lower(sym);
+        const auto upper = xkb_keysym_to_upper(sym);
+        run.push_back(lower != upper ? lower : sym);
+        run.push_back(lower != upper ? upper : sym);
     }
     flushRun();
     // Applications re-read the keymap when told it changed; a key pressed

@@ -18,7 +18,8 @@ namespace typlark::platform {
 // typed with their key (and Shift where needed); the others go through
 // spare keycodes remapped for the burst, with a short wait after each remap
 // so that applications have read the new map before the key arrives, and
-// given back a while after the burst. Caps Lock is lifted for the burst.
+// given back a while after the burst. Lock state is left alone: keys are
+// chosen for the levels it selects, so Caps Lock changes nothing typed.
 // Pauses are XTEST's server-side delays,
 // so posting never blocks the caller.
 class X11KeyInjector final : public KeyInjector {
@@ -79,9 +80,9 @@ private:
     std::vector<KeySym> m_remapOrder;
     std::map<Modifier, unsigned> m_modifierKeys;
     bool m_inBurst = false;
-    // Caps Lock was on when the burst began: it is off while we type (the
-    // user's own state, so nothing is pressed for it) and back on after.
-    bool m_relockCaps = false;
+    // Caps Lock is locked (read with the keymap): letters take the other
+    // level of their key.
+    bool m_capsLocked = false;
     // Modifiers the user still held when the burst began (X modifier mask).
     unsigned m_heldModifiers = 0;
     // Server-side delay for the next event, in microseconds.
