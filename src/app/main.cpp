@@ -8,8 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/AppController.h"
@@ -146,7 +148,17 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Typlark"));
     QApplication::setApplicationVersion(QString::fromStdString(AppController::version()));
     QApplication::setDesktopFileName(QString::fromStdString(AppController::appID()));
-    QApplication app(argc, argv);
+    // Our windows name the application id in WM_CLASS (its instance half;
+    // the class half is the application name), as desktops and the
+    // frontmost-application reader expect. The X11 platform takes "-name"
+    // off the arguments.
+    std::string instanceName = AppController::appID();
+    std::vector<char*> arguments(argv, argv + argc);
+    char nameOption[] = "-name";
+    arguments.insert(arguments.begin() + std::min(argc, 1), {nameOption, instanceName.data()});
+    arguments.push_back(nullptr);
+    int argumentCount = argc + 2;
+    QApplication app(argumentCount, arguments.data());
     app.setQuitOnLastWindowClosed(false);
 
     const QStringList links = linkArguments(QApplication::arguments());

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include "app/expansion/InputMethodProbe.h"
 #include "core/SnippetStore.h"
 #include "engine/AXReplaceEngine.h"
@@ -115,9 +117,10 @@ DesktopExpansion::DesktopExpansion(Context context)
         ours.push_back(ourIdBase);
     }
     m_controller = std::make_unique<ExpansionController>(
-        ExpansionController::Dependencies{
-            context.store, context.recorder, context.clock, context.scheduler, *p.activeApp, p.focus.get(), *p.keys,
-            std::make_unique<platform::X11KeyTap>("", std::move(ours)), std::move(router), context.ownAppID},
+        ExpansionController::Dependencies{context.store, context.recorder, context.clock, context.scheduler,
+                                          *p.activeApp, p.focus.get(), *p.keys,
+                                          std::make_unique<platform::X11KeyTap>("", std::move(ours)), std::move(router),
+                                          context.ownAppID, static_cast<int>(::getpid())},
         std::move(hooks));
 }
 

@@ -72,6 +72,20 @@ std::optional<std::string> appID(const std::optional<platform::AppIdentity>& app
     return app->id;
 }
 
+std::size_t matcherFingerprint(const std::vector<matcher::MatchRule>& rules, const matcher::CharacterSet& terminators)
+{
+    std::size_t seed = rules.size();
+    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    for (const auto& rule : rules) {
+        mix(std::hash<matcher::MatchRule>{}(rule));
+    }
+    mix(terminators.size());
+    for (const auto& key : terminators) {
+        mix(std::hash<std::string>{}(key));
+    }
+    return seed;
+}
+
 } // namespace
 
 // One pipeline run, kept alive by the callbacks of its steps.
@@ -107,6 +121,7 @@ ExpansionController::ExpansionController(Dependencies dependencies, Hooks hooks)
     , m_listener(std::move(dependencies.listener))
     , m_router(std::move(dependencies.router))
     , m_ownAppID(std::move(dependencies.ownAppID))
+    , m_ownProcessID(dependencies.ownProcessID)
     , m_hooks(std::move(hooks))
     , m_tap(m_listener.get(), [this] {
         return static_cast<std::uint64_t>(
@@ -205,10 +220,15 @@ bool ExpansionController::secureNow() const
     return false;
 }
 
+bool ExpansionController::isOwn(const std::optional<platform::AppIdentity>& app) const
+{
+    return app && (app->id == m_ownAppID || (m_ownProcessID != 0 && app->pid == m_ownProcessID));
+}
+
 void ExpansionController::updateFrontmost()
 {
     const auto app = m_activeApp.frontmost();
-    m_tap.setSelfIsFrontmost(app && app->id == m_ownAppID);
+    m_tap.setSelfIsFrontmost(isOwn(app));
     // A phrase never crosses an application switch.
     const std::optional<std::string> appID = app ? std::optional<std::string>(app->id) : std::nullopt;
     if (appID != m_phraseApp) {
@@ -291,6 +311,16 @@ void ExpansionController::rebuildMatcher()
         rule.caseRule = matcher::CaseRule::sensitive;
         all.push_back(std::move(rule));
     }
+    const auto terminators = settings.effectiveTerminators();
+    const auto fingerprint = matcherFingerprint(all, terminators);
+    if (fingerprint == m_matcherFingerprint) {
+        // Nothing the matcher reads changed (a use count was saved): keep it
+        // and the buffer of what the user is typing.
+        clearStaleDuplicateTags();
+        return;
+    }
+    m_matcherFingerprint = fingerprint;
+
     const auto& inlineID = inlineSearchRuleID();
     auto conflicts = matcher::TriggerMatcher::conflicts(all);
     std::erase_if(conflicts, [&](const matcher::Conflict& conflict) {
@@ -306,7 +336,7 @@ void ExpansionController::rebuildMatcher()
     clearStaleDuplicateTags();
 
     const auto count = static_cast<std::int64_t>(all.size());
-    auto matcher = std::make_unique<matcher::TriggerMatcher>(std::move(all), settings.effectiveTerminators());
+    auto matcher = std::make_unique<matcher::TriggerMatcher>(std::move(all), terminators);
     const auto& held = matcher->anyTerminator();
     m_tap.setHeldCharacters(std::vector<std::string>(held.begin(), held.end()));
     m_tap.setMatcher(std::move(matcher));
@@ -362,7 +392,7 @@ std::optional<std::string> ExpansionController::gate(const core::Snippet&, const
         return core::ExpansionGuard::refusal(std::nullopt);
     }
     const std::string& id = app->id;
-    if (id == m_ownAppID) {
+    if (isOwn(app)) {
         return "typing inside Typlark itself";
     }
     if (id.empty() || core::ExpansionGuard::isForbidden(id)) {
@@ -736,6 +766,7 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
     insertion.typedText = request.typed;
     insertion.text = matcher::apply(request.caseTransform, firstIsText ? segments.front().value() : std::string());
     insertion.targetAppID = id;
+    insertion.targetIsTerminal = request.app && request.app->terminal;
     if (!pressesKeys) {
         insertion.trailing = request.trailing;
         insertion.caretOffsetFromEnd = static_cast<int>(rendered.caretOffsetFromEnd());
@@ -878,8 +909,8 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
     const bool secureHeld = m_hooks.secureInputHolder && m_hooks.secureInputHolder().has_value();
     std::unique_ptr<platform::FocusedElement> element = m_focus ? m_focus->current() : nullptr;
     // Without a palette to open, the trigger stays as typed.
-    if (!m_hooks.showSearchPalette || !settings.expansionEnabled || !settings.expandsIn(id) || secureHeld
-        || (id && *id == m_ownAppID) || (element && element->isSecure())) {
+    if (!m_hooks.showSearchPalette || !settings.expansionEnabled || !settings.expandsIn(id) || secureHeld || isOwn(app)
+        || (element && element->isSecure())) {
         if (done) {
             done();
         }
@@ -889,6 +920,7 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
     engine::ExpansionRequest erase;
     erase.typedText = typed;
     erase.targetAppID = id;
+    erase.targetIsTerminal = app && app->terminal;
     auto erasePolicy = policy(id);
     erasePolicy.overrides.clear();
     assign(m_expanding, true);

@@ -134,6 +134,9 @@ public:
         std::unique_ptr<engine::ExpansionRouter> router;
         // Typlark's own application id.
         std::string ownAppID = "com.fernquist.typlark";
+        // Typlark's own process (0: unknown): a window it owns is ours
+        // whatever its class says.
+        int ownProcessID = 0;
     };
 
     // What the gate hands the pipeline.
@@ -158,6 +161,8 @@ public:
     // Rebuilds the matcher, connects the tap and starts it. Once.
     void start();
     void stop();
+    // Builds the matcher again when what it reads (triggers, timing, case,
+    // expansion keys, prefixes) changed since the last build.
     void rebuildMatcher();
     // Starts a stopped tap, or remakes a listen-only one as active.
     void upgradeTapIfListening();
@@ -214,6 +219,8 @@ private:
     void tapStarted(bool running, platform::KeyTap::Mode mode);
     void updateIME();
     void updateFrontmost();
+    // One of Typlark's own windows: by application id or by process.
+    bool isOwn(const std::optional<platform::AppIdentity>& app) const;
     // Secure input is held or a password field has focus.
     bool secureNow() const;
     void clearStaleDuplicateTags();
@@ -240,6 +247,7 @@ private:
     std::unique_ptr<platform::KeyTap> m_listener;
     std::unique_ptr<engine::ExpansionRouter> m_router;
     std::string m_ownAppID;
+    int m_ownProcessID;
     Hooks m_hooks;
     KeystrokeTap m_tap;
 
@@ -254,6 +262,9 @@ private:
     bool m_expanding = false;
     std::vector<matcher::Conflict> m_conflicts;
     std::vector<matcher::ConflictCluster> m_conflictClusters;
+    // What the installed matcher was built from (rules and expansion keys),
+    // so a save that changed none of it (a use count) rebuilds nothing.
+    std::optional<std::size_t> m_matcherFingerprint;
     std::optional<NearMissNote> m_lastNearMiss;
     // Application ids found to be Electron or Chromium shells, for the life
     // of the process.

@@ -76,6 +76,8 @@ struct Fixture {
     std::unique_ptr<ExpansionController> controller;
     core::Snippet sig;
     core::SnippetGroup group;
+    // Typlark's own process, as the controller is told it.
+    static constexpr int ownProcessID = 4242;
 
     Fixture()
     {
@@ -110,7 +112,8 @@ struct Fixture {
         controller = std::make_unique<ExpansionController>(
             ExpansionController::Dependencies{store, recorder, clock, scheduler, activeApp, &focus, keys,
                                               std::move(tap),
-                                              std::make_unique<engine::ExpansionRouter>(std::move(engines), clock)},
+                                              std::make_unique<engine::ExpansionRouter>(std::move(engines), clock),
+                                              "com.fernquist.typlark", ownProcessID},
             hooks);
         return *controller;
     }
@@ -148,6 +151,12 @@ TEST(ExpansionGateTest, EachSkipHasItsReasonInOrderAndTheKeyIsTypedBack)
         {"Secure Input is held by an app", [](Fixture& f) { f.secureHolder = ""; }},
         {"the frontmost app could not be identified", [](Fixture& f) { f.activeApp.current.reset(); }},
         {"typing inside Typlark itself", [](Fixture& f) { f.activeApp.current->id = "com.fernquist.typlark"; }},
+        // A window of ours whose class does not name the application id.
+        {"typing inside Typlark itself",
+         [](Fixture& f) {
+             f.activeApp.current->id = "typlark";
+             f.activeApp.current->pid = Fixture::ownProcessID;
+         }},
         {"the frontmost app could not be identified", [](Fixture& f) { f.activeApp.current->id = ""; }},
         {"pinentry-gtk is on the never-expand list (a password or lock screen)",
          [](Fixture& f) { f.activeApp.current->id = "pinentry-gtk"; }},
@@ -581,6 +590,52 @@ TEST(ExpansionControllerTest, RebuildHoldsTheExpansionKeysAndClearsStaleDuplicat
     EXPECT_EQ(f.recorder.entries(std::set{core::FlightKind::store}).size(), 1u);
     EXPECT_EQ(controller.conflicts().size(), 1u) << "the inline-search trigger clashes with nothing";
     EXPECT_NE(std::find(f.listener->held.begin(), f.listener->held.end(), "\t"), f.listener->held.end());
+}
+
+// A save after an expansion (its use count) or an edit elsewhere in the
+// library must not make the listener forget the abbreviation being typed.
+TEST(ExpansionControllerTest, AnAbbreviationTypedAcrossARebuildStillFires)
+{
+    struct Case {
+        std::string name;
+        std::function<void(Fixture&)> change;
+    };
+    const std::vector<Case> cases{
+        {"use count saved", [](Fixture& f) { f.store.recordExpansion(f.sig.id, f.clock.now()); }},
+        {"content edited", [](Fixture& f) { f.editSig([](core::Snippet& s) { s.content = "Cheers, Ada"; }); }},
+        {"trigger added",
+         [](Fixture& f) {
+             auto other = f.sig;
+             other.id = core::Uuid::random();
+             other.abbreviation = "addr";
+             f.store.add(other, f.group.id);
+         }},
+        {"inline-search trigger set",
+         [](Fixture& f) { f.store.editSettings([](core::Settings& s) { s.inlineSearchTrigger = ";find"; }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto& controller = f.make();
+        controller.start();
+        f.runPosted();
+        const auto key = [&](std::string text, platform::KeySym sym) {
+            platform::KeyEvent event;
+            event.keysym = sym;
+            event.text = std::move(text);
+            return f.listener->key(event);
+        };
+        key(";", ';');
+        key("s", 's');
+        c.change(f);
+        controller.rebuildMatcher();
+        key("i", 'i');
+        key("g", 'g');
+        EXPECT_EQ(key("\t", platform::keysym::tab), platform::KeyDecision::swallow);
+        f.runPosted();
+        ASSERT_EQ(f.engine->requests.size(), 1u);
+        EXPECT_EQ(f.engine->requests[0].typedText, ";sig");
+    }
 }
 
 // What is typed into a password field never reaches the suggestions, even
