@@ -228,7 +228,11 @@ bool ExpansionController::isOwn(const std::optional<platform::AppIdentity>& app)
 void ExpansionController::updateFrontmost()
 {
     const auto app = m_activeApp.frontmost();
-    m_tap.setSelfIsFrontmost(isOwn(app));
+    // The listener is not told when one of our windows is frontmost: this
+    // answer is up to a poll old, and an expansion key let through on a
+    // stale one reaches the application the user has just switched to,
+    // which then loses one character too many. The gate asks afresh at
+    // match time and gives the held key back in our own windows.
     // A phrase never crosses an application switch.
     const std::optional<std::string> appID = app ? std::optional<std::string>(app->id) : std::nullopt;
     if (appID != m_phraseApp) {
