@@ -258,13 +258,13 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     // The Espanso row opens the import sheet, which takes their snippets.
     ASSERT_TRUE(eventually([&] { return showing(QStringLiteral("Coming from Espanso?")); }));
     ASSERT_TRUE(pressed(QStringLiteral("Import Your Snippets")));
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("import sheet shown"); }))
-        << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("import sheet shown"); }))
+        << readText(log).toStdString();
     const QStringList sheet{QStringLiteral("--within"), QStringLiteral("Import Snippets")};
     ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Preview")}) == 0; }));
     ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Import *")}) == 0; }));
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("imported Espanso: "); }))
-        << readFile(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("imported Espanso: "); }))
+        << readText(log).toStdString();
     EXPECT_TRUE(groupFiles(root).contains("welcomehi"));
     ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Done")}) == 0; }));
     ASSERT_TRUE(eventually([&] { return windowNamed("Import Snippets").isEmpty(); }));
