@@ -47,6 +47,7 @@ namespace typlark::platform {
 class Keychain;
 class PermissionProbe;
 class ProcessDirectory;
+class ProcessList;
 class SecureInputSource;
 class TextEditorLauncher;
 } // namespace typlark::platform
@@ -62,7 +63,6 @@ class ExpansionController;
 class AIClient;
 class AppCatalogue;
 class ScriptRunner;
-class CompetitorSource;
 class CompetitorWatcher;
 class FillInFormPresenter;
 class ProviderKeys;
@@ -319,7 +319,7 @@ private:
     std::unique_ptr<platform::ProcessDirectory> m_processes;
     std::unique_ptr<platform::SecureInputSource> m_secureInputSource;
     std::unique_ptr<SecureInputMonitor> m_secureInput;
-    std::unique_ptr<CompetitorSource> m_competitorSource;
+    std::unique_ptr<platform::ProcessList> m_competitorProcesses;
     std::unique_ptr<CompetitorWatcher> m_competitor;
     std::unique_ptr<platform::Keychain> m_keychain;
     std::unique_ptr<ProviderKeys> m_providerKeys;

@@ -30,8 +30,8 @@ void AppController::wireSecureInput()
 
 void AppController::wireTextExpander()
 {
-    m_competitorSource = makeProcCompetitorSource();
-    m_competitor = std::make_unique<CompetitorWatcher>(*m_competitorSource, *m_scheduler);
+    m_competitorProcesses = platform::makeProcProcessList();
+    m_competitor = std::make_unique<CompetitorWatcher>(*m_competitorProcesses, *m_scheduler);
     m_competitor->onChange = [this](bool running) { textExpanderChanged(running); };
     m_competitor->start();
     m_textExpanderRunning = m_competitor->isRunning();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CompetitorWatcher.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -11,13 +9,9 @@
 #include <QDir>
 #include <QUrl>
 
-#include "platform/linux/ProcFiles.h"
-
 namespace typlark::app {
 
 namespace {
-
-namespace proc = platform::proc;
 
 // "Espanso" or "AutoKey" for a process name or script path, else empty.
 std::string competitorName(std::string_view name)
@@ -32,51 +26,45 @@ std::string competitorName(std::string_view name)
     return {};
 }
 
-class ProcCompetitorSource final : public CompetitorSource {
-public:
-    std::vector<Competitor> running() const override
-    {
-        std::vector<Competitor> found;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-            const std::string pidText = entry.path().filename().string();
-            if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(), ::isdigit)) {
-                continue;
-            }
-            const std::int32_t pid = std::stoi(pidText);
-            if (!proc::ownedByUser(pid)) {
-                continue;
-            }
-            const std::string comm = proc::processName(pid);
-            std::string name = competitorName(comm);
-            if (name.empty() && comm.starts_with("python")) {
-                // AutoKey is a Python program: its script is the first
-                // argument after the interpreter's own options.
-                const std::vector<std::string> argv = proc::commandLine(pid);
-                if (argv.size() > 1) {
-                    const auto script = std::find_if(argv.begin() + 1, argv.end(),
-                                                     [](const std::string& a) { return !a.starts_with("-"); });
-                    if (script != argv.end()) {
-                        name = competitorName(std::filesystem::path(*script).filename().string());
-                    }
-                }
-            }
-            if (!name.empty()) {
-                found.push_back({pid, name});
-            }
-        }
-        std::sort(found.begin(), found.end(), [](const Competitor& a, const Competitor& b) { return a.pid < b.pid; });
-        return found;
+// The name of the AutoKey script a Python interpreter runs: the first
+// argument after the interpreter's own options.
+std::string scriptName(const std::vector<std::string>& argv)
+{
+    if (argv.size() < 2) {
+        return {};
     }
-
-    bool terminate(std::int32_t pid) override { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
-    bool forceTerminate(std::int32_t pid) override { return pid > 0 && ::kill(pid, SIGKILL) == 0; }
-};
+    const auto script = std::find_if(argv.begin() + 1, argv.end(),
+                                     [](const std::string& a) { return !a.starts_with("-"); });
+    return script == argv.end() ? std::string() : std::filesystem::path(*script).filename().string();
+}
 
 } // namespace
 
-CompetitorWatcher::CompetitorWatcher(CompetitorSource& source, core::Scheduler& scheduler)
-    : m_source(source)
+std::vector<Competitor> findCompetitors(const platform::ProcessList& processes)
+{
+    std::vector<Competitor> found;
+    std::optional<platform::SessionTag> ours;
+    for (const platform::ProcessEntry& process : processes.userProcesses()) {
+        std::string name = competitorName(process.name);
+        if (name.empty() && process.name.starts_with("python")) {
+            name = competitorName(scriptName(processes.commandLine(process.id)));
+        }
+        if (name.empty()) {
+            continue;
+        }
+        if (!ours) {
+            ours = processes.ownSession();
+        }
+        const auto theirs = processes.sessionOf(process.id);
+        if (theirs && platform::sameGraphicalSession(*ours, *theirs)) {
+            found.push_back({process.id, std::move(name)});
+        }
+    }
+    return found;
+}
+
+CompetitorWatcher::CompetitorWatcher(platform::ProcessList& processes, core::Scheduler& scheduler)
+    : m_processes(processes)
     , m_scheduler(scheduler)
 {
 }
@@ -117,7 +105,7 @@ void CompetitorWatcher::scheduleRecheck()
 void CompetitorWatcher::check()
 {
     const bool before = isRunning();
-    const std::vector<Competitor> found = m_source.running();
+    const std::vector<Competitor> found = findCompetitors(m_processes);
     m_running = found.empty() ? std::nullopt : std::optional<Competitor>(found.front());
     if (isRunning() != before && onChange) {
         onChange(isRunning());
@@ -129,8 +117,8 @@ void CompetitorWatcher::quitCompetitor()
     if (!m_running) {
         return;
     }
-    if (!m_source.terminate(m_running->pid)) {
-        m_source.forceTerminate(m_running->pid);
+    if (!m_processes.stop(m_running->process, platform::StopSignal::polite)) {
+        m_processes.stop(m_running->process, platform::StopSignal::force);
     }
     m_scheduler.schedule(std::chrono::seconds(1), m_guard.wrap([this] { check(); }));
 }
@@ -142,11 +130,6 @@ bool CompetitorWatcher::openLoginItems()
         return true;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/.config")));
-}
-
-std::unique_ptr<CompetitorSource> makeProcCompetitorSource()
-{
-    return std::make_unique<ProcCompetitorSource>();
 }
 
 } // namespace typlark::app

@@ -10,29 +10,25 @@
 
 #include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
+#include "platform/ProcessList.h"
 
 namespace typlark::app {
 
 // Another text expander running beside us (Espanso, AutoKey).
 struct Competitor {
-    std::int32_t pid = 0;
+    platform::ProcessIdentity process;
     // The name people know it by: "Espanso" or "AutoKey".
     std::string name;
 
     bool operator==(const Competitor&) const = default;
 };
 
-// Where the watcher looks; the Linux one reads /proc, tests use a fake.
-class CompetitorSource {
-public:
-    virtual ~CompetitorSource() = default;
-    // Every competing expander of this user now running, lowest PID first.
-    virtual std::vector<Competitor> running() const = 0;
-    // A polite quit (SIGTERM); false when the signal could not be sent.
-    virtual bool terminate(std::int32_t pid) = 0;
-    // SIGKILL.
-    virtual bool forceTerminate(std::int32_t pid) = 0;
-};
+// The competing expanders of this user running in this graphical session
+// (the same user's Espanso on another display or over ssh is none of ours),
+// lowest pid first: processes named espanso, autokey, autokey-gtk,
+// autokey-qt or autokey-shell (AutoKey runs under Python, so an interpreter's
+// command line is read too).
+std::vector<Competitor> findCompetitors(const platform::ProcessList& processes);
 
 // Notices whether another expander runs, tells its owner when that changes
 // and offers the two remedies: quit it now, and open the autostart folder so
@@ -42,7 +38,7 @@ class CompetitorWatcher {
 public:
     static constexpr auto recheckInterval = std::chrono::seconds(2);
 
-    CompetitorWatcher(CompetitorSource& source, core::Scheduler& scheduler);
+    CompetitorWatcher(platform::ProcessList& processes, core::Scheduler& scheduler);
     ~CompetitorWatcher();
     CompetitorWatcher(const CompetitorWatcher&) = delete;
     CompetitorWatcher& operator=(const CompetitorWatcher&) = delete;
@@ -61,7 +57,8 @@ public:
     std::string runningName() const { return m_running ? m_running->name : std::string(); }
 
     // Quits the competitor (SIGTERM, SIGKILL when that cannot be sent) and
-    // checks again one second later. Nothing when none runs.
+    // checks again one second later. Nothing when none runs; nothing is sent
+    // when its pid has since passed to another process.
     void quitCompetitor();
     // Opens the user's autostart folder (~/.config/autostart) in the file
     // manager, where the competitor's login entry lives; false when nothing
@@ -71,17 +68,12 @@ public:
 private:
     void scheduleRecheck();
 
-    CompetitorSource& m_source;
+    platform::ProcessList& m_processes;
     core::Scheduler& m_scheduler;
     std::optional<Competitor> m_running;
     core::TaskHandle m_recheck;
     bool m_started = false;
     core::LifetimeGuard m_guard;
 };
-
-// The /proc source: processes of this user whose name is espanso, autokey,
-// autokey-gtk, autokey-qt or autokey-shell (AutoKey runs under Python, so its
-// command line is read too).
-std::unique_ptr<CompetitorSource> makeProcCompetitorSource();
 
 } // namespace typlark::app
