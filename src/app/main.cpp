@@ -2,7 +2,6 @@
 // The process entry: the sync self-test, a second copy that hands its open
 // request to the running one, or the application.
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDebug>
 #include <QSessionManager>
 #include <QTimer>
@@ -16,15 +15,17 @@
 
 #include "app/AppController.h"
 #include "app/QuitSignals.h"
-#include "app/SingleInstance.h"
+#include "app/RunningCopy.h"
 #include "app/sync/SyncSelfTest.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/LibraryLock.h"
+#include "platform/SingleInstance.h"
 #include "platform/linux/PermissionProbes.h"
+#include "ui/KitStyle.h"
 
 using typlark::app::AppController;
 using typlark::app::QuitSignals;
-using typlark::app::SingleInstance;
+using typlark::platform::SingleInstance;
 
 namespace {
 
@@ -53,16 +54,19 @@ QStringList linkArguments(const QStringList& arguments)
 
 // Hands the request to the running copy and says so when it is another
 // build. Returns the exit status.
-int forwardToRunningCopy(const SingleInstance& instance, const QString& runningID, const QStringList& links)
+int forwardToRunningCopy(const SingleInstance& instance, const std::string& runningID, const QStringList& links)
 {
     SingleInstance::Forward forward;
     const auto request = environment("TYPLARK_OPEN");
     if (request && !request->empty()) {
         forward.request = request;
     }
-    forward.links = links;
-    if (runningID.toStdString() != AppController::appID()) {
-        std::fprintf(stderr, "%s\n", SingleInstance::alreadyRunningSentence(runningID).toUtf8().constData());
+    for (const QString& link : links) {
+        forward.links.push_back(link.toStdString());
+    }
+    if (runningID != AppController::appID()) {
+        std::fprintf(stderr, "%s\n",
+                     typlark::app::alreadyRunningSentence(QString::fromStdString(runningID)).toUtf8().constData());
     }
     instance.forward(runningID, forward);
     return 0;
@@ -160,18 +164,17 @@ int main(int argc, char* argv[])
     int argumentCount = argc + 2;
     QApplication app(argumentCount, arguments.data());
     app.setQuitOnLastWindowClosed(false);
+    typlark::ui::installKitStyle();
 
     const QStringList links = linkArguments(QApplication::arguments());
     const bool redirected = typlark::core::StoreLayout::isRedirected();
-    QStringList ids;
-    for (const std::string& id : AppController::runningCopyIDs()) {
-        ids.append(QString::fromStdString(id));
-    }
+    const auto& copies = AppController::runningCopyIDs();
+    const std::vector<std::string> ids(copies.begin(), copies.end());
 
-    SingleInstance instance(QDBusConnection::sessionBus());
+    const std::unique_ptr<SingleInstance> instance = typlark::platform::makeSessionBusSingleInstance();
     if (!redirected) {
-        if (const auto running = instance.findRunningCopy(ids)) {
-            return forwardToRunningCopy(instance, *running, links);
+        if (const auto running = instance->findRunningCopy(ids)) {
+            return forwardToRunningCopy(*instance, *running, links);
         }
     }
 
@@ -191,21 +194,20 @@ int main(int argc, char* argv[])
 
     // Claim the name before loading anything, so a copy started a moment
     // later finds this one; requests wait for the event loop, after start().
-    const QString ownID = QString::fromStdString(AppController::appID());
-    const bool listening = instance.listen(ownID,
-                                           {
-                                               [&controller](const std::string& request) {
-                                                   controller.handleOpenRequest(request,
-                                                                                typlark::app::OpenSource::Forwarded);
-                                               },
-                                               [&controller](const QString& link) { controller.handleURL(link); },
-                                               [&controller] { controller.reopen(); },
-                                               [&controller] { bringForward(controller); },
-                                           });
+    const bool listening = instance->listen(
+        AppController::appID(),
+        {
+            [&controller](const std::string& request) {
+                controller.handleOpenRequest(request, typlark::app::OpenSource::Forwarded);
+            },
+            [&controller](const std::string& link) { controller.handleURL(QString::fromStdString(link)); },
+            [&controller] { controller.reopen(); },
+            [&controller] { bringForward(controller); },
+        });
     if (!listening && !redirected) {
         // Lost a race with a copy started at the same moment.
-        if (const auto running = instance.findRunningCopy(ids)) {
-            return forwardToRunningCopy(instance, *running, links);
+        if (const auto running = instance->findRunningCopy(ids)) {
+            return forwardToRunningCopy(*instance, *running, links);
         }
         qInfo("single instance: the session bus is not available; running without it");
     }

@@ -5,6 +5,7 @@
 #include <QtMath>
 
 #include "ui/Deck.h"
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/SymbolIcons.h"
@@ -129,15 +130,18 @@ void Button::paintEvent(QPaintEvent*)
                    [&](const PrimaryButtonStyle&) {
                        p.setOpacity(isEnabled() ? 1.0 : 0.45);
                        fillRounded(p, r, kRadius, tokenColor(*this, down ? Deck::orangePressed : Deck::orangeButton));
+                       paintFocusRing(p, *this, r, kRadius, true);
                        paintLabel(p, r, Qt::white);
                    },
                    [&](const SecondaryButtonStyle&) {
                        p.setOpacity(isEnabled() ? 1.0 : 0.45);
                        fillRounded(p, r, kRadius, tokenColor(*this, down ? Palette::field : Palette::surface));
                        strokeInside(p, r, kRadius, tokenColor(*this, Palette::control));
+                       paintFocusRing(p, *this, r, kRadius);
                        paintLabel(p, r, tokenColor(*this, Palette::ink));
                    },
                    [&](const LinkButtonStyle& s) {
+                       paintFocusPlate(p, *this, r);
                        const QColor color = tokenColor(*this, down ? Palette::deep : Palette::link);
                        QFont f = labelFont();
                        f.setUnderline(true);
@@ -155,6 +159,7 @@ void Button::paintEvent(QPaintEvent*)
                        p.setOpacity(isEnabled() ? 1.0 : 0.5);
                        fillRounded(p, r, kRadius, tokenColor(*this, down ? Palette::field : Palette::surface));
                        strokeInside(p, r, kRadius, tokenColor(*this, Palette::control));
+                       paintFocusRing(p, *this, r, kRadius);
                        paintLabel(p, r, tokenColor(*this, m_destructive ? Palette::danger : Palette::ink));
                    },
                },

@@ -37,7 +37,8 @@ inline const ButtonStyle toolbarIcon = ToolbarButtonStyle{true};
 } // namespace ButtonStyles
 
 // A push button drawn in one of the kit's styles. Pressing changes only the
-// fill (or a link's colour); there is no hover or focus look.
+// fill (or a link's colour); keyboard focus shows the kit's focus ring (a
+// link gets a tinted plate); there is no hover look.
 class Button : public QAbstractButton {
 public:
     Button(const QString& text, const ButtonStyle& style, QWidget* parent = nullptr);

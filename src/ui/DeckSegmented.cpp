@@ -8,6 +8,7 @@
 
 #include "ui/DynamicColor.h"
 #include "ui/FieldFrame.h"
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/Typo.h"
@@ -79,6 +80,7 @@ protected:
         if (m_chosen) {
             fillRounded(p, rect(), 5, resolve(kChosenFill, Appearance::Light));
         }
+        paintFocusRing(p, *this, rect(), 5, m_chosen);
         p.setFont(labelFont());
         p.setPen(m_chosen ? QColor(Qt::white) : tokenColor(*this, Palette::ink));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 
@@ -82,6 +83,7 @@ void DeckSwitch::paintEvent(QPaintEvent*)
     const QRectF track = trackRect();
     fillRounded(p, track, -1, tokenColor(*this, on ? Palette::accent : Palette::field));
     strokeInside(p, track, -1, tokenColor(*this, on ? Palette::accent : Palette::control));
+    paintFocusRing(p, *this, track, -1, on);
 
     const qreal d = kTrackH - kInset * 2;
     const qreal travel = kTrackW - kInset * 2 - d;

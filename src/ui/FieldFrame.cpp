@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 
@@ -12,6 +13,7 @@ void paintFieldFrame(QPainter& painter, const QWidget& widget, const QRectF& rec
 {
     fillRounded(painter, rect, radius, tokenColor(widget, Palette::field));
     strokeInside(painter, rect, radius, tokenColor(widget, Palette::control));
+    paintFocusRing(painter, widget, rect, radius);
 }
 
 } // namespace typlark::ui

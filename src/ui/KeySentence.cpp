@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QPainter>
 
 #include "ui/Appearance.h"
+#include "ui/FocusRing.h"
 #include "ui/KeyCap.h"
 #include "ui/Palette.h"
 #include "ui/WordFlow.h"
@@ -15,6 +17,32 @@
 namespace typlark::ui {
 
 namespace {
+
+// A link piece: rich text whose keyboard focus shows the kit's focus plate.
+class LinkLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            paintFocusPlate(p, *this, QRectF(rect()));
+        }
+        QLabel::paintEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
+    }
+};
 
 void appendWords(std::vector<KeySentence::Piece>& out, const QString& text, qsizetype from, qsizetype to)
 {
@@ -165,7 +193,7 @@ void KeySentence::build()
             break;
         }
         case Piece::Kind::Link: {
-            auto* label = new QLabel(this);
+            auto* label = new LinkLabel(this);
             label->setTextFormat(Qt::RichText);
             label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
             label->setProperty("typlarkLink", true);

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/LabeledField.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "ui/FieldFrame.h"
+#include "ui/FocusRing.h"
 #include "ui/Metrics.h"
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"
@@ -26,6 +29,18 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         paintFieldFrame(p, *this, rect(), Metrics::radiusSmall);
+        // The control inside has the focus; the box shows it.
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused && isAncestorOf(focused)) {
+            strokeFocusRing(p, *this, rect(), Metrics::radiusSmall);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            update();
+        }
+        return QWidget::eventFilter(watched, event);
     }
 };
 
@@ -56,6 +71,7 @@ LabeledField::LabeledField(const QString& label, bool insetsContent, QWidget* co
             edit->setAttribute(Qt::WA_MacShowFocusRect, false);
         }
         row->addWidget(content);
+        content->installEventFilter(m_box);
     }
 }
 

@@ -8,7 +8,8 @@ namespace typlark::ui {
 class TokenLabel;
 
 // A well showing a file path (home folder as "~"), shortened in the middle
-// when long; the text can be selected.
+// when long; the text can be selected, and Ctrl+C copies the whole path
+// while the well has keyboard focus.
 class PathWell : public QWidget {
 public:
     explicit PathWell(const QString& path, QWidget* parent = nullptr);
@@ -21,6 +22,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString m_path;

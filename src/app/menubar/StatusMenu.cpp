@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/menubar/StatusMenu.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -246,6 +247,8 @@ void StatusMenu::moveHighlight(int step)
             current = i;
         }
     }
+    // The arrows move among the rows: a banner link loses the focus.
+    setFocus();
     const int count = static_cast<int>(m_commandRows.size());
     const int next = current < 0 ? (step > 0 ? 0 : count - 1) : (current + step + count) % count;
     for (int i = 0; i < count; ++i) {
@@ -268,6 +271,10 @@ void StatusMenu::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
+        if (auto* link = qobject_cast<QAbstractButton*>(focusWidget())) {
+            link->click();
+            return;
+        }
         for (auto* row : m_commandRows) {
             if (row->isHighlighted()) {
                 emit row->activated();
@@ -292,6 +299,14 @@ void StatusMenu::keyPressEvent(QKeyEvent* event)
         }
     }
     QFrame::keyPressEvent(event);
+}
+
+bool StatusMenu::focusNextPrevChild(bool next)
+{
+    for (auto* row : m_commandRows) {
+        row->setHighlighted(false);
+    }
+    return QFrame::focusNextPrevChild(next);
 }
 
 void StatusMenu::paintEvent(QPaintEvent* event)

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 
 #include "app/permissions/PermissionWindow.h"
 #include "core/ManualScheduler.h"
 #include "platform/fake/FakePermissionProbe.h"
+#include "ui/Appearance.h"
 #include "ui/StatusPill.h"
 
 using namespace typlark::app;
@@ -192,5 +195,40 @@ TEST(PermissionWindow, LinuxWordsOnlyAndNoSettingsLinkWithoutSettings)
             const auto rows = static_cast<qsizetype>(PermissionRows::shownKinds(state).size());
             EXPECT_EQ(buttons(window).count(QStringLiteral("Settings\u2026")), paneExists ? rows : 0) << paneExists;
         }
+    }
+}
+
+// Every Tab stop of the window changes what is shown, in both appearances.
+TEST(PermissionWindow, TabShowsWhereTheFocusIs)
+{
+    for (const auto appearance : {typlark::ui::Appearance::Light, typlark::ui::Appearance::Dark}) {
+        Fixture f;
+        f.competitor = QStringLiteral("Espanso");
+        PermissionState state(f.probe, f.scheduler);
+        PermissionWindow window(state, f.deps());
+        typlark::ui::applyAppearance(window, appearance);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QString suffix = appearance == typlark::ui::Appearance::Light ? "light" : "dark";
+        QImage last = window.grab().toImage();
+        std::vector<QWidget*> visited;
+        for (int i = 0; i < 20; ++i) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (!now || std::find(visited.begin(), visited.end(), now) != visited.end()) {
+                break;
+            }
+            visited.push_back(now);
+            const QImage shot = window.grab().toImage();
+            EXPECT_NE(shot, last) << "no visible focus on " << now->metaObject()->className() << " "
+                                  << now->accessibleName().toStdString();
+            if (visited.size() == 1) {
+                save(window, "permission-window-focus-" + suffix + ".png");
+            }
+            last = shot;
+        }
+        EXPECT_GE(visited.size(), 3u);
     }
 }

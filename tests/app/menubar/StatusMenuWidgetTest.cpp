@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QTest>
 
 #include "app/menubar/MenuBanner.h"
 #include "app/menubar/MenuHeader.h"
@@ -161,4 +163,44 @@ TEST(StatusMenu, TheKeyCapsActWhileTheMenuIsOpen)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
     QApplication::sendEvent(&menu, &press);
     EXPECT_TRUE(done.empty());
+}
+
+// The keyboard shows where it is in the menu: the arrows light a row, Tab
+// reaches a banner's links (with the focus plate), Return acts on the link.
+TEST(StatusMenu, KeyboardFocusIsVisibleOnRowsAndBannerLinks)
+{
+    for (const auto appearance : {typlark::ui::Appearance::Light, typlark::ui::Appearance::Dark}) {
+        std::vector<StatusMenuAction> done;
+        StatusMenu menu([&](StatusMenuAction a) { done.push_back(a); });
+        StatusMenuInputs in = inputs(MenuBarState::normal());
+        in.competitor = "Espanso";
+        menu.rebuild(buildStatusMenuRows(in), appearance);
+        menu.popUp(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+        const QString suffix = appearance == typlark::ui::Appearance::Light ? "light" : "dark";
+
+        auto rows = menu.findChildren<TrailingMenuRow*>();
+        ASSERT_FALSE(rows.empty());
+        const QImage plain = rows.front()->grab().toImage();
+        QTest::keyClick(&menu, Qt::Key_Down);
+        EXPECT_TRUE(rows.front()->isHighlighted());
+        EXPECT_NE(rows.front()->grab().toImage(), plain);
+        save(menu, "status-menu-focus-row-" + suffix + ".png");
+
+        QTest::keyClick(&menu, Qt::Key_Tab);
+        auto* link = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        ASSERT_NE(link, nullptr) << "Tab does not reach the banner's links";
+        EXPECT_NE(dynamic_cast<MenuBanner*>(link->parentWidget()), nullptr);
+        EXPECT_FALSE(rows.front()->isHighlighted());
+        save(menu, "status-menu-focus-link-" + suffix + ".png");
+        const QImage focused = link->grab().toImage();
+        menu.setFocus();
+        EXPECT_NE(link->grab().toImage(), focused) << "the link's focus does not show";
+
+        link->setFocus(Qt::TabFocusReason);
+        const QString title = link->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(done.size(), 1u) << title.toStdString();
+        EXPECT_FALSE(menu.isVisible());
+    }
 }
