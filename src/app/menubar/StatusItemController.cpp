@@ -7,7 +7,10 @@
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
+#include <cmath>
+
 #include "app/menubar/StatusMenu.h"
+#include "ui/Contrast.h"
 #include "ui/Deck.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
@@ -29,7 +32,7 @@ namespace {
 constexpr int trayChecks = 5;
 constexpr std::chrono::milliseconds trayCheckInterval{5000};
 
-QPixmap renderMark(const QString& name, int size, const QColor& color, qreal opacity)
+QPixmap renderShape(const QString& name, int size, const QColor& color, qreal opacity)
 {
     initMenubarResources();
     QSvgRenderer renderer(QStringLiteral(":/menubar/%1.svg").arg(name));
@@ -50,6 +53,27 @@ QPixmap renderMark(const QString& name, int size, const QColor& color, qreal opa
     tinted.setAlphaF(tinted.alphaF() * opacity);
     p.fillRect(pixmap.rect(), tinted);
     return pixmap;
+}
+
+QPixmap renderMark(const QString& name, int size, const QColor& color, qreal opacity)
+{
+    QPixmap shape = renderShape(name, size, color, opacity);
+    // The host draws our pixels on a panel of its own colour, light or dark
+    // whatever our theme: an outline in black or white, whichever stands
+    // out against the tint, keeps the mark readable on both.
+    const QPixmap silhouette = renderShape(name, size, contrastingOutline(color), 1.0);
+    QPixmap mark(size, size);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal width = std::max<qreal>(1.0, size / 16.0);
+    constexpr int directions = 16;
+    for (int i = 0; i < directions; ++i) {
+        const qreal angle = 2 * M_PI * i / directions;
+        p.drawPixmap(QPointF(std::cos(angle) * width, std::sin(angle) * width), silhouette);
+    }
+    p.drawPixmap(0, 0, shape);
+    return mark;
 }
 
 void drawCount(QPixmap& pixmap, int count, const QColor& fill)
@@ -110,7 +134,7 @@ QIcon StatusItemController::brandIcon()
     QIcon icon;
     for (const int size : {16, 30, 32, 60, 64}) {
         icon.addPixmap(
-            renderMark(QStringLiteral("MenuBarTemplate"), size, resolve(Deck::orange, Appearance::Light), 1));
+            renderShape(QStringLiteral("MenuBarTemplate"), size, resolve(Deck::orange, Appearance::Light), 1));
     }
     return icon;
 }
@@ -152,7 +176,7 @@ StatusItemController::StatusItemController(Dependencies dependencies, core::Sche
 
 StatusItemController::~StatusItemController()
 {
-    *m_alive = false;
+    m_guard.revoke();
     m_flashTask.cancel();
     m_openTask.cancel();
     m_trayCheckTask.cancel();
@@ -171,8 +195,8 @@ void StatusItemController::checkTray()
         return;
     }
     if (++m_trayChecks < trayChecks) {
-        m_trayCheckTask = m_scheduler.schedule(trayCheckInterval, [this, alive = m_alive] {
-            if (*alive) {
+        m_trayCheckTask = m_scheduler.schedule(trayCheckInterval, [this, alive = m_guard.token()] {
+            if (alive.alive()) {
                 checkTray();
             }
         });
@@ -248,8 +272,8 @@ void StatusItemController::flash()
     m_flashTask.cancel();
     m_flashing = true;
     updateIcon();
-    m_flashTask = m_scheduler.schedule(flashDuration, [this, alive = m_alive] {
-        if (!*alive) {
+    m_flashTask = m_scheduler.schedule(flashDuration, [this, alive = m_guard.token()] {
+        if (!alive.alive()) {
             return;
         }
         m_flashing = false;
@@ -276,8 +300,8 @@ void StatusItemController::recordFrame()
 void StatusItemController::openMenu()
 {
     m_openTask.cancel();
-    m_openTask = m_scheduler.schedule(openMenuDelay, [this, alive = m_alive] {
-        if (!*alive) {
+    m_openTask = m_scheduler.schedule(openMenuDelay, [this, alive = m_guard.token()] {
+        if (!alive.alive()) {
             return;
         }
         const QRect frame = m_tray->geometry();

@@ -13,6 +13,7 @@
 #include "app/MenuBarState.h"
 #include "app/menubar/StatusMenuModel.h"
 #include "core/DiagnosticState.h"
+#include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 #include "ui/Appearance.h"
 
@@ -100,7 +101,7 @@ private:
     bool m_saidNoTray = false;
     int m_trayChecks = 0;
     core::TaskHandle m_trayCheckTask;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

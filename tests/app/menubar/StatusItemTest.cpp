@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "MarkContrast.h"
 #include "app/menubar/StatusItemController.h"
 #include "app/menubar/StatusMenu.h"
 #include "core/ManualScheduler.h"
@@ -117,4 +118,25 @@ TEST(StatusItem, NoTraySaidOnceAfterTheLastLook)
     f.scheduler.advance(std::chrono::seconds(60));
     ASSERT_EQ(f.logged.size(), 1u);
     EXPECT_NE(f.logged[0].find("no tray"), std::string::npos);
+}
+
+// Tray hosts draw the mark on panels of their own colour, light or dark
+// whatever our theme: every state's mark reads at 3:1 or better on a light
+// and on a dark panel in both appearances.
+TEST(StatusItem, TheMarkReadsOnLightAndDarkPanels)
+{
+    const QColor panels[] = {QColor(0xDC, 0xDA, 0xD5), QColor(0x1E, 0x1E, 0x1E)};
+    const MenuBarState states[] = {MenuBarState::normal(), MenuBarState::disabled(), MenuBarState::permissionMissing(),
+                                   MenuBarState::secureInputHeldBy("Firefox")};
+    for (const auto appearance : {typlark::ui::Appearance::Light, typlark::ui::Appearance::Dark}) {
+        for (const auto& state : states) {
+            const QImage mark = imageOf(StatusItemController::markIcon(state, appearance, std::nullopt, false));
+            for (const QColor& panel : panels) {
+                EXPECT_GE(typlark::test::markContrast(typlark::test::onPanel(mark, panel), panel), 3.0)
+                    << statusItemImage(state) << " in "
+                    << (appearance == typlark::ui::Appearance::Light ? "light" : "dark") << " on "
+                    << panel.name().toStdString();
+            }
+        }
+    }
 }
