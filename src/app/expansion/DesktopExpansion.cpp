@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "app/expansion/InputMethodProbe.h"
 #include "core/SnippetStore.h"
 #include "engine/AXReplaceEngine.h"
+#include "platform/InputMethodState.h"
 #include "platform/UnavailableKeyInjector.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopEntries.h"
@@ -36,7 +36,7 @@ struct DesktopExpansion::Platform {
     std::unique_ptr<platform::FocusedElementSource> focus;
     std::unique_ptr<platform::Clipboard> clipboard;
     std::unique_ptr<platform::SoundPlayer> sounds;
-    InputMethodProbe inputMethod;
+    std::unique_ptr<platform::InputMethodState> inputMethod = platform::makeDesktopInputMethodState();
     const core::Clock* clock = nullptr;
     core::Scheduler* scheduler = nullptr;
 };
@@ -109,7 +109,9 @@ DesktopExpansion::DesktopExpansion(Context context)
         hooks.playSound = [sounds = p.sounds.get()](const std::string& name) { sounds->play(name); };
     }
     if (!hooks.inputMethodComposing) {
-        hooks.inputMethodComposing = [probe = &p.inputMethod]() -> std::optional<bool> { return probe->composing(); };
+        hooks.inputMethodComposing = [probe = p.inputMethod.get()]() -> std::optional<bool> {
+            return probe->composing();
+        };
     }
 
     std::vector<std::uint32_t> ours;

@@ -6,10 +6,9 @@
 #include <csignal>
 
 #include "app/QuitSignals.h"
-#include "app/SingleInstance.h"
+#include "app/RunningCopy.h"
 
 using typlark::app::QuitSignals;
-using typlark::app::SingleInstance;
 
 TEST(QuitSignalsTest, TerminationSignalsBecomeOneQuitRequestEach)
 {
@@ -25,10 +24,10 @@ TEST(QuitSignalsTest, TerminationSignalsBecomeOneQuitRequestEach)
     EXPECT_EQ(spy.at(1).at(0).toInt(), SIGHUP);
 }
 
-TEST(SingleInstanceTest, TheAlreadyRunningSentenceNamesTheOtherBuild)
+TEST(RunningCopyTest, TheAlreadyRunningSentenceNamesTheOtherBuild)
 {
-    EXPECT_EQ(SingleInstance::alreadyRunningSentence("com.fernquist.typlark"),
+    EXPECT_EQ(typlark::app::alreadyRunningSentence("com.fernquist.typlark"),
               "Typlark: com.fernquist.typlark is already running; quit it first.");
-    EXPECT_EQ(SingleInstance::alreadyRunningSentence(QString()),
+    EXPECT_EQ(typlark::app::alreadyRunningSentence(QString()),
               "Typlark: another copy is already running; quit it first.");
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SingleInstance.h"
+#include "platform/linux/DBusSingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTimer>
 
-namespace typlark::app {
+namespace typlark::platform {
 
 namespace {
 
@@ -15,25 +15,20 @@ constexpr int callTimeoutMs = 10'000;
 
 } // namespace
 
-SingleInstance::SingleInstance(QDBusConnection bus, QObject* parent)
+DBusSingleInstance::DBusSingleInstance(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
 }
 
-QString SingleInstance::alreadyRunningSentence(const QString& runningID)
-{
-    return QStringLiteral("Typlark: ") + (runningID.isEmpty() ? QStringLiteral("another copy") : runningID)
-        + QStringLiteral(" is already running; quit it first.");
-}
-
-std::optional<QString> SingleInstance::findRunningCopy(const QStringList& ids) const
+std::optional<std::string> DBusSingleInstance::findRunningCopy(const std::vector<std::string>& ids) const
 {
     if (!m_bus.isConnected() || !m_bus.interface()) {
         return std::nullopt;
     }
     const auto ownPid = static_cast<uint>(QCoreApplication::applicationPid());
-    for (const QString& id : ids) {
+    for (const std::string& name : ids) {
+        const QString id = QString::fromStdString(name);
         const auto registered = m_bus.interface()->isServiceRegistered(id);
         if (!registered.isValid() || !registered.value()) {
             continue;
@@ -42,16 +37,17 @@ std::optional<QString> SingleInstance::findRunningCopy(const QStringList& ids) c
         if (pid.isValid() && pid.value() == ownPid) {
             continue;
         }
-        return id;
+        return name;
     }
     return std::nullopt;
 }
 
-bool SingleInstance::forward(const QString& service, const Forward& forward) const
+bool DBusSingleInstance::forward(const std::string& service, const Forward& forward) const
 {
     const auto call = [&](const char* method, const QVariantList& arguments) {
         QDBusMessage message = QDBusMessage::createMethodCall(
-            service, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), QString::fromLatin1(method));
+            QString::fromStdString(service), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
+            QString::fromLatin1(method));
         message.setArguments(arguments);
         const QDBusMessage reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
         return reply.type() == QDBusMessage::ReplyMessage;
@@ -62,15 +58,15 @@ bool SingleInstance::forward(const QString& service, const Forward& forward) con
         ok = call("Open", {QString::fromStdString(*forward.request)}) && ok;
         handed = true;
     }
-    for (const QString& link : forward.links) {
-        ok = call("OpenURL", {link}) && ok;
+    for (const std::string& link : forward.links) {
+        ok = call("OpenURL", {QString::fromStdString(link)}) && ok;
         handed = true;
     }
     ok = call(handed ? "Activate" : "Reopen", {}) && ok;
     return ok;
 }
 
-bool SingleInstance::listen(const QString& name, Handlers handlers)
+bool DBusSingleInstance::listen(const std::string& name, Handlers handlers)
 {
     m_handlers = std::move(handlers);
     if (!m_bus.isConnected() || !m_bus.interface()) {
@@ -80,7 +76,8 @@ bool SingleInstance::listen(const QString& name, Handlers handlers)
     if (!m_bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAllSlots)) {
         return false;
     }
-    const auto reply = m_bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+    const auto reply = m_bus.interface()->registerService(QString::fromStdString(name),
+                                                          QDBusConnectionInterface::DontQueueService,
                                                           QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         m_bus.unregisterObject(QString::fromLatin1(objectPath));
@@ -89,7 +86,7 @@ bool SingleInstance::listen(const QString& name, Handlers handlers)
     return true;
 }
 
-void SingleInstance::Open(const QString& request)
+void DBusSingleInstance::Open(const QString& request)
 {
     QTimer::singleShot(0, this, [this, text = request.toStdString()] {
         if (m_handlers.open) {
@@ -98,16 +95,16 @@ void SingleInstance::Open(const QString& request)
     });
 }
 
-void SingleInstance::OpenURL(const QString& link)
+void DBusSingleInstance::OpenURL(const QString& link)
 {
-    QTimer::singleShot(0, this, [this, link] {
+    QTimer::singleShot(0, this, [this, link = link.toStdString()] {
         if (m_handlers.openLink) {
             m_handlers.openLink(link);
         }
     });
 }
 
-void SingleInstance::Reopen()
+void DBusSingleInstance::Reopen()
 {
     QTimer::singleShot(0, this, [this] {
         if (m_handlers.reopen) {
@@ -116,7 +113,7 @@ void SingleInstance::Reopen()
     });
 }
 
-void SingleInstance::Activate()
+void DBusSingleInstance::Activate()
 {
     QTimer::singleShot(0, this, [this] {
         if (m_handlers.activate) {
@@ -125,4 +122,9 @@ void SingleInstance::Activate()
     });
 }
 
-} // namespace typlark::app
+std::unique_ptr<SingleInstance> makeSessionBusSingleInstance()
+{
+    return std::make_unique<DBusSingleInstance>(QDBusConnection::sessionBus());
+}
+
+} // namespace typlark::platform

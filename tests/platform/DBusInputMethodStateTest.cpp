@@ -9,27 +9,27 @@
 
 #include <unistd.h>
 
-#include "app/expansion/InputMethodProbe.h"
+#include "platform/linux/DBusInputMethodState.h"
 
-using typlark::app::InputMethodProbe;
+using typlark::platform::DBusInputMethodState;
 
-TEST(InputMethodProbeTest, PlainLayoutsAreNotInputMethods)
+TEST(DBusInputMethodStateTest, PlainLayoutsAreNotInputMethods)
 {
-    EXPECT_TRUE(InputMethodProbe::isPlainLayout("xkb:us::eng"));
-    EXPECT_TRUE(InputMethodProbe::isPlainLayout("xkb:de:nodeadkeys:ger"));
-    EXPECT_FALSE(InputMethodProbe::isPlainLayout("anthy"));
-    EXPECT_FALSE(InputMethodProbe::isPlainLayout("libpinyin"));
+    EXPECT_TRUE(DBusInputMethodState::isPlainLayout("xkb:us::eng"));
+    EXPECT_TRUE(DBusInputMethodState::isPlainLayout("xkb:de:nodeadkeys:ger"));
+    EXPECT_FALSE(DBusInputMethodState::isPlainLayout("anthy"));
+    EXPECT_FALSE(DBusInputMethodState::isPlainLayout("libpinyin"));
 }
 
 // Only the address file of a daemon that still runs counts; with none,
 // nothing is composing.
-TEST(InputMethodProbeTest, TheAddressComesFromALiveDaemonsFile)
+TEST(DBusInputMethodStateTest, TheAddressComesFromALiveDaemonsFile)
 {
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
     qunsetenv("IBUS_ADDRESS");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    EXPECT_TRUE(InputMethodProbe::ibusAddress().isEmpty());
+    EXPECT_TRUE(DBusInputMethodState::ibusAddress().isEmpty());
 
     ASSERT_TRUE(QDir(config.path()).mkpath("ibus/bus"));
     const auto write = [&](const QString& name, qint64 pid) {
@@ -39,12 +39,12 @@ TEST(InputMethodProbeTest, TheAddressComesFromALiveDaemonsFile)
                    + "\nIBUS_DAEMON_PID=" + QByteArray::number(pid) + "\n");
     };
     write("gone-unix-0", 999999999);
-    EXPECT_TRUE(InputMethodProbe::ibusAddress().isEmpty());
+    EXPECT_TRUE(DBusInputMethodState::ibusAddress().isEmpty());
     write("live-unix-0", ::getpid());
-    EXPECT_EQ(InputMethodProbe::ibusAddress(), "unix:path=/tmp/ibus-live-unix-0");
+    EXPECT_EQ(DBusInputMethodState::ibusAddress(), "unix:path=/tmp/ibus-live-unix-0");
 
     qputenv("IBUS_ADDRESS", "unix:path=/tmp/given");
-    EXPECT_EQ(InputMethodProbe::ibusAddress(), "unix:path=/tmp/given");
+    EXPECT_EQ(DBusInputMethodState::ibusAddress(), "unix:path=/tmp/given");
     qunsetenv("IBUS_ADDRESS");
     qunsetenv("XDG_CONFIG_HOME");
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/expansion/InputMethodProbe.h"
+#include "platform/linux/DBusInputMethodState.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace typlark::app {
+namespace typlark::platform {
 
 namespace {
 
@@ -58,7 +58,7 @@ std::optional<bool> fcitx4()
 std::optional<bool> ibus(QString& address)
 {
     if (address.isEmpty()) {
-        address = InputMethodProbe::ibusAddress();
+        address = DBusInputMethodState::ibusAddress();
     }
     if (address.isEmpty()) {
         return std::nullopt;
@@ -96,17 +96,17 @@ std::optional<bool> ibus(QString& address)
     QString name;
     argument >> name;
     argument.endStructure();
-    return !name.isEmpty() && !InputMethodProbe::isPlainLayout(name);
+    return !name.isEmpty() && !DBusInputMethodState::isPlainLayout(name);
 }
 
 } // namespace
 
-bool InputMethodProbe::isPlainLayout(const QString& engine)
+bool DBusInputMethodState::isPlainLayout(const QString& engine)
 {
     return engine.startsWith(QStringLiteral("xkb:"));
 }
 
-QString InputMethodProbe::ibusAddress()
+QString DBusInputMethodState::ibusAddress()
 {
     const QString fromEnvironment = qEnvironmentVariable("IBUS_ADDRESS");
     if (!fromEnvironment.isEmpty()) {
@@ -138,7 +138,7 @@ QString InputMethodProbe::ibusAddress()
     return {};
 }
 
-bool InputMethodProbe::composing() const
+bool DBusInputMethodState::composing() const
 {
     for (const auto& ask : {fcitx5, fcitx4}) {
         if (const auto answer = ask()) {
@@ -148,4 +148,9 @@ bool InputMethodProbe::composing() const
     return ibus(m_ibusAddress).value_or(false);
 }
 
-} // namespace typlark::app
+std::unique_ptr<InputMethodState> makeDesktopInputMethodState()
+{
+    return std::make_unique<DBusInputMethodState>();
+}
+
+} // namespace typlark::platform

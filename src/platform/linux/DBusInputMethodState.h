@@ -3,20 +3,20 @@
 
 #include <QString>
 
-#include <optional>
+#include "platform/InputMethodState.h"
 
-namespace typlark::app {
+namespace typlark::platform {
 
 // Whether an input method is composing: an IBus engine other than a plain
 // keyboard layout, or an active Fcitx input method. Asked over D-Bus with a
 // short time limit; with neither running nothing is composing. GUI thread.
-class InputMethodProbe {
+class DBusInputMethodState final : public InputMethodState {
 public:
     // The IBus bus address: $IBUS_ADDRESS, else the newest address file
     // under ~/.config/ibus/bus. Empty when IBus is not running.
     static QString ibusAddress();
 
-    bool composing() const;
+    bool composing() const override;
 
     // An IBus engine name that is only a keyboard layout ("xkb:us::eng").
     static bool isPlainLayout(const QString& engine);
@@ -26,4 +26,4 @@ private:
     mutable QString m_ibusAddress;
 };
 
-} // namespace typlark::app
+} // namespace typlark::platform
