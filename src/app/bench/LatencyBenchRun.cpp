@@ -41,13 +41,12 @@ struct LatencyBenchRun::Run {
 
 LatencyBenchRun::LatencyBenchRun(Dependencies dependencies)
     : m_deps(std::move(dependencies))
-    , m_alive(std::make_shared<bool>(true))
 {
 }
 
 LatencyBenchRun::~LatencyBenchRun()
 {
-    *m_alive = false;
+    m_guard.revoke();
 }
 
 std::optional<std::filesystem::path> LatencyBenchRun::privateScratchFolder()
@@ -98,9 +97,9 @@ bool LatencyBenchRun::start(std::optional<engine::Strategy> only)
     }
     run.target = *target;
     const core::Date deadline = m_deps.clock->now() + m_deps.settle + m_deps.frontWait;
-    auto alive = m_alive;
+    const auto alive = m_guard.token();
     m_deps.scheduler->schedule(m_deps.settle, [this, alive, deadline] {
-        if (*alive) {
+        if (alive.alive()) {
             waitForFront(deadline);
         }
     });
@@ -140,9 +139,9 @@ void LatencyBenchRun::waitForFront(core::Date deadline)
             "latency bench could not open a text editor");
         return;
     }
-    auto alive = m_alive;
+    const auto alive = m_guard.token();
     m_deps.scheduler->schedule(kPoll, [this, alive, deadline] {
-        if (*alive) {
+        if (alive.alive()) {
             waitForFront(deadline);
         }
     });
@@ -209,9 +208,9 @@ void LatencyBenchRun::nextTrial()
     policy.keyEventsFirst = engine::InjectionPolicy::defaultKeyEventsFirst();
     const std::uint64_t t0 = engine::EngineClock::now(*m_deps.clock);
     run.busy = true;
-    auto alive = m_alive;
+    const auto alive = m_guard.token();
     run.router->expand(request, policy, [this, alive, t0](engine::ExpansionResult result) {
-        if (*alive) {
+        if (alive.alive()) {
             trialDone(result, t0);
         }
     });
@@ -232,9 +231,9 @@ void LatencyBenchRun::trialDone(const engine::ExpansionResult& result, std::uint
                 core::FlightKind::error, "latency bench stopped: the scratch document lost focus");
             return;
         }
-        auto alive = m_alive;
+        const auto alive = m_guard.token();
         run.router->undo(*result.undo, [this, alive](const engine::ExpansionOutcome&) {
-            if (*alive) {
+            if (alive.alive()) {
                 afterTrial();
             }
         });
@@ -246,9 +245,9 @@ void LatencyBenchRun::trialDone(const engine::ExpansionResult& result, std::uint
 void LatencyBenchRun::afterTrial()
 {
     m_run->busy = false;
-    auto alive = m_alive;
+    const auto alive = m_guard.token();
     m_deps.scheduler->schedule(m_deps.pause, [this, alive] {
-        if (!*alive || !m_run) {
+        if (!alive.alive() || !m_run) {
             return;
         }
         ++m_run->done;

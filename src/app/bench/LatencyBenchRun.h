@@ -12,6 +12,7 @@
 #include "app/bench/LatencyReport.h"
 #include "core/Clock.h"
 #include "core/FlightLog.h"
+#include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 #include "core/StoreLayout.h"
 #include "engine/ExpansionRouter.h"
@@ -81,7 +82,7 @@ private:
 
     Dependencies m_deps;
     std::unique_ptr<Run> m_run;
-    std::shared_ptr<bool> m_alive;
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

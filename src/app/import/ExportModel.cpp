@@ -77,9 +77,9 @@ void ExportModel::run()
         return;
     }
     const std::string proposed = "Typlark snippets." + std::string(importers::Exporter::fileExtension(m_format));
-    std::weak_ptr<const int> alive = m_alive;
+    const auto alive = m_guard.token();
     m_services.chooseDestination(m_window, proposed, [this, alive](std::optional<std::filesystem::path> file) {
-        if (!alive.expired() && file) {
+        if (alive.alive() && file) {
             write(*file);
         }
     });

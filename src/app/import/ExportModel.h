@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Date.h"
+#include "core/LifetimeGuard.h"
 #include "core/Signal.h"
 #include "core/SnippetGroup.h"
 #include "importers/Exporter.h"
@@ -85,7 +86,7 @@ private:
     QPointer<QWidget> m_window;
     // A group added or removed meanwhile shows up or drops out at once.
     core::Subscription m_storeWatch;
-    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

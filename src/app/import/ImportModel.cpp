@@ -142,12 +142,12 @@ void ImportModel::detectIn(const std::filesystem::path& home)
     // Detection copies and counts a browser database: not on the GUI thread.
     m_detecting = true;
     emit changed();
-    std::weak_ptr<const int> alive = m_alive;
+    const auto alive = m_guard.token();
     auto* scheduler = m_services.scheduler;
     m_services.runInBackground([this, alive, scheduler, home, detect = m_services.detect] {
         auto found = detect(home);
         scheduler->post([this, alive, found = std::move(found)]() mutable {
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 return;
             }
             m_detecting = false;
@@ -164,7 +164,7 @@ void ImportModel::search()
     }
     m_searching = true;
     emit changed();
-    std::weak_ptr<const int> alive = m_alive;
+    const auto alive = m_guard.token();
     auto* scheduler = m_services.scheduler;
     auto* recorder = m_services.recorder;
     m_services.runInBackground([this, alive, scheduler, recorder, find = m_services.findLibraries] {
@@ -173,7 +173,7 @@ void ImportModel::search()
             // The event is recorded even when nobody shows the result.
             recorder->record(core::FlightKind::store,
                              "search found " + std::to_string(found.size()) + " TextExpander files");
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 return;
             }
             const bool any = !found.empty();
@@ -193,9 +193,9 @@ void ImportModel::chooseFile()
     if (!m_services.chooseFile) {
         return;
     }
-    std::weak_ptr<const int> alive = m_alive;
+    const auto alive = m_guard.token();
     m_services.chooseFile(m_window, [this, alive](std::optional<std::filesystem::path> chosen) {
-        if (alive.expired() || !chosen) {
+        if (!alive.alive() || !chosen) {
             return;
         }
         m_fileURL = *chosen;
@@ -210,9 +210,9 @@ void ImportModel::chooseTextExpanderFolder()
     if (!m_services.chooseFolder) {
         return;
     }
-    std::weak_ptr<const int> alive = m_alive;
+    const auto alive = m_guard.token();
     m_services.chooseFolder(m_window, [this, alive](std::optional<std::filesystem::path> chosen) {
-        if (alive.expired() || !chosen) {
+        if (!alive.alive() || !chosen) {
             return;
         }
         m_localStore.reset();
@@ -230,12 +230,12 @@ void ImportModel::preview(const std::filesystem::path& url)
     m_error.reset();
     m_reading = true;
     emit changed();
-    std::weak_ptr<const int> alive = m_alive;
+    const auto alive = m_guard.token();
     auto* scheduler = m_services.scheduler;
     m_services.runInBackground([this, alive, scheduler, url, plan = m_services.plan] {
         auto result = plan(url);
         scheduler->post([this, alive, url, result = std::move(result)]() mutable {
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 return;
             }
             m_reading = false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LifetimeGuard.h"
 #include "importers/ImportPlan.h"
 #include "importers/Importer.h"
 #include "importers/TextExpanderLocalStore.h"
@@ -129,7 +130,7 @@ private:
     QPointer<QWidget> m_window;
     // Work coming back from another thread checks this before it touches
     // the model.
-    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+    core::LifetimeGuard m_guard;
 };
 
 // Whether the folder holds Espanso match files (.yml or .yaml) anywhere in

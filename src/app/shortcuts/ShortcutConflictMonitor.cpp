@@ -54,9 +54,9 @@ void ShortcutConflictMonitor::scan()
         finish({});
         return;
     }
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_hooks.runScan([this, alive](std::vector<ShortcutClaim> claims) {
-        if (alive.lock())
+        if (alive.alive())
             finish(std::move(claims));
     });
 }

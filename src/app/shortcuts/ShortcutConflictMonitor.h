@@ -8,6 +8,7 @@
 
 #include "core/Clock.h"
 #include "core/Date.h"
+#include "core/LifetimeGuard.h"
 #include "core/Signal.h"
 #include "shortcuts/ShortcutClaim.h"
 
@@ -68,7 +69,7 @@ private:
     bool m_scanning = false;
     std::optional<core::Date> m_lastScan;
     std::optional<std::string> m_autoPickNote;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

@@ -103,11 +103,11 @@ void CouchAccountForm::check()
     const std::string password = m_password->text().toStdString();
     showAnswer(QStringLiteral("Checking…"), false);
     m_check->setEnabled(false);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_controller.checkCouchAccount(m_server->text().toStdString(), m_user->text().toStdString(),
                                    password.empty() ? std::nullopt : std::optional<std::string>(password),
                                    m_library->text().toStdString(), [this, alive](std::string text, bool ready) {
-                                       if (!alive.lock()) {
+                                       if (!alive.alive()) {
                                            return;
                                        }
                                        m_check->setEnabled(true);

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "core/LifetimeGuard.h"
+
 namespace typlark::ui {
 class Button;
 class DeckLineEdit;
@@ -50,7 +52,7 @@ private:
     ui::Button* m_check = nullptr;
     ui::Button* m_save = nullptr;
     QLabel* m_answer = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
 };
 
 } // namespace typlark::app

@@ -27,7 +27,7 @@ SyncController::~SyncController()
 {
     // Work still running on an engine's thread finds the way back closed.
     m_main->close();
-    *m_alive = false;
+    m_guard.revoke();
 }
 
 fs::path SyncController::stateDirectory() const
@@ -71,9 +71,9 @@ void SyncController::setWorking(bool working)
 void SyncController::apply()
 {
     const std::int64_t request = ++m_revision;
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_deps.scheduler.post([this, alive, request] {
-        if (alive.lock()) {
+        if (alive.alive()) {
             restart(request);
         }
     });
@@ -97,9 +97,9 @@ void SyncController::restart(std::int64_t request)
         restartAfterStop(request);
         return;
     }
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     old->stop([this, alive, request, old] {
-        if (alive.lock()) {
+        if (alive.alive()) {
             restartAfterStop(request);
         }
     });
@@ -156,9 +156,9 @@ void SyncController::restartAfterStop(std::int64_t request)
 void SyncController::run(std::shared_ptr<sync::LibrarySyncing> engine, const std::string& label, std::int64_t request)
 {
     setState(State::starting());
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     engine->onLibraryChanged = [this, alive] {
-        if (!alive.lock()) {
+        if (!alive.alive()) {
             return;
         }
         if (m_deps.rebuildMatcher) {
@@ -167,23 +167,23 @@ void SyncController::run(std::shared_ptr<sync::LibrarySyncing> engine, const std
         refreshConflicts();
     };
     engine->onActivity = [this, alive, label, request](const sync::SyncActivity& report) {
-        if (alive.lock()) {
+        if (alive.alive()) {
             activity(report, label, request);
         }
     };
     engine->reconciler().onConflict = [this, alive](const fs::path& file) {
-        if (alive.lock()) {
+        if (alive.alive()) {
             record(std::string("sync conflict kept at ").append(file.filename().string()));
             refreshConflicts();
         }
     };
     engine->reconciler().onScriptsArrived = [this, alive](const std::vector<core::Snippet>& snippets) {
-        if (alive.lock() && m_deps.scriptsArrived) {
+        if (alive.alive() && m_deps.scriptsArrived) {
             m_deps.scriptsArrived(snippets);
         }
     };
     engine->start([this, alive, engine, label, request](sync::SyncResult started) {
-        if (!alive.lock()) {
+        if (!alive.alive()) {
             return;
         }
         if (!started) {
@@ -237,9 +237,9 @@ void SyncController::syncNow(std::function<void()> done)
         return;
     }
     setWorking(true);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     m_active->syncNow([this, alive, done = std::move(done)] {
-        if (alive.lock()) {
+        if (alive.alive()) {
             setWorking(false);
         }
         if (done) {
@@ -263,10 +263,10 @@ void SyncController::setMode(Mode mode)
         return;
     }
     setState(State::starting());
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     const std::string database = sync::couch::databaseName(m_deps.store.settings().sync.couchLibrary);
     CloudLibrarySync::readiness(*account, database, m_main, [this, alive](CloudLibrarySync::Readiness readiness) {
-        if (!alive.lock()) {
+        if (!alive.alive()) {
             return;
         }
         if (readiness.kind == CloudLibrarySync::Readiness::Kind::notReady) {
@@ -326,9 +326,9 @@ std::shared_ptr<sync::LibrarySyncing> SyncController::makeCouchEngine(std::strin
     auto engine = CloudLibrarySync::make(m_deps.store, stateDirectory(), conflictsDirectory(), database,
                                          std::move(*account), true,
                                          sync::SyncContext{m_main, &m_deps.clock, &m_deps.samples});
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     engine->log = [this, alive](const std::string& line) {
-        if (alive.lock()) {
+        if (alive.alive()) {
             record(line);
         }
     };
@@ -415,10 +415,10 @@ void SyncController::checkCouchAccount(const std::string& server, const std::str
     }
     account.makeTransport = m_makeTransport;
     const std::string database = sync::couch::databaseName(library.empty() ? std::string("Library") : library);
-    std::weak_ptr<bool> alive = m_alive;
+    const auto alive = m_guard.token();
     CloudLibrarySync::readiness(account, database, m_main,
                                 [alive, done = std::move(done)](CloudLibrarySync::Readiness readiness) {
-                                    if (!alive.lock()) {
+                                    if (!alive.alive()) {
                                         return;
                                     }
                                     switch (readiness.kind) {

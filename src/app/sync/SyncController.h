@@ -14,6 +14,7 @@
 #include "app/sync/SyncConflicts.h"
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
+#include "core/LifetimeGuard.h"
 #include "core/SampleLibrary.h"
 #include "core/Scheduler.h"
 #include "core/SyncSettings.h"
@@ -172,11 +173,10 @@ private:
     void record(const std::string& message);
     std::optional<sync::couch::CouchAccount> storedAccount(std::string& problem) const;
     std::shared_ptr<sync::LibrarySyncing> makeCouchEngine(std::string& label);
-    std::weak_ptr<bool> alive() const { return m_alive; }
 
     Dependencies m_deps;
     std::shared_ptr<sync::MainThread> m_main;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    core::LifetimeGuard m_guard;
     State m_state;
     bool m_working = false;
     std::shared_ptr<sync::LibrarySyncing> m_active;

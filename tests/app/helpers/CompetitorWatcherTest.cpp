@@ -78,7 +78,9 @@ TEST_F(CompetitorWatcherTest, OnlyExpandersOfThisGraphicalSessionCount)
         {"a lookalike name", "espansod", {}, own, ""},
     };
     for (const Case& c : cases) {
-        processes.processes = {{{{77, 5}, c.name}, c.argv, c.session}};
+        processes.processes.clear();
+        processes.add(77, c.name, c.argv, 5);
+        processes.processes.back().session = c.session;
         const auto found = app::findCompetitors(processes);
         if (c.expected.empty()) {
             EXPECT_TRUE(found.empty()) << c.what;
