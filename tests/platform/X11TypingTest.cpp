@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "DesktopHarness.h"
+#include "TargetWindow.h"
 #include "core/Clock.h"
 #include "engine/KeyEventsEngine.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -25,60 +26,6 @@ struct Target {
     std::vector<std::string> command;
     // Text to finish the line with (the terminal reads whole lines).
     std::string lineEnd;
-};
-
-std::vector<std::string> substitute(std::vector<std::string> command, const std::string& title,
-                                    const std::string& output)
-{
-    for (auto& arg : command) {
-        if (arg == "TITLE") {
-            arg = title;
-        } else if (arg == "OUTPUT") {
-            arg = output;
-        }
-    }
-    return command;
-}
-
-// A target window, started, mapped and focused.
-class RunningTarget {
-public:
-    RunningTarget(const Target& target, const std::string& dir)
-        : title("typlark-" + target.name + "-" + std::to_string(::getpid()))
-        , output(dir + "/" + target.name + ".txt")
-        , process(substitute(target.command, title, output))
-    {
-        window = waitForWindow(title, &process);
-        if (!window) {
-            return;
-        }
-        if (!focusWindow(*window)) {
-            window.reset();
-            return;
-        }
-        // Qt and GTK mark focus in the field; the terminal marks that its
-        // reader is waiting.
-        focused = waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
-    }
-
-    // The text once it equals `expected`, or what it was at the time limit.
-    std::string waitForText(const std::string& expected, std::chrono::milliseconds limit = 10s) const
-    {
-        std::string last;
-        waitUntil(
-            [&] {
-                last = readFile(output).value_or("");
-                return last == expected;
-            },
-            limit);
-        return last;
-    }
-
-    std::string title;
-    std::string output;
-    ChildProcess process;
-    std::optional<std::string> window;
-    bool focused = false;
 };
 
 void PrintTo(const Target& target, std::ostream* out)
@@ -121,7 +68,7 @@ class QtTypingTest : public DesktopTest<::testing::Test> { };
 TEST_P(TypingTest, TypesAnyCharacterWhateverTheLayout)
 {
     const auto& target = GetParam();
-    RunningTarget window(target, scratchDir("typing"));
+    TargetWindow window(target.name, target.command, scratchDir("typing"));
     ASSERT_TRUE(window.window) << "window " << window.title << " did not appear or take focus";
     ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
 
@@ -141,7 +88,7 @@ TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)
     if (target.lineEnd == "\n") {
         GTEST_SKIP() << "a terminal line has no caret to check";
     }
-    RunningTarget window(target, scratchDir("caret"));
+    TargetWindow window(target.name, target.command, scratchDir("caret"));
     ASSERT_TRUE(window.window && window.focused) << window.title;
 
     engine::KeyEventsEngine engine(*injector, clock, 1000, 20);
@@ -162,7 +109,7 @@ TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)
 TEST_F(QtTypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
 {
     const auto target = targets().front();
-    RunningTarget window(target, scratchDir("capslock"));
+    TargetWindow window(target.name, target.command, scratchDir("capslock"));
     ASSERT_TRUE(window.window && window.focused) << window.title;
     auto observer = platform::X11KeyInjector::open(nullptr, nullptr);
     ASSERT_TRUE(observer);
@@ -191,7 +138,8 @@ TEST_F(QtTypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
 
 TEST_F(QtTypingTest, WaitsForHeldModifiersAndRefusesWhileTheyStayDown)
 {
-    RunningTarget window(targets().front(), scratchDir("held"));
+    const auto first = targets().front();
+    TargetWindow window(first.name, first.command, scratchDir("held"));
     ASSERT_TRUE(window.window && window.focused) << window.title;
     engine::KeyEventsEngine engine(*injector, clock, 1000, 20);
     const auto expand = [&](const std::string& text) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "DesktopHarness.h"
+#include "TargetWindow.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -143,46 +144,12 @@ protected:
     std::unique_ptr<platform::X11KeyInjector> user;
 };
 
-struct Window {
-    Window(const Target& target, const std::string& dir)
-        : title("typlark-e2e-" + target.name + "-" + std::to_string(::getpid()))
-        , output(dir + "/" + target.name + ".txt")
-        , process([&] {
-            auto command = target.command;
-            for (auto& arg : command) {
-                arg = arg == "TITLE" ? title : arg == "OUTPUT" ? output : arg;
-            }
-            return command;
-        }())
-    {
-        window = waitForWindow(title, &process);
-        focused = window && focusWindow(*window)
-            && waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
-    }
-    std::string waitForText(const std::string& expected, std::chrono::milliseconds limit = 10s) const
-    {
-        std::string last;
-        waitUntil(
-            [&] {
-                last = readFile(output).value_or("");
-                return last == expected;
-            },
-            limit);
-        return last;
-    }
-    std::string title;
-    std::string output;
-    ChildProcess process;
-    std::optional<std::string> window;
-    bool focused = false;
-};
-
 } // namespace
 
 TEST_P(ExpansionEndToEnd, TypingTheAbbreviationAndTabExpandsItAndCtrlZUndoes)
 {
     const auto& target = GetParam();
-    Window window(target, scratchDir("expansion-e2e-" + target.name));
+    TargetWindow window(target.name, target.command, scratchDir("expansion-e2e-" + target.name), "typlark-e2e");
     ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
     const auto before = count("\"outcome\":\"inserted\"");
     const auto undoHolds = count("Ctrl+Z held for undo");
@@ -212,7 +179,7 @@ TEST_P(ExpansionEndToEnd, TheDateSnippetTypesToday)
     if (!target.undoable) {
         GTEST_SKIP() << "one terminal case is enough";
     }
-    Window window(target, scratchDir("expansion-e2e-date-" + target.name));
+    TargetWindow window(target.name, target.command, scratchDir("expansion-e2e-date-" + target.name), "typlark-e2e");
     ASSERT_TRUE(window.focused) << window.title;
     type(";d");
     press(platform::keysym::tab);
