@@ -248,3 +248,43 @@ TEST_F(X11KeyTapTest, TakesTheKeysAgainWhenTheOtherClientLetsGo)
     tap->stop();
     XCloseDisplay(other);
 }
+
+// The X server goes away under the tap (a crashed or restarted session): the
+// tap says it no longer runs, so the controller's recovery can take over. A
+// server of the test's own, so the desktop's stays up.
+TEST(X11KeyTapConnection, ReportsALostConnection)
+{
+    const auto folder = scratchDir("keytap-lost");
+    const std::string displayFile = folder + "/display";
+    ChildProcess server(
+        {"/bin/sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x24 3>'" + displayFile + "'"});
+    std::string display;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            display = readFile(displayFile).value_or("");
+            return !display.empty() && display.back() == '\n';
+        },
+        20s))
+        << "no X server of our own";
+    display.pop_back();
+    display.insert(display.begin(), ':');
+
+    Seen seen;
+    platform::X11KeyTap tap(display, {});
+    tap.setHandler([](const platform::KeyEvent&) { return platform::KeyDecision::pass; });
+    tap.setOnStarted([&seen](bool running, platform::KeyTap::Mode mode) {
+        if (running) {
+            ++seen.started;
+        }
+        seen.running = running;
+        seen.mode = mode;
+    });
+    tap.start();
+    ASSERT_TRUE(waitUntil([&] { return tap.isRunning() && seen.running; }, 10s));
+
+    server.stop();
+    EXPECT_TRUE(waitUntil([&] { return !tap.isRunning(); }, 10s)) << "the tap still says it runs";
+    EXPECT_TRUE(waitUntil([&] { return !seen.running; }, 10s)) << "the loss was not reported";
+    EXPECT_EQ(seen.started.load(), 1);
+    tap.stop();
+}
