@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "ui/KitStyle.h"
-
 namespace {
 
 // Widget and window tests need one QApplication for the whole run; every
@@ -19,8 +17,6 @@ public:
         static char name[] = "typlark_tests";
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QApplication>(argc, argv);
-        // Windows are drawn as the application draws them.
-        typlark::ui::installKitStyle();
     }
     void TearDown() override { m_app.reset(); }
 

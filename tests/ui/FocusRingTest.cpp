@@ -20,6 +20,7 @@
 #include "ui/DeckSelect.h"
 #include "ui/DeckSwitch.h"
 #include "ui/KeySentence.h"
+#include "ui/KitStyle.h"
 #include "ui/LabeledField.h"
 #include "ui/PathWell.h"
 
@@ -75,6 +76,10 @@ struct Control {
 // control's edge. Screenshots of every focused control are written.
 TEST(FocusRing, EveryKitControlShowsWhereTheFocusIs)
 {
+    // Stock controls draw their focus through the application's style.
+    if (!dynamic_cast<KitStyle*>(QApplication::style())) {
+        installKitStyle();
+    }
     const std::vector<Control> controls{
         {"primary", [](QWidget* p) { return new Button(QStringLiteral("Continue"), ButtonStyles::primary, p); }},
         {"secondary", [](QWidget* p) { return new Button(QStringLiteral("Check Again"), ButtonStyles::secondary, p); }},

@@ -37,14 +37,28 @@ QStyleOptionSlider optionOf(const QScrollBar& bar)
 
 } // namespace
 
-TEST(KitStyle, IsTheApplicationsStyle)
+namespace {
+
+// The application installs the style at start-up; these tests do the same.
+void useKitStyle()
 {
+    if (!dynamic_cast<KitStyle*>(QApplication::style())) {
+        installKitStyle();
+    }
+}
+
+} // namespace
+
+TEST(KitStyle, BecomesTheApplicationsStyle)
+{
+    useKitStyle();
     EXPECT_NE(dynamic_cast<KitStyle*>(QApplication::style()), nullptr);
 }
 
 // A thin bar with no arrow buttons: the slider runs the whole length.
 TEST(KitStyle, ScrollBarsAreThinAndHaveNoArrowButtons)
 {
+    useKitStyle();
     QScrollBar bar(Qt::Vertical);
     bar.setRange(0, 300);
     bar.setPageStep(100);
@@ -75,6 +89,7 @@ TEST(KitStyle, ScrollBarsAreThinAndHaveNoArrowButtons)
 
 TEST(KitStyle, ScreenshotsOfTheStockWidgets)
 {
+    useKitStyle();
     const QString dir = QStringLiteral(TYPLARK_TEST_OUTPUT "/ui");
     QDir().mkpath(dir);
     for (const Appearance appearance : {Appearance::Light, Appearance::Dark}) {
