@@ -95,13 +95,13 @@ void TokenHighlighter::highlightBlock(const QString& text)
 }
 
 SnippetTextView::SnippetTextView(const QString& text, Options options, SpellChecker* spelling, QWidget* parent)
-    : QPlainTextEdit(parent)
+    : QTextEdit(parent)
     , m_spelling(spelling)
 {
     setObjectName(QStringLiteral("snippetContent"));
     setAccessibleName(QStringLiteral("Content"));
     setFrameShape(QFrame::NoFrame);
-    setUndoRedoEnabled(true);
+    setAcceptRichText(false);
     setFont(baseFont(options));
     document()->setDocumentMargin(0);
     setViewportMargins(14, 12, 14, 12);
@@ -115,14 +115,27 @@ SnippetTextView::SnippetTextView(const QString& text, Options options, SpellChec
     m_highlighter->setTokenFont(
         ui::Typo::font(std::max(1.0, options.fontSize - 1), QFont::Medium, ui::Typo::Design::Monospaced));
     applyColors();
-    m_settingContent = true;
-    setPlainText(text);
-    m_settingContent = false;
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    replaceText(text);
+    connect(this, &QTextEdit::textChanged, this, [this] {
         if (!m_settingContent) {
             emit contentEdited(toPlainText());
         }
     });
+}
+
+void SnippetTextView::replaceText(const QString& text)
+{
+    m_settingContent = true;
+    setUndoRedoEnabled(false);
+    setPlainText(text);
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(spaced);
+    // Typed and pasted lines take the format of the block they start in.
+    setUndoRedoEnabled(true);
+    m_settingContent = false;
 }
 
 void SnippetTextView::applyColors()
@@ -139,7 +152,7 @@ void SnippetTextView::applyColors()
 
 void SnippetTextView::changeEvent(QEvent* event)
 {
-    QPlainTextEdit::changeEvent(event);
+    QTextEdit::changeEvent(event);
     // A new appearance: new token colours (applyColors sets the text colour,
     // so its own palette change ends here).
     if (event->type() == QEvent::PaletteChange && m_highlighter
@@ -154,9 +167,7 @@ void SnippetTextView::setContent(const QString& text)
         return;
     }
     const int at = textCursor().position();
-    m_settingContent = true;
-    setPlainText(text);
-    m_settingContent = false;
+    replaceText(text);
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::min(at, static_cast<int>(document()->characterCount()) - 1));
     setTextCursor(cursor);
@@ -184,7 +195,7 @@ void SnippetTextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    QTextEdit::keyPressEvent(event);
 }
 
 void SnippetTextView::contextMenuEvent(QContextMenuEvent* event)

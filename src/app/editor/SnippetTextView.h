@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSyntaxHighlighter>
+#include <QTextEdit>
 
 namespace typlark::app {
 
@@ -31,8 +31,9 @@ private:
 
 // The content editor of the detail pane: plain text with undo, tokens
 // coloured as typed, spelling underlined but never corrected, no smart
-// quotes or dashes. Read-only for a pack's snippet (still selectable).
-class SnippetTextView : public QPlainTextEdit {
+// quotes or dashes, lines 4 px apart (a QTextEdit: the plain-text layout
+// knows no line spacing). Read-only for a pack's snippet (still selectable).
+class SnippetTextView : public QTextEdit {
     Q_OBJECT
 public:
     struct Options {
@@ -53,6 +54,9 @@ public:
     void insertTemplate(const QString& templateText);
     TokenHighlighter& highlighter() { return *m_highlighter; }
 
+    // The space between two lines, in pixels.
+    static constexpr qreal lineSpacing = 4;
+
 signals:
     void contentEdited(const QString& text);
 
@@ -63,6 +67,8 @@ protected:
 
 private:
     void applyColors();
+    // Replaces the whole text, with the line spacing, as no undo step.
+    void replaceText(const QString& text);
 
     SpellChecker* m_spelling;
     TokenHighlighter* m_highlighter;
