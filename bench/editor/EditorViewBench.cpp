@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor's views offscreen, on a developer machine. Targets: opening
+// the editor on 20,000 snippets to its first painted frame under 300 ms;
+// painting a screenful of rows while scrolling under 8 ms; a keystroke in
+// the content editor of a 100 KB snippet, colouring and spell checking of
+// the changed line under 3 ms; the preview of a 10 KB snippet under 5 ms;
+// a keystroke in the Filter field with 20,000 snippets, list repainted,
+// under 16 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "EditorBenchLibrary.h"
+#include "app/editor/EditorPane.h"
+#include "app/editor/EditorView.h"
+#include "app/editor/FilterField.h"
+#include "app/editor/SnippetListColumn.h"
+#include "app/editor/SnippetListView.h"
+#include "app/editor/SnippetTextView.h"
+#include "app/editor/SpellChecker.h"
+
+using namespace typlark;
+
+namespace {
+
+const QSize kWindow(1240, 628); // the editor's content under the menu bar
+
+// 20,000 snippets in 200 groups, and a group holding a 100 KB and a 10 KB
+// snippet of ordinary lines.
+struct ViewLibrary : bench::BenchLibrary {
+    core::Uuid big;
+    core::Uuid tenKB;
+
+    ViewLibrary()
+        : BenchLibrary("typlark-editor-view-bench")
+    {
+        std::mt19937 rng(7);
+        for (int g = 0; g < 200; ++g) {
+            core::SnippetGroup group;
+            group.id = core::Uuid::random();
+            group.name = "Group " + std::to_string(g);
+            group.order = g + 1;
+            for (int s = 0; s < 100; ++s) {
+                core::Snippet snippet;
+                snippet.id = core::Uuid::random();
+                snippet.label = bench::text(rng, 12 + rng() % 20);
+                snippet.abbreviation = std::to_string(g);
+                snippet.abbreviation.insert(0, 1, 'a');
+                snippet.abbreviation.append("x").append(std::to_string(s));
+                snippet.content = bench::text(rng, 50 + rng() % 1951);
+                snippet.tags = {bench::kWords[rng() % std::size(bench::kWords)]};
+                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
+                group.snippets.push_back(std::move(snippet));
+            }
+            store->add(std::move(group));
+        }
+        core::SnippetGroup group;
+        group.id = core::Uuid::random();
+        group.name = "Long ones";
+        group.order = 0;
+        for (const std::size_t size : {std::size_t{100'000}, std::size_t{10'000}}) {
+            core::Snippet snippet;
+            snippet.id = core::Uuid::random();
+            snippet.label = "Long " + std::to_string(size);
+            snippet.abbreviation = "long" + std::to_string(size);
+            // Lines of a paragraph's length, a token now and then.
+            std::string content;
+            while (content.size() < size) {
+                content += bench::text(rng, 60 + rng() % 60);
+                content += rng() % 4 == 0 ? " {date} teh\n" : "\n";
+            }
+            snippet.content = content;
+            group.snippets.push_back(snippet);
+        }
+        big = group.snippets[0].id;
+        tenKB = group.snippets[1].id;
+        store->add(std::move(group));
+        attachModel(false);
+    }
+
+    std::unique_ptr<app::EditorModel> newModel()
+    {
+        return std::make_unique<app::EditorModel>(
+            app::EditorModel::Dependencies{*store, *recorder, scheduler, clock, *link});
+    }
+};
+
+ViewLibrary& library()
+{
+    static ViewLibrary shared;
+    return shared;
+}
+
+struct OpenView {
+    std::unique_ptr<app::EditorModel> model;
+    std::unique_ptr<app::EditorView> view;
+
+    explicit OpenView(ViewLibrary& library)
+        : model(library.newModel())
+        , view(std::make_unique<app::EditorView>(*model, app::EditorLinks{}))
+    {
+        view->resize(kWindow);
+        view->show();
+        QApplication::processEvents();
+    }
+    ~OpenView()
+    {
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void showSnippet(const core::Uuid& id)
+    {
+        model->setGroupID(library().store->groupContaining(id)->id);
+        model->setSnippetID(id);
+        model->setSelection({id});
+        QApplication::processEvents();
+    }
+    QWidget* listViewport() const { return view->list()->view()->viewport(); }
+};
+
+// From nothing to the first painted frame: the model's list, the views, the
+// rows on screen.
+void BM_OpenEditorToFirstPaint(benchmark::State& state)
+{
+    auto& shared = library();
+    for (auto _ : state) {
+        auto open = std::make_unique<OpenView>(shared);
+        QPixmap frame = open->view->grab();
+        benchmark::DoNotOptimize(frame);
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenEditorToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// All Snippets scrolled a page at a time: a screenful of rows painted.
+void BM_ScrollAScreenfulOfRows(benchmark::State& state)
+{
+    OpenView open(library());
+    open.model->setGroupID(std::nullopt);
+    QApplication::processEvents();
+    QScrollBar* bar = open.view->list()->view()->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        QPixmap rows = open.listViewport()->grab();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(open.view->list()->view()->model()->rowCount());
+}
+BENCHMARK(BM_ScrollAScreenfulOfRows)->Unit(benchmark::kMillisecond);
+
+// Colouring and spell checking of the line a keystroke changed, in the
+// content editor of the 100 KB snippet.
+void BM_ContentKeystrokeChangedLine(benchmark::State& state)
+{
+    OpenView open(library());
+    open.showSnippet(library().big);
+    app::SnippetTextView* text = open.view->pane()->textView();
+    QTextBlock block = text->document()->findBlock(text->document()->characterCount() / 2);
+    for (auto _ : state) {
+        text->highlighter().rehighlightBlock(block);
+    }
+    state.counters["blocks"] = text->document()->blockCount();
+}
+BENCHMARK(BM_ContentKeystrokeChangedLine)->Unit(benchmark::kMicrosecond);
+
+// The whole keystroke in the middle of the 100 KB snippet: the text, its
+// colouring and spelling, the draft and the pane with its preview.
+void BM_ContentKeystroke100KB(benchmark::State& state)
+{
+    OpenView open(library());
+    open.showSnippet(library().big);
+    app::SnippetTextView* text = open.view->pane()->textView();
+    text->setFocus();
+    QTextCursor middle(text->document()->findBlock(text->document()->characterCount() / 2));
+    text->setTextCursor(middle);
+    int i = 0;
+    for (auto _ : state) {
+        QTest::keyClick(text, (i++ % 2) ? Qt::Key_Backspace : Qt::Key_X);
+    }
+}
+BENCHMARK(BM_ContentKeystroke100KB)->Unit(benchmark::kMillisecond);
+
+// A keystroke in the content editor of the 10 KB snippet up to its new
+// preview.
+void BM_ContentKeystrokePreview10KB(benchmark::State& state)
+{
+    OpenView open(library());
+    open.showSnippet(library().tenKB);
+    app::SnippetTextView* text = open.view->pane()->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    int i = 0;
+    for (auto _ : state) {
+        QTest::keyClick(text, (i++ % 2) ? Qt::Key_Backspace : Qt::Key_X);
+        benchmark::DoNotOptimize(open.view->pane()->previewText());
+    }
+}
+BENCHMARK(BM_ContentKeystrokePreview10KB)->Unit(benchmark::kMillisecond);
+
+// A keystroke in the Filter field over All Snippets, up to the repainted
+// list: typing on, a first letter, and deleting one.
+void BM_FilterKeystrokeRepaint(benchmark::State& state)
+{
+    OpenView open(library());
+    open.model->setGroupID(std::nullopt);
+    QLineEdit* filter = open.view->filter()->edit();
+    filter->setFocus();
+    const char* const texts[] = {"repo", "repor", "", "r", "report", "repor"};
+    filter->setText(QString::fromLatin1(texts[0]));
+    QApplication::processEvents();
+    int i = 1;
+    for (auto _ : state) {
+        filter->setText(QString::fromLatin1(texts[i++ % std::size(texts)]));
+        QPixmap rows = open.listViewport()->grab();
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_FilterKeystrokeRepaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
