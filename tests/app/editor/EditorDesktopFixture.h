@@ -182,20 +182,26 @@ protected:
     }
     void ctrl(platform::KeySym key) { press(key, platform::bits(platform::Modifier::control)); }
 
-    // The screen centre of a showing control of ours with that name (inside
-    // the window with that title when given).
-    static std::optional<std::pair<int, int>> whereIs(const std::string& name, const std::string& window = {})
+    // The screen centres of the showing controls of ours with that name
+    // (inside the window with that title when given), in tree order.
+    static std::vector<std::pair<int, int>> placesOf(const std::string& name, const std::string& window = {})
     {
         const auto out = run(script() + " Typlark \"" + name + "\"" + (window.empty() ? "" : " \"" + window + "\"")
                                  + " 2>/dev/null",
                              20);
+        std::vector<std::pair<int, int>> places;
         std::istringstream in(out.value_or(""));
         int x = 0;
         int y = 0;
-        if (!(in >> x >> y)) {
-            return std::nullopt;
+        while (in >> x >> y) {
+            places.emplace_back(x, y);
         }
-        return std::pair{x, y};
+        return places;
+    }
+    static std::optional<std::pair<int, int>> whereIs(const std::string& name, const std::string& window = {})
+    {
+        const auto places = placesOf(name, window);
+        return places.empty() ? std::nullopt : std::optional(places.front());
     }
     static bool showing(const std::string& name, const std::string& window = {})
     {
@@ -309,26 +315,44 @@ protected:
             20s, 50ms);
         return found;
     }
+    // Our visible windows (the popups included, which the accessibility bus
+    // leaves out).
+    static std::vector<std::string> ourWindows()
+    {
+        std::vector<std::string> ids;
+        std::istringstream lines(run("xdotool search --onlyvisible --class \"^typlark$\"").value_or(""));
+        for (std::string id; std::getline(lines, id);) {
+            ids.push_back(id);
+        }
+        return ids;
+    }
+    // Waits for a window of ours that was not there before (a menu opening).
+    static bool waitForNewWindow(const std::vector<std::string>& before)
+    {
+        return waitUntil(
+            [&] {
+                for (const auto& id : ourWindows()) {
+                    if (std::find(before.begin(), before.end(), id) == before.end()) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20s, 50ms);
+    }
+
     // Clicks the tray mark and, once its menu is up, picks a row by the key
     // cap the row shows (Ctrl and this key). The menu is a popup, which
     // Qt leaves off the accessibility bus, so its rows cannot be found there.
     bool pickTrayRow(platform::KeySym keyCap)
     {
-        const auto windows = [] {
-            std::vector<std::string> ids;
-            std::istringstream lines(run("xdotool search --onlyvisible --class \"^typlark$\"").value_or(""));
-            for (std::string id; std::getline(lines, id);) {
-                ids.push_back(id);
-            }
-            return ids;
-        };
         const auto mark = trayMark();
         const auto box = mark ? windowBox(*mark) : std::nullopt;
         if (!box) {
             ADD_FAILURE() << "no tray mark";
             return false;
         }
-        const auto before = windows();
+        const auto before = ourWindows();
         const int x = box->x + box->width / 2;
         const int y = box->y + box->height / 2;
         const std::string place = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
@@ -340,17 +364,7 @@ protected:
             ADD_FAILURE() << "could not click the tray mark";
             return false;
         }
-        const bool opened = waitUntil(
-            [&] {
-                for (const auto& id : windows()) {
-                    if (std::find(before.begin(), before.end(), id) == before.end()) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            20s, 50ms);
-        if (!opened) {
+        if (!waitForNewWindow(before)) {
             ADD_FAILURE() << "the tray menu did not open";
             return false;
         }
@@ -358,11 +372,11 @@ protected:
         return true;
     }
 
-    // Types `keys` into a fresh xterm (then Tab when asked) and answers the
-    // line the terminal read: the expansion must be on the terminal's screen
-    // (its log) before Return ends the line, since the keys of an expansion
-    // are still arriving when its outcome is recorded.
-    std::string expandInXterm(const std::string& keys, const std::string& expected, bool tab = true)
+    // Types `keys` and Tab into a fresh xterm (after `first` and Tab, when
+    // given) and answers the line the terminal read: the expansion must be on
+    // the terminal's screen (its log) before Return ends the line, since the
+    // keys of an expansion are still arriving when its outcome is recorded.
+    std::string expandInXterm(const std::string& keys, const std::string& expected, const std::string& first = {})
     {
         const std::string dir = scratchDir("editor-desktop-xterm-" + std::to_string(++m_xterms));
         const std::string line = dir + "/xterm.txt";
@@ -376,10 +390,12 @@ protected:
             ADD_FAILURE() << "no xterm";
             return {};
         }
-        type(keys);
-        if (tab) {
+        if (!first.empty()) {
+            type(first);
             press(platform::keysym::tab);
         }
+        type(keys);
+        press(platform::keysym::tab);
         waitUntil([&] { return readFile(screen).value_or("").find(expected) != std::string::npos; }, 15s, 20ms);
         press(platform::keysym::returnKey);
         std::string typed;

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Finds a control of a running application on the accessibility bus, as a
 # user finds it on screen, so the test can click it with xdotool.
-#   where.py APP NAME [WINDOW]   prints "x y", the screen centre of the first showing
-#                                object named NAME (inside the window titled WINDOW)
+#   where.py APP NAME [WINDOW]   prints "x y" lines, the screen centres of the showing
+#                                objects named NAME (inside the window titled WINDOW);
+#                                an object without a name is found by its description
 #   where.py APP --focused       prints the name of the focused object
 #   where.py APP --checked NAME [WINDOW]   exit status 0 when that object is checked
 # Exit status 1 when nothing matched.
@@ -46,7 +47,8 @@ def showing(app_name, name, title):
         for node in walk(window):
             try:
                 states = node.get_state_set()
-                if node.get_name() == name and states.contains(Atspi.StateType.SHOWING):
+                own = node.get_name() or node.get_description()
+                if own == name and states.contains(Atspi.StateType.SHOWING):
                     yield node, states
             except Exception:
                 continue
@@ -70,6 +72,7 @@ def main():
             return 0 if states.contains(Atspi.StateType.CHECKED) else 1
         return 1
     title = sys.argv[3] if len(sys.argv) > 3 else None
+    found = 1
     for node, _ in showing(app_name, what, title):
         try:
             box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
@@ -77,8 +80,8 @@ def main():
             continue
         if box.width > 0 and box.height > 0:
             print(box.x + box.width // 2, box.y + box.height // 2)
-            return 0
-    return 1
+            found = 0
+    return found
 
 
 sys.exit(main())

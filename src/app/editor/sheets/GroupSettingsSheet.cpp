@@ -180,6 +180,7 @@ void GroupSettingsSheet::build()
     auto* nameSection = new SettingsSection(QStringLiteral("Name"), std::nullopt, m_links, m_content);
     m_name = new ui::DeckLineEdit(nameSection);
     m_name->setObjectName(QStringLiteral("name"));
+    m_name->setAccessibleName(QStringLiteral("Group name"));
     m_name->setFont(ui::Typo::body());
     m_name->setText(qs(group.name));
     nameSection->addLine(m_name);

@@ -1,20 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real typlark on the test desktop with a library whose ";hiq" says
-// "Hello from Typlark": find and replace, opened by the open word "find",
-// driven with the keyboard and the mouse like a user, changes what an
-// xterm receives next, and the flight log holds the replacement.
+// The editor's sheets in the real typlark on the test desktop, reached
+// through the editor's own openers and driven like a user, on a library
+// whose ";hiq" says "Hello from Typlark": what each sheet writes is read back
+// from the library's files and from what an xterm receives.
 //   scripts/test-desktop.sh ctest -R app_editor_sheets_end_to_end
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
-
-#include "DesktopHarness.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
-#include "platform/linux/X11KeyInjector.h"
+#include "EditorDesktopFixture.h"
 
 using namespace typlark;
 using namespace typlark::testing;
@@ -22,147 +12,207 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void makeLibrary(const std::string& root)
+core::Snippet snippet(const std::string& label, const std::string& abbreviation, const std::string& content)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    EXPECT_TRUE(store.load());
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
-    core::Snippet hello;
-    hello.id = core::Uuid::random();
-    hello.label = "Hello";
-    hello.abbreviation = "hiq";
-    // The line feed hands the line to the terminal's reader.
-    hello.content = "Hello from Typlark\n";
-    group.snippets = {hello};
-    store.add(group);
-    store.editSettings([](core::Settings& s) {
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
-    });
-    EXPECT_TRUE(store.flush());
+    core::Snippet s;
+    s.id = core::Uuid::random();
+    s.label = label;
+    s.abbreviation = abbreviation;
+    s.content = content;
+    return s;
 }
 
-class SheetsEndToEnd : public ::testing::Test {
+class SheetsEndToEnd : public EditorDesktopFixture {
 protected:
-    void SetUp() override
+    // One group "Mine" holding these snippets, and nothing else.
+    void mine(std::vector<core::Snippet> snippets)
     {
-        if (!std::getenv("DISPLAY")) {
-            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
-        }
-        root = scratchDir("sheets-e2e-library");
-        std::filesystem::create_directories(root);
-        makeLibrary(root);
-        user = platform::X11KeyInjector::open(nullptr, nullptr);
-        ASSERT_TRUE(user);
+        makeLibrary([&](core::SnippetStore& store) {
+            core::SnippetGroup group;
+            group.id = core::Uuid::random();
+            group.name = "Mine";
+            group.snippets = std::move(snippets);
+            store.add(group);
+        });
     }
-    void TearDown() override
+    // typlark with the editor open on "Mine".
+    std::string openEditor(const std::string& open = "editor")
     {
-        app.reset();
-        unsetenv("TYPLARK_STORE_ROOT");
-        unsetenv("TYPLARK_OPEN");
+        launch(open);
+        const auto editor = editorWindow();
+        EXPECT_TRUE(editor) << log();
+        return editor.value_or("");
     }
-
-    void launch(const std::string& open)
+    // The X id of our window with that title, once it shows.
+    std::string sheet(const std::string& title)
     {
-        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
-        setenv("TYPLARK_OPEN", open.c_str(), 1);
-        app = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
-        ASSERT_TRUE(waitUntil([&] { return log().find("keystroke tap created") != std::string::npos; }, 30s)) << log();
+        const auto window = waitForWindow(title, app.get(), 20s);
+        EXPECT_TRUE(window) << title << "\n" << log();
+        return window.value_or("");
     }
-
-    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
-
-    void type(const std::string& text)
+    // The place of the first control so named inside the window, once it
+    // stops moving (a sheet grows as it fills; controls of an arrangement
+    // that does not fit are left where the layout had them).
+    std::optional<std::pair<int, int>> settled(const std::string& name, const std::string& windowTitle,
+                                               const std::string& windowId)
     {
-        ASSERT_TRUE(user->typeText(text, 2ms));
-        user->sync();
-    }
-    void press(platform::KeySym key, platform::Modifiers modifiers = 0)
-    {
-        ASSERT_TRUE(user->pressKey(key, modifiers, 2ms));
-        user->sync();
-    }
-
-    // The window's width and height; zeros when it cannot be read.
-    static std::pair<int, int> size(const std::string& window)
-    {
-        const auto geometry = run("xdotool getwindowgeometry --shell " + window);
-        int width = 0;
-        int height = 0;
-        std::istringstream lines(geometry.value_or(""));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("WIDTH=", 0) == 0) {
-                width = std::stoi(line.substr(6));
-            } else if (line.rfind("HEIGHT=", 0) == 0) {
-                height = std::stoi(line.substr(7));
+        const auto inside = [&]() -> std::optional<std::pair<int, int>> {
+            const auto box = windowBox(windowId);
+            for (const auto& place : placesOf(name, windowTitle)) {
+                if (box && box->contains(place.first, place.second)) {
+                    return place;
+                }
             }
-        }
-        return {width, height};
+            return std::nullopt;
+        };
+        std::optional<std::pair<int, int>> last;
+        std::optional<std::pair<int, int>> now;
+        waitUntil(
+            [&] {
+                last = now;
+                now = inside();
+                return now && last == now;
+            },
+            20s, 100ms);
+        return now && last == now ? now : std::nullopt;
     }
-
-    // Clicks at a point given from the window's bottom-right corner.
-    static bool clickFromBottomRight(const std::string& window, int fromRight, int fromBottom)
+    // Clicks a control once its place has settled inside its window as the
+    // X server has it.
+    bool clickSettled(const std::string& name, const std::string& windowTitle, const std::string& windowId)
     {
-        const auto [width, height] = size(window);
-        return width > 0 && height > 0
-            && run("xdotool mousemove --window " + window + " " + std::to_string(width - fromRight) + " "
-                   + std::to_string(height - fromBottom) + " click 1")
-                   .has_value();
+        const auto at = settled(name, windowTitle, windowId);
+        if (!at) {
+            ADD_FAILURE() << "\"" << name << "\" does not show in \"" << windowTitle << "\"";
+            return false;
+        }
+        return clickAt(at->first, at->second, windowId);
     }
-
-    std::string root;
-    std::unique_ptr<ChildProcess> app;
-    std::unique_ptr<platform::X11KeyInjector> user;
 };
-
-} // namespace
 
 TEST_F(SheetsEndToEnd, FindAndReplaceChangesWhatTheNextExpansionTypes)
 {
+    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    // Ctrl+Shift+F's open word.
     launch("find");
-    const auto sheet = waitForWindow("Find and Replace", app.get(), 30s);
-    ASSERT_TRUE(sheet) << log();
-    ASSERT_TRUE(focusWindow(*sheet));
-    const int empty = size(*sheet).second;
+    const std::string find = sheet("Find and Replace");
+    ASSERT_FALSE(find.empty());
+    ASSERT_TRUE(focusWindow(find));
     // The Find field has the keyboard; Tab goes on to "Replace with".
     type("Typlark");
     press(platform::keysym::tab);
     type("Larkspur");
-    // The hit list makes the sheet taller once the search has run.
-    ASSERT_TRUE(waitUntil([&] { return size(*sheet).second > empty; }, 15s));
     run("import -window root " TYPLARK_TEST_OUTPUT "/sheets-desktop-find.png");
-    // "Replace 1" sits at the sheet's bottom-right corner. A click that came
-    // while the sheet was still growing is tried again.
-    const std::string replaced = "find and replace: 1 replacement(s) in 1 field(s)";
+    ASSERT_TRUE(clickSettled("Replace 1", "Find and Replace", find));
+    ASSERT_TRUE(waitFor("find and replace: 1 replacement(s) in 1 field(s)")) << log();
+    ASSERT_TRUE(waitUntil([&] { return !fileHolding(root, {"Hello from Larkspur"}).empty(); }, 10s));
+    press(platform::keysym::escape);
+    EXPECT_EQ(expandInXterm(";hiq", "Hello from Larkspur"), "Hello from Larkspur") << log();
+}
+
+TEST_F(SheetsEndToEnd, ADeletedSnippetComesBackToItsPlaceWithCtrlZ)
+{
+    mine(
+        {snippet("Alpha", "aq", "first"), snippet("Hello", "hiq", "Hello from Typlark"), snippet("Zed", "zq", "last")});
+    const std::string editor = openEditor();
+    ASSERT_FALSE(editor.empty());
+    ASSERT_TRUE(clickOn("Hello, ;hiq", editor, "Typlark"));
+    ASSERT_TRUE(waitUntil([] { return focusedName() == "Snippets"; }, 20s, 100ms)) << focusedName();
+    press(platform::keysym::deleteKey);
+    const std::string ask = sheet("Delete");
+    ASSERT_FALSE(ask.empty());
+    ASSERT_TRUE(focusWindow(ask));
+    press(platform::keysym::returnKey);
+    ASSERT_TRUE(waitUntil([&] { return fileHolding(root, {"\"hiq\""}).empty(); }, 10s)) << log();
+
+    // The list has the focus again: Ctrl+Z reaches the editor's undo.
+    ASSERT_TRUE(focusWindow(editor));
+    ASSERT_TRUE(waitUntil([] { return focusedName() == "Snippets"; }, 20s, 100ms)) << focusedName();
+    ctrl('z');
+    std::string file;
+    ASSERT_TRUE(waitUntil([&] { return !(file = fileHolding(root, {"\"hiq\""})).empty(); }, 10s)) << log();
+    const auto alpha = file.find("\"Alpha\"");
+    const auto hello = file.find("\"Hello\"");
+    const auto zed = file.find("\"Zed\"");
+    EXPECT_TRUE(alpha < hello && hello < zed) << file;
+    EXPECT_EQ(expandInXterm(";hiq", "Hello from Typlark"), "Hello from Typlark") << log();
+}
+
+TEST_F(SheetsEndToEnd, KeepThisOneEndsATriggerConflict)
+{
+    mine({snippet("Hello", "hiq", "Hello from Typlark"), snippet("Howdy", "hiq", "Howdy from Typlark")});
+    const std::string editor = openEditor();
+    ASSERT_FALSE(editor.empty());
+    ASSERT_TRUE(clickOn("Trigger Conflicts", editor, "Typlark"));
+    const std::string issues = sheet("Trigger Conflicts");
+    ASSERT_FALSE(issues.empty());
+    run("import -window root " TYPLARK_TEST_OUTPUT "/sheets-desktop-conflicts.png");
+    ASSERT_TRUE(clickSettled("Keep This One", "Trigger Conflicts", issues));
+    ASSERT_TRUE(waitUntil([&] { return !fileHolding(root, {"\"hiq2\""}).empty(); }, 10s)) << log();
+    ASSERT_TRUE(focusWindow(issues));
+    press(platform::keysym::escape);
+
+    // Both fire now, one as ";hiq", the other as ";hiq2".
+    const std::string file = fileHolding(root, {"\"hiq2\""});
+    const bool helloKept = file.find("\"abbreviation\": \"hiq\",\n        \"content\": \"Hello") != std::string::npos;
+    const std::string first = helloKept ? "Hello from Typlark" : "Howdy from Typlark";
+    const std::string second = helloKept ? "Howdy from Typlark" : "Hello from Typlark";
+    EXPECT_EQ(expandInXterm(";hiq", first), first) << file;
+    EXPECT_EQ(expandInXterm(";hiq2", second), second) << file;
+}
+
+TEST_F(SheetsEndToEnd, GroupSettingsRenameAndGiveTheGroupItsOwnPrefix)
+{
+    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    const std::string editor = openEditor();
+    ASSERT_FALSE(editor.empty());
+
+    // The group's context menu: "Group Settings…" is its first row.
+    const auto row = whereIs("Mine", "Typlark");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(row->first) + " " + std::to_string(row->second)));
     ASSERT_TRUE(waitUntil(
         [&] {
-            clickFromBottomRight(*sheet, 60, 36);
-            return waitUntil([&] { return log().find(replaced) != std::string::npos; }, 2s);
+            return run("xdotool getmouselocation --shell").value_or("").find("WINDOW=" + editor + "\n")
+                != std::string::npos;
         },
-        20s))
+        10s, 50ms));
+    auto before = ourWindows();
+    ASSERT_TRUE(run("xdotool click 3"));
+    // The menu takes the keyboard once it shows.
+    ASSERT_TRUE(waitForNewWindow(before));
+    press(platform::keysym::down);
+    press(platform::keysym::returnKey);
+    const std::string settings = sheet("Group Settings");
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(focusWindow(settings));
+
+    ASSERT_TRUE(clickSettled("Group name", "Group Settings", settings));
+    ctrl('a');
+    type("Renamed");
+    ASSERT_TRUE(waitShowing("Renamed", "Typlark")) << "the sidebar row";
+    ASSERT_TRUE(waitUntil([&] { return !fileHolding(root, {"\"name\": \"Renamed\""}).empty(); }, 10s));
+
+    // Prefix: "Its own", then "!!".
+    before = ourWindows();
+    ASSERT_TRUE(clickSettled("Global (;)", "Group Settings", settings));
+    ASSERT_TRUE(waitForNewWindow(before));
+    // The third row, "Its own".
+    for (int i = 0; i < 3; ++i) {
+        press(platform::keysym::down);
+    }
+    press(platform::keysym::returnKey);
+    ASSERT_TRUE(clickSettled("Its own prefix", "Group Settings", settings));
+    type("!!");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !fileHolding(root, {"\"prefix\": \"!!\"", "\"prefixMode\": \"custom\""}).empty();
+        },
+        10s))
         << log();
     press(platform::keysym::escape);
 
-    const std::string title = "typlark-sheets-e2e-" + std::to_string(::getpid());
-    const std::string output = scratchDir("sheets-e2e-xterm") + "/xterm.txt";
-    ChildProcess xterm({"xterm", "-title", title, "-u8", "-e", TYPLARK_XTERM_TARGET, output});
-    const auto window = waitForWindow(title, &xterm);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(focusWindow(*window));
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s));
-    type(";hiq");
-    press(platform::keysym::tab);
-    std::string last;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            last = readFile(output).value_or("");
-            return last == "Hello from Larkspur";
-        },
-        15s))
-        << last << "\n"
-        << log();
+    // ";hiq" passes unexpanded; "!!hiq" after it expands.
+    EXPECT_EQ(expandInXterm("!!hiq", "Hello from Typlark", ";hiq"), ";hiq\tHello from Typlark") << log();
 }
+
+} // namespace
