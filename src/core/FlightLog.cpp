@@ -42,33 +42,50 @@ bool allFinite(const json& value)
     }
 }
 
-std::optional<std::string> readWhole(const fs::path& path)
+// Replaces `out` with the file's bytes, keeping its buffer. False when the
+// file cannot be read.
+bool readInto(const fs::path& path, std::string& out)
 {
+    out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        return false;
     }
-    std::string out;
+    // Straight into the string: a log file is 10 MB, worth no second copy.
+    // One byte over the size finds the end in one more read; a file still
+    // growing reads to its end anyway.
     struct stat st { };
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buffer[1 << 16];
+    std::size_t size = 0;
+    out.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == out.size()) {
+            out.resize(out.size() + std::max<std::size_t>(out.size() / 2, 65536));
+        }
+        const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
             ::close(fd);
-            return std::nullopt;
+            out.clear();
+            return false;
         }
         if (n == 0) {
             break;
         }
-        out.append(buffer, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(size);
+    return true;
+}
+
+std::optional<std::string> readWhole(const fs::path& path)
+{
+    std::string out;
+    if (!readInto(path, out)) {
+        return std::nullopt;
+    }
     return out;
 }
 
@@ -88,6 +105,64 @@ template <typename Fn> void forEachLine(std::string_view text, Fn&& fn)
     }
 }
 
+// Calls fn for every non-empty line of the file, the last first, reading
+// back from the end a block at a time: a window showing today reads the end
+// of the log only, and a month never holds a whole 10 MB file. Returns false
+// once fn has; a file that cannot be read gives no lines.
+template <typename Fn> bool forEachLineBackward(const fs::path& path, std::string& block, Fn&& fn)
+{
+    constexpr off_t kBlock = 1 << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    struct stat st { };
+    off_t end = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    std::string head; // the start of the file up to here, when it ends in part of a line
+    bool more = true;
+    while (more && end > 0) {
+        const off_t from = std::max<off_t>(end - kBlock, 0);
+        block.resize(static_cast<std::size_t>(end - from));
+        std::size_t got = 0;
+        while (got < block.size()) {
+            const ssize_t n = ::pread(fd, block.data() + got, block.size() - got, from + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break; // emptied or cut short meanwhile: what is older is gone
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        if (got < block.size()) {
+            head.clear();
+            break;
+        }
+        block += head;
+        end = from;
+        std::string_view rest(block);
+        // memrchr: a full log is 40 MB, and a search back byte by byte costs
+        // more than reading its lines.
+        while (more) {
+            const auto* cut = static_cast<const char*>(::memrchr(rest.data(), '\n', rest.size()));
+            if (cut == nullptr) {
+                break;
+            }
+            const std::size_t at = static_cast<std::size_t>(cut - rest.data());
+            if (at + 1 < rest.size()) {
+                more = fn(rest.substr(at + 1));
+            }
+            rest = rest.substr(0, at);
+        }
+        head.assign(rest);
+    }
+    ::close(fd);
+    if (more && !head.empty()) {
+        more = fn(std::string_view(head));
+    }
+    return more;
+}
+
 json parseObject(std::string_view line)
 {
     json value = json::parse(line.begin(), line.end(), nullptr, false);
@@ -104,6 +179,16 @@ bool keepForKinds(const json& entry, const std::set<FlightKind>& kinds)
         return true;
     }
     const auto kind = flightKindFromRaw(it->get_ref<const std::string&>());
+    return !kind || kinds.count(*kind) > 0;
+}
+
+bool keepForKinds(const FlightFields& fields, const std::set<FlightKind>& kinds)
+{
+    const auto word = fields.text("kind");
+    if (!word) {
+        return true;
+    }
+    const auto kind = flightKindFromRaw(*word);
     return !kind || kinds.count(*kind) > 0;
 }
 
@@ -256,17 +341,9 @@ void FlightLog::rotate()
     (void)AtomicFile::renameNoReplace(logFile(), rotatedFile(1));
 }
 
-std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& kinds, std::optional<Date> since) const
+std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& kinds) const
 {
     std::vector<fs::path> paths = rotatedFiles();
-    if (since) {
-        // A rotated log is no longer written to: its last change is when its
-        // newest event went in.
-        std::erase_if(paths, [&since](const fs::path& path) {
-            struct stat st { };
-            return ::stat(path.c_str(), &st) == 0 && dateFromSeconds(double(st.st_mtim.tv_sec) + 1) < *since;
-        });
-    }
     std::reverse(paths.begin(), paths.end());
     paths.push_back(logFile());
 
@@ -304,6 +381,33 @@ std::vector<json> FlightLog::entries(const std::optional<std::set<FlightKind>>& 
         std::move(part.begin(), part.end(), std::back_inserter(out));
     }
     return out;
+}
+
+void FlightLog::readNewestFirst(const std::optional<std::set<FlightKind>>& kinds, std::optional<Date> since,
+                                const std::function<bool(const FlightFields&)>& visit) const
+{
+    std::vector<fs::path> paths = rotatedFiles();
+    paths.insert(paths.begin(), logFile());
+    std::string block; // one buffer for every file
+    FlightFields fields;
+    const auto each = [&](std::string_view line) {
+        if (!fields.parse(line)) {
+            return true;
+        }
+        if (since) {
+            const auto ts = fields.text("ts");
+            const auto at = ts ? parseIso8601(*ts) : std::nullopt;
+            if (at && *at < *since) {
+                return false;
+            }
+        }
+        return (kinds && !keepForKinds(fields, *kinds)) || visit(fields);
+    };
+    for (const auto& path : paths) {
+        if (!forEachLineBackward(path, block, each)) {
+            return;
+        }
+    }
 }
 
 std::int64_t FlightLog::sweep(std::int64_t days, Date now)

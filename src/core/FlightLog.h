@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Date.h"
+#include "FlightFields.h"
 #include "Result.h"
 
 namespace typlark::core {
@@ -62,11 +64,16 @@ public:
 
     // Every decodable event, oldest file first and in line order. With a set
     // of kinds, drops only events whose "kind" is a known word outside it.
-    // With `since`, a rotated log last written before it is not read at all:
-    // every event in it is older (events of that age may still come back
-    // from the files that are read).
-    std::vector<nlohmann::json> entries(const std::optional<std::set<FlightKind>>& kinds = std::nullopt,
-                                        std::optional<Date> since = std::nullopt) const;
+    std::vector<nlohmann::json> entries(const std::optional<std::set<FlightKind>>& kinds = std::nullopt) const;
+
+    // Visits the decodable events newest first (the current log from its
+    // last line up, then the rotated logs from the most recent), leaving out
+    // kinds as entries() does. Events go in as they happen, so the first one
+    // stamped before `since` ends the walk: everything past it is older.
+    // `visit` returns false to stop sooner; the fields it gets live until it
+    // returns.
+    void readNewestFirst(const std::optional<std::set<FlightKind>>& kinds, std::optional<Date> since,
+                         const std::function<bool(const FlightFields&)>& visit) const;
 
     // Deletes rotated logs last modified before the cutoff and current-log
     // events whose "ts" is before it; returns how many went. Days below 1 do

@@ -237,13 +237,12 @@ std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set
     }
 }
 
-std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set<Kind>>& kinds,
-                                                    Date since) const noexcept
+void FlightRecorder::readNewestFirst(const std::optional<std::set<Kind>>& kinds, Date since,
+                                     const std::function<bool(const FlightFields&)>& visit) const noexcept
 {
     try {
-        return m_log.entries(kinds, since);
+        m_log.readNewestFirst(kinds, since, visit);
     } catch (...) {
-        return {};
     }
 }
 

@@ -105,9 +105,10 @@ public:
     // Every readable event, oldest first; with kinds, events of other known
     // kinds are left out. Reads without the lock.
     std::vector<nlohmann::json> entries(const std::optional<std::set<Kind>>& kinds = std::nullopt) const noexcept;
-    // The same, leaving out the rotated logs last written before `since`:
-    // what a window showing the days from `since` on reads.
-    std::vector<nlohmann::json> entries(const std::optional<std::set<Kind>>& kinds, Date since) const noexcept;
+    // The events from `since` on, newest first, as FlightLog reads them:
+    // what a window showing those days reads. Reads without the lock.
+    void readNewestFirst(const std::optional<std::set<Kind>>& kinds, Date since,
+                         const std::function<bool(const FlightFields&)>& visit) const noexcept;
 
     // Removes events older than the given days; returns how many went.
     std::int64_t sweep(std::int64_t days, Date now) noexcept;

@@ -289,22 +289,61 @@ TEST(FlightRecorderEntries, ReadsOldestFileFirstAndFiltersOnlyKnownOtherKinds)
     EXPECT_EQ(numbers(r.recorder.entries(std::set<FlightKind>{})), (std::vector<int>{3, 4, 5}));
 }
 
-TEST(FlightRecorderEntries, SinceSkipsOnlyRotatedLogsLastWrittenBeforeIt)
+TEST(FlightRecorderEntries, ReadsNewestFirstAndStopsAtTheFirstEventBeforeTheStart)
 {
     Recorder r;
-    const Date since = *parseIso8601("2025-03-20T00:00:00Z");
     fs::create_directories(r.diagnostics());
-    writeFile(r.rotated(2), "{\"n\":1}\n");
-    writeFile(r.rotated(1), "{\"n\":2}\n");
-    writeFile(r.recorder.logFile(), "{\"n\":3}\n");
-    setModified(r.rotated(2), since - std::chrono::hours(2));
-    setModified(r.rotated(1), since - std::chrono::milliseconds(500)); // within its last second: kept
-    setModified(r.recorder.logFile(), since - std::chrono::hours(48)); // the current log is always read
-    std::vector<int> numbers;
-    for (const auto& e : r.recorder.entries(std::nullopt, since)) {
-        numbers.push_back(e["n"].get<int>());
+    const auto line = [](int n, const char* ts, const char* kind = "expansion") {
+        return "{\"kind\":\"" + std::string(kind) + "\",\"n\":" + std::to_string(n) + ",\"ts\":\"" + ts + "\"}\n";
+    };
+    writeFile(r.rotated(3), line(1, "2025-03-17T10:00:00.000Z")); // never opened
+    writeFile(r.rotated(2), line(2, "2025-03-18T10:00:00.000Z") + line(3, "2025-03-19T10:00:00Z"));
+    writeFile(r.rotated(1), line(4, "2025-03-19T11:00:00.000Z") + "not json\n\n" + line(5, "2025-03-19T12:00:00.000Z"));
+    writeFile(r.recorder.logFile(),
+              line(6, "2025-03-19T13:00:00.000Z", "quit") + "{\"n\":7}\n" + line(8, "2025-03-19T14:00:00.000Z")
+                  + R"({"kind":"expansion","n":9,"ts":"2025-03-20T00:00:00.000Z")");
+    const auto read = [&](std::optional<std::set<FlightKind>> kinds, const char* since, int stopAfter = 100) {
+        std::vector<std::int64_t> out;
+        r.recorder.readNewestFirst(kinds, *parseIso8601(since), [&](const FlightFields& fields) {
+            out.push_back(static_cast<std::int64_t>(fields.find("n")->number()));
+            return static_cast<int>(out.size()) < stopAfter;
+        });
+        return out;
+    };
+    using N = std::vector<std::int64_t>;
+    // The first event before the start ends the walk: 2 is never visited
+    // and flight.3.jsonl never read.
+    EXPECT_EQ(read(std::nullopt, "2025-03-19T00:00:00Z"), (N{8, 7, 6, 5, 4, 3}));
+    EXPECT_EQ(read(std::set{FlightKind::expansion}, "2025-03-19T00:00:00Z"), (N{8, 7, 5, 4, 3}))
+        << "an event without a kind stays, as in entries()";
+    EXPECT_EQ(read(std::nullopt, "2025-03-19T11:30:00Z"), (N{8, 7, 6, 5}));
+    EXPECT_EQ(read(std::nullopt, "2025-03-19T00:00:00Z", 2), (N{8, 7})) << "the visitor stops it";
+    EXPECT_EQ(read(std::nullopt, "2025-03-01T00:00:00Z"), (N{8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+TEST(FlightRecorderEntries, ReadsLongFilesBackAcrossBlocks)
+{
+    Recorder r;
+    fs::create_directories(r.diagnostics());
+    // Lines of every length up to 4,000 bytes across a few megabytes, so
+    // line ends fall everywhere around the blocks read, one line longer
+    // than a block, and a last line without its line end.
+    std::string text;
+    std::vector<std::int64_t> written;
+    for (int n = 0; text.size() < 3'500'000; ++n) {
+        const std::size_t pad = n == 700 ? 1'500'000 : static_cast<std::size_t>(n * 7919 % 4000);
+        text += "{\"n\":" + std::to_string(n) + ",\"pad\":\"" + std::string(pad, 'x') + "\"}\n";
+        written.push_back(n);
     }
-    EXPECT_EQ(numbers, (std::vector<int>{2, 3}));
+    text.pop_back();
+    writeFile(r.recorder.logFile(), text);
+    std::vector<std::int64_t> read;
+    r.recorder.readNewestFirst(std::nullopt, distantPast(), [&](const FlightFields& fields) {
+        read.push_back(static_cast<std::int64_t>(fields.find("n")->number()));
+        return true;
+    });
+    std::reverse(written.begin(), written.end());
+    EXPECT_EQ(read, written);
 }
 
 TEST(FlightRecorderEntries, MissingFilesGiveNothing)

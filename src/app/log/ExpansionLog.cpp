@@ -19,20 +19,29 @@ namespace {
 // two of them; a typed filter cannot hold it.
 constexpr char separator = '\x1f';
 
-// Lower-cases ASCII by hand, the rest through ICU: nearly every log line is
-// plain ASCII, and a reload lower-cases every line.
-std::string lowered(const std::string& text)
+bool isAscii(std::string_view text)
 {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out = text;
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return out;
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Appends the text lower-cased: ASCII by hand, the rest through ICU. Nearly
+// every log line is plain ASCII, and a reload lower-cases every line.
+void appendLowered(std::string& out, std::string_view text)
+{
+    if (!isAscii(text)) {
+        out += core::unicode::lowercased(std::string(text));
+        return;
     }
-    return core::unicode::lowercased(text);
+    for (const char c : text) {
+        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out;
+    appendLowered(out, text);
+    return out;
 }
 
 } // namespace
@@ -47,38 +56,77 @@ std::int64_t ExpansionLog::days(std::int64_t retention) const
     return LogRange::covered(range, retention);
 }
 
-void ExpansionLog::reload(const std::vector<nlohmann::json>& records, std::int64_t retention, core::Date now)
+void ExpansionLog::reload(const RecordSource& records, std::int64_t retention, core::Date now)
 {
     const core::Date start = LogRange::since(days(retention), now);
-    std::vector<LogEntry> entries;
-    for (const auto& record : records) {
-        if (auto entry = LogEntry::fromRecord(record, start)) {
-            entries.push_back(std::move(*entry));
-        }
+    // The last load's room: a reload mostly finds the same entries again.
+    std::vector<LogEntry> entries = std::move(m_entries);
+    entries.clear();
+    if (records) {
+        records(start, [&](const core::FlightFields& record) {
+            if (auto entry = LogEntry::fromRecord(record, start)) {
+                entries.push_back(std::move(*entry));
+            }
+            return true;
+        });
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.at > b.at; });
+    // The records come newest first, so this is nearly always in order
+    // already; a clock set back leaves a few out of place. Equal times run
+    // in reverse log order now, and are turned back.
+    const auto newerFirst = [](const LogEntry& a, const LogEntry& b) { return a.at > b.at; };
+    if (!std::is_sorted(entries.begin(), entries.end(), newerFirst)) {
+        std::stable_sort(entries.begin(), entries.end(), newerFirst);
+    }
+    for (auto run = entries.begin(); run != entries.end();) {
+        const auto next = std::find_if(run, entries.end(), [&](const LogEntry& e) { return e.at != run->at; });
+        std::reverse(run, next);
+        run = next;
+    }
+    // Identities from one random base, one apart: a random draw per entry
+    // costs more than the rest of the entry.
+    auto id = core::Uuid::random().bytes();
+    for (auto& entry : entries) {
+        for (std::size_t i = id.size(); i-- > 0 && ++id[i] == 0;) { }
+        entry.id = core::Uuid(id);
+    }
     m_entries = std::move(entries);
 
     m_days.clear();
-    m_haystacks.clear();
+    m_haystack.clear();
+    m_haystackStarts.clear();
     m_days.reserve(m_entries.size());
-    m_haystacks.reserve(m_entries.size());
+    m_haystackStarts.reserve(m_entries.size() + 1);
     DayKeyer keyer;
-    std::map<std::string, std::string, std::less<>> names; // one lookup per application
+    // One lookup and one lower-casing per application, and the haystack's
+    // size ahead (lower-casing ASCII keeps it): a month's worth is megabytes,
+    // not to be copied as it grows.
+    std::map<std::string, std::string, std::less<>> names;
+    std::size_t size = 0;
     for (const auto& entry : m_entries) {
-        m_days.push_back(keyer.startOfDay(entry.at));
         auto name = names.find(entry.app);
         if (name == names.end()) {
-            name = names.emplace(entry.app, m_appName(entry.app)).first;
+            name = names.emplace(entry.app, lowered(m_appName(entry.app) + separator + entry.app)).first;
         }
-        std::string hay;
-        for (const std::string& part :
-             {entry.label, name->second, entry.app, entry.outcome, outcomeWord(entry), entry.reason.value_or("")}) {
-            hay += part;
-            hay += separator;
-        }
-        m_haystacks.push_back(lowered(hay));
+        size += entry.label.size() + name->second.size() + entry.outcome.size() + outcomeWord(entry).size()
+            + (entry.reason ? entry.reason->size() : 0) + 5;
     }
+    m_haystack.reserve(size);
+    for (const auto& entry : m_entries) {
+        m_days.push_back(keyer.startOfDay(entry.at));
+        const auto name = names.find(entry.app);
+        m_haystackStarts.push_back(m_haystack.size());
+        const auto add = [this](std::string_view part) {
+            appendLowered(m_haystack, part);
+            m_haystack += separator;
+        };
+        add(entry.label);
+        m_haystack += name->second; // the application's name and id, lowered
+        m_haystack += separator;
+        add(entry.outcome);
+        add(outcomeWord(entry));
+        add(entry.reason ? std::string_view(*entry.reason) : std::string_view());
+    }
+    m_haystackStarts.push_back(m_haystack.size());
 }
 
 std::vector<std::size_t> ExpansionLog::visible() const
@@ -91,7 +139,11 @@ std::vector<std::size_t> ExpansionLog::visible() const
         if (!showSkipped && entry.outcome != "inserted" && entry.outcome != "undone") {
             continue;
         }
-        if (!needle.empty() && m_haystacks[i].find(needle) == std::string::npos) {
+        if (!needle.empty()
+            && std::string_view(m_haystack)
+                    .substr(m_haystackStarts[i], m_haystackStarts[i + 1] - m_haystackStarts[i])
+                    .find(needle)
+                == std::string_view::npos) {
             continue;
         }
         out.push_back(i);

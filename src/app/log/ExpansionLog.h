@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "LogEntry.h"
+#include "app/statistics/RecordFields.h"
 #include "core/Date.h"
 #include "core/Terminators.h"
 
@@ -44,7 +43,7 @@ public:
     std::int64_t days(std::int64_t retention) const;
     // Replaces the entries with those of the covered days, newest first
     // (records of equal time keep their log order).
-    void reload(const std::vector<nlohmann::json>& records, std::int64_t retention, core::Date now);
+    void reload(const RecordSource& records, std::int64_t retention, core::Date now);
     const std::vector<LogEntry>& entries() const { return m_entries; }
 
     // Indices of the entries that pass the skip switch and the search text.
@@ -69,7 +68,10 @@ private:
     // Per entry: its local start of day, and the lower-cased texts the
     // search looks in, joined by a separator no typed needle holds.
     std::vector<core::Date> m_days;
-    std::vector<std::string> m_haystacks;
+    // All of them in one string (a reload makes a hundred thousand); entry
+    // i's texts start at m_haystackStarts[i] and end where the next begin.
+    std::string m_haystack;
+    std::vector<std::size_t> m_haystackStarts;
 };
 
 } // namespace typlark::app

@@ -207,9 +207,7 @@ void ExpansionLogWindow::reload()
     const core::Settings settings = m_deps.settings();
     const core::Date now = m_deps.now();
     m_loadedDays = m_log.days(settings.logRetentionDays);
-    const core::Date since = LogRange::since(m_loadedDays, now);
-    m_log.reload(m_deps.records ? m_deps.records(since) : std::vector<nlohmann::json>{}, settings.logRetentionDays,
-                 now);
+    m_log.reload(m_deps.records, settings.logRetentionDays, now);
     refreshNote();
     refresh();
 }

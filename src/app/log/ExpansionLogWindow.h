@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/log/ExpansionLog.h"
 #include "app/windows/EscapableWindow.h"
 #include "app/windows/LinkedText.h"
@@ -39,9 +37,8 @@ class ExpansionLogWindow : public EscapableWindow {
     Q_OBJECT
 public:
     struct Dependencies {
-        // The flight log's expansion records, oldest first, that can reach
-        // back to `since`.
-        std::function<std::vector<nlohmann::json>(core::Date since)> records;
+        // The flight log's expansion records back to `since`, newest first.
+        RecordSource records;
         std::function<core::Settings()> settings;
         ExpansionLog::AppNamer appName;
         std::function<void(const std::optional<core::Uuid>&)> showEditor;

@@ -3,6 +3,7 @@
 
 #include "app/AppController.h"
 #include "app/log/ExpansionLogWindow.h"
+#include "app/settings/AppCatalogue.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
@@ -24,13 +25,13 @@ public:
     {
         if (!m_window) {
             ExpansionLogWindow::Dependencies d;
-            d.records = [this](core::Date since) {
-                return m_app.recorder().entries(std::set{core::FlightKind::expansion}, since);
+            d.records = [this](core::Date since, const RecordVisitor& visit) {
+                m_app.recorder().readNewestFirst(std::set{core::FlightKind::expansion}, since, visit);
             };
             d.settings = [this] { return m_app.store().settings(); };
-            // Application names come from the application catalogue once it
-            // is built; until then the id stands in.
-            d.appName = [](const std::string& id) { return id; };
+            // Names from the desktop entries, as the Apps pane shows them;
+            // an application not installed (or none) shows its id.
+            d.appName = [this](const std::string& id) { return id.empty() ? id : m_app.apps().name(id).toStdString(); };
             d.showEditor = [this](const std::optional<core::Uuid>& id) { m_app.showEditor(id); };
             d.inAppLinks = [this](const QUrl& url) { m_app.handleURL(url.toString()); };
             m_window = std::make_unique<ExpansionLogWindow>(std::move(d));

@@ -5,7 +5,7 @@
 
 namespace typlark::app {
 
-std::optional<LogEntry> LogEntry::fromRecord(const nlohmann::json& record, core::Date start)
+std::optional<LogEntry> LogEntry::fromRecord(const core::FlightFields& record, core::Date start)
 {
     const auto at = RecordFields::timestamp(record);
     if (!at || *at < start) {
@@ -16,7 +16,6 @@ std::optional<LogEntry> LogEntry::fromRecord(const nlohmann::json& record, core:
         return std::nullopt;
     }
     LogEntry entry;
-    entry.id = core::Uuid::random();
     entry.at = *at;
     entry.outcome = outcome->starts_with("undo") ? "undone" : std::string(*outcome);
     if (const auto reason = RecordFields::text(record, "reason")) {

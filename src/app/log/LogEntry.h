@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "core/Date.h"
+#include "core/FlightFields.h"
 #include "core/Uuid.h"
 
 namespace typlark::app {
@@ -15,6 +14,7 @@ namespace typlark::app {
 // One row of the expansion log, read from one expansion record.
 struct LogEntry {
     // Fresh for every read: a reload gives every entry a new identity.
+    // Nil until the log's reload assigns it.
     core::Uuid id;
     core::Date at{};
     // "Snippet" when the record has no label text.
@@ -34,7 +34,7 @@ struct LogEntry {
     // The entry of a record stamped at or after `start`; none for a record
     // without a readable "ts" (with or without fractional seconds), without
     // an "outcome" text, or from before `start`.
-    static std::optional<LogEntry> fromRecord(const nlohmann::json& record, core::Date start);
+    static std::optional<LogEntry> fromRecord(const core::FlightFields& record, core::Date start);
 };
 
 } // namespace typlark::app

@@ -18,13 +18,19 @@ struct KeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
 };
-using Rows = std::unordered_map<std::string, Statistics::Row, KeyHash, std::equal_to<>>;
+// A row being summed, and the time of the record its label came from: the
+// newest record's label names the row, whatever order the records come in.
+struct Tally {
+    Statistics::Row row;
+    std::optional<core::Date> labelledAt;
+};
+using Rows = std::unordered_map<std::string, Tally, KeyHash, std::equal_to<>>;
 
-Statistics::Row& rowFor(Rows& rows, std::string_view key)
+Tally& rowFor(Rows& rows, std::string_view key)
 {
     auto found = rows.find(key);
     if (found == rows.end()) {
-        found = rows.emplace(std::string(key), Statistics::Row{std::string(key), std::string(key), 0, 0}).first;
+        found = rows.emplace(std::string(key), Tally{{std::string(key), std::string(key), 0, 0}, std::nullopt}).first;
     }
     return found->second;
 }
@@ -33,8 +39,8 @@ std::vector<Statistics::Row> ranked(Rows&& rows)
 {
     std::vector<Statistics::Row> list;
     list.reserve(rows.size());
-    for (auto& [key, row] : rows) {
-        list.push_back(std::move(row));
+    for (auto& [key, tally] : rows) {
+        list.push_back(std::move(tally.row));
     }
     std::sort(list.begin(), list.end(),
               [](const auto& a, const auto& b) { return a.count != b.count ? a.count > b.count : a.key < b.key; });
@@ -48,8 +54,7 @@ bool nonEmpty(const std::optional<std::string_view>& text)
 
 } // namespace
 
-Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const std::vector<core::Snippet>& snippets,
-                             core::Date since)
+Statistics Statistics::build(const RecordSource& records, const std::vector<core::Snippet>& snippets, core::Date since)
 {
     Statistics stats;
     Rows bySnippet;
@@ -58,28 +63,28 @@ Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const s
     std::vector<double> durations;
     DayKeyer days;
 
-    for (const auto& entry : entries) {
+    const auto add = [&](const core::FlightFields& entry) {
         if (RecordFields::text(entry, "kind") != std::optional<std::string_view>("expansion")) {
-            continue;
+            return true;
         }
         const auto at = RecordFields::timestamp(entry);
         if (!at || *at < since) {
-            continue;
+            return true;
         }
         const auto outcome = RecordFields::text(entry, "outcome");
         if (!outcome) {
-            continue;
+            return true;
         }
         if (*outcome == "near-miss") {
             ++stats.nearMisses;
-            continue;
+            return true;
         }
         if (*outcome == "failed") {
             ++stats.failures;
-            continue;
+            return true;
         }
         if (*outcome != "inserted") {
-            continue;
+            return true;
         }
         ++stats.expansions;
         const std::int64_t typed = RecordFields::count(entry, "abbreviationLength").value_or(0);
@@ -92,22 +97,31 @@ Statistics Statistics::build(const std::vector<nlohmann::json>& entries, const s
         ++stats.days[days.startOfDay(*at)];
 
         if (const auto id = RecordFields::text(entry, "snippetID"); nonEmpty(id)) {
-            const auto label = RecordFields::text(entry, "label");
-            auto& row = rowFor(bySnippet, *id);
-            row.count += 1;
-            row.characters += inserted;
-            row.label = nonEmpty(label) ? std::string(*label) : "Untitled";
+            auto& tally = rowFor(bySnippet, *id);
+            tally.row.count += 1;
+            tally.row.characters += inserted;
+            // Equal times: the later record in the log, which comes first
+            // when the log is read newest first.
+            if (!tally.labelledAt || *at > *tally.labelledAt) {
+                const auto label = RecordFields::text(entry, "label");
+                tally.row.label = nonEmpty(label) ? std::string(*label) : "Untitled";
+                tally.labelledAt = *at;
+            }
         }
         if (const auto app = RecordFields::text(entry, "app"); nonEmpty(app)) {
-            auto& row = rowFor(byApp, *app);
+            auto& row = rowFor(byApp, *app).row;
             row.count += 1;
             row.characters += inserted;
         }
         if (const auto strategy = RecordFields::text(entry, "strategy"); nonEmpty(strategy) && *strategy != "none") {
-            auto& row = rowFor(byStrategy, *strategy);
+            auto& row = rowFor(byStrategy, *strategy).row;
             row.count += 1;
             row.characters += inserted;
         }
+        return true;
+    };
+    if (records) {
+        records(since, add);
     }
 
     std::set<std::string, std::less<>> bySnippetUsed;

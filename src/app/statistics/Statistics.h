@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "RecordFields.h"
 #include "core/Date.h"
 #include "core/Snippet.h"
 
@@ -44,10 +43,9 @@ struct Statistics {
     std::vector<core::Snippet> unused;
     std::optional<core::Date> libraryStarted;
 
-    // `entries` in log order; `since` is the first instant counted. A record
-    // stamped with or without fractional seconds counts the same.
-    static Statistics build(const std::vector<nlohmann::json>& entries, const std::vector<core::Snippet>& snippets,
-                            core::Date since);
+    // Sums the records from `since` on, in any order. A record stamped with
+    // or without fractional seconds counts the same.
+    static Statistics build(const RecordSource& records, const std::vector<core::Snippet>& snippets, core::Date since);
 
     // Whether the oldest snippet is at least 7 calendar days old.
     bool showsUnused(core::Date now) const;

@@ -2,6 +2,7 @@
 #include "StatisticsArea.h"
 
 #include "app/AppController.h"
+#include "app/settings/AppCatalogue.h"
 #include "app/statistics/StatisticsWindow.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
@@ -25,15 +26,18 @@ public:
     {
         if (!m_window) {
             StatisticsWindow::Dependencies d;
-            d.records = [this](core::Date since) {
-                return m_app.recorder().entries(std::set{core::FlightKind::expansion}, since);
+            d.records = [this](core::Date since, const RecordVisitor& visit) {
+                m_app.recorder().readNewestFirst(std::set{core::FlightKind::expansion}, since, visit);
             };
             d.snippets = [this] { return m_app.store().allSnippets(); };
             d.settings = [this] { return m_app.store().settings(); };
             d.setTypingSpeed = [this](std::int64_t wordsPerMinute) {
                 m_app.store().editSettings([wordsPerMinute](core::Settings& s) { s.typingSpeed = wordsPerMinute; });
             };
-            d.appName = [](const std::string& id) { return id; };
+            // Names and icons from the desktop entries, as the Apps pane
+            // shows them; an application not installed shows its id.
+            d.appName = [this](const std::string& id) { return m_app.apps().name(id).toStdString(); };
+            d.appIcon = [this](const std::string& id) { return m_app.apps().icon(id); };
             d.trigger = [this](const core::Snippet& snippet) {
                 const auto group = m_app.store().groupContaining(snippet.id);
                 if (!group) {

@@ -227,8 +227,8 @@ void StatisticsWindow::rebuild()
     const core::Date now = m_deps.now();
     m_builtDays = days();
     const core::Date since = LogRange::since(m_builtDays, now);
-    m_stats = Statistics::build(m_deps.records ? m_deps.records(since) : std::vector<nlohmann::json>{},
-                                m_deps.snippets ? m_deps.snippets() : std::vector<core::Snippet>{}, since);
+    m_stats = Statistics::build(m_deps.records, m_deps.snippets ? m_deps.snippets() : std::vector<core::Snippet>{},
+                                since);
     refreshNote();
     fillSections();
 }
@@ -384,7 +384,7 @@ QWidget* StatisticsWindow::table(const QString& title, const std::vector<Statist
         row->setContentsMargins(12, 6, 12, 6);
         row->setSpacing(10);
         if (resolveNames) {
-            const QIcon icon = m_deps.appIcon(r.key);
+            const QIcon icon = m_deps.appIcon ? m_deps.appIcon(r.key) : QIcon();
             if (icon.isNull()) {
                 row->addWidget(new GlyphView(Glyph::app, 16, ui::Palette::muted, line));
             } else {

@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/statistics/Statistics.h"
 #include "app/windows/EscapableWindow.h"
 #include "app/windows/LinkedText.h"
@@ -35,9 +33,8 @@ class StatisticsWindow : public EscapableWindow {
     Q_OBJECT
 public:
     struct Dependencies {
-        // The flight log's expansion records, oldest first, that can reach
-        // back to `since`.
-        std::function<std::vector<nlohmann::json>(core::Date since)> records;
+        // The flight log's expansion records back to `since`, newest first.
+        RecordSource records;
         std::function<std::vector<core::Snippet>()> snippets;
         std::function<core::Settings()> settings;
         std::function<void(std::int64_t wordsPerMinute)> setTypingSpeed;

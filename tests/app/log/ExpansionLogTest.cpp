@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
+#include "../statistics/JsonRecords.h"
 #include "app/log/ExpansionLog.h"
 #include "app/statistics/LocaleFormat.h"
 #include "app/statistics/RecordFields.h"
@@ -29,7 +31,10 @@ json record(const char* ts, json extra = json::object())
 
 std::optional<LogEntry> read(const json& r)
 {
-    return LogEntry::fromRecord(r, at("2024-01-01T00:00:00Z"));
+    const std::string line = r.dump();
+    core::FlightFields fields;
+    EXPECT_TRUE(fields.parse(line)) << line;
+    return LogEntry::fromRecord(fields, at("2024-01-01T00:00:00Z"));
 }
 
 ExpansionLog::AppNamer names()
@@ -110,7 +115,6 @@ TEST(LogEntry, ParsesRecords)
     EXPECT_EQ(read(record("2024-05-01T12:34:56Z", {{"snippetID", "nope"}}))->snippetID, std::nullopt);
     EXPECT_TRUE(
         read(record("2024-05-01T12:34:56Z", {{"snippetID", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}))->snippetID);
-    EXPECT_NE(read(record("2024-05-01T12:34:56Z"))->id, read(record("2024-05-01T12:34:56Z"))->id);
 }
 
 TEST_F(InBerlin, ReloadKeepsTheRangeNewestFirstAndGroupsByLocalDay)
@@ -125,15 +129,24 @@ TEST_F(InBerlin, ReloadKeepsTheRangeNewestFirstAndGroupsByLocalDay)
         record("2024-03-31T09:00:00.000Z", {{"label", "late"}}),
     };
     log.range = 1;
-    log.reload(records, 30, now);
+    log.reload(test::jsonRecords(records), 30, now);
     std::vector<std::string> labels;
     for (const auto& e : log.entries()) {
         labels.push_back(e.label);
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"late", "today 00:00 a", "today 00:00 b"}));
+    // Each entry its own identity, and every reload new ones.
+    std::set<core::Uuid> ids;
+    for (const auto& e : log.entries()) {
+        ids.insert(e.id);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_FALSE(ids.contains(core::Uuid()));
+    log.reload(test::jsonRecords(records), 30, now);
+    EXPECT_FALSE(ids.contains(log.entries()[1].id));
 
     log.range = 7;
-    log.reload(records, 2, now); // the retention covers two days
+    log.reload(test::jsonRecords(records), 2, now); // the retention covers two days
     const auto groups = log.groups();
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].rows.size(), 3u);
@@ -156,7 +169,7 @@ TEST(ExpansionLog, FilterAndCount)
         record("2024-05-01T10:03:00Z", {{"label", "Thanks"}, {"outcome", "undo-inserted"}}),
         record("2024-05-01T10:04:00Z", {{"label", "Broken"}, {"outcome", "failed"}, {"reason", "timed out"}}),
     };
-    log.reload(records, 0, at("2024-05-01T12:00:00Z"));
+    log.reload(test::jsonRecords(records), 0, at("2024-05-01T12:00:00Z"));
     auto labels = [&] {
         std::vector<std::string> out;
         for (auto i : log.visible()) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMouseEvent>
 
+#include "../statistics/JsonRecords.h"
 #include "app/log/ExpansionLogWindow.h"
 #include "app/log/LogListView.h"
 #include "app/statistics/LocalDays.h"
@@ -63,9 +64,9 @@ struct Week {
     ExpansionLogWindow::Dependencies deps()
     {
         ExpansionLogWindow::Dependencies d;
-        d.records = [this](core::Date) {
+        d.records = [this](core::Date since, const app::RecordVisitor& visit) {
             ++reads;
-            return records;
+            test::jsonRecords(records)(since, visit);
         };
         d.settings = [this] { return settings; };
         d.appName = [](const std::string& id) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "JsonRecords.h"
 #include "app/statistics/EngineWords.h"
 #include "app/statistics/RecordFields.h"
 #include "app/statistics/Statistics.h"
@@ -49,7 +50,7 @@ core::Snippet snippet(const char* abbreviation, const char* created, std::int64_
 
 TEST(Statistics, EmptyInputGivesEmptyStatistics)
 {
-    const auto stats = Statistics::build({}, {}, since);
+    const auto stats = Statistics::build(test::jsonRecords({}), {}, since);
     EXPECT_EQ(stats.expansions + stats.nearMisses + stats.failures + stats.charactersTyped, 0);
     EXPECT_TRUE(stats.days.empty() && stats.bySnippet.empty() && stats.unused.empty());
     EXPECT_EQ(stats.medianMilliseconds, 0);
@@ -73,7 +74,7 @@ TEST(Statistics, WhichRecordsCount)
         {{"ts", 1714557606}, {"kind", "expansion"}, {"outcome", "inserted"}},
         {{"ts", "yesterday"}, {"kind", "expansion"}, {"outcome", "inserted"}},
     };
-    const auto stats = Statistics::build(entries, {}, since);
+    const auto stats = Statistics::build(test::jsonRecords(entries), {}, since);
     EXPECT_EQ(stats.expansions, 2);
     EXPECT_EQ(stats.nearMisses, 1);
     EXPECT_EQ(stats.failures, 1);
@@ -93,7 +94,7 @@ TEST(Statistics, LengthsDurationsAndDamagedNumbers)
         inserted("2024-05-01T10:00:06.000Z", {{"ms", "12"}}),
         inserted("2024-05-01T10:00:07.000Z", {{"ms", inf}, {"expansionLength", inf}}),
     };
-    const auto stats = Statistics::build(entries, {}, since);
+    const auto stats = Statistics::build(test::jsonRecords(entries), {}, since);
     EXPECT_EQ(stats.expansions, 8);
     constexpr auto max = app::RecordFields::maxCount;
     EXPECT_EQ(stats.charactersTyped, 2 - max); // 2.9 → 2, "4" absent, -1e300 clamped
@@ -102,7 +103,8 @@ TEST(Statistics, LengthsDurationsAndDamagedNumbers)
     EXPECT_EQ(stats.medianMilliseconds, 30);
     EXPECT_EQ(stats.slowestMilliseconds, 40);
 
-    const auto one = Statistics::build({inserted("2024-05-01T10:00:00.000Z", {{"ms", 12.5}})}, {}, since);
+    const auto one = Statistics::build(test::jsonRecords({inserted("2024-05-01T10:00:00.000Z", {{"ms", 12.5}})}), {},
+                                       since);
     EXPECT_EQ(one.medianMilliseconds, 12.5);
     EXPECT_EQ(one.slowestMilliseconds, 12.5);
 }
@@ -127,7 +129,7 @@ TEST(Statistics, RowsBySnippetAppAndEngine)
                  {{"snippetID", "OTHER"}, {"label", ""}, {"app", ""}, {"strategy", "none"}, {"expansionLength", 1}}),
         inserted("2024-05-02T12:00:00.000Z", {{"app", "debian-xterm"}, {"strategy", "KeyEvents"}}),
     };
-    const auto stats = Statistics::build(entries, {}, since);
+    const auto stats = Statistics::build(test::jsonRecords(entries), {}, since);
     EXPECT_EQ(stats.expansions, 4);
     const std::vector<Statistics::Row> snippets = {{id, "new", 2, 15}, {"OTHER", "Untitled", 1, 1}};
     EXPECT_EQ(stats.bySnippet, snippets);
@@ -149,7 +151,8 @@ TEST(Statistics, NeverUsedSnippetsAndWhenTheyShow)
     auto newer = snippet("newer", "2024-04-20T00:00:00Z");
     auto older = snippet("older", "2024-04-10T00:00:00Z");
     const std::vector<json> entries = {inserted("2024-05-01T10:00:00.000Z", {{"snippetID", fired.id.toString()}})};
-    const auto stats = Statistics::build(entries, {fired, counted, noAbbreviation, newer, older}, since);
+    const auto stats = Statistics::build(test::jsonRecords(entries), {fired, counted, noAbbreviation, newer, older},
+                                         since);
     ASSERT_EQ(stats.unused.size(), 2u);
     EXPECT_EQ(stats.unused[0].abbreviation, "older");
     EXPECT_EQ(stats.unused[1].abbreviation, "newer");

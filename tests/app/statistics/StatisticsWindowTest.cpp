@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QScrollArea>
 
+#include "JsonRecords.h"
 #include "app/statistics/DayChart.h"
 #include "app/statistics/LocaleFormat.h"
 #include "app/statistics/StatisticsWindow.h"
@@ -68,9 +69,9 @@ struct Week {
     StatisticsWindow::Dependencies deps()
     {
         StatisticsWindow::Dependencies d;
-        d.records = [this](core::Date) {
+        d.records = [this](core::Date since, const app::RecordVisitor& visit) {
             ++reads;
-            return records;
+            test::jsonRecords(records)(since, visit);
         };
         d.snippets = [this] { return snippets; };
         d.settings = [this] { return settings; };
