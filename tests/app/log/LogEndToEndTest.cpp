@@ -20,6 +20,7 @@
 #include "DesktopHarness.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
+#include "platform/linux/DesktopAppCatalogue.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
@@ -215,8 +216,14 @@ TEST_F(LogEndToEnd, ExpansionsShowUnderTodayWithTheirApplicationsAndAreCounted)
     ASSERT_TRUE(waitForWindow("Expansion Log")) << flightLog();
     const auto log = accessibleTexts("Expansion Log");
     EXPECT_TRUE(contains(log, "TODAY")) << ::testing::PrintToString(log);
+    // Each under its desktop entry's name ("XTerm" for debian-xterm), or
+    // its id when it has none.
+    platform::DesktopAppCatalogue catalogue(nullptr,
+                                            platform::DesktopEntries(platform::DesktopEntries::standardDirectories()));
     for (const auto& appID : apps) {
-        EXPECT_TRUE(contains(log, "Signature in " + appID)) << appID << "\n" << ::testing::PrintToString(log);
+        const auto entry = catalogue.installed(appID);
+        const std::string name = entry && !entry->name.empty() ? entry->name : appID;
+        EXPECT_TRUE(contains(log, "Signature in " + name)) << appID << "\n" << ::testing::PrintToString(log);
     }
     EXPECT_TRUE(contains(log, "2 of 2")) << ::testing::PrintToString(log);
 
