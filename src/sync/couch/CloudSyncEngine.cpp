@@ -263,7 +263,12 @@ void CloudSyncEngine::finishFetch(std::optional<CloudError> error)
 {
     m_fetching = false;
     if (!error) {
-        m_backoff = std::chrono::milliseconds(0);
+        // A fetch getting through says nothing of the sends that keep
+        // failing (a server refusing writes with 429): with changes waiting,
+        // only a send that gets through starts the backoff over.
+        if (m_state.pending.empty()) {
+            m_backoff = std::chrono::milliseconds(0);
+        }
         if (m_running && m_delegate.didFetch) {
             m_delegate.didFetch();
         }
