@@ -69,12 +69,13 @@ public:
         }
     }
     pid_t pid() const { return m_pid; }
-    // Waits until exec has given the child its new name.
+    // Waits until exec is through: the new name and the new arguments (the
+    // kernel names the process a moment before its arguments are readable).
     std::optional<ProcessEntry> entry(const ProcessList& list) const
     {
         for (int i = 0; i < 500; ++i) {
             for (const auto& process : list.userProcesses()) {
-                if (process.id.pid == m_pid && process.name == "sleep") {
+                if (process.id.pid == m_pid && process.name == "sleep" && !list.commandLine(process.id).empty()) {
                     return process;
                 }
             }
