@@ -180,6 +180,9 @@ public:
     void applyAppearance();
     // Writes the window's number under the name in the diagnostic state.
     void registerWindow(const std::string& name, const QWidget* window);
+    // Brings the window forward through the window registry (shows it when
+    // there is none yet, as in tests).
+    void present(QWidget* window);
 
     // -- Open requests and links (AppControllerOpen.cpp) -----------------------
     // A typlark:// or typlark-dev:// link, from the desktop or from text

@@ -344,6 +344,15 @@ void AppController::defaultLaunchAtLogin()
     }
 }
 
+void AppController::present(QWidget* window)
+{
+    if (m_windows) {
+        m_windows->present(window);
+    } else {
+        window->show();
+    }
+}
+
 void AppController::registerWindow(const std::string& name, const QWidget* window)
 {
     if (!window) {

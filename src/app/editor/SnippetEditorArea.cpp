@@ -5,7 +5,6 @@
 #include "app/editor/sheets/EditorSheets.h"
 #include "app/suggestions/SuggestionEngine.h"
 #include "app/suggestions/SuggestionsArea.h"
-#include "app/windows/WindowRegistry.h"
 
 namespace typlark::app {
 
@@ -23,13 +22,7 @@ EditorWindowController& SnippetEditorArea::ensure()
         EditorWindowController::Dependencies deps{
             EditorModel::Dependencies{m_app.store(), m_app.recorder(), m_app.scheduler(), m_app.clock(), m_link},
             [this](QWidget* window) { return m_app.makeMainMenu(window); },
-            [this](QWidget* window) {
-                if (WindowRegistry* windows = m_app.windows()) {
-                    windows->present(window);
-                } else {
-                    window->show();
-                }
-            },
+            [this](QWidget* window) { m_app.present(window); },
             EditorLinks{
                 [this] { m_app.showImport(); },
                 [this] { m_app.showExport(); },

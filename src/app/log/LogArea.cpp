@@ -4,7 +4,6 @@
 #include "app/AppController.h"
 #include "app/log/ExpansionLogWindow.h"
 #include "app/settings/AppCatalogue.h"
-#include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 
@@ -41,11 +40,7 @@ public:
                 }
             });
         }
-        if (auto* windows = m_app.windows()) {
-            windows->present(m_window.get());
-        } else {
-            m_window->show();
-        }
+        m_app.present(m_window.get());
         m_app.registerWindow("ExpansionLog", m_window.get());
     }
 

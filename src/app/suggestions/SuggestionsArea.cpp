@@ -6,7 +6,6 @@
 #include "app/palette/PaletteArea.h"
 #include "app/suggestions/SuggestionEngine.h"
 #include "app/suggestions/SuggestionsWindow.h"
-#include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
 #include "shortcuts/InstalledApps.h"
 
@@ -81,10 +80,7 @@ void SuggestionsArea::show()
         m_window = std::make_unique<SuggestionsWindow>(*m_engine, m_app.store(), std::move(hooks));
     }
     m_window->refresh();
-    if (WindowRegistry* windows = m_app.windows())
-        windows->present(m_window.get());
-    else
-        m_window->show();
+    m_app.present(m_window.get());
     m_app.registerWindow("suggestions", m_window.get());
 }
 

@@ -21,7 +21,6 @@
 #include "app/shortcuts/ShortcutStore.h"
 #include "app/welcome/WelcomeWindowController.h"
 #include "app/windows/MoveToApplications.h"
-#include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/GioTextEditorLauncher.h"
@@ -149,13 +148,7 @@ void WelcomeWindowArea::make()
     hooks.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 
     WelcomeWindowController::Dependencies deps;
-    deps.present = [&app](QWidget* window) {
-        if (WindowRegistry* windows = app.windows()) {
-            windows->present(window);
-        } else {
-            window->show();
-        }
-    };
+    deps.present = [&app](QWidget* window) { app.present(window); };
     deps.markSeen = [&app] { app.markWelcomeSeen(); };
     m_controller = std::make_unique<WelcomeWindowController>(std::move(services), std::move(hooks), std::move(deps));
 }
