@@ -57,7 +57,12 @@ std::u16string slice(const std::u16string& text, std::size_t from, std::size_t c
 
 struct AXReplaceEngine::Run {
     std::unique_ptr<FocusedElement> element;
+    ExpansionRequest request;
     OutcomeHandler done;
+    int locateTries = 0;
+    // What the user typed ahead, taken out with the abbreviation and put
+    // back after the inserted text.
+    std::string typedAhead;
     std::uint64_t started = 0;
     Expectation expected;
     int location = 0;
@@ -67,11 +72,35 @@ struct AXReplaceEngine::Run {
 };
 
 AXReplaceEngine::AXReplaceEngine(platform::FocusedElementSource& focus, core::Scheduler& scheduler,
-                                 const core::Clock& clock)
+                                 const core::Clock& clock, TypingAhead* typingAhead)
     : m_focus(focus)
     , m_scheduler(scheduler)
     , m_clock(clock)
+    , m_typingAhead(typingAhead)
 {
+}
+
+std::optional<std::string> AXReplaceEngine::typedBefore(const std::string& value, int caret, const std::string& typed,
+                                                        const std::string& ahead)
+{
+    const std::u16string text = comparable(value);
+    const auto end = static_cast<std::size_t>(std::max(caret, 0));
+    if (end > text.size()) {
+        return std::nullopt;
+    }
+    const auto characters = core::unicode::graphemes(ahead);
+    // The longest part first: keys still on their way arrive after it.
+    for (std::size_t count = characters.size() + 1; count-- > 0;) {
+        std::string part;
+        for (std::size_t i = 0; i < count; ++i) {
+            part += characters[i];
+        }
+        const std::u16string wanted = comparable(typed + part);
+        if (wanted.size() <= end && text.compare(end - wanted.size(), wanted.size(), wanted) == 0) {
+            return part;
+        }
+    }
+    return std::nullopt;
 }
 
 AXReplaceEngine::Check AXReplaceEngine::check(const std::optional<std::string>& value, const Expectation& expected)
@@ -116,32 +145,63 @@ void AXReplaceEngine::expand(const ExpansionRequest& request, OutcomeHandler don
 {
     auto run = std::make_shared<Run>();
     run->started = EngineClock::now(m_clock);
+    run->request = request;
     run->done = std::move(done);
 
     run->element = m_focus.current();
     if (!run->element) {
         return finish(run, ExpansionOutcome::unsupported("no focused element"));
     }
-    FocusedElement& element = *run->element;
-    const std::string role = element.role();
     // Its text may not be read, so an edit could never be proved.
-    if (element.isSecure()) {
-        return finish(run, ExpansionOutcome::unsupported(role + " is a secure text field"));
+    if (run->element->isSecure()) {
+        return finish(run, ExpansionOutcome::unsupported(run->element->role() + " is a secure text field"));
     }
+    locate(std::move(run));
+}
+
+void AXReplaceEngine::locate(std::shared_ptr<Run> run)
+{
+    FocusedElement& element = *run->element;
+    const auto& request = run->request;
+    const std::string role = element.role();
     const auto range = element.selectedRange();
     if (!range) {
         return finish(run, ExpansionOutcome::unsupported(role + " does not expose kAXSelectedTextRange"));
     }
-    const int units = utf16Length(request.typedText);
     const int location = range->location;
-    if (location < units) {
+    if (location < utf16Length(request.typedText)) {
         return finish(run,
                       ExpansionOutcome::unsupported("caret at " + std::to_string(location) + ", cannot select "
-                                                    + std::to_string(units) + " units back"));
+                                                    + std::to_string(utf16Length(request.typedText)) + " units back"));
     }
-    const std::string inserted = request.inserted();
-    run->expected = Expectation{element.value(), request.typedText, inserted, location - units};
+    const auto ahead = m_typingAhead ? m_typingAhead->since(0) : std::optional<std::string>(std::string());
+    if (!ahead) {
+        return finish(run, ExpansionOutcome::failed(TypingAhead::refused));
+    }
+    const auto value = element.value();
+    std::string typedAhead;
+    if (value) {
+        const auto found = typedBefore(*value, location, request.typedText, *ahead);
+        if (!found) {
+            // Keys the listener saw may not have reached the element yet;
+            // past that, something else changed the text: replace nothing.
+            if (run->locateTries < static_cast<int>(std::size(locateWaitsMs))) {
+                const auto wait = std::chrono::milliseconds(locateWaitsMs[run->locateTries++]);
+                m_scheduler.schedule(wait, [this, run]() mutable { locate(std::move(run)); });
+                return;
+            }
+            return finish(run,
+                          ExpansionOutcome::failed("the text before the caret in " + role
+                                                   + " is no longer the abbreviation; nothing replaced"));
+        }
+        typedAhead = *found;
+    }
+    const std::string typed = request.typedText + typedAhead;
+    const std::string inserted = request.inserted() + typedAhead;
+    const int units = utf16Length(typed);
+    run->expected = Expectation{value, typed, inserted, location - units};
     run->location = location;
+    run->typedAhead = typedAhead;
 
     switch (element.replace(TextRange{location - units, units}, inserted)) {
     case FocusedElement::ReplaceStatus::replaced:
@@ -153,7 +213,9 @@ void AXReplaceEngine::expand(const ExpansionRequest& request, OutcomeHandler don
         return finish(run, ExpansionOutcome::unsupported(role + " refused kAXSelectedText"));
     }
     run->expectedCaret = location - units + utf16Length(inserted);
-    run->caretBackUnits = utf16LengthOfLast(inserted, request.caretBack());
+    // The caret stays after what the user typed ahead: their next keys
+    // follow it.
+    run->caretBackUnits = typedAhead.empty() ? utf16LengthOfLast(inserted, request.caretBack()) : 0;
     verify(std::move(run));
 }
 
@@ -167,7 +229,7 @@ void AXReplaceEngine::verify(std::shared_ptr<Run> run)
         if (run->caretBackUnits > 0) {
             element.setCaret(run->expectedCaret - run->caretBackUnits);
         }
-        return finish(run, ExpansionOutcome::inserted(EngineClock::millis(m_clock, run->started)));
+        return finish(run, ExpansionOutcome::inserted(EngineClock::millis(m_clock, run->started), run->typedAhead));
     }
     if (run->checksDone <= static_cast<int>(std::size(verifyWaitsMs))) {
         const auto wait = std::chrono::milliseconds(verifyWaitsMs[run->checksDone - 1]);

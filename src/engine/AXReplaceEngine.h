@@ -8,19 +8,28 @@
 #include "core/Clock.h"
 #include "core/Scheduler.h"
 #include "engine/ExpansionEngine.h"
+#include "engine/TypingAhead.h"
 #include "platform/FocusedElement.h"
 
 namespace typlark::engine {
 
 // Replaces the typed abbreviation inside the focused text element through
 // the accessibility interface, with no synthesized keys, then reads the
-// element back to prove the change before it reports success.
+// element back to prove the change before it reports success. It replaces
+// only the span it matched: right before the edit it checks that the text
+// before the caret is the abbreviation followed by what the user typed
+// after it (which stays after the inserted text); when it is not, it waits
+// a moment for keys still on their way and then gives up, leaving the text
+// as it is.
 class AXReplaceEngine final : public ExpansionEngine {
 public:
     // Waits before the second, third and fourth check of an edit.
     static constexpr int verifyWaitsMs[3] = {6, 6, 60};
+    // Waits before looking again for the abbreviation before the caret.
+    static constexpr int locateWaitsMs[3] = {5, 10, 20};
 
-    AXReplaceEngine(platform::FocusedElementSource& focus, core::Scheduler& scheduler, const core::Clock& clock);
+    AXReplaceEngine(platform::FocusedElementSource& focus, core::Scheduler& scheduler, const core::Clock& clock,
+                    TypingAhead* typingAhead = nullptr);
 
     std::string name() const override { return "AXReplace"; }
     bool canHandle(const std::optional<std::string>&) const override { return true; }
@@ -47,15 +56,22 @@ public:
         int start = 0;
     };
     static Check check(const std::optional<std::string>& value, const Expectation& expected);
+    // How much of `ahead` (whole characters from its start) follows `typed`
+    // right before the caret at UTF-16 offset `caret` in `value`; none when
+    // `typed` does not stand there with any part of it.
+    static std::optional<std::string> typedBefore(const std::string& value, int caret, const std::string& typed,
+                                                  const std::string& ahead);
 
 private:
     struct Run;
+    void locate(std::shared_ptr<Run> run);
     void verify(std::shared_ptr<Run> run);
     void finish(const std::shared_ptr<Run>& run, ExpansionOutcome outcome);
 
     platform::FocusedElementSource& m_focus;
     core::Scheduler& m_scheduler;
     const core::Clock& m_clock;
+    TypingAhead* m_typingAhead;
 };
 
 } // namespace typlark::engine

@@ -42,9 +42,11 @@ int ExpansionRequest::caretBack() const
     return caretOffsetFromEnd + static_cast<int>(core::unicode::graphemeCount(trailing));
 }
 
-ExpansionOutcome ExpansionOutcome::inserted(double milliseconds)
+ExpansionOutcome ExpansionOutcome::inserted(double milliseconds, std::string typedAhead)
 {
-    return ExpansionOutcome(Kind::inserted, milliseconds, {});
+    ExpansionOutcome outcome(Kind::inserted, milliseconds, {});
+    outcome.m_typedAhead = std::move(typedAhead);
+    return outcome;
 }
 
 ExpansionOutcome ExpansionOutcome::unsupported(std::string reason)

@@ -53,7 +53,9 @@ public:
     enum class Kind { inserted, unsupported, failed };
 
     // The text went in; the engine's own time from start to end.
-    static ExpansionOutcome inserted(double milliseconds);
+    // `typedAhead`: text the user typed after the abbreviation before the
+    // insertion, which the engine left after the inserted text.
+    static ExpansionOutcome inserted(double milliseconds, std::string typedAhead = {});
     // The engine cannot act here; the router goes on to the next engine.
     static ExpansionOutcome unsupported(std::string reason);
     // The engine acted and the result is wrong or unknown; the router stops.
@@ -66,6 +68,8 @@ public:
     std::optional<std::string> reason() const;
     // The payload of `inserted`; 0 for the others.
     double milliseconds() const;
+    // What the user typed ahead, now after the inserted text (`inserted`).
+    const std::string& typedAhead() const { return m_typedAhead; }
     bool succeeded() const { return m_kind == Kind::inserted; }
 
     bool operator==(const ExpansionOutcome&) const = default;
@@ -81,6 +85,7 @@ private:
     Kind m_kind;
     double m_milliseconds;
     std::string m_reason;
+    std::string m_typedAhead;
 };
 
 // What an expansion inserted, so that it can be undone.

@@ -22,10 +22,11 @@ std::unique_ptr<ExpansionEngine> makeEngine(Strategy strategy, const EngineEnvir
         return std::move(accessibility);
     case Strategy::keyEvents:
         return std::make_unique<KeyEventsEngine>(environment.keys, environment.clock, standardDelayMicros,
-                                                 standardChunkSize);
+                                                 standardChunkSize, environment.typingAhead);
     case Strategy::pasteboard:
         return std::make_unique<PasteboardEngine>(environment.clipboard, environment.keys, environment.clock,
-                                                  environment.scheduler, standardPasteTimeoutMs, standardDelayMicros);
+                                                  environment.scheduler, standardPasteTimeoutMs, standardDelayMicros,
+                                                  environment.typingAhead);
     }
     return nullptr;
 }
@@ -99,10 +100,13 @@ void ExpansionRouter::next(const std::shared_ptr<Run>& run)
                 next(run);
                 return;
             case ExpansionOutcome::Kind::inserted: {
+                // Text typed ahead stands after the insertion now: undo takes
+                // it back out and puts it after the abbreviation again.
+                const auto& ahead = outcome.typedAhead();
                 UndoRecord undo{name,
-                                run->request.typedText,
-                                run->request.inserted(),
-                                run->request.caretBack(),
+                                run->request.typedText + ahead,
+                                run->request.inserted() + ahead,
+                                ahead.empty() ? run->request.caretBack() : 0,
                                 run->request.targetAppID,
                                 m_clock.now()};
                 conclude(run, {name, outcome, run->attempts, 0, std::move(undo)});

@@ -11,6 +11,7 @@
 #include "engine/ExpansionEngine.h"
 #include "engine/InjectionPolicy.h"
 #include "engine/NamedKey.h"
+#include "engine/TypingAhead.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyInjector.h"
 
@@ -22,6 +23,8 @@ struct EngineEnvironment {
     platform::Clipboard& clipboard;
     const core::Clock& clock;
     core::Scheduler& scheduler;
+    // Keys typed after the abbreviation; none: nothing is ever typed ahead.
+    TypingAhead* typingAhead = nullptr;
 };
 
 // Holds one engine per strategy, tries them in the order the policy gives

@@ -7,11 +7,12 @@
 namespace typlark::engine {
 
 KeyEventsEngine::KeyEventsEngine(platform::KeyInjector& injector, const core::Clock& clock, std::uint32_t delayMicros,
-                                 int chunkSize)
+                                 int chunkSize, TypingAhead* typingAhead)
     : m_injector(injector)
     , m_clock(clock)
     , m_delayMicros(delayMicros)
     , m_chunkSize(chunkSize)
+    , m_typingAhead(typingAhead)
 {
 }
 
@@ -20,18 +21,42 @@ void KeyEventsEngine::expand(const ExpansionRequest& request, OutcomeHandler don
     const auto start = EngineClock::now(m_clock);
     const auto inserted = request.inserted();
     bool nothingPosted = false;
+    std::optional<std::string> ahead = std::string();
     {
+        // The burst ends with the poster, before anyone is told.
         KeyPoster poster(m_injector, m_delayMicros);
-        poster.backspaces(static_cast<int>(request.charactersToDelete()));
-        poster.type(inserted, m_chunkSize);
-        poster.arrows(KeyPoster::Arrow::left, request.caretBack());
-        nothingPosted = poster.posted() == 0;
+        if (m_typingAhead) {
+            // From here on other keys wait; what came before is in the
+            // application already, after the abbreviation.
+            ahead = m_typingAhead->since(m_injector.markBurst());
+        }
+        if (!ahead) {
+            nothingPosted = true;
+        } else {
+            insertWith(poster, request, *ahead);
+            nothingPosted = poster.posted() == 0;
+        }
+    }
+    if (!ahead) {
+        done(ExpansionOutcome::failed(TypingAhead::refused));
+        return;
     }
     if (nothingPosted && !inserted.empty()) {
         done(ExpansionOutcome::failed("could not create key events"));
         return;
     }
-    done(ExpansionOutcome::inserted(EngineClock::millis(m_clock, start)));
+    done(ExpansionOutcome::inserted(EngineClock::millis(m_clock, start), *ahead));
+}
+
+void KeyEventsEngine::insertWith(KeyPoster& poster, const ExpansionRequest& request, const std::string& ahead) const
+{
+    poster.backspaces(static_cast<int>(request.charactersToDelete() + core::unicode::graphemeCount(ahead)));
+    poster.type(request.inserted() + ahead, m_chunkSize);
+    // The caret stays after what the user typed ahead: their next keys
+    // follow it.
+    if (ahead.empty()) {
+        poster.arrows(KeyPoster::Arrow::left, request.caretBack());
+    }
 }
 
 void KeyEventsEngine::undo(const UndoRecord& record, OutcomeHandler done)

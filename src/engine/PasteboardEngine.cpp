@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/PasteboardEngine.h"
 
+#include "core/Unicode.h"
 #include "engine/InjectionPolicy.h"
 #include "engine/KeyEventsEngine.h"
 #include "engine/KeyPoster.h"
@@ -14,7 +15,7 @@ struct PasteboardEngine::Paste {
     std::shared_ptr<platform::LazyStringProvider> provider;
     std::uint64_t changeCount = 0;
     std::string typedText;
-    std::unique_ptr<KeyPoster> poster;
+    std::string ahead;
     int caretBack = 0;
     OutcomeHandler done;
     core::TaskHandle pending;
@@ -22,13 +23,14 @@ struct PasteboardEngine::Paste {
 
 PasteboardEngine::PasteboardEngine(platform::Clipboard& clipboard, platform::KeyInjector& injector,
                                    const core::Clock& clock, core::Scheduler& scheduler, int timeoutMs,
-                                   std::uint32_t delayMicros)
+                                   std::uint32_t delayMicros, TypingAhead* typingAhead)
     : m_clipboard(clipboard)
     , m_injector(injector)
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_timeoutMs(timeoutMs)
     , m_delayMicros(delayMicros)
+    , m_typingAhead(typingAhead)
 {
 }
 
@@ -56,16 +58,53 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
     paste->typedText = request.typedText;
     paste->done = std::move(done);
 
-    m_clipboard.writeLazy(paste->provider, request.richText);
+    if (!m_clipboard.writeLazy(paste->provider, request.richText)) {
+        // A paste now would put the other application's text in: nothing
+        // has been typed yet, so another engine may try.
+        paste->done(ExpansionOutcome::unsupported("the clipboard could not be taken from its owner"));
+        return;
+    }
     paste->changeCount = m_clipboard.changeCount();
 
-    paste->poster = std::make_unique<KeyPoster>(m_injector, m_delayMicros);
-    paste->poster->backspaces(static_cast<int>(request.charactersToDelete()));
-    // Clipboard managers copy a new clipboard at once; only a read asked for
-    // after the chord is the paste.
-    const auto beforeChord = m_injector.inputTime();
-    paste->poster->paste(terminal);
-    paste->provider->arm(beforeChord);
+    std::optional<std::string> ahead = std::string();
+    bool chordSent = false;
+    {
+        // One burst for the deletion and the chord, over before the wait:
+        // the receiving application must be free to ask for the text.
+        KeyPoster poster(m_injector, m_delayMicros);
+        if (m_typingAhead) {
+            ahead = m_typingAhead->since(m_injector.markBurst());
+        }
+        if (ahead) {
+            poster.backspaces(static_cast<int>(request.charactersToDelete() + core::unicode::graphemeCount(*ahead)));
+            // Clipboard managers copy a new clipboard at once; only a read
+            // asked for after the chord is the paste.
+            const auto beforeChord = m_injector.inputTime();
+            // What was typed ahead goes in again after the text, with the
+            // caret after it.
+            paste->provider->append(*ahead);
+            const int before = poster.posted();
+            poster.paste(terminal);
+            chordSent = poster.posted() > before;
+            paste->provider->arm(beforeChord);
+        }
+    }
+    if (!ahead) {
+        m_clipboard.write(paste->saved);
+        paste->done(ExpansionOutcome::failed(TypingAhead::refused));
+        return;
+    }
+    if (!chordSent) {
+        // Nothing will read the clipboard (focus moved on, or keys could
+        // not be posted): no waiting.
+        m_clipboard.write(paste->saved);
+        paste->done(ExpansionOutcome::failed("the paste chord could not be sent"));
+        return;
+    }
+    if (!ahead->empty()) {
+        paste->ahead = *ahead;
+        paste->caretBack = 0;
+    }
 
     paste->deadline = EngineClock::now(m_clock)
         + static_cast<std::uint64_t>(m_timeoutMs < 0 ? 0 : m_timeoutMs) * 1'000'000ULL;
@@ -98,9 +137,13 @@ void PasteboardEngine::finish(const std::shared_ptr<Paste>& paste, bool restore,
     if (restore && m_clipboard.changeCount() == paste->changeCount) {
         m_clipboard.write(paste->saved);
     }
-    paste->poster->arrows(KeyPoster::Arrow::left, paste->caretBack);
-    paste->poster.reset();
+    if (paste->caretBack > 0) {
+        KeyPoster(m_injector, m_delayMicros).arrows(KeyPoster::Arrow::left, paste->caretBack);
+    }
     m_waiting.erase(paste);
+    if (outcome.succeeded()) {
+        outcome = ExpansionOutcome::inserted(outcome.milliseconds(), paste->ahead);
+    }
     // The time is taken when the outcome is made: after the settle for a
     // consumed paste.
     auto done = std::move(paste->done);
@@ -109,14 +152,14 @@ void PasteboardEngine::finish(const std::shared_ptr<Paste>& paste, bool restore,
 
 void PasteboardEngine::notConsumed(const std::shared_ptr<Paste>& paste)
 {
-    // The abbreviation is gone and nothing came in its place: the user must
-    // never end up with less than they typed. Type it back and let the next
-    // engine try (key events type the text).
+    // The abbreviation (and what was typed after it) is gone and nothing
+    // came in its place: the user must never end up with less than they
+    // typed. Type it back and let the next engine try (key events type the
+    // text).
     if (m_clipboard.changeCount() == paste->changeCount) {
         m_clipboard.write(paste->saved);
     }
-    paste->poster->type(paste->typedText, typeBackChunk);
-    paste->poster.reset();
+    KeyPoster(m_injector, m_delayMicros).type(paste->typedText + paste->ahead, typeBackChunk);
     m_waiting.erase(paste);
     auto done = std::move(paste->done);
     done(ExpansionOutcome::unsupported("paste not consumed within " + std::to_string(m_timeoutMs)

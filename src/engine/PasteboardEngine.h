@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/Scheduler.h"
 #include "engine/ExpansionEngine.h"
+#include "engine/TypingAhead.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyInjector.h"
 
@@ -23,7 +24,8 @@ namespace typlark::engine {
 class PasteboardEngine final : public ExpansionEngine {
 public:
     PasteboardEngine(platform::Clipboard& clipboard, platform::KeyInjector& injector, const core::Clock& clock,
-                     core::Scheduler& scheduler, int timeoutMs, std::uint32_t delayMicros);
+                     core::Scheduler& scheduler, int timeoutMs, std::uint32_t delayMicros,
+                     TypingAhead* typingAhead = nullptr);
     ~PasteboardEngine() override;
 
     std::string name() const override { return "Pasteboard"; }
@@ -52,6 +54,7 @@ private:
     core::Scheduler& m_scheduler;
     int m_timeoutMs;
     std::uint32_t m_delayMicros;
+    TypingAhead* m_typingAhead;
     // Pastes still waiting; each finishes on its own.
     std::set<std::shared_ptr<Paste>> m_waiting;
 };

@@ -32,8 +32,9 @@ public:
     // Replaces the clipboard with these items; no items clears it.
     virtual void write(const ClipboardContents& contents) = 0;
     // Offers plain text supplied by `provider` on demand, and the RTF form
-    // when there is one.
-    virtual void writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) = 0;
+    // when there is one. False when the clipboard could not be taken
+    // (another application's claim stands): nothing of ours is on it then.
+    virtual bool writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) = 0;
     // Goes up by one with every write, ours or another application's.
     virtual std::uint64_t changeCount() const = 0;
 };

@@ -52,7 +52,7 @@ constexpr Modifiers bits(Modifier m)
 // Why a key could not be posted.
 class PostError {
 public:
-    enum class Code { noConnection, noKeycode, noSpareKeycode, waylandSession, modifiersHeld };
+    enum class Code { noConnection, noKeycode, noSpareKeycode, waylandSession, modifiersHeld, focusMoved };
     PostError() = default;
     explicit PostError(Code code)
         : m_code(code)
@@ -82,6 +82,16 @@ public:
     virtual PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) = 0;
     // A burst of posting is over: keys remapped for it may be given back.
     virtual void endBurst() = 0;
+    // Begins a burst with a mark the keyboard listener sees once it has
+    // seen every key the server handled before it (KeyTap::waitForMark):
+    // what the user typed up to here is known then. 0 when there is none.
+    virtual std::uint32_t markBurst() { return 0; }
+    // The window with keyboard focus now; 0 when unknown.
+    virtual std::uint64_t focusedWindow() { return 0; }
+    // Posts only while `window` has keyboard focus (0: wherever it is):
+    // checked at the start of every burst, which refuses every key
+    // (focusMoved) when focus is elsewhere.
+    virtual void expectFocus(std::uint64_t window) { (void)window; }
     // The server's input-event time now (X timestamps, milliseconds that
     // wrap at 32 bits), after everything posted so far; none when unknown.
     virtual std::optional<std::uint32_t> inputTime() = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,6 +68,15 @@ public:
     virtual void setHeldCharacters(const std::vector<std::string>& characters) = 0;
     // Holds Ctrl+Z back too while the undo window is open.
     virtual void setUndoHeld(bool held) = 0;
+    // Waits up to `limit` until the listener has seen `mark` (from
+    // KeyInjector::markBurst) and so has handled every key the server saw
+    // before it; false when it has not in time.
+    virtual bool waitForMark(std::uint32_t mark, std::chrono::milliseconds limit)
+    {
+        (void)mark;
+        (void)limit;
+        return false;
+    }
 };
 
 // "active" or "listen".

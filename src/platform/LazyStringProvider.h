@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace typlark::platform {
 
@@ -24,7 +25,7 @@ public:
 
     // Called by the clipboard for every read of the text, with the X
     // timestamp the reader gave (none or 0 when it gave none).
-    const std::string& provide(std::optional<std::uint32_t> requestTime = std::nullopt)
+    std::string provide(std::optional<std::uint32_t> requestTime = std::nullopt)
     {
         std::lock_guard lock(m_lock);
         if (m_armed && afterChord(requestTime)) {
@@ -43,6 +44,14 @@ public:
         m_chordNotBefore = chordNotBefore;
     }
 
+    // Adds text at the end (what the user typed ahead of the paste, which
+    // is taken out before the chord and goes in again after the text).
+    void append(std::string_view more)
+    {
+        std::lock_guard lock(m_lock);
+        m_payload += more;
+    }
+
     bool consumed() const
     {
         std::lock_guard lock(m_lock);
@@ -55,7 +64,11 @@ public:
         return m_reads;
     }
 
-    const std::string& payload() const { return m_payload; }
+    std::string payload() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_payload;
+    }
 
 private:
     bool afterChord(std::optional<std::uint32_t> requestTime) const
@@ -68,7 +81,7 @@ private:
     }
 
     mutable std::mutex m_lock;
-    const std::string m_payload;
+    std::string m_payload;
     bool m_armed = false;
     std::optional<std::uint32_t> m_chordNotBefore;
     bool m_consumed = false;

@@ -14,6 +14,8 @@ std::string PostError::message() const
         return "The keyboard has no free key to type this character with.";
     case Code::modifiersHeld:
         return "Typlark did not type because modifier keys (Shift, Ctrl, Alt, Super) were held down.";
+    case Code::focusMoved:
+        return "Typlark did not type because another window has keyboard focus now.";
     case Code::waylandSession:
         return "Typlark can type into other applications only in an X11 session, not under Wayland.";
     }

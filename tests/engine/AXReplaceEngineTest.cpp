@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "ScriptedTypingAhead.h"
 #include "core/ManualScheduler.h"
 #include "core/Unicode.h"
 #include "engine/AXReplaceEngine.h"
@@ -291,4 +292,48 @@ TEST_F(AXReplaceEngineTest, UndoRefusals)
     EXPECT_EQ(reasonOf(undo(record)), "no focused element with a selection");
     source.clear();
     EXPECT_EQ(reasonOf(undo(record)), "no focused element with a selection");
+}
+
+TEST_F(AXReplaceEngineTest, ReplacesOnlyTheAbbreviationAndKeepsWhatWasTypedAfterIt)
+{
+    struct Case {
+        const char* name;
+        std::string before; // "|" marks the caret
+        std::optional<std::string> ahead;
+        // None: the engine gives up and the text stays as it was.
+        std::optional<std::string> after;
+        std::string keptAhead;
+    };
+    const std::vector<Case> cases = {
+        {"a key typed ahead arrived", "Hi ;sigx|", "x", "Hi Best,x|", "x"},
+        {"the second key is still on its way", "Hi ;sigx|", "xy", "Hi Best,x|", "x"},
+        {"no key arrived yet", "Hi ;sig|", "x", "Hi Best|,", ""},
+        // The user's text after the abbreviation is never overwritten: the
+        // text before the caret is not what the listener saw.
+        {"the text changed under the expansion", "each Than|", "", std::nullopt, ""},
+        {"more was typed than the listener saw", "Hi ;sigxz|", "x", std::nullopt, ""},
+        {"a key that acts was typed ahead", "Hi ;sig|", std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTypingAhead ahead;
+        ahead.typed = c.ahead;
+        AXReplaceEngine withAhead{source, scheduler, clock, &ahead};
+        const auto [before, caret] = split(c.before);
+        field.setText(before, caret);
+        std::optional<ExpansionOutcome> outcome;
+        withAhead.expand(request(";sig", "Best,", "", 1), [&](ExpansionOutcome o) { outcome = std::move(o); });
+        scheduler.advance(200ms);
+        ASSERT_TRUE(outcome);
+        if (!c.after) {
+            EXPECT_EQ(outcome->kind(), ExpansionOutcome::Kind::failed);
+            EXPECT_EQ(field.text(), before);
+            continue;
+        }
+        ASSERT_TRUE(outcome->succeeded()) << reasonOf(outcome);
+        const auto [after, expectedCaret] = split(c.after.value());
+        EXPECT_EQ(field.text(), after);
+        EXPECT_EQ(field.selectedRange(), (TextRange{expectedCaret, 0}));
+        EXPECT_EQ(outcome->typedAhead(), c.keptAhead);
+    }
 }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ScriptedTypingAhead.h"
 #include "core/ManualScheduler.h"
 #include "engine/ExpansionRouter.h"
 #include "engine/KeyEventsEngine.h"
@@ -195,4 +196,69 @@ TEST(RouterKeyHelpersTest, PressTypeAndMoveLeft)
     ExpansionRouter::moveLeft(keys, 0, 0);
     ExpansionRouter::moveLeft(keys, 2, 0);
     EXPECT_THAT(keys.script(), ElementsAre("Tab", "text:ab", "text:c", "Left", "Left"));
+}
+
+TEST(KeyEventsEngineTest, KeysTypedAheadAreTakenOutAndTypedAgainAfterTheText)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> ahead;
+        ExpansionRequest request;
+        std::vector<std::string> script;
+        // What undo takes back out and puts back.
+        std::string undoTyped;
+        std::string undoInserted;
+    };
+    const std::vector<Case> cases{
+        {"nothing ahead",
+         "",
+         {";s", "Best", "", std::nullopt, 1, std::nullopt},
+         {"mark", "BackSpace", "BackSpace", "text:Best", "Left"},
+         ";s",
+         "Best"},
+        // The caret stays after what was typed ahead, whatever the snippet
+        // asks: the user's next keys follow it.
+        {"two keys ahead",
+         "x\u00e9",
+         {";s", "Best", "", std::nullopt, 1, std::nullopt},
+         {"mark", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
+          "text:Best"
+          "x\u00e9"},
+         ";s"
+         "x\u00e9",
+         "Best"
+         "x\u00e9"},
+        {"a key that acts was pressed",
+         std::nullopt,
+         {";s", "Best", "", std::nullopt, 0, std::nullopt},
+         {"mark"},
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeKeyInjector keys;
+        core::ManualClock clock;
+        ScriptedTypingAhead ahead;
+        ahead.typed = c.ahead;
+        std::map<Strategy, std::unique_ptr<ExpansionEngine>> engines;
+        engines[Strategy::keyEvents] = std::make_unique<KeyEventsEngine>(keys, clock, 0, 20, &ahead);
+        ExpansionRouter router(std::move(engines), clock);
+        std::optional<ExpansionResult> result;
+        router.expand(c.request, InjectionPolicy{}, [&](ExpansionResult r) { result = std::move(r); });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(keys.script(), c.script);
+        // The listener is asked with the burst's mark, before any key.
+        EXPECT_EQ(ahead.marks, std::vector<std::uint32_t>{1});
+        EXPECT_EQ(keys.bursts, 1) << "one burst";
+        if (!c.ahead) {
+            EXPECT_EQ(result->outcome.kind(), ExpansionOutcome::Kind::failed);
+            EXPECT_FALSE(result->undo);
+            continue;
+        }
+        ASSERT_TRUE(result->succeeded());
+        ASSERT_TRUE(result->undo);
+        EXPECT_EQ(result->undo->typedText, c.undoTyped);
+        EXPECT_EQ(result->undo->inserted, c.undoInserted);
+    }
 }

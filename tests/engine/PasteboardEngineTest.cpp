@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ScriptedTypingAhead.h"
 #include "core/ManualScheduler.h"
 #include "engine/PasteboardEngine.h"
 #include "platform/fake/FakeClipboard.h"
@@ -261,4 +262,51 @@ TEST_F(PasteFixture, UndoTypesBackWithKeyEvents)
     ASSERT_TRUE(outcome && outcome->succeeded());
     EXPECT_THAT(keys.script(), ElementsAre("Right", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "text:;ab"));
     EXPECT_EQ(clipboard.writes, 0);
+}
+
+TEST_F(PasteFixture, AClipboardThatCannotBeTakenIsNeverPasted)
+{
+    clipboard.write(userClipboard);
+    clipboard.refuseOwnership = true;
+    appReadsAfterChord(1);
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0);
+    expand(engine, request("Best regards"));
+    ASSERT_TRUE(outcome);
+    // Nothing typed yet, so the next engine may try.
+    EXPECT_EQ(outcome->kind(), ExpansionOutcome::Kind::unsupported);
+    EXPECT_TRUE(keys.script().empty()) << "no deletion and no chord";
+    EXPECT_EQ(clipboard.contents(), userClipboard);
+}
+
+TEST_F(PasteFixture, KeysTypedAheadArePastedAgainAfterTheText)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> ahead;
+        std::vector<std::string> script;
+        std::optional<std::string> pasted;
+    };
+    const std::vector<Case> cases{
+        {"one key ahead", "x", {"mark", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "Ctrl+v"}, "Best regardsx"},
+        {"a key that acts", std::nullopt, {"mark"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys = {};
+        outcome.reset();
+        pasted.reset();
+        clipboard.write(userClipboard);
+        appReadsAfterChord(1);
+        ScriptedTypingAhead ahead;
+        ahead.typed = c.ahead;
+        PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0, &ahead);
+        expand(engine, request("Best regards", 2));
+        scheduler.advance(std::chrono::milliseconds(100));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(keys.script(), c.script) << "the caret stays after the keys typed ahead";
+        EXPECT_EQ(pasted, c.pasted);
+        EXPECT_EQ(outcome->succeeded(), c.ahead.has_value());
+        EXPECT_EQ(outcome->typedAhead(), c.ahead.value_or(""));
+        EXPECT_EQ(clipboard.contents(), userClipboard);
+    }
 }

@@ -28,6 +28,17 @@ public:
     std::optional<platform::AppIdentity> frontmost() override { return std::nullopt; }
 };
 
+// The engines are made before the controller whose listener sees the keys
+// typed ahead; this hands their questions on once it exists.
+class TypingAheadRelay final : public engine::TypingAhead {
+public:
+    std::optional<std::string> since(std::uint32_t mark) override
+    {
+        return tap ? tap->typedAhead(mark) : std::optional<std::string>(std::string());
+    }
+    KeystrokeTap* tap = nullptr;
+};
+
 } // namespace
 
 struct DesktopExpansion::Platform {
@@ -37,6 +48,7 @@ struct DesktopExpansion::Platform {
     std::unique_ptr<platform::Clipboard> clipboard;
     std::unique_ptr<platform::SoundPlayer> sounds;
     std::unique_ptr<platform::InputMethodState> inputMethod = platform::makeDesktopInputMethodState();
+    TypingAheadRelay typingAhead;
     const core::Clock* clock = nullptr;
     core::Scheduler* scheduler = nullptr;
 };
@@ -53,6 +65,7 @@ std::unique_ptr<engine::ExpansionRouter> DesktopExpansion::routerFor(engine::Str
     if (strategy == engine::Strategy::accessibility && p.focus) {
         accessibility = std::make_unique<engine::AXReplaceEngine>(*p.focus, *p.scheduler, *p.clock);
     }
+    // The latency bench types with nothing ahead of it.
     return engine::ExpansionRouter::only(strategy, {*p.keys, *p.clipboard, *p.clock, *p.scheduler},
                                          std::move(accessibility));
 }
@@ -89,10 +102,11 @@ DesktopExpansion::DesktopExpansion(Context context)
 
     std::unique_ptr<engine::ExpansionEngine> accessibility;
     if (p.focus) {
-        accessibility = std::make_unique<engine::AXReplaceEngine>(*p.focus, context.scheduler, context.clock);
+        accessibility = std::make_unique<engine::AXReplaceEngine>(*p.focus, context.scheduler, context.clock,
+                                                                  &p.typingAhead);
     }
-    auto router = engine::ExpansionRouter::standard({*p.keys, *p.clipboard, context.clock, context.scheduler},
-                                                    std::move(accessibility));
+    auto router = engine::ExpansionRouter::standard(
+        {*p.keys, *p.clipboard, context.clock, context.scheduler, &p.typingAhead}, std::move(accessibility));
 
     auto hooks = std::move(context.hooks);
     if (!hooks.clipboardText) {
@@ -124,11 +138,13 @@ DesktopExpansion::DesktopExpansion(Context context)
                                           std::make_unique<platform::X11KeyTap>("", std::move(ours)), std::move(router),
                                           context.ownAppID, static_cast<int>(::getpid())},
         std::move(hooks));
+    p.typingAhead.tap = &m_controller->tap();
 }
 
 DesktopExpansion::~DesktopExpansion()
 {
     // The controller (and its listener thread) goes before what it uses.
+    m_platform->typingAhead.tap = nullptr;
     m_controller.reset();
 }
 

@@ -421,6 +421,8 @@ std::optional<std::string> ExpansionController::gate(const core::Snippet&, const
 
 void ExpansionController::typeBack(const std::optional<std::string>& key)
 {
+    // The run is over: what is typed from now on is not ahead of it.
+    m_tap.closeTypingAhead();
     if (!key || key->empty()) {
         return;
     }
@@ -477,6 +479,7 @@ void ExpansionController::handle(const matcher::Match& match, std::optional<std:
     request.caseTransform = match.caseTransform;
     request.app = app;
     request.tapNanos = tapNanos;
+    request.focusWindow = m_keys.focusedWindow();
     request.swallowedKey = swallowed;
     perform(std::move(request));
 }
@@ -725,6 +728,10 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
                                              renderContext(values, run->request.captures, run->request.namedCaptures))
             .text();
     };
+    // What is typed from here on goes into the form, not the application;
+    // focus comes back to the application's window by way of ours.
+    m_tap.closeTypingAhead();
+    run->request.focusWindow = 0;
     m_hooks.askForm(run->request.snippet, fieldList, std::move(render),
                     [this, run, isAlive, steps](std::optional<FormValues> values) {
                         if (!isAlive()) {
@@ -784,12 +791,15 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
 
     assign(m_expanding, true);
     const auto alive = m_guard.token();
+    // A late run must not type into a window the user moved on to.
+    m_keys.expectFocus(request.focusWindow);
     m_router->expand(
         insertion, insertionPolicy,
         [this, alive, run, insertion, firstIsText, pressesKeys](engine::ExpansionResult result) {
             if (!alive) {
                 return;
             }
+            m_tap.closeTypingAhead();
             const auto& request = run->request;
             const auto& segments = run->rendered.segments();
             std::string wentIn = insertion.text + insertion.trailing;
@@ -812,6 +822,7 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
                 }
                 m_keys.endBurst();
             }
+            m_keys.expectFocus(0);
             assign(m_expanding, false);
 
             double milliseconds = result.milliseconds;
@@ -895,6 +906,8 @@ void ExpansionController::insert(const core::Snippet& snippet, std::function<voi
         return stored ? stored->expansionCount : 0;
     };
     const auto before = countNow();
+    // Chosen in a window of ours: nothing was typed ahead of it.
+    m_tap.closeTypingAhead();
     PerformRequest request;
     request.snippet = snippet;
     request.app = m_activeApp.frontmost();
@@ -915,6 +928,7 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
     // Without a palette to open, the trigger stays as typed.
     if (!m_hooks.showSearchPalette || !settings.expansionEnabled || !settings.expandsIn(id) || secureHeld || isOwn(app)
         || (element && element->isSecure())) {
+        m_tap.closeTypingAhead();
         if (done) {
             done();
         }
@@ -933,6 +947,7 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
         if (!alive) {
             return;
         }
+        m_tap.closeTypingAhead();
         assign(m_expanding, false);
         if (m_hooks.showSearchPalette) {
             m_hooks.showSearchPalette(caret);

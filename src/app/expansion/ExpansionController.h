@@ -149,6 +149,9 @@ public:
         matcher::CaseTransform caseTransform = matcher::CaseTransform::none;
         std::optional<platform::AppIdentity> app;
         std::optional<std::uint64_t> tapNanos;
+        // The window that had keyboard focus when the abbreviation was
+        // matched: keys go only there (0: wherever focus is).
+        std::uint64_t focusWindow = 0;
         // The key the tap swallowed, typed back when the run ends early.
         std::optional<std::string> swallowedKey;
     };

@@ -171,6 +171,20 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
     if (event.isOurs || isModifierKey(event.keysym)) {
         return KeyDecision::pass;
     }
+    {
+        std::lock_guard lock(m_lock);
+        if (m_aheadOpen) {
+            // Only plain text can be taken out and typed again after the
+            // snippet; Return, Tab, BackSpace, arrows and chords act.
+            const bool plain = !event.text.empty() && event.text != "\t" && event.text != "\r" && event.text != "\n"
+                && (event.modifiers & chordModifiers) == 0 && !m_imeActive;
+            if (plain) {
+                m_ahead += event.text;
+            } else {
+                m_aheadRefused = true;
+            }
+        }
+    }
 
     if (isUndoKey(event)) {
         std::uint64_t deadline = 0;
@@ -265,6 +279,11 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
             match->swallowsKey = false;
             match->charactersToDelete += 1;
         }
+        if (match) {
+            m_aheadOpen = true;
+            m_aheadRefused = false;
+            m_ahead.clear();
+        }
     }
     if (phraseStarted && onPhraseStarted) {
         onPhraseStarted();
@@ -283,6 +302,34 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
         onNearMiss(std::move(*nearMiss));
     }
     return KeyDecision::pass;
+}
+
+std::optional<std::string> KeystrokeTap::typedAhead(std::uint32_t mark)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_aheadOpen) {
+            return std::string();
+        }
+    }
+    // Keys the server handled before the mark may still be on their way to
+    // the listener's thread.
+    if (mark != 0 && m_listener && m_listener->isRunning() && !m_listener->waitForMark(mark, aheadWait)) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_lock);
+    if (m_aheadRefused) {
+        return std::nullopt;
+    }
+    return m_ahead;
+}
+
+void KeystrokeTap::closeTypingAhead()
+{
+    std::lock_guard lock(m_lock);
+    m_aheadOpen = false;
+    m_aheadRefused = false;
+    m_ahead.clear();
 }
 
 std::optional<std::string> KeystrokeTap::capture(std::string_view character, bool& started)

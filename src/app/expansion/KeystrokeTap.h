@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,17 @@ public:
     // nothing and forgets what it had.
     void setSecureFocus(bool secure);
 
+    // What the user typed after the key that fired the last match, while
+    // its expansion is on its way (engine::TypingAhead): once the listener
+    // has seen `mark` (0: as far as it has seen), the text typed; none when
+    // a key that does more than type was pressed, or the listener did not
+    // catch up within `aheadWait`. Empty when no match is in progress.
+    std::optional<std::string> typedAhead(std::uint32_t mark);
+    // The expansion of the last match is over (or waits on a window of
+    // ours): what is typed now is not ahead of it.
+    void closeTypingAhead();
+    static constexpr std::chrono::milliseconds aheadWait{100};
+
     // For tests.
     bool undoArmed(std::uint64_t nanos) const;
     std::string phrase() const;
@@ -104,6 +116,10 @@ private:
     bool m_skipToPhraseEnd = false;
     int m_phraseMinimum = defaultPhraseMinimum;
     bool m_selfIsFrontmost = false;
+    // Keys since the last match (see typedAhead).
+    bool m_aheadOpen = false;
+    bool m_aheadRefused = false;
+    std::string m_ahead;
 };
 
 } // namespace typlark::app

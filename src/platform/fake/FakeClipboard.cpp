@@ -25,13 +25,17 @@ void FakeClipboard::write(const ClipboardContents& contents)
     ++writes;
 }
 
-void FakeClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
+bool FakeClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
 {
+    if (refuseOwnership) {
+        return false;
+    }
     m_items.clear();
     m_provider = std::move(provider);
     m_rtf = std::move(rtf);
     ++m_changeCount;
     ++writes;
+    return true;
 }
 
 std::optional<std::string> FakeClipboard::read(const std::string& format, std::optional<std::uint32_t> requestTime)

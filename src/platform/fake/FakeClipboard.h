@@ -16,7 +16,7 @@ class FakeClipboard final : public Clipboard {
 public:
     ClipboardContents contents() override;
     void write(const ClipboardContents& contents) override;
-    void writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) override;
+    bool writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) override;
     std::uint64_t changeCount() const override { return m_changeCount; }
 
     // Reads the clipboard's plain text as an application would (asking the
@@ -29,6 +29,8 @@ public:
     std::vector<std::string> formats() const;
 
     int writes = 0;
+    // Another application's claim stands: writeLazy takes nothing.
+    bool refuseOwnership = false;
 
 private:
     ClipboardContents m_items;

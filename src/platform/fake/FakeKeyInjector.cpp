@@ -10,6 +10,9 @@ PostResult FakeKeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chron
     if (failing) {
         return PostError(PostError::Code::noConnection);
     }
+    if (expectedFocus != 0 && focus != expectedFocus) {
+        return PostError(PostError::Code::focusMoved);
+    }
     events.push_back({Event::Kind::press, key, modifiers, {}, pause});
     if (time) {
         ++*time;
@@ -25,6 +28,9 @@ PostResult FakeKeyInjector::typeText(std::string_view utf8, std::chrono::microse
     if (failing) {
         return PostError(PostError::Code::noConnection);
     }
+    if (expectedFocus != 0 && focus != expectedFocus) {
+        return PostError(PostError::Code::focusMoved);
+    }
     events.push_back({Event::Kind::text, 0, 0, std::string(utf8), pause});
     if (time) {
         ++*time;
@@ -35,12 +41,22 @@ PostResult FakeKeyInjector::typeText(std::string_view utf8, std::chrono::microse
     return {};
 }
 
+std::uint32_t FakeKeyInjector::markBurst()
+{
+    events.push_back({Event::Kind::mark, 0, 0, {}, std::chrono::microseconds(0)});
+    return ++marks;
+}
+
 std::vector<std::string> FakeKeyInjector::script() const
 {
     std::vector<std::string> out;
     for (const auto& event : events) {
         if (event.kind == Event::Kind::text) {
             out.push_back("text:" + event.text);
+            continue;
+        }
+        if (event.kind == Event::Kind::mark) {
+            out.push_back("mark");
             continue;
         }
         std::string name;

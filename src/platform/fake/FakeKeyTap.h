@@ -24,6 +24,11 @@ public:
     int recoveryCount() const override { return 0; }
     void setHeldCharacters(const std::vector<std::string>& characters) override { held = characters; }
     void setUndoHeld(bool value) override { undoHeld = value; }
+    bool waitForMark(std::uint32_t mark, std::chrono::milliseconds) override
+    {
+        marksAsked.push_back(mark);
+        return catchesUp;
+    }
 
     // One key-down; the event is held when the fake runs in active mode.
     KeyDecision key(KeyEvent event);
@@ -35,6 +40,9 @@ public:
     int starts = 0;
     std::vector<std::string> held;
     bool undoHeld = false;
+    // waitForMark's answer, and the marks it was asked for.
+    bool catchesUp = true;
+    std::vector<std::uint32_t> marksAsked;
 
 private:
     Handler m_handler;

@@ -6,6 +6,8 @@
 #include <QMimeData>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 
 #include <xcb/xcb.h>
 
@@ -145,12 +147,41 @@ void QtClipboard::write(const ClipboardContents& contents)
     m_clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
-void QtClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
+bool QtClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
 {
     ++m_changeCount;
     // The clipboard takes ownership.
     m_clipboard->setMimeData(new LazyMimeData(std::move(provider), std::move(rtf), m_requestTime),
                              QClipboard::Clipboard);
+    return selectionIsOurs();
+}
+
+bool QtClipboard::selectionIsOurs() const
+{
+    // WORKAROUND: QXcbClipboard takes the selection with the time of the
+    // last event it saw; when another client took it later (xclip run from
+    // a shell), the server ignores the request, Qt only warns ("Cannot set
+    // X11 selection owner") and still reports that it owns the clipboard.
+    // Ask the server: the owner window must be one of our connection's.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return m_clipboard->ownsClipboard();
+    }
+    const auto atomCookie = xcb_intern_atom(connection, 1, 9, "CLIPBOARD");
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
+    if (!atom || atom->atom == XCB_NONE) {
+        return false;
+    }
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        &std::free);
+    if (!owner || owner->owner == XCB_NONE) {
+        return false;
+    }
+    const auto* setup = xcb_get_setup(connection);
+    return (owner->owner & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 } // namespace typlark::platform

@@ -22,7 +22,7 @@ public:
 
     ClipboardContents contents() override;
     void write(const ClipboardContents& contents) override;
-    void writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) override;
+    bool writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) override;
     std::uint64_t changeCount() const override { return m_changeCount; }
 
     // Formats too costly or pointless to keep: Qt's own image conversion
@@ -32,6 +32,8 @@ public:
     static constexpr std::chrono::milliseconds saveTimeLimit{1000};
 
 private:
+    // The server names a window of ours as the CLIPBOARD owner.
+    bool selectionIsOurs() const;
     // Notes the timestamp of each selection request before Qt answers it,
     // so the lazy text can tell a paste from a clipboard manager's copy.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

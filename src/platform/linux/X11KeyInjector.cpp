@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/linux/XErrors.h"
+#include "platform/linux/XTestMark.h"
 #include "platform/linux/XkbHandles.h"
 
 namespace typlark::platform {
@@ -237,6 +238,26 @@ void X11KeyInjector::beginBurst()
     m_heldModifiers = state.base_mods & watched;
     // The layout and the lock state may have changed since the last burst.
     readKeymap();
+    m_focusMoved = m_expectedFocus != 0 && focusedWindow() != m_expectedFocus;
+}
+
+std::uint64_t X11KeyInjector::focusedWindow()
+{
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_connection->display, &focus, &revert);
+    return focus;
+}
+
+std::uint32_t X11KeyInjector::markBurst()
+{
+    beginBurst();
+    m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
+    sendXTestMark(m_connection->display, m_lastMark);
+    // The server sends what RECORD holds for the listener only along with
+    // other output: a round trip makes some.
+    XSync(m_connection->display, False);
+    return m_lastMark;
 }
 
 void X11KeyInjector::endBurst()
@@ -415,6 +436,9 @@ unsigned xMask(Modifiers modifiers)
 PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause)
 {
     beginBurst();
+    if (m_focusMoved) {
+        return PostError(PostError::Code::focusMoved);
+    }
     // Held modifiers the press asks for anyway do no harm.
     if ((m_heldModifiers & ~xMask(modifiers)) != 0) {
         return PostError(PostError::Code::modifiersHeld);
@@ -436,6 +460,9 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
 PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microseconds pause)
 {
     beginBurst();
+    if (m_focusMoved) {
+        return PostError(PostError::Code::focusMoved);
+    }
     if (m_heldModifiers != 0) {
         return PostError(PostError::Code::modifiersHeld);
     }

@@ -22,6 +22,9 @@ namespace typlark::platform {
 // chosen for the levels it selects, so Caps Lock changes nothing typed.
 // Pauses are XTEST's server-side delays,
 // so posting never blocks the caller.
+//
+// A burst begun with markBurst starts with a mark that the keyboard
+// listener sees after every key the server handled before it (XTestMark).
 class X11KeyInjector final : public KeyInjector {
 public:
     // Opens a connection to `display` (null: $DISPLAY). With a scheduler,
@@ -36,6 +39,9 @@ public:
     PostResult pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause) override;
     PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) override;
     void endBurst() override;
+    std::uint32_t markBurst() override;
+    std::uint64_t focusedWindow() override;
+    void expectFocus(std::uint64_t window) override { m_expectedFocus = window; }
     std::uint32_t clientIdBase() const override;
     std::optional<std::uint32_t> inputTime() override;
 
@@ -83,6 +89,11 @@ private:
     // Caps Lock is locked (read with the keymap): letters take the other
     // level of their key.
     bool m_capsLocked = false;
+    std::uint32_t m_lastMark = 0;
+    // Bursts post only while this window has focus (0: any).
+    std::uint64_t m_expectedFocus = 0;
+    // This burst found focus elsewhere and posts nothing.
+    bool m_focusMoved = false;
     // Modifiers the user still held when the burst began (X modifier mask).
     unsigned m_heldModifiers = 0;
     // Server-side delay for the next event, in microseconds.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ public:
     int recoveryCount() const override { return m_recoveries.load(); }
     void setHeldCharacters(const std::vector<std::string>& characters) override;
     void setUndoHeld(bool held) override;
+    bool waitForMark(std::uint32_t mark, std::chrono::milliseconds limit) override;
 
     // Adds a posting connection whose keys are ours.
     void addOurIdBase(std::uint32_t idBase);
@@ -74,6 +76,11 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<Mode> m_mode{Mode::listen};
     std::atomic<int> m_recoveries{0};
+
+    // The last mark one of our posting connections sent, as recorded.
+    std::mutex m_markMutex;
+    std::condition_variable m_markSeen;
+    std::uint32_t m_lastMark = 0;
 };
 
 } // namespace typlark::platform

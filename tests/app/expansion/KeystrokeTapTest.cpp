@@ -394,3 +394,58 @@ TEST(KeystrokeTapTest, TheListenerHoldsCtrlZOnlyWhileUndoIsArmed)
     tap.disarmUndo();
     EXPECT_FALSE(listener.undoHeld);
 }
+
+TEST(KeystrokeTapTest, KeysTypedAfterAMatchAreKeptForItsExpansion)
+{
+    auto returnKey = key(platform::keysym::returnKey);
+    returnKey.text = "\r";
+    auto tab = key(platform::keysym::tab);
+    tab.text = "\t";
+    struct Case {
+        const char* name;
+        std::vector<KeyEvent> after;
+        std::optional<std::string> ahead;
+    };
+    const std::vector<Case> cases{
+        {"nothing typed", {}, ""},
+        {"letters", {text("a"), text("\u00e9")}, "a\u00e9"},
+        {"a modifier alone types nothing", {text("a"), key(0xffe1), text("B")}, "aB"},
+        // Keys that act cannot be taken out and typed again.
+        {"Return", {text("a"), returnKey}, std::nullopt},
+        {"Tab", {tab}, std::nullopt},
+        {"BackSpace", {key(platform::keysym::backSpace)}, std::nullopt},
+        {"an arrow", {key(platform::keysym::left)}, std::nullopt},
+        {"a chord", {text("c", platform::bits(Modifier::control))}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.tap.handle(text("x"));
+        EXPECT_EQ(f.tap.typedAhead(0), "") << "no match yet";
+        f.tap.handle(text("!"));
+        for (const auto& event : c.after) {
+            f.tap.handle(event);
+        }
+        EXPECT_EQ(f.tap.typedAhead(0), c.ahead);
+        f.tap.closeTypingAhead();
+        f.tap.handle(text("z"));
+        EXPECT_EQ(f.tap.typedAhead(0), "") << "the expansion is over";
+    }
+}
+
+TEST(KeystrokeTapTest, TypedAheadWaitsForTheListenerToSeeTheMark)
+{
+    platform::FakeKeyTap listener;
+    std::vector<std::string> log;
+    app::KeystrokeTap tap(&listener);
+    tap.setMatcher(std::make_unique<RecordingMatcher>(log));
+    tap.start();
+    listener.key(text("!"));
+    listener.key(text("a"));
+    EXPECT_EQ(tap.typedAhead(7), "a");
+    EXPECT_EQ(listener.marksAsked, std::vector<std::uint32_t>{7});
+    // Keys before the mark may still be on their way: nothing is certain.
+    listener.catchesUp = false;
+    EXPECT_EQ(tap.typedAhead(8), std::nullopt);
+    EXPECT_EQ(tap.typedAhead(0), "a") << "no mark: as far as the listener has seen";
+}

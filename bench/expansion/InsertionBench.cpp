@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// On the test desktop, Tab -> the whole snippet present in a real target
+// (the target's text file shows it), for each engine forced by an
+// application override:
+//  - key events into a GTK entry and an xterm at 17, 200 and 2,000
+//    characters (the longest with "→", which no key types), per character;
+//  - the pasteboard into a GTK entry;
+//  - a 17-character snippet with the sample library and with 28,000
+//    snippets in 100 groups (does the time grow with the library?);
+//  - the resident memory of the real typlark with 28,000 snippets after
+//    five expansions.
+//   scripts/test-desktop.sh build/bench/expansion/bench_insertion_desktop
+
+#include <benchmark/benchmark.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "DesktopHarness.h"
+#include "app/expansion/DesktopExpansion.h"
+#include "core/Clock.h"
+#include "core/ManualScheduler.h"
+#include "core/SampleLibrary.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace std::chrono_literals;
+
+namespace {
+
+void spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty()) {
+        return 0;
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+enum Target { gtk, xterm };
+enum Engine { automatic, keyEvents, pasteboard };
+enum Library { justOurs, sample, large };
+
+// A snippet of `length` characters: Latin-1 letters and spaces, with "→"
+// every 50 characters in the longest.
+std::string textOf(int length)
+{
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        if (length >= 2000 && i % 50 == 49) {
+            text += "\u2192";
+        } else if (i % 10 == 9) {
+            text += ' ';
+        } else if (i % 13 == 5) {
+            text += "\u00e9";
+        } else {
+            text += static_cast<char>('a' + i % 26);
+        }
+    }
+    return text;
+}
+
+std::string abbreviationFor(int length)
+{
+    return "zq" + std::to_string(length);
+}
+
+// 28,000 snippets in 100 groups, with abbreviations nobody types here.
+std::vector<core::SnippetGroup> largeLibrary()
+{
+    std::vector<core::SnippetGroup> groups;
+    for (int g = 0; g < 100; ++g) {
+        core::SnippetGroup group;
+        group.id = core::Uuid::random();
+        group.name = std::string("Group ").append(std::to_string(g));
+        for (int s = 0; s < 280; ++s) {
+            core::Snippet snippet;
+            snippet.id = core::Uuid::random();
+            // Appended piece by piece: GCC 12 warns (wrongly, -Wrestrict) on
+            // a literal + std::string chain here.
+            const auto number = std::to_string(g) + "x" + std::to_string(s);
+            snippet.label = std::string("Snippet ").append(number);
+            snippet.abbreviation = std::string("k").append(number);
+            snippet.content = std::string("Text of snippet ").append(number).append(" with a few words in it.");
+            group.snippets.push_back(std::move(snippet));
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+// Writes a library: the bench's snippets, the chosen extra groups, and the
+// engine override for the target.
+void writeLibrary(const std::filesystem::path& root, Library library, const std::string& appID, Engine engine)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
+    (void)store.load();
+    core::SnippetGroup ours;
+    ours.id = core::Uuid::random();
+    ours.name = "Bench";
+    for (const int length : {17, 200, 2000}) {
+        core::Snippet snippet;
+        snippet.id = core::Uuid::random();
+        snippet.label = "Length " + std::to_string(length);
+        snippet.abbreviation = abbreviationFor(length);
+        snippet.content = textOf(length);
+        ours.snippets.push_back(snippet);
+    }
+    store.add(ours);
+    if (library == sample) {
+        for (auto& group : core::SampleLibrary{}.groups(clock.now())) {
+            store.add(std::move(group));
+        }
+    } else if (library == large) {
+        for (auto& group : largeLibrary()) {
+            store.add(std::move(group));
+        }
+    }
+    store.editSettings([&](core::Settings& s) {
+        s.undoSeconds = 0;
+        s.hasSeenWelcome = true;
+        s.libraryPrefixMigrated = true;
+        if (engine == keyEvents) {
+            s.injectionOverrides[appID] = core::InjectionChoice::keyEvents;
+        } else if (engine == pasteboard) {
+            s.injectionOverrides[appID] = core::InjectionChoice::pasteboard;
+        }
+    });
+    (void)store.flush();
+}
+
+// A target window whose text lands in a file: the GTK test entry, or an
+// xterm that appends what it gets to the file as it comes.
+struct TargetWindow {
+    TargetWindow(Target target, const std::string& dir)
+        : output(dir + "/field.txt")
+        , title("typlark-bench-insertion-" + std::to_string(::getpid()))
+        , kind(target)
+    {
+        std::vector<std::string> command;
+        if (target == gtk) {
+            command = {"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output};
+        } else {
+            const auto script = "stty raw -echo; printf ready > '" + output + ".focus'; exec cat >> '" + output + "'";
+            std::ofstream(output).flush();
+            command = {"xterm", "-title",  title, "-u8", "-xrm", "xterm*allowSendEvents: true",
+                       "-e",    "/bin/sh", "-c",  script};
+        }
+        process = std::make_unique<testing::ChildProcess>(command);
+        const auto window = testing::waitForWindow(title, process.get());
+        ready = window && testing::focusWindow(*window)
+            && testing::waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+    }
+    std::string text() const { return testing::readFile(output).value_or(""); }
+    void clear()
+    {
+        if (kind == gtk) {
+            process->send("clear");
+        } else {
+            std::ofstream(output, std::ios::trunc).flush();
+        }
+    }
+    std::string appID() const { return kind == gtk ? "gtk_entry.py" : "debian-xterm"; }
+
+    std::string output;
+    std::string title;
+    Target kind;
+    std::unique_ptr<testing::ChildProcess> process;
+    bool ready = false;
+};
+
+// Tab -> text, `state.range`: target, engine, length, library.
+void BM_TabToText(benchmark::State& state)
+{
+    const auto target = static_cast<Target>(state.range(0));
+    const auto engine = static_cast<Engine>(state.range(1));
+    const auto length = static_cast<int>(state.range(2));
+    const auto library = static_cast<Library>(state.range(3));
+    const auto root = std::filesystem::path(testing::scratchDir("bench-insertion"));
+    TargetWindow window(target, root.string());
+    if (!window.ready) {
+        state.SkipWithError("the target window did not come up");
+        return;
+    }
+    writeLibrary(root / "library", library, window.appID(), engine);
+
+    core::SystemClock clock;
+    platform::QtScheduler scheduler;
+    core::SnippetStore store(core::StoreLayout(root / "library"), 500ms, scheduler, clock);
+    (void)store.load();
+    core::FlightRecorder recorder(core::StoreLayout(root / "library"), 10'000'000, 3);
+    app::DesktopExpansion desktop({store, recorder, clock, scheduler, "com.fernquist.typlark", {}});
+    auto& controller = desktop.controller();
+    controller.start();
+    spinUntil([&] { return controller.tapRunning(); }, 5s);
+    auto user = platform::X11KeyInjector::open(nullptr, nullptr);
+
+    const auto abbreviation = ";" + abbreviationFor(length);
+    const auto text = textOf(length);
+    std::vector<double> millis;
+    int complete = 0;
+    for (auto _ : state) {
+        window.clear();
+        spinUntil([&] { return window.text().empty(); }, 5s);
+        (void)user->typeText(abbreviation, 0us);
+        user->endBurst();
+        user->sync();
+        // The xterm file holds raw bytes as they came; the GTK entry its text.
+        spinUntil([&] { return window.text() == abbreviation; }, 5s);
+        const auto start = std::chrono::steady_clock::now();
+        (void)user->pressKey(platform::keysym::tab, 0, 0us);
+        user->endBurst();
+        user->sync();
+        const auto arrived = [&] {
+            const auto now = window.text();
+            if (target == gtk) {
+                return now == text;
+            }
+            // The terminal gets the abbreviation, as many DELs, then the text.
+            return now.size() >= text.size() && now.compare(now.size() - text.size(), text.size(), text) == 0;
+        };
+        spinUntil(arrived, 10s);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (arrived()) {
+            ++complete;
+        }
+        millis.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000);
+        spinUntil([&] { return !controller.expanding(); }, 5s);
+    }
+    const double p50 = median(millis);
+    state.counters["p50_ms"] = p50;
+    state.counters["ms_per_char"] = p50 / length;
+    state.counters["complete"] = complete;
+    state.SetLabel(controller.lastOutcome().value_or("no outcome"));
+    controller.stop();
+}
+
+// target, engine, length, library
+BENCHMARK(BM_TabToText)
+    ->ArgNames({"target", "engine", "chars", "library"})
+    ->Args({gtk, keyEvents, 17, justOurs})
+    ->Args({gtk, keyEvents, 200, justOurs})
+    ->Args({gtk, keyEvents, 2000, justOurs})
+    ->Args({xterm, keyEvents, 17, justOurs})
+    ->Args({xterm, keyEvents, 200, justOurs})
+    ->Args({xterm, keyEvents, 2000, justOurs})
+    ->Args({gtk, pasteboard, 17, justOurs})
+    ->Args({gtk, pasteboard, 200, justOurs})
+    ->Args({gtk, automatic, 17, sample})
+    ->Args({gtk, automatic, 17, large})
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+std::optional<long> residentKiB(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return std::nullopt;
+}
+
+// The real typlark with 28,000 snippets, after five expansions.
+void BM_ResidentWithLargeLibrary(benchmark::State& state)
+{
+    const auto root = std::filesystem::path(testing::scratchDir("bench-resident"));
+    TargetWindow window(gtk, root.string());
+    if (!window.ready) {
+        state.SkipWithError("the target window did not come up");
+        return;
+    }
+    writeLibrary(root / "library", large, window.appID(), automatic);
+    setenv("TYPLARK_STORE_ROOT", (root / "library").c_str(), 1);
+    testing::ChildProcess typlark({TYPLARK_EXECUTABLE});
+    unsetenv("TYPLARK_STORE_ROOT");
+    const auto log = [&] {
+        return testing::readFile((root / "library/diagnostics/flight.jsonl").string()).value_or("");
+    };
+    if (!testing::waitUntil([&] { return log().find("keystroke tap created (active)") != std::string::npos; }, 60s)) {
+        state.SkipWithError("typlark did not start its listener");
+        return;
+    }
+    testing::focusWindow(*testing::waitForWindow(window.title));
+    auto user = platform::X11KeyInjector::open(nullptr, nullptr);
+    const auto text = textOf(17);
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i) {
+            window.clear();
+            testing::waitUntil([&] { return window.text().empty(); }, 5s);
+            (void)user->typeText(";" + abbreviationFor(17), 0us);
+            user->endBurst();
+            user->sync();
+            testing::waitUntil([&] { return window.text() == ";" + abbreviationFor(17); }, 5s);
+            (void)user->pressKey(platform::keysym::tab, 0, 0us);
+            user->endBurst();
+            user->sync();
+            if (!testing::waitUntil([&] { return window.text() == text; }, 10s)) {
+                state.SkipWithError("an expansion did not arrive");
+                return;
+            }
+        }
+        const auto kib = residentKiB(typlark.pid());
+        state.counters["rss_MB"] = kib ? static_cast<double>(*kib) / 1024.0 : -1;
+    }
+}
+BENCHMARK(BM_ResidentWithLargeLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY")) {
+        std::cerr << "bench_insertion_desktop skipped: it needs an X display (run it under scripts/test-desktop.sh)\n";
+        return 0;
+    }
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
