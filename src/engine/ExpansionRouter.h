@@ -38,8 +38,8 @@ public:
     ExpansionRouter(Engines engines, const core::Clock& clock);
 
     // All three engines: the given accessibility engine (none leaves that
-    // strategy empty), key events with a 1000 µs delay and chunks of 20,
-    // pasteboard with a 1500 ms timeout and a 1000 µs delay.
+    // strategy empty), key events with no delay and chunks of 20,
+    // pasteboard with a 1500 ms timeout and no delay.
     static std::unique_ptr<ExpansionRouter> standard(const EngineEnvironment& environment,
                                                      std::unique_ptr<ExpansionEngine> accessibility);
     // Only that strategy's engine, made as in `standard`.

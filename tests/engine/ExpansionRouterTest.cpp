@@ -336,7 +336,7 @@ TEST(RouterFactoryTest, OnlyKeyEventsTypesWhateverTheOrder)
                    {{}, 400, InjectionPolicy::defaultKeyEventsFirst()}, [&](ExpansionResult r) { result = r; });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->strategy, "KeyEvents");
-    EXPECT_EQ(keys.events.front().pause, std::chrono::microseconds(1000));
+    EXPECT_EQ(keys.events.front().pause, std::chrono::microseconds(0)) << "one unpaced burst";
     EXPECT_EQ(keys.events.back().text.size(), 20u) << "standard chunks of 20";
 }
 

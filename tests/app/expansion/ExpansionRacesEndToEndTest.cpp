@@ -49,14 +49,11 @@ std::vector<Target> targets()
 {
     return {
         // The terminal passes every byte on as it comes (raw mode); the test
-        // applies the DELs of BackSpace itself. Key events go in paced
-        // (about 10 ms for this snippet), and a key that arrives while they
-        // do is not yet put after them: 10 ms is left out here.
+        // applies the DELs of BackSpace itself.
         {"xterm",
          {"xterm", "-title", "TITLE", "-u8", "-e", "/bin/sh", "-c",
           "stty raw -echo; printf ready > 'OUTPUT.focus'; exec cat >> 'OUTPUT'"},
-         true,
-         {0ms, 30ms, 60ms}},
+         true},
         {"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}, false},
         {"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}, false},
     };
@@ -244,7 +241,16 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
         ASSERT_TRUE(user->typeText("each ;bw", 2ms));
         user->sync();
         // The abbreviation must be in the field before Tab, as a user's is.
-        ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw");
+        // A freshly focused GTK window now and then misses the first key of
+        // this setup typing (before any expansion); a clearable field gets
+        // it typed again, since what is tested starts at Tab.
+        for (int again = 0; again < 2 && !own && window.waitForText("each ;bw", 3s) != "each ;bw"; ++again) {
+            window.process.send("clear");
+            ASSERT_EQ(window.waitForText(""), "");
+            ASSERT_TRUE(user->typeText("each ;bw", 2ms));
+            user->sync();
+        }
+        ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << log();
         ASSERT_TRUE(user->pressKey(platform::keysym::tab, 0, 0ms));
         user->endBurst();
         user->sync();
