@@ -167,6 +167,34 @@ TEST_F(X11KeyTapTest, KnowsOurOwnKeysAndLetsThemThrough)
     EXPECT_FALSE(events[3].isOurs) << "xdotool's Return is not ours";
 }
 
+// Every client types through the server's one XTEST keyboard: a press of
+// ours for a key another client holds down there makes no key event (the
+// tap giving back an expansion key while the test's Tab is still down).
+// That press must not claim the next key someone else types.
+TEST_F(X11KeyTapTest, AKeyOfOursThatMakesNoEventClaimsNoOtherKey)
+{
+    Terminal terminal("lost");
+    ASSERT_TRUE(terminal.ready);
+    startTap();
+    xdotool("keydown Tab");
+    ASSERT_TRUE(waitUntil([&] { return seen.copy().size() == 1; }, 5s));
+    ASSERT_TRUE(keys->pressKey(platform::keysym::tab, 0, 0us));
+    keys->endBurst();
+    keys->sync();
+    xdotool("keyup Tab");
+    xdotool("key a Tab Return");
+    EXPECT_EQ(terminal.line(), "a");
+
+    const auto events = seen.copy();
+    std::vector<std::string> others;
+    for (const auto& event : events) {
+        if (!event.isOurs) {
+            others.push_back(event.text);
+        }
+    }
+    EXPECT_EQ(others, (std::vector<std::string>{"\t", "a", "\t", "\r"})) << "every key xdotool typed is its own";
+}
+
 // The undo key is held only while asked for; stopping lets every grab go.
 TEST_F(X11KeyTapTest, StoppingLeavesTheKeyboardFree)
 {
