@@ -52,6 +52,16 @@ def is_label(node):
         return True
 
 
+def rank(node):
+    """Controls a user can act on first, then groupings (a section titled
+    like the field it holds), then labels."""
+    try:
+        focusable = node.get_state_set().contains(Atspi.StateType.FOCUSABLE)
+    except Exception:
+        focusable = False
+    return (0 if focusable else 1, is_label(node))
+
+
 def named(node, wanted):
     name = node.get_name() or ""
     if "*" in wanted:
@@ -97,8 +107,9 @@ def main():
         return 1
     if name in ("--has", "--text", "--focus", "--where"):
         wanted = args[1]
-        # A control before a label of the same name (a row's title).
-        for node in sorted(nodes, key=is_label):
+        # A control before a section or a label of the same name (a row's
+        # title).
+        for node in sorted(nodes, key=rank):
             try:
                 if named(node, wanted) and showing(node):
                     if name == "--text":

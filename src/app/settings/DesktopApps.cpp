@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/DesktopApps.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 
 #include "app/settings/RunningAppPicker.h"
@@ -57,6 +59,7 @@ void DesktopApps::pickRunning(QWidget* anchor, const std::vector<std::string>& e
     sources.running = [this] { return m_catalogue->running(); };
     sources.icon = [](const platform::RunningApp& app) { return iconNamed(app.icon); };
     sources.ownID = m_ownID;
+    sources.ownPid = static_cast<int>(::getpid());
     RunningAppPicker::popUp(anchor, std::move(sources), excluding, std::move(choose));
 }
 

@@ -111,10 +111,10 @@ RunningAppPicker::RunningAppPicker(Sources sources, std::vector<std::string> exc
 
 std::vector<platform::RunningApp> RunningAppPicker::offered(std::vector<platform::RunningApp> running,
                                                             const std::vector<std::string>& excluding,
-                                                            const std::string& ownID, const QString& query)
+                                                            const std::string& ownID, int ownPid, const QString& query)
 {
     std::erase_if(running, [&](const platform::RunningApp& app) {
-        if (app.id.empty() || app.id == ownID) {
+        if (app.id.empty() || app.id == ownID || (ownPid != 0 && app.pid == ownPid)) {
             return true;
         }
         if (std::find(excluding.begin(), excluding.end(), app.id) != excluding.end()) {
@@ -141,7 +141,7 @@ void RunningAppPicker::setQuery(const QString& query)
 void RunningAppPicker::rebuild()
 {
     m_shown = offered(m_sources.running ? m_sources.running() : std::vector<platform::RunningApp>{}, m_excluding,
-                      m_sources.ownID, m_query);
+                      m_sources.ownID, m_sources.ownPid, m_query);
     while (m_rows->count() > 1) {
         QLayoutItem* item = m_rows->takeAt(0);
         if (QWidget* w = item->widget()) {

@@ -27,19 +27,22 @@ public:
     struct Sources {
         std::function<std::vector<platform::RunningApp>()> running;
         std::function<QIcon(const platform::RunningApp&)> icon;
-        // Typlark's own id, never offered.
+        // Typlark's own id and process, never offered: our windows are
+        // known by their process too, as their class alone may name no
+        // desktop entry.
         std::string ownID;
+        int ownPid = 0;
     };
 
     RunningAppPicker(Sources sources, std::vector<std::string> excluding,
                      std::function<void(const std::string& appID)> choose, QWidget* parent = nullptr);
 
-    // What the picker offers: not Typlark, not an excluded id, the name
+    // What the picker offers: not Typlark (by id or process), not an excluded id, the name
     // holding the query whatever its case (the id is not searched), sorted
     // by name in code-point order, equal names in the desktop's order.
     static std::vector<platform::RunningApp> offered(std::vector<platform::RunningApp> running,
                                                      const std::vector<std::string>& excluding,
-                                                     const std::string& ownID, const QString& query);
+                                                     const std::string& ownID, int ownPid, const QString& query);
 
     void setQuery(const QString& query);
     // Return in the field: chooses the one application left, if only one is.

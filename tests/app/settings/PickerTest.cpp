@@ -3,6 +3,8 @@
 // fake catalogue.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -19,6 +21,7 @@ using platform::RunningApp;
 namespace {
 
 const std::string kOwn = "com.fernquist.typlark";
+const int kOwnPid = 17;
 
 std::vector<RunningApp> desktop()
 {
@@ -30,6 +33,8 @@ std::vector<RunningApp> desktop()
         {"nameless", "", "", 14},
         {"org.kde.kate", "inkscape-like", "", 15},
         {"xterm-2", "Text Editor", "", 16},
+        // Our own windows under their class, with no desktop entry.
+        {"typlark", "Typlark", "", kOwnPid},
     };
 }
 
@@ -63,7 +68,7 @@ TEST(RunningAppPicker, OfferedAppsTable)
         {{}, QStringLiteral("typlark"), {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ids(RunningAppPicker::offered(desktop(), c.excluding, kOwn, c.query)), c.expected)
+        EXPECT_EQ(ids(RunningAppPicker::offered(desktop(), c.excluding, kOwn, kOwnPid, c.query)), c.expected)
             << c.query.toStdString();
     }
 }
@@ -78,6 +83,7 @@ TEST(RunningAppPicker, ReturnChoosesOnlyTheLastOneLeft)
         return desktop();
     };
     sources.ownID = kOwn;
+    sources.ownPid = kOwnPid;
     RunningAppPicker picker(sources, {}, [&](const std::string& id) { chosen.push_back(id); });
     EXPECT_EQ(picker.shown().size(), 6u);
 
@@ -105,6 +111,8 @@ TEST(RunningAppPicker, PopupClosesBeforeThePickRuns)
 {
     auto catalogue = std::make_unique<platform::FakeAppCatalogue>();
     catalogue->runningApps = desktop();
+    // The windows of this very process are ours.
+    catalogue->runningApps.back().pid = static_cast<int>(::getpid());
     app::DesktopApps apps(std::move(catalogue), kOwn);
     QWidget host;
     host.resize(400, 300);

@@ -200,12 +200,16 @@ protected:
 
     std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
     std::string settings() const { return readFile(root + "/settings.json").value_or(""); }
-    // The settings file as JSON; an empty object while it cannot be read
-    // (not written yet, or caught mid-write).
+    // The settings as stored: the payload of the file's envelope; an empty
+    // object while it cannot be read (not written yet, or caught mid-write).
     nlohmann::json settingsJSON() const
     {
-        auto json = nlohmann::json::parse(settings(), nullptr, false);
-        return json.is_object() ? json : nlohmann::json::object();
+        const auto json = nlohmann::json::parse(settings(), nullptr, false);
+        if (!json.is_object()) {
+            return nlohmann::json::object();
+        }
+        const auto payload = json.value("payload", nlohmann::json::object());
+        return payload.is_object() ? payload : nlohmann::json::object();
     }
     nlohmann::json appearance() const
     {
@@ -310,9 +314,7 @@ double brightness(const std::string& window, const std::string& file)
 
 } // namespace
 
-// DISABLED: the tray menu and the rail answer, but the prefix typed into the field does not reach settings.json yet;
-// Run with --gtest_also_run_disabled_tests.
-TEST_F(SettingsEndToEnd, DISABLED_FromTheTrayMenuAPrefixTypedInExpansionWorksAtOnce)
+TEST_F(SettingsEndToEnd, FromTheTrayMenuAPrefixTypedInExpansionWorksAtOnce)
 {
     makeLibrary(root);
     launch();
@@ -353,9 +355,7 @@ TEST_F(SettingsEndToEnd, DISABLED_FromTheTrayMenuAPrefixTypedInExpansionWorksAtO
     EXPECT_EQ(expandInXterm("//sig"), "Best, Ada") << log();
 }
 
-// DISABLED: the picker pop-up is on no accessibility bus and its filter empties the list on this desktop; the click on
-// its first row does not pick yet. Run with --gtest_also_run_disabled_tests.
-TEST_F(SettingsEndToEnd, DISABLED_AnAppPickedFromTheRunningOnesNoLongerExpands)
+TEST_F(SettingsEndToEnd, AnAppPickedFromTheRunningOnesNoLongerExpands)
 {
     makeLibrary(root);
     const std::string title = "typlark-settings-e2e-gtk";
@@ -365,33 +365,35 @@ TEST_F(SettingsEndToEnd, DISABLED_AnAppPickedFromTheRunningOnesNoLongerExpands)
     const auto gtk = waitForWindow(title, targets.back().get());
     ASSERT_TRUE(gtk);
 
+    // A second app running, so the filter has something to leave out.
+    targets.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{"xterm", "-title", "typlark-settings-e2e-other", "-e", "sleep", "600"}));
+    ASSERT_TRUE(waitForWindow("typlark-settings-e2e-other", targets.back().get()));
+
     launch("settings:apps");
     const std::string window = settingsWindow();
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(focusWindow(window));
     // The picker lists the running apps; its filter has the keyboard, and
-    // Return takes the one app left.
+    // Return takes an app only when the filter leaves one. A pop-up under
+    // the button: Qt keeps pop-ups off the accessibility bus, so it is
+    // found as one more window of ours.
     const int windows = typlarkWindows();
     ASSERT_TRUE(waitUntil([] { return pressed("Add an App…"); }, 20s));
-    // A pop-up under the button: no title to find it by, nor is it on the
-    // accessibility bus. Its first row, the apps sorted by name, is the GTK
-    // window's ("Gtk_entry.py" before "Typlark").
     ASSERT_TRUE(waitUntil([&] { return typlarkWindows() > windows; }, 20s));
+    run("xdotool type --delay 40 gtk_entry");
     run("import -window root " TYPLARK_TEST_OUTPUT "/settings-desktop-picker.png", 20);
+    run("xdotool key Return");
     std::string app;
-    auto picked = [&] {
-        const auto overrides = settingsJSON().value("injectionOverrides", nlohmann::json::object());
-        if (overrides.is_object() && overrides.size() == 1) {
-            app = overrides.begin().key();
-        }
-        return !app.empty();
-    };
     ASSERT_TRUE(waitUntil(
         [&] {
-            clicked("Typlark Settings", "Add an App…", 60, 28 + 4 + 62);
-            return waitUntil(picked, 3s);
+            const auto overrides = settingsJSON().value("injectionOverrides", nlohmann::json::object());
+            if (overrides.is_object() && overrides.size() == 1) {
+                app = overrides.begin().key();
+            }
+            return !app.empty();
         },
-        30s))
+        20s))
         << settings();
     EXPECT_NE(app.find("gtk_entry"), std::string::npos) << app;
 
@@ -476,9 +478,7 @@ TEST_F(SettingsEndToEnd, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(entry); }, 20s)) << log();
 }
 
-// DISABLED: the switch pressed over the accessibility bus does not store the setting here yet. Run with
-// --gtest_also_run_disabled_tests.
-TEST_F(SettingsEndToEnd, DISABLED_TheCountGoesBesideTheTrayMarkAndDarkTurnsTheWindowDark)
+TEST_F(SettingsEndToEnd, TheCountGoesBesideTheTrayMarkAndDarkTurnsTheWindowDark)
 {
     makeLibrary(root);
     launch("settings:appearance");
