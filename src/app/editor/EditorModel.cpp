@@ -205,10 +205,10 @@ void EditorModel::followStore()
 
 // -- Derived lists -----------------------------------------------------------------
 
-const SearchText& EditorModel::Entry::searchText() const
+const std::string& EditorModel::Entry::searchText() const
 {
     if (!search) {
-        search = SearchText::of(snippet);
+        search = SearchText::folded(snippet);
     }
     return *search;
 }
@@ -222,7 +222,7 @@ EditorModel::EntryRef EditorModel::entryFor(const core::Snippet& snippet) const
     return slot;
 }
 
-const std::vector<EditorModel::EntryRef>& EditorModel::baseList() const
+EditorModel::Base& EditorModel::baseList() const
 {
     if (m_base) {
         return *m_base;
@@ -243,6 +243,7 @@ const std::vector<EditorModel::EntryRef>& EditorModel::baseList() const
             unsorted.push_back(entryFor(snippet));
         }
     } else {
+        unsorted.reserve(m_store.snippetCount());
         for (const auto& group : m_store.groups()) {
             for (const auto& snippet : group.snippets) {
                 unsorted.push_back(entryFor(snippet));
@@ -268,52 +269,90 @@ const std::vector<EditorModel::EntryRef>& EditorModel::baseList() const
         snippets.push_back(&entry->snippet);
     }
     const auto& order = m_order.update(snippets, m_store.settings().sortFor(core::SortColumn::snippets));
-    std::vector<EntryRef> sorted;
-    sorted.reserve(unsorted.size());
+    auto base = std::make_shared<Base>();
+    base->entries.reserve(unsorted.size());
+    base->snippets.reserve(unsorted.size());
+    base->ids.reserve(unsorted.size());
     for (const std::size_t i : order) {
-        sorted.push_back(unsorted[i]);
+        base->entries.push_back(std::move(unsorted[i]));
+        base->snippets.push_back(snippets[i]);
+        base->ids.push_back(snippets[i]->id);
     }
-    m_base = std::move(sorted);
+    m_base = std::move(base);
     return *m_base;
 }
 
-const std::vector<EditorModel::SnippetRef>& EditorModel::snippets() const
+const SnippetList& EditorModel::snippets() const
 {
     if (m_list) {
         return *m_list;
     }
-    const auto& base = baseList();
-    const std::vector<EntryRef>* accepted = &base;
-    if (!m_search.empty()) {
-        const std::string query = SearchText::lowered(m_search);
-        // A query that contains the last one can only narrow its result.
-        const bool narrows = m_filtered && query.find(m_filteredQuery) != std::string::npos;
-        const std::vector<EntryRef>& from = narrows ? *m_filtered : base;
-        std::vector<EntryRef> kept;
-        for (const auto& entry : from) {
-            if (entry->searchText().contains(query)) {
-                kept.push_back(entry);
+    Base& base = baseList();
+    if (m_search.empty()) {
+        m_list = SnippetList(m_base, &base.snippets);
+        return *m_list;
+    }
+    if (base.texts.size() != base.entries.size()) {
+        base.texts.clear();
+        base.texts.reserve(base.entries.size());
+        for (const auto& entry : base.entries) {
+            base.texts.emplace_back(entry->searchText());
+        }
+    }
+    const std::string query = SearchText::lowered(m_search);
+    // A query that contains the last one can only narrow its result.
+    const bool narrows = m_filtered && query.find(m_filteredQuery) != std::string::npos;
+    std::vector<std::uint32_t> kept;
+    if (narrows) {
+        kept.reserve(m_filtered->size());
+        for (const std::uint32_t i : *m_filtered) {
+            if (SearchText::contains(base.texts[i], query)) {
+                kept.push_back(i);
             }
         }
-        m_filtered = std::move(kept);
-        m_filteredQuery = query;
-        accepted = &*m_filtered;
+    } else {
+        kept.reserve(base.texts.size());
+        for (std::uint32_t i = 0; i < base.texts.size(); ++i) {
+            if (SearchText::contains(base.texts[i], query)) {
+                kept.push_back(i);
+            }
+        }
     }
-    std::vector<SnippetRef> list;
-    list.reserve(accepted->size());
-    for (const auto& entry : *accepted) {
-        list.emplace_back(entry, &entry->snippet);
+    // The rows keep the base (and with it the snippets) alive.
+    struct Filtered {
+        std::shared_ptr<const Base> base;
+        SnippetList::Rows rows;
+    };
+    auto filtered = std::make_shared<Filtered>();
+    filtered->base = m_base;
+    filtered->rows.reserve(kept.size());
+    for (const std::uint32_t i : kept) {
+        filtered->rows.push_back(base.snippets[i]);
     }
-    m_list = std::move(list);
+    m_filtered = std::move(kept);
+    m_filteredQuery = query;
+    const SnippetList::Rows* rows = &filtered->rows;
+    m_list = SnippetList(std::move(filtered), rows);
     return *m_list;
+}
+
+const std::vector<std::uint32_t>* EditorModel::listPositions() const
+{
+    (void)snippets();
+    return m_search.empty() ? nullptr : &*m_filtered;
 }
 
 std::vector<core::Uuid> EditorModel::snippetIDs() const
 {
+    const Base& base = baseList();
+    const auto* positions = listPositions();
+    if (!positions) {
+        return base.ids;
+    }
     std::vector<core::Uuid> ids;
-    ids.reserve(snippets().size());
-    for (const auto& snippet : snippets()) {
-        ids.push_back(snippet->id);
+    ids.reserve(positions->size());
+    for (const std::uint32_t i : *positions) {
+        ids.push_back(base.ids[i]);
     }
     return ids;
 }
@@ -369,9 +408,9 @@ std::vector<core::Uuid> EditorModel::orderedSelection() const
     std::vector<core::Uuid> ordered;
     ordered.reserve(m_selection.size());
     std::unordered_set<core::Uuid> placed;
-    for (const auto& snippet : snippets()) {
-        if (m_selection.count(snippet->id) != 0 && placed.insert(snippet->id).second) {
-            ordered.push_back(snippet->id);
+    for (const auto& id : snippetIDs()) {
+        if (m_selection.count(id) != 0 && placed.insert(id).second) {
+            ordered.push_back(id);
         }
     }
     for (const auto& id : m_selection) {
@@ -408,16 +447,27 @@ const std::vector<matcher::ConflictCluster>& EditorModel::conflictClusters() con
 
 void EditorModel::reconcileSelection()
 {
-    // One pass over the list, no set of it: this runs on every keystroke in
-    // the search field.
+    // One pass over the ids of the list, no set of it and no snippet read:
+    // this runs on every keystroke in the search field.
     const auto& list = snippets();
+    const Base& base = *m_base;
+    const auto* positions = listPositions();
     std::set<core::Uuid> kept;
     bool shownVisible = false;
-    for (const auto& snippet : list) {
-        if (!m_selection.empty() && m_selection.count(snippet->id) != 0) {
-            kept.insert(snippet->id);
+    const auto visit = [&](const core::Uuid& id) {
+        if (!m_selection.empty() && m_selection.count(id) != 0) {
+            kept.insert(id);
         }
-        shownVisible = shownVisible || snippet->id == m_snippetID;
+        shownVisible = shownVisible || id == m_snippetID;
+    };
+    if (positions) {
+        for (const std::uint32_t i : *positions) {
+            visit(base.ids[i]);
+        }
+    } else {
+        for (const auto& id : base.ids) {
+            visit(id);
+        }
     }
     setSelection(std::move(kept));
     if (m_snippetID && shownVisible) {

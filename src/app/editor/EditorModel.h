@@ -18,6 +18,7 @@
 #include "app/editor/EditorSheet.h"
 #include "app/editor/ExpansionLink.h"
 #include "app/editor/SearchText.h"
+#include "app/editor/SnippetList.h"
 #include "app/editor/SnippetOrder.h"
 #include "core/Clock.h"
 #include "core/FlightRecorder.h"
@@ -73,10 +74,6 @@ public:
         ExpansionLink& expansion;
     };
 
-    // A snippet of the list, shared with the list's cache so reading the list
-    // copies no snippet.
-    using SnippetRef = std::shared_ptr<const core::Snippet>;
-
     static constexpr std::chrono::milliseconds defaultCommitDelay{700};
 
     explicit EditorModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -119,7 +116,7 @@ public:
     // The list: the group's snippets (or every group's), filtered by the
     // search and sorted by the stored sort of the snippet column. Computed
     // once per change of the library, the group, the sort or the search.
-    const std::vector<SnippetRef>& snippets() const;
+    const SnippetList& snippets() const;
     // The ids of snippets(), in order.
     std::vector<core::Uuid> snippetIDs() const;
     std::optional<core::SnippetGroup> group() const;
@@ -200,10 +197,19 @@ private:
     // made on the first search that needs them.
     struct Entry {
         core::Snippet snippet;
-        mutable std::optional<SearchText> search;
-        const SearchText& searchText() const;
+        mutable std::optional<std::string> search;
+        const std::string& searchText() const;
     };
     using EntryRef = std::shared_ptr<const Entry>;
+    // The group's (or every group's) entries in the stored sort, shared with
+    // the lists made from it; its search texts are gathered on the first
+    // search.
+    struct Base {
+        std::vector<EntryRef> entries;
+        std::vector<const core::Snippet*> snippets;
+        std::vector<core::Uuid> ids;
+        std::vector<std::string_view> texts;
+    };
 
     // Store notifications that arrive inside an operation are answered once,
     // when the operation ends.
@@ -221,8 +227,11 @@ private:
     void invalidateList();
     void invalidateBase();
 
-    const std::vector<EntryRef>& baseList() const;
+    Base& baseList() const;
     EntryRef entryFor(const core::Snippet& snippet) const;
+    // Positions into the base of the list's rows; none when it is the whole
+    // base.
+    const std::vector<std::uint32_t>* listPositions() const;
 
     // Deletion and its undo; each answers what the undo stack needs to go on.
     std::string deletionName(const Deletion& deletion) const;
@@ -263,13 +272,13 @@ private:
     mutable std::unordered_map<core::Uuid, EntryRef> m_entries;
     // The group (or every group) sorted; gone with any change of the
     // library, the group or the settings.
-    mutable std::optional<std::vector<EntryRef>> m_base;
+    mutable std::shared_ptr<Base> m_base;
     mutable SnippetOrder m_order;
-    // The list, and the base entries the current search accepts, with the
+    // The list, and the base positions the current search accepts, with the
     // lower-cased query they were filtered with: a longer query that
     // contains it only needs to look at these.
-    mutable std::optional<std::vector<SnippetRef>> m_list;
-    mutable std::optional<std::vector<EntryRef>> m_filtered;
+    mutable std::optional<SnippetList> m_list;
+    mutable std::optional<std::vector<std::uint32_t>> m_filtered;
     mutable std::string m_filteredQuery;
     mutable std::optional<ConflictTextMap> m_conflictTexts;
     mutable std::vector<matcher::Conflict> m_conflictTextsFrom;

@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/Snippet.h"
 
@@ -13,16 +12,17 @@ namespace typlark::app {
 // whatever the user's locale; the query is not trimmed. Only the label, the
 // abbreviation, the content and the tags are searched, never the notes.
 struct SearchText {
-    std::string label;
-    std::string abbreviation;
-    std::string content;
-    std::vector<std::string> tags;
+    // Separates the fields of folded(): a byte UTF-8 never uses, so no
+    // lowered query can match across two fields.
+    static constexpr char separator = '\xff';
 
-    // The lower-cased fields of a snippet, kept so a keystroke in the search
-    // field does not lower-case the whole library again.
-    static SearchText of(const core::Snippet& snippet);
-    // The query must already be lower-cased.
-    bool contains(std::string_view loweredQuery) const;
+    // The lower-cased searched fields of a snippet in one string, kept so a
+    // keystroke in the search field neither lower-cases the library again
+    // nor visits every field of every snippet on its own.
+    static std::string folded(const core::Snippet& snippet);
+    // Whether the folded text holds the query, which must already be
+    // lower-cased.
+    static bool contains(std::string_view foldedText, std::string_view loweredQuery);
 
     // Lower-cases without ICU when the text is ASCII, where the default
     // mapping is plain A–Z to a–z.

@@ -36,7 +36,7 @@ int SnippetListModel::rowCount(const QModelIndex& parent) const
 
 const core::Snippet* SnippetListModel::snippetAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].get() : nullptr;
+    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)] : nullptr;
 }
 
 int SnippetListModel::rowOf(const core::Uuid& id) const

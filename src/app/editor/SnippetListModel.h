@@ -35,7 +35,7 @@ private:
     QString triggerOf(const core::Snippet& snippet) const;
 
     EditorModel& m_model;
-    std::vector<EditorModel::SnippetRef> m_rows;
+    SnippetList m_rows;
 };
 
 } // namespace typlark::app

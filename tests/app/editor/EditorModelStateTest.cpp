@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 
 #include "app/editor/ConflictTexts.h"
+#include "app/editor/SearchText.h"
 
 namespace typlark::test {
 namespace {
@@ -89,6 +90,48 @@ TEST(EditorSearchMatches, IsTheStaticFilter)
     EXPECT_TRUE(EditorModel::matches(snippet, "LAB"));
     EXPECT_TRUE(EditorModel::matches(snippet, ""));
     EXPECT_FALSE(EditorModel::matches(snippet, "hidden"));
+}
+
+TEST(EditorSearchMatches, NeverAcrossTwoFields)
+{
+    auto snippet = makeSnippet("Home", "addr", "Main St");
+    snippet.tags = {"Work", "Private"};
+    EXPECT_TRUE(EditorModel::matches(snippet, "home"));
+    EXPECT_TRUE(EditorModel::matches(snippet, "ADDR"));
+    EXPECT_TRUE(EditorModel::matches(snippet, "private"));
+    for (const std::string_view across : {"homeaddr", "home addr", "addrmain", "stwork", "workprivate", "kpri"}) {
+        EXPECT_FALSE(EditorModel::matches(snippet, across)) << across;
+    }
+}
+
+TEST(EditorSearchMatches, FindsAQueryAtEveryPositionOfALongText)
+{
+    // The search looks at many positions at once: a query at any offset,
+    // of any length, across any block boundary, is found exactly when a
+    // plain search finds it, and a near miss (last byte different) never.
+    std::string filler;
+    for (int i = 0; filler.size() < 300; ++i) {
+        filler += "abcdefghij klmnopq rstuvw "[i % 26];
+    }
+    for (std::size_t length = 2; length <= 40; length += 3) {
+        std::string query(length, 'x');
+        for (std::size_t i = 0; i < length; ++i) {
+            query[i] = static_cast<char>('0' + (i * 7) % 10);
+        }
+        std::string nearMiss = query;
+        nearMiss.back() = 'z';
+        for (std::size_t at = 0; at + length <= filler.size(); at += 5) {
+            std::string text = filler;
+            text.replace(at, length, query);
+            EXPECT_EQ(app::SearchText::contains(text, query), true) << length << " at " << at;
+            EXPECT_EQ(app::SearchText::contains(text, nearMiss), text.find(nearMiss) != std::string::npos)
+                << length << " at " << at;
+            // The query cut short by the end of the text.
+            const std::string cut = text.substr(0, at + length - 1);
+            EXPECT_EQ(app::SearchText::contains(cut, query), cut.find(query) != std::string::npos)
+                << length << " cut at " << at;
+        }
+    }
 }
 
 // -- The list's order ------------------------------------------------------------------
