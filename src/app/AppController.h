@@ -44,6 +44,8 @@ class AppearanceMonitor;
 }
 
 namespace typlark::platform {
+class ActiveApp;
+class FocusedElementSource;
 class Keychain;
 class PermissionProbe;
 class ProcessDirectory;
@@ -319,10 +321,16 @@ private:
     std::unique_ptr<PermissionState> m_permissions;
     std::unique_ptr<PermissionWindow> m_permissionWindow;
     std::unique_ptr<StatusItemController> m_statusItem;
+    // The one reader of the frontmost application, for the secure-input
+    // monitor and the expansion controller.
+    std::unique_ptr<platform::ActiveApp> m_activeApp;
+    // The one accessibility focus reader, for the same two.
+    std::unique_ptr<platform::FocusedElementSource> m_focusReader;
     std::unique_ptr<platform::ProcessDirectory> m_processes;
     std::unique_ptr<platform::SecureInputSource> m_secureInputSource;
     std::unique_ptr<SecureInputMonitor> m_secureInput;
     std::unique_ptr<platform::ProcessList> m_competitorProcesses;
+    core::Subscription m_frontmostChanged;
     std::unique_ptr<CompetitorWatcher> m_competitor;
     std::unique_ptr<platform::Keychain> m_keychain;
     std::unique_ptr<ProviderKeys> m_providerKeys;

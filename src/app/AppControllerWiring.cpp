@@ -10,14 +10,19 @@
 #include "core/SnippetStore.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
+#include "platform/linux/atspi/AtspiFocusTracker.h"
 
 namespace typlark::app {
 
 void AppController::wireSecureInput()
 {
-    m_processes = makeProcessDirectory(platform::X11ActiveApp::open(
-        nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories())));
-    m_secureInputSource = makeDesktopSecureInputSource();
+    m_activeApp = platform::X11ActiveApp::open(
+        nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories()), m_scheduler);
+    if (auto reader = platform::atspi::AtspiFocusTracker::start(m_activeApp.get())) {
+        m_focusReader = std::move(reader).value();
+    }
+    m_processes = makeProcessDirectory(m_activeApp.get());
+    m_secureInputSource = makeDesktopSecureInputSource(m_focusReader.get(), m_activeApp.get());
     // Samples arrive from the monitor's thread through the scheduler.
     m_secureInput = std::make_unique<SecureInputMonitor>(*m_secureInputSource, *m_processes, *m_clock, *m_scheduler);
     m_secureInput->nameFromHistory = [this](std::int32_t pid) { return nameFromHistory(pid); };
@@ -26,6 +31,11 @@ void AppController::wireSecureInput()
         secureInputChanged(enabled, holder, pid ? std::optional<std::int64_t>(*pid) : std::nullopt, method);
     };
     m_secureInput->start();
+    // A password field or a lock is looked for again when the active window
+    // changes, never on a timer.
+    if (m_activeApp) {
+        m_frontmostChanged = m_activeApp->changed.subscribe([this] { m_secureInput->refresh(); });
+    }
 }
 
 void AppController::wireTextExpander()

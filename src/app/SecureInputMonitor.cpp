@@ -5,12 +5,6 @@
 
 namespace typlark::app {
 
-namespace {
-
-constexpr auto pollInterval = std::chrono::milliseconds(500);
-
-} // namespace
-
 SecureInputMonitor::SecureInputMonitor(SecureInputSource& source, ProcessDirectory& processes, const core::Clock& clock,
                                        core::Scheduler& scheduler)
     : m_source(source)
@@ -34,8 +28,20 @@ void SecureInputMonitor::start()
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
-    // The token is taken here, on the GUI thread that revokes it.
-    m_thread = std::thread([this, alive = m_guard.token()] { samplingLoop(alive); });
+    // The token is taken here, on the GUI thread that revokes it; the
+    // source's signals arrive there too.
+    m_thread = std::thread([this, alive = m_guard.token(), changed = m_guard.wrap([this] { refresh(); })] {
+        samplingLoop(alive, changed);
+    });
+}
+
+void SecureInputMonitor::refresh()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_dirty = true;
+    }
+    m_wake.notify_all();
 }
 
 void SecureInputMonitor::stop()
@@ -51,10 +57,12 @@ void SecureInputMonitor::stop()
     m_thread.join();
 }
 
-void SecureInputMonitor::samplingLoop(const core::LifetimeGuard::Token& alive)
+void SecureInputMonitor::samplingLoop(const core::LifetimeGuard::Token& alive, std::function<void()> changed)
 {
+    m_source.watch(std::move(changed));
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        m_dirty = false;
         lock.unlock();
         const SecureInputSample sample = m_source.sample();
         m_scheduler.post([this, alive, sample] {
@@ -63,7 +71,7 @@ void SecureInputMonitor::samplingLoop(const core::LifetimeGuard::Token& alive)
             }
         });
         lock.lock();
-        m_wake.wait_for(lock, pollInterval, [this] { return m_stopping; });
+        m_wake.wait(lock, [this] { return m_stopping || m_dirty; });
     }
 }
 

@@ -34,7 +34,9 @@ using platform::SecureInputSource;
 
 // Publishes whether input is held, by whom and since when. The expansion
 // gate refuses to expand while it is on. The sampling runs on a thread of
-// its own; each sample is handed to the GUI thread through the scheduler's
+// its own, once at the start and then only when asked to look again (the
+// source's lock signals, the active window changing, refresh()): it never
+// polls. Each sample is handed to the GUI thread through the scheduler's
 // post().
 class SecureInputMonitor {
 public:
@@ -51,8 +53,10 @@ public:
     std::function<std::optional<std::string>(std::int32_t pid)> nameFromHistory;
     ChangeCallback onChange;
 
-    // Starts the sampling thread (every 0.5 s); a second call does nothing.
+    // Starts the sampling thread; a second call does nothing.
     void start();
+    // Takes a new sample soon, on the sampling thread. Any thread.
+    void refresh();
     // Stops and joins the sampling thread; safe to call twice or before start().
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
@@ -83,7 +87,7 @@ public:
     RelaunchResult relaunchHolder(std::function<void(bool launched)> done = {});
 
 private:
-    void samplingLoop(const core::LifetimeGuard::Token& alive);
+    void samplingLoop(const core::LifetimeGuard::Token& alive, std::function<void()> changed);
 
     SecureInputSource& m_source;
     ProcessDirectory& m_processes;
@@ -104,6 +108,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    bool m_dirty = false;
     std::thread m_thread;
 };
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/Signal.h"
+
 namespace typlark::platform {
 
 // The application that has keyboard focus.
@@ -27,6 +29,11 @@ class ActiveApp {
 public:
     virtual ~ActiveApp() = default;
     virtual std::optional<AppIdentity> frontmost() = 0;
+
+    // Published on the owner's thread when the frontmost application may
+    // have changed, so nobody needs to poll frontmost(). A reader that cannot
+    // tell never publishes.
+    core::Signal<> changed;
 };
 
 } // namespace typlark::platform

@@ -29,8 +29,8 @@ struct ScreenRect {
 };
 
 // The text element that had keyboard focus when it was taken. Calls are
-// synchronous requests to the other application, made on the caller's
-// thread.
+// requests to the other application; the caller waits for each only a
+// short, bounded time (an answer that does not come counts as a refusal).
 class FocusedElement {
 public:
     enum class ReplaceStatus {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ActiveApp.h"
+#include "platform/FocusedElement.h"
 
 namespace typlark::platform {
 
@@ -37,6 +39,11 @@ class SecureInputSource {
 public:
     virtual ~SecureInputSource() = default;
     virtual SecureInputSample sample() = 0;
+    // From now on calls `changed` on the GUI thread when a sample may differ
+    // from the last one (the screen was locked or unlocked). Called on the
+    // sampling thread, since it may wait on D-Bus. A source that cannot tell
+    // never calls `changed`.
+    virtual void watch(std::function<void()> changed) { (void)changed; }
 };
 
 // What the monitor needs to know about processes (a fake in tests).
@@ -59,10 +66,12 @@ public:
 };
 
 // The Linux source: the screen lock over D-Bus (logind's LockedHint, then
-// org.freedesktop.ScreenSaver) and a password field with AT-SPI focus.
-std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource();
-// /proc for processes, `activeApp` for the focused window's process (none:
-// the holder never counts as frontmost).
-std::unique_ptr<ProcessDirectory> makeProcessDirectory(std::unique_ptr<ActiveApp> activeApp);
+// org.freedesktop.ScreenSaver) and a password field with focus, from
+// `focus` in the application `activeApp` says is frontmost (either may be
+// null; both must outlive the source).
+std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource(FocusedElementSource* focus, ActiveApp* activeApp);
+// /proc for processes, `activeApp` (which must outlive it) for the focused
+// window's process (null: the holder never counts as frontmost).
+std::unique_ptr<ProcessDirectory> makeProcessDirectory(ActiveApp* activeApp);
 
 } // namespace typlark::platform

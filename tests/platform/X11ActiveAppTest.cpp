@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The frontmost application of a real window on the test desktop.
+// The frontmost application and the active window of real windows on the
+// test desktop.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,11 @@
 
 #include "DesktopHarness.h"
 #include "platform/linux/X11ActiveApp.h"
+#include "platform/linux/X11WindowFocus.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace typlark;
 using namespace typlark::testing;
@@ -45,4 +51,107 @@ TEST(ActiveAppTest, FocusedWindowGivesItsApplication)
     app = active->frontmost();
     ASSERT_TRUE(app);
     EXPECT_EQ(app->id, "org.example.Target");
+}
+
+namespace {
+
+// A stand-in for a reparenting window manager on the bare test server: each
+// application window sits inside a frame of the manager's (no WM_CLASS),
+// and the manager names the active one in _NET_ACTIVE_WINDOW. Everything it
+// set on the root goes when it does.
+struct ReparentingManager {
+    Display* display = XOpenDisplay(nullptr);
+    Window root = DefaultRootWindow(display);
+    Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    Atom checkAtom = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom activeAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    std::vector<Window> frames;
+
+    ReparentingManager() { setWindow(root, checkAtom, check); }
+    ~ReparentingManager()
+    {
+        XDeleteProperty(display, root, checkAtom);
+        XDeleteProperty(display, root, activeAtom);
+        for (const Window frame : frames) {
+            XDestroyWindow(display, frame);
+        }
+        if (check != None) {
+            XDestroyWindow(display, check);
+        }
+        XCloseDisplay(display);
+    }
+    void setWindow(Window on, Atom property, Window value)
+    {
+        const unsigned long data = value;
+        XChangeProperty(display, on, property, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&data), 1);
+    }
+    // A mapped application window of class `className` in a frame.
+    Window manage(const char* className)
+    {
+        const Window frame = XCreateSimpleWindow(display, root, 0, 0, 120, 60, 0, 0, 0);
+        frames.push_back(frame);
+        const Window client = XCreateSimpleWindow(display, frame, 0, 20, 120, 40, 0, 0, 0);
+        XClassHint hint{const_cast<char*>("client"), const_cast<char*>(className)};
+        XSetClassHint(display, client, &hint);
+        XMapWindow(display, client);
+        XMapWindow(display, frame);
+        XSync(display, False);
+        return client;
+    }
+    void activate(Window client)
+    {
+        setWindow(root, activeAtom, client);
+        XSetInputFocus(display, client, RevertToParent, CurrentTime);
+        XSync(display, False);
+    }
+    void quit()
+    {
+        XDestroyWindow(display, check);
+        check = None;
+        XSync(display, False);
+    }
+};
+
+} // namespace
+
+// Under a reparenting window manager the root's child holding the focus is
+// the manager's frame: the window read is the application's own, with its
+// WM_CLASS, for both readers.
+TEST(ActiveAppTest, ReparentingManagerGivesTheApplicationWindowNotItsFrame)
+{
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+    }
+    ReparentingManager manager;
+    const Window editor = manager.manage("Gedit");
+    const Window other = manager.manage("Other");
+    manager.activate(editor);
+
+    auto focus = platform::X11WindowFocus::open();
+    ASSERT_TRUE(focus);
+    auto active = platform::X11ActiveApp::open(nullptr, platform::DesktopEntries({}));
+    ASSERT_TRUE(active);
+
+    EXPECT_EQ(focus->activeWindow(), platform::WindowFocus::WindowId(editor));
+    EXPECT_EQ(focus->applicationClass(*focus->activeWindow()), "Gedit");
+    auto app = active->frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->wmClass, "Gedit");
+    EXPECT_EQ(app->id, "gedit");
+
+    manager.activate(other);
+    EXPECT_EQ(focus->activeWindow(), platform::WindowFocus::WindowId(other));
+    app = active->frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->wmClass, "Other");
+
+    // The manager quit and left its _NET_ACTIVE_WINDOW naming the editor:
+    // the input focus counts, walked up from inside the frame.
+    manager.setWindow(manager.root, manager.activeAtom, editor);
+    manager.quit();
+    EXPECT_EQ(focus->activeWindow(), platform::WindowFocus::WindowId(other));
+    app = active->frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->wmClass, "Other");
 }

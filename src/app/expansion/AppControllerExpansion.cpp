@@ -101,8 +101,10 @@ void AppController::startExpansion()
                         : ExpansionController::StepResult(StepFailure{result.error().message()}));
         });
     };
-    m_expansion = std::make_unique<DesktopExpansion>(
-        DesktopExpansion::Context{*m_store, *m_recorder, *m_clock, *m_scheduler, appID(), std::move(hooks)});
+    DesktopExpansion::Context context{*m_store, *m_recorder, *m_clock, *m_scheduler, appID(), std::move(hooks)};
+    context.activeApp = m_activeApp.get();
+    context.focus = m_focusReader.get();
+    m_expansion = std::make_unique<DesktopExpansion>(std::move(context));
     if (m_permissions) {
         // A grant while running: start the listener, or remake a listen-only
         // one so it can hold keys.

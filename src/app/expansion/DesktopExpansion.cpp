@@ -43,8 +43,10 @@ public:
 
 struct DesktopExpansion::Platform {
     std::unique_ptr<platform::KeyInjector> keys;
-    std::unique_ptr<platform::ActiveApp> activeApp;
-    std::unique_ptr<platform::FocusedElementSource> focus;
+    std::unique_ptr<platform::ActiveApp> ownActiveApp;
+    platform::ActiveApp* activeApp = nullptr;
+    std::unique_ptr<platform::FocusedElementSource> ownFocus;
+    platform::FocusedElementSource* focus = nullptr;
     std::unique_ptr<platform::Clipboard> clipboard;
     std::unique_ptr<platform::SoundPlayer> sounds;
     std::unique_ptr<platform::InputMethodState> inputMethod = platform::makeDesktopInputMethodState();
@@ -55,7 +57,7 @@ struct DesktopExpansion::Platform {
 
 platform::FocusedElementSource* DesktopExpansion::focus() const
 {
-    return m_platform->focus.get();
+    return m_platform->focus;
 }
 
 std::unique_ptr<engine::ExpansionRouter> DesktopExpansion::routerFor(engine::Strategy strategy)
@@ -88,14 +90,23 @@ DesktopExpansion::DesktopExpansion(Context context)
     } else {
         p.keys = std::make_unique<platform::UnavailableKeyInjector>(platform::PostError::Code::noConnection);
     }
-    if (auto active = platform::X11ActiveApp::open(
-            nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories()))) {
-        p.activeApp = std::move(active);
-    } else {
-        p.activeApp = std::make_unique<NoActiveApp>();
+    p.activeApp = context.activeApp;
+    if (!p.activeApp) {
+        if (auto active = platform::X11ActiveApp::open(
+                nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories()),
+                &context.scheduler)) {
+            p.ownActiveApp = std::move(active);
+        } else {
+            p.ownActiveApp = std::make_unique<NoActiveApp>();
+        }
+        p.activeApp = p.ownActiveApp.get();
     }
-    if (auto tracker = platform::atspi::AtspiFocusTracker::start()) {
-        p.focus = std::move(tracker).value();
+    p.focus = context.focus;
+    if (!p.focus) {
+        if (auto tracker = platform::atspi::AtspiFocusTracker::start(p.activeApp)) {
+            p.ownFocus = std::move(tracker).value();
+            p.focus = p.ownFocus.get();
+        }
     }
     p.clipboard = std::make_unique<platform::QtClipboard>();
     p.sounds = std::make_unique<platform::CanberraSoundPlayer>();
@@ -134,7 +145,7 @@ DesktopExpansion::DesktopExpansion(Context context)
     }
     m_controller = std::make_unique<ExpansionController>(
         ExpansionController::Dependencies{context.store, context.recorder, context.clock, context.scheduler,
-                                          *p.activeApp, p.focus.get(), *p.keys,
+                                          *p.activeApp, p.focus, *p.keys,
                                           std::make_unique<platform::X11KeyTap>("", std::move(ours)), std::move(router),
                                           context.ownAppID, static_cast<int>(::getpid())},
         std::move(hooks));

@@ -26,6 +26,10 @@ public:
         // Left empty, clipboardText, playSound and inputMethodComposing get
         // the desktop's own.
         ExpansionController::Hooks hooks;
+        // The frontmost-application reader and the accessibility focus
+        // reader to share (they must outlive this); null: its own.
+        platform::ActiveApp* activeApp = nullptr;
+        platform::FocusedElementSource* focus = nullptr;
     };
 
     explicit DesktopExpansion(Context context);

@@ -21,9 +21,6 @@ namespace {
 
 using Mode = platform::KeyTap::Mode;
 
-// How often the frontmost application, the input method and a secure focus
-// are looked at again for the tap.
-constexpr std::chrono::milliseconds pollInterval{500};
 // The delay between replayed key presses and typed chunks.
 constexpr std::uint32_t replayDelayMicros = 1000;
 constexpr int replayChunk = 20;
@@ -134,7 +131,7 @@ ExpansionController::~ExpansionController()
 {
     m_guard.revoke();
     m_undoTask.cancel();
-    m_pollTask.cancel();
+    m_frontmostChanged.reset();
     m_tap.stop();
 }
 
@@ -162,13 +159,14 @@ void ExpansionController::start()
     m_tap.onNearMiss = [this](matcher::NearMiss miss) { toMain([this, miss = std::move(miss)] { handle(miss); }); };
     m_tap.onPhrase = [this](std::string phrase) {
         toMain([this, phrase = std::move(phrase)] {
-            // The tap hears of a password field or a lock only at the next
-            // poll: look again before the phrase goes anywhere.
+            // The tap hears of a password field or a lock only when the
+            // active window changes: look again before the phrase goes
+            // anywhere.
             if (!m_hooks.phrase || secureNow()) {
                 return;
             }
             // Typed partly in the application the user has just left: the
-            // poll has not seen the switch yet, so look now.
+            // switch may not have been heard yet, so look now.
             const auto app = m_activeApp.frontmost();
             if ((app ? std::optional<std::string>(app->id) : std::nullopt) != m_phraseApp) {
                 return;
@@ -186,6 +184,13 @@ void ExpansionController::start()
     };
     m_tap.onUndo = [this] { toMain([this] { undo(); }); };
 
+    // The frontmost application, the input method and a secure focus are
+    // looked at again when the active window changes, never on a timer: an
+    // idle desktop wakes nothing here.
+    m_frontmostChanged = m_activeApp.changed.subscribe([this] {
+        updateIME();
+        updateFrontmost();
+    });
     updateIME();
     updateFrontmost();
     m_tap.start();
@@ -193,7 +198,7 @@ void ExpansionController::start()
 
 void ExpansionController::stop()
 {
-    m_pollTask.cancel();
+    m_frontmostChanged.reset();
     m_tap.stop();
 }
 
@@ -240,15 +245,6 @@ void ExpansionController::updateFrontmost()
         m_phraseApp = appID;
     }
     m_tap.setSecureFocus(secureNow());
-
-    m_pollTask.cancel();
-    const auto alive = m_guard.token();
-    m_pollTask = m_scheduler.schedule(pollInterval, [this, alive] {
-        if (alive) {
-            updateIME();
-            updateFrontmost();
-        }
-    });
 }
 
 void ExpansionController::tapStarted(bool running, Mode mode)

@@ -261,7 +261,7 @@ private:
     std::optional<ExpansionProblem> m_lastProblem;
     std::optional<engine::UndoRecord> m_undoRecord;
     core::TaskHandle m_undoTask;
-    core::TaskHandle m_pollTask;
+    core::Subscription m_frontmostChanged;
     bool m_expanding = false;
     std::vector<matcher::Conflict> m_conflicts;
     std::vector<matcher::ConflictCluster> m_conflictClusters;

@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "platform/linux/X11Properties.h"
 #include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
@@ -28,52 +29,9 @@ struct GFreeDeleter {
     void operator()(gpointer data) const { g_free(data); }
 };
 
-struct XFreeDeleter {
-    void operator()(void* data) const
-    {
-        if (data) {
-            XFree(data);
-        }
-    }
-};
-
 std::string text(const char* s)
 {
     return s ? std::string(s) : std::string();
-}
-
-// A window's property as an array of format-32 items (longs in Xlib).
-std::vector<unsigned long> longs(Display* display, Window window, Atom property, Atom type)
-{
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 65536, False, type, &actual, &format, &count,
-                                          &remaining, &data);
-    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    if (status != Success || actual == None || format != 32 || !data) {
-        return {};
-    }
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    return std::vector<unsigned long>(items, items + count);
-}
-
-std::string utf8(Display* display, Window window, Atom property, Atom type)
-{
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count,
-                                          &remaining, &data);
-    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    if (status != Success || actual == None || format != 8 || !data) {
-        return {};
-    }
-    return std::string(reinterpret_cast<const char*>(data), count);
 }
 
 } // namespace
@@ -152,7 +110,7 @@ std::vector<RunningApp> DesktopAppCatalogue::running()
     const Window root = DefaultRootWindow(display);
 
     std::vector<Window> windows;
-    for (const unsigned long w : longs(display, root, c.clientList, XA_WINDOW)) {
+    for (const unsigned long w : readLongs(display, root, c.clientList, XA_WINDOW)) {
         windows.push_back(static_cast<Window>(w));
     }
     const bool managed = !windows.empty();
@@ -180,8 +138,8 @@ std::vector<RunningApp> DesktopAppCatalogue::running()
         if (!managed && (attributes.map_state != IsViewable || attributes.override_redirect)) {
             continue;
         }
-        const auto types = longs(display, window, c.windowType, XA_ATOM);
-        if (!types.empty() && types.front() != c.typeNormal && types.front() != c.typeDialog) {
+        const auto type = readCardinal(display, window, c.windowType, XA_ATOM);
+        if (type && *type != c.typeNormal && *type != c.typeDialog) {
             continue;
         }
         WindowClassFacts facts;
@@ -193,7 +151,7 @@ std::vector<RunningApp> DesktopAppCatalogue::running()
         facts.className = text(hint.res_class);
         XFree(hint.res_name);
         XFree(hint.res_class);
-        facts.gtkApplicationId = utf8(display, window, c.gtkApplicationId, c.utf8String);
+        facts.gtkApplicationId = readString(display, window, c.gtkApplicationId, c.utf8String);
         RunningApp app;
         app.id = m_entries.applicationId(facts);
         if (app.id.empty() || seen.contains(app.id)) {
@@ -206,8 +164,8 @@ std::vector<RunningApp> DesktopAppCatalogue::running()
         seen.insert(app.id);
         app.name = entry && !entry->name.empty() ? entry->name : facts.className;
         app.icon = entry ? entry->icon : std::string();
-        if (const auto pid = longs(display, window, c.wmPid, XA_CARDINAL); !pid.empty()) {
-            app.pid = static_cast<int>(pid.front());
+        if (const auto pid = readCardinal(display, window, c.wmPid, XA_CARDINAL)) {
+            app.pid = static_cast<int>(*pid);
         }
         out.push_back(std::move(app));
     }

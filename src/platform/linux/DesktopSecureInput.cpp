@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop side of the secure-input monitor: the screen lock over D-Bus, a
-// focused password field over the accessibility bus, and processes in /proc.
-#include <atspi/atspi-constants.h>
+// focused password field through the focus reader, and processes in /proc.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <set>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QObject>
@@ -26,12 +25,19 @@ namespace {
 
 constexpr int callTimeoutMs = 400;
 
-// Follows which accessible object has the focus from the accessibility
-// bus's StateChanged signals; the slot only stores the object's address.
-// The sampling thread makes the blocking calls.
+// The screen lock from D-Bus, a password field from the one focus reader.
+// It listens for the locks' signals (a change makes the monitor sample
+// again) and never for accessibility events: the focus is looked up when a
+// sample is taken. The sampling thread makes the blocking calls.
 class DesktopSecureInputSource final : public QObject, public SecureInputSource {
     Q_OBJECT
 public:
+    DesktopSecureInputSource(FocusedElementSource* focus, ActiveApp* activeApp)
+        : m_focus(focus)
+        , m_activeApp(activeApp)
+    {
+    }
+
     SecureInputSample sample() override
     {
         SecureInputSample result;
@@ -47,28 +53,43 @@ public:
         return result;
     }
 
-public slots:
-    void stateChanged(const QDBusMessage& message)
+    void watch(std::function<void()> changed) override
     {
-        const QList<QVariant> arguments = message.arguments();
-        if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused")) {
+        m_changed = std::move(changed);
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (session.isConnected()) {
+            // Any screen saver that speaks the freedesktop interface, on
+            // either of its paths.
+            session.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                            QStringLiteral("ActiveChanged"), this, SLOT(lockChanged()));
+        }
+        QDBusConnection system = QDBusConnection::systemBus();
+        if (!system.isConnected()) {
             return;
         }
-        std::lock_guard lock(m_mutex);
-        const Focus focus{message.service(), message.path()};
-        if (arguments.at(1).toInt() == 1) {
-            m_focus = focus;
-        } else if (m_focus && m_focus->service == focus.service && m_focus->path == focus.path) {
-            m_focus.reset();
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
+        call << uint(getpid());
+        const QDBusMessage reply = system.call(call, QDBus::Block, callTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return;
+        }
+        const QString path = reply.arguments().first().value<QDBusObjectPath>().path();
+        system.connect(QStringLiteral("org.freedesktop.login1"), path,
+                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                       SLOT(lockChanged()));
+    }
+
+public slots:
+    void lockChanged()
+    {
+        if (m_changed) {
+            m_changed();
         }
     }
 
 private:
-    struct Focus {
-        QString service;
-        QString path;
-    };
-
     static bool screenSaverActive(SecureInputSample& result)
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
@@ -116,75 +137,33 @@ private:
         return locked;
     }
 
-    std::optional<std::int32_t> focusedPasswordField()
+    // The process of the frontmost application while a password field in
+    // it has the focus.
+    std::optional<std::int32_t> focusedPasswordField() const
     {
-        if (!connectAccessibility()) {
+        if (!m_focus) {
             return std::nullopt;
         }
-        std::optional<Focus> focus;
-        {
-            std::lock_guard lock(m_mutex);
-            focus = m_focus;
-        }
-        if (!focus) {
+        const auto element = m_focus->current();
+        if (!element || !element->isSecure()) {
             return std::nullopt;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            focus->service, focus->path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
-        const QDBusMessage reply = m_accessibility->call(call, QDBus::Block, callTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
-            || reply.arguments().first().toUInt() != ATSPI_ROLE_PASSWORD_TEXT) {
+        const auto app = m_activeApp ? m_activeApp->frontmost() : std::nullopt;
+        if (!app || app->pid <= 0 || app->pid == getpid()) {
             return std::nullopt;
         }
-        const QDBusReply<uint> pid = m_accessibility->interface()->servicePid(focus->service);
-        if (!pid.isValid() || pid.value() == 0 || pid.value() == uint(getpid())) {
-            return std::nullopt;
-        }
-        return std::int32_t(pid.value());
+        return std::int32_t(app->pid);
     }
 
-    bool connectAccessibility()
-    {
-        if (m_accessibility) {
-            return m_accessibility->isConnected();
-        }
-        if (m_triedAccessibility) {
-            return false;
-        }
-        m_triedAccessibility = true;
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, callTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return false;
-        }
-        m_accessibility.emplace(QDBusConnection::connectToBus(reply.arguments().first().toString(),
-                                                              QStringLiteral("typlark-secure-input")));
-        if (!m_accessibility->isConnected()) {
-            return false;
-        }
-        // Applications send focus events only while someone listens for them.
-        QDBusMessage listen = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        listen << QStringLiteral("object:state-changed:focused");
-        m_accessibility->call(listen, QDBus::Block, callTimeoutMs);
-        m_accessibility->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                                 QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
-        return true;
-    }
-
-    std::mutex m_mutex;
-    std::optional<Focus> m_focus;
-    std::optional<QDBusConnection> m_accessibility;
-    bool m_triedAccessibility = false;
+    FocusedElementSource* m_focus;
+    ActiveApp* m_activeApp;
+    std::function<void()> m_changed;
 };
 
 class ProcProcessDirectory final : public ProcessDirectory {
 public:
-    explicit ProcProcessDirectory(std::unique_ptr<ActiveApp> activeApp)
-        : m_activeApp(std::move(activeApp))
+    explicit ProcProcessDirectory(ActiveApp* activeApp)
+        : m_activeApp(activeApp)
     {
     }
 
@@ -274,19 +253,19 @@ public:
     }
 
 private:
-    std::unique_ptr<ActiveApp> m_activeApp;
+    ActiveApp* m_activeApp;
 };
 
 } // namespace
 
-std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource()
+std::unique_ptr<SecureInputSource> makeDesktopSecureInputSource(FocusedElementSource* focus, ActiveApp* activeApp)
 {
-    return std::make_unique<DesktopSecureInputSource>();
+    return std::make_unique<DesktopSecureInputSource>(focus, activeApp);
 }
 
-std::unique_ptr<ProcessDirectory> makeProcessDirectory(std::unique_ptr<ActiveApp> activeApp)
+std::unique_ptr<ProcessDirectory> makeProcessDirectory(ActiveApp* activeApp)
 {
-    return std::make_unique<ProcProcessDirectory>(std::move(activeApp));
+    return std::make_unique<ProcProcessDirectory>(activeApp);
 }
 
 } // namespace typlark::platform

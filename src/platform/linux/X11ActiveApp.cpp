@@ -7,79 +7,14 @@
 
 #include <filesystem>
 
+#include "platform/linux/X11ActiveWindowWatcher.h"
+#include "platform/linux/X11Properties.h"
 #include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
 
-namespace {
-
-struct XFreeDeleter {
-    void operator()(void* data) const
-    {
-        if (data) {
-            XFree(data);
-        }
-    }
-};
-template <typename T> using XPtr = std::unique_ptr<T, XFreeDeleter>;
-
-// One property's raw value; none when the window does not have it.
-struct Property {
-    XPtr<unsigned char> data;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-};
-
-std::optional<Property> readProperty(Display* display, Window window, Atom property, Atom type)
-{
-    Property out;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 1024, False, type, &out.type, &out.format,
-                                          &out.count, &remaining, &data);
-    out.data.reset(data);
-    if (status != Success || out.type == None || !out.data) {
-        return std::nullopt;
-    }
-    return out;
-}
-
-std::string readString(Display* display, Window window, Atom property, Atom type)
-{
-    const auto value = readProperty(display, window, property, type);
-    if (!value || value->format != 8) {
-        return {};
-    }
-    return std::string(reinterpret_cast<const char*>(value->data.get()), value->count);
-}
-
-std::optional<unsigned long> readCardinal(Display* display, Window window, Atom property, Atom type)
-{
-    const auto value = readProperty(display, window, property, type);
-    if (!value || value->format != 32 || value->count < 1) {
-        return std::nullopt;
-    }
-    // Format-32 data comes as an array of long.
-    return *reinterpret_cast<const unsigned long*>(value->data.get());
-}
-
-bool hasClass(Display* display, Window window)
-{
-    XClassHint hint{};
-    if (!XGetClassHint(display, window, &hint)) {
-        return false;
-    }
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    return true;
-}
-
-} // namespace
-
 struct X11ActiveApp::Connection {
     Display* display = nullptr;
-    Atom activeWindow = None;
     Atom wmPid = None;
     Atom gtkApplicationId = None;
     Atom netWmName = None;
@@ -88,13 +23,14 @@ struct X11ActiveApp::Connection {
     ~Connection()
     {
         if (display) {
-            XCloseDisplay(display);
             forgetDisplay(display);
+            XCloseDisplay(display);
         }
     }
 };
 
-std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEntries entries)
+std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEntries entries,
+                                                 core::Scheduler* scheduler)
 {
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay(display);
@@ -103,12 +39,18 @@ std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEnt
     }
     ignoreErrorsOn(connection->display);
     auto* d = connection->display;
-    connection->activeWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     connection->wmPid = XInternAtom(d, "_NET_WM_PID", False);
     connection->gtkApplicationId = XInternAtom(d, "_GTK_APPLICATION_ID", False);
     connection->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
     connection->utf8String = XInternAtom(d, "UTF8_STRING", False);
-    return std::unique_ptr<X11ActiveApp>(new X11ActiveApp(std::move(connection), std::move(entries)));
+    std::unique_ptr<X11ActiveApp> app(new X11ActiveApp(std::move(connection), std::move(entries)));
+    if (scheduler) {
+        app->m_watcher = X11ActiveWindowWatcher::start(
+            display, [scheduler, notify = app->m_guard.wrap([self = app.get()] { self->changed.publish(); })] {
+                scheduler->post(notify);
+            });
+    }
+    return app;
 }
 
 X11ActiveApp::X11ActiveApp(std::unique_ptr<Connection> connection, DesktopEntries entries)
@@ -117,40 +59,22 @@ X11ActiveApp::X11ActiveApp(std::unique_ptr<Connection> connection, DesktopEntrie
 {
 }
 
-X11ActiveApp::~X11ActiveApp() = default;
+X11ActiveApp::~X11ActiveApp()
+{
+    m_guard.revoke();
+    m_watcher.reset();
+}
 
 std::optional<AppIdentity> X11ActiveApp::frontmost()
 {
+    std::lock_guard lock(m_lock);
     auto& c = *m_connection;
     auto* display = c.display;
-    const Window root = DefaultRootWindow(display);
-
-    Window window = None;
-    if (const auto active = readCardinal(display, root, c.activeWindow, XA_WINDOW); active && *active != 0) {
-        window = static_cast<Window>(*active);
-    } else {
-        // No window manager keeps _NET_ACTIVE_WINDOW: start from the input
-        // focus and walk up to the application's top-level window.
-        int revert = 0;
-        XGetInputFocus(display, &window, &revert);
-        while (window != None && window != PointerRoot && window != root && !hasClass(display, window)) {
-            Window parent = None;
-            Window rootReturn = None;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) {
-                window = None;
-                break;
-            }
-            if (children) {
-                XFree(children);
-            }
-            window = parent;
-        }
-    }
-    if (window == None || window == PointerRoot || window == root) {
+    const auto active = activeClientWindow(display);
+    if (!active) {
         return std::nullopt;
     }
+    const Window window = *active;
 
     AppIdentity app;
     WindowClassFacts facts;

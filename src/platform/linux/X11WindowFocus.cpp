@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/linux/X11Properties.h"
 #include "platform/linux/XErrors.h"
 #include <chrono>
 
@@ -47,34 +48,9 @@ bool X11WindowFocus::exists(WindowId window)
     return ok != 0 && attributes.map_state == IsViewable;
 }
 
-std::optional<WindowFocus::WindowId> X11WindowFocus::topLevel(unsigned long window)
-{
-    const Window root = DefaultRootWindow(m_display);
-    if (window == None || window == PointerRoot || window == root)
-        return std::nullopt;
-    Window current = window;
-    for (int depth = 0; depth < 64; ++depth) {
-        Window rootReturn = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, current, &rootReturn, &parent, &children, &count))
-            return std::nullopt;
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            return current;
-        current = parent;
-    }
-    return std::nullopt;
-}
-
 std::optional<WindowFocus::WindowId> X11WindowFocus::activeWindow()
 {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(m_display, &focus, &revert);
-    return topLevel(focus);
+    return activeClientWindow(m_display);
 }
 
 std::optional<std::string> X11WindowFocus::applicationClass(WindowId window)
@@ -95,17 +71,7 @@ std::optional<std::string> X11WindowFocus::applicationClass(WindowId window)
 bool X11WindowFocus::hasWindowManager()
 {
     const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &after, &data);
-    const bool present = status == Success && data && count == 1;
-    if (data)
-        XFree(data);
-    return present;
+    return readCardinal(m_display, DefaultRootWindow(m_display), check, XA_WINDOW).has_value();
 }
 
 void X11WindowFocus::activate(WindowId window, std::function<void(bool)> done)

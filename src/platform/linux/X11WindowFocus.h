@@ -9,9 +9,10 @@ typedef struct _XDisplay Display;
 
 namespace typlark::platform {
 
-// Focus on X11, on a connection of its own. With a window manager the
-// window is asked for through _NET_ACTIVE_WINDOW; without one (the test
-// desktop) focus is set directly. Either way the answer waits until the
+// Focus on X11, on a connection of its own. Windows are the applications'
+// own (client) windows: with a window manager the active one is read from
+// and asked for through _NET_ACTIVE_WINDOW; without one (the test desktop)
+// it is the input focus's window and focus is set directly. Either way the answer waits until the
 // server reports the window focused, polling on the Qt event loop.
 class X11WindowFocus final : public WindowFocus {
 public:
@@ -24,7 +25,6 @@ public:
 
 private:
     explicit X11WindowFocus(Display* display);
-    std::optional<WindowId> topLevel(unsigned long window);
     bool exists(WindowId window);
     bool hasWindowManager();
 

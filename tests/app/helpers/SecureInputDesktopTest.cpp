@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 
 #include "app/SecureInputMonitor.h"
+#include "platform/linux/X11ActiveApp.h"
+#include "platform/linux/atspi/AtspiFocusTracker.h"
 
 extern char** environ;
 
@@ -98,8 +100,8 @@ private:
     int m_out = -1;
 };
 
-// One sample on a thread of its own while this thread runs the event loop
-// (the source learns about focus changes from it).
+// One sample on a thread of its own while this thread runs the event loop,
+// as the monitor takes them.
 app::SecureInputSample sampleOffThread(app::SecureInputSource& source)
 {
     auto pending = std::async(std::launch::async, [&source] { return source.sample(); });
@@ -128,7 +130,11 @@ TEST(SecureInputDesktop, PasswordFieldWithFocusHoldsItForItsApplication)
     if (!std::getenv("DISPLAY")) {
         GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
     }
-    auto source = app::makeDesktopSecureInputSource();
+    auto active = platform::X11ActiveApp::open(nullptr, platform::DesktopEntries({}));
+    ASSERT_TRUE(active);
+    auto reader = platform::atspi::AtspiFocusTracker::start(active.get());
+    ASSERT_TRUE(reader) << "no accessibility bus";
+    auto source = app::makeDesktopSecureInputSource(reader.value().get(), active.get());
     EXPECT_FALSE(sampleOffThread(*source).on);
 
     GtkFields gtk;

@@ -1,58 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <atspi/atspi.h>
-
+#include <chrono>
+#include <memory>
 #include <optional>
 
 #include "AccessibilitySwitch.h"
-#include "GLibHandles.h"
 #include "core/Result.h"
+#include "platform/ActiveApp.h"
 #include "platform/FocusedElement.h"
 
 namespace typlark::platform::atspi {
+
+class AtspiWorker;
 
 struct AtspiError {
     std::string message() const { return "The accessibility bus is not available."; }
 };
 
-// Keeps the element that has keyboard focus, from AT-SPI focus events, so an
-// expansion asks one element instead of walking every application's tree.
-// Events arrive through the GLib main context of the thread that started the
-// tracker (Qt's event loop runs it on the GUI thread); all calls belong on
-// that thread.
+// The element that has keyboard focus, looked up over AT-SPI when asked.
+//
+// It registers no event listener: while anyone listens for AT-SPI events,
+// every GTK application reports each key the user types to the bus, which
+// slows typing everywhere by about a millisecond a key. Instead current()
+// looks in the frontmost application's active window (its process from the
+// X window), a handful of requests at the moment an expansion needs them.
+//
+// Every request runs on one AT-SPI thread (AtspiWorker); callers on any
+// thread wait for it at most a short time and otherwise get no element, so
+// an application that stopped answering never holds the GUI thread.
 class AtspiFocusTracker final : public FocusedElementSource {
 public:
-    // Connects to the accessibility bus, switches accessibility on for other
-    // applications (a failure there is kept in switchError()) and starts
-    // following focus.
-    static core::Result<std::unique_ptr<AtspiFocusTracker>, AtspiError> start();
+    // How long current() and the element's reads wait for an answer: a first
+    // look into a large window of a busy application can take a while.
+    static constexpr std::chrono::milliseconds answerLimit{1000};
+    // How long an edit waits (a delete, an insert and the caret).
+    static constexpr std::chrono::milliseconds editLimit{1500};
+
+    // Connects to the accessibility bus and switches accessibility on for
+    // other applications (a failure there is kept in switchError()).
+    // `activeApp` (may be null: every application's active window is
+    // searched) must outlive the tracker.
+    static core::Result<std::unique_ptr<AtspiFocusTracker>, AtspiError> start(ActiveApp* activeApp = nullptr);
 
     AtspiFocusTracker(const AtspiFocusTracker&) = delete;
     AtspiFocusTracker& operator=(const AtspiFocusTracker&) = delete;
     ~AtspiFocusTracker() override;
 
-    // None when nothing accessible has focus, or when the focus is in this
-    // very process (asking ourselves synchronously would block until the
-    // call times out).
+    // None when nothing accessible has focus, when the focus is in this very
+    // process (asking ourselves would wait on our own GUI thread), or when
+    // no answer came in time. Any thread.
     std::unique_ptr<FocusedElement> current() override;
 
     const std::optional<AccessibilitySwitchError>& switchError() const { return m_switchError; }
 
 private:
-    AtspiFocusTracker() = default;
+    AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, ActiveApp* activeApp);
 
-    static void onFocusEvent(AtspiEvent* event, void* self);
-    void focusChanged(AtspiAccessible* source, bool gained);
-    // Looks for the focused element in each application's active window;
-    // used only while no focus event has told us where the focus is.
-    GObjectPtr<AtspiAccessible> searchFocused() const;
-
-    GObjectPtr<AtspiEventListener> m_listener;
-    GObjectPtr<AtspiAccessible> m_focused;
-    // The focus is in one of our own windows: nothing to ask anyone, and
-    // asking our own process from its GUI thread would wait on itself.
-    bool m_focusIsOwn = false;
+    std::shared_ptr<AtspiWorker> m_worker;
+    ActiveApp* m_activeApp;
     std::optional<AccessibilitySwitchError> m_switchError;
 };
 

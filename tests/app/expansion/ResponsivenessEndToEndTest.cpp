@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole application on the test desktop, for what it costs and how soon
+// it answers:
+//  - idle, it wakes rarely (context switches of all its threads, /proc);
+//  - the first expansion after one of its own windows had the focus (the
+//    permission window at start, a fill-in form) is as quick as any other:
+//    nothing waits on a request to the application itself.
+//   scripts/test-desktop.sh ctest -R app_expansion_responsiveness
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "DesktopHarness.h"
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Typlark with ";sig" and ";hi" (a fill-in form), started with `open` as its
+// open request (none: nothing opens).
+class Typlark {
+public:
+    explicit Typlark(const std::string& name, const char* open = nullptr)
+        : m_root(scratchDir(name))
+    {
+        core::ManualClock clock;
+        core::ManualScheduler scheduler(clock);
+        {
+            core::SnippetStore store(core::StoreLayout(m_root), 500ms, scheduler, clock);
+            EXPECT_TRUE(store.load());
+            core::SnippetGroup group;
+            group.id = core::Uuid::random();
+            group.name = "Mine";
+            core::Snippet sig;
+            sig.id = core::Uuid::random();
+            sig.label = "Signature";
+            sig.abbreviation = "sig";
+            sig.content = "Best regards, Ada";
+            core::Snippet hi = sig;
+            hi.id = core::Uuid::random();
+            hi.label = "Greeting";
+            hi.abbreviation = "hi";
+            hi.content = "Hi {Name}!";
+            group.snippets = {sig, hi};
+            store.add(group);
+            store.editSettings([](core::Settings& s) {
+                s.hasSeenWelcome = true;
+                s.libraryPrefixMigrated = true;
+            });
+            EXPECT_TRUE(store.flush());
+        }
+        setenv("TYPLARK_STORE_ROOT", m_root.c_str(), 1);
+        if (open) {
+            setenv("TYPLARK_OPEN", open, 1);
+        }
+        m_process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
+        unsetenv("TYPLARK_STORE_ROOT");
+        unsetenv("TYPLARK_OPEN");
+        m_ready = waitUntil([this] { return log().find("keystroke tap created (active)") != std::string::npos; }, 30s,
+                            20ms);
+    }
+
+    bool ready() const { return m_ready; }
+    int pid() const { return m_process->pid(); }
+    std::string log() const { return readFile(m_root + "/diagnostics/flight.jsonl").value_or(""); }
+    std::size_t count(const std::string& needle) const
+    {
+        const auto text = log();
+        std::size_t n = 0;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    // Whether the window with the keyboard focus is one of ours.
+    bool hasFocus() const
+    {
+        const auto pid = run("xdotool getwindowfocus getwindowpid 2>/dev/null", 5);
+        return pid && std::atoi(pid->c_str()) == m_process->pid();
+    }
+
+private:
+    std::string m_root;
+    std::unique_ptr<ChildProcess> m_process;
+    bool m_ready = false;
+};
+
+// The context switches of every thread of a process so far.
+long long switchesOf(int pid)
+{
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                total += std::atoll(line.substr(line.find(':') + 1).c_str());
+            }
+        }
+    }
+    return total;
+}
+
+double wakeupsPerSecond(int pid, std::chrono::milliseconds over)
+{
+    const auto before = switchesOf(pid);
+    const auto start = std::chrono::steady_clock::now();
+    // Measuring over a span of time is the point here: nothing to wait on.
+    std::this_thread::sleep_for(over);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return double(switchesOf(pid) - before) / seconds;
+}
+
+// A GTK entry holding the focus, its text read back from a file.
+struct GtkEntry {
+    std::string dir;
+    std::string title = "typlark-responsive-" + std::to_string(::getpid());
+    std::string output;
+    std::unique_ptr<ChildProcess> process;
+    std::optional<std::string> window;
+
+    explicit GtkEntry(const std::string& name)
+        : dir(scratchDir(name))
+        , output(dir + "/entry.txt")
+    {
+        process = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output});
+        window = waitForWindow(title, process.get());
+    }
+    bool focus()
+    {
+        fs::remove(output + ".focus");
+        return window && focusWindow(*window) && waitUntil([&] { return fs::exists(output + ".focus"); }, 10s);
+    }
+    std::string text() const { return readFile(output).value_or(""); }
+    bool waitFor(const std::string& expected, std::chrono::milliseconds limit = 10s) const
+    {
+        return waitUntil([&] { return text() == expected; }, limit, 2ms);
+    }
+};
+
+class ResponsivenessEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        user = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(user);
+    }
+    void type(const std::string& text)
+    {
+        ASSERT_TRUE(user->typeText(text, 2ms));
+        user->sync();
+    }
+    void press(platform::KeySym key)
+    {
+        ASSERT_TRUE(user->pressKey(key, 0, 2ms));
+        user->sync();
+    }
+    // From the key that ends the abbreviation to the snippet in the entry.
+    std::chrono::milliseconds expandTimed(const GtkEntry& entry, const std::string& expected)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        press(platform::keysym::tab);
+        EXPECT_TRUE(entry.waitFor(expected)) << "entry holds \"" << entry.text() << "\"";
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+
+    std::unique_ptr<platform::X11KeyInjector> user;
+};
+
+} // namespace
+
+TEST_F(ResponsivenessEndToEnd, IdleItWakesRarely)
+{
+    Typlark app("responsive-idle");
+    ASSERT_TRUE(app.ready()) << app.log();
+    // Start-up work (the tray, the first looks at the desktop) settles
+    // first: a quiet second, or give up after twenty.
+    waitUntil([&] { return wakeupsPerSecond(app.pid(), 1s) < 5; }, 20s, 0ms);
+    const double rate = wakeupsPerSecond(app.pid(), 10s);
+    std::cout << "idle wake-ups over 10 s: " << rate << " a second\n";
+    // The aim is under 2 a second (bench/idle measures it); the bound leaves
+    // room for a loaded machine, where new processes keep the competitor
+    // watcher reading, and still catches a poll (one every 0.5 s on each of
+    // a few threads came to well over 100).
+    EXPECT_LT(rate, 25.0);
+}
+
+TEST_F(ResponsivenessEndToEnd, FirstExpansionAfterThePermissionWindowIsQuick)
+{
+    Typlark app("responsive-permissions", "permissions");
+    ASSERT_TRUE(app.ready()) << app.log();
+    ASSERT_TRUE(waitUntil([&] { return app.hasFocus(); }, 20s)) << "the permission window never took the focus";
+
+    GtkEntry entry("responsive-permissions-entry");
+    ASSERT_TRUE(entry.focus());
+    type(";sig");
+    ASSERT_TRUE(entry.waitFor(";sig"));
+    const auto took = expandTimed(entry, "Best regards, Ada");
+    std::cout << "first expansion after the permission window: " << took.count() << " ms\n";
+    EXPECT_LT(took, 1000ms) << app.log();
+}
+
+TEST_F(ResponsivenessEndToEnd, FirstExpansionAfterAFillInFormIsQuickAndKeepsWhatWasTyped)
+{
+    Typlark app("responsive-form");
+    ASSERT_TRUE(app.ready()) << app.log();
+    GtkEntry entry("responsive-form-entry");
+    ASSERT_TRUE(entry.focus());
+
+    type(";hi");
+    ASSERT_TRUE(entry.waitFor(";hi"));
+    press(platform::keysym::tab);
+    ASSERT_TRUE(waitUntil([&] { return app.hasFocus(); }, 20s)) << "the fill-in form never took the focus";
+    type("Ada");
+    press(platform::keysym::returnKey);
+    ASSERT_TRUE(entry.waitFor("Hi Ada!")) << "entry holds \"" << entry.text() << "\"\n" << app.log();
+
+    // Straight on, as a user would: words, then another abbreviation.
+    type(" and ;sig");
+    ASSERT_TRUE(entry.waitFor("Hi Ada! and ;sig")) << "entry holds \"" << entry.text() << "\"";
+    const auto took = expandTimed(entry, "Hi Ada! and Best regards, Ada");
+    std::cout << "first expansion after a fill-in form: " << took.count() << " ms\n";
+    EXPECT_LT(took, 1000ms) << app.log();
+}
