@@ -78,9 +78,6 @@ void makeLibrary(const std::string& root, const std::map<std::string, core::Inje
     store.editSettings([&](core::Settings& s) {
         s.hasSeenWelcome = true;
         s.libraryPrefixMigrated = true;
-        // No undo window: the listener takes its key holds again whenever
-        // the Ctrl+Z hold changes, and a Tab in that moment goes through.
-        s.undoSeconds = 0;
         for (const auto& [app, choice] : overrides) {
             s.injectionOverrides[app] = choice;
         }

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include "DesktopHarness.h"
 #include "engine/KeyPoster.h"
@@ -215,6 +217,71 @@ TEST_F(X11KeyTapTest, StoppingLeavesTheKeyboardFree)
     EXPECT_EQ(terminal.line(), "a b\t");
     std::lock_guard guard(seen.lock);
     EXPECT_EQ(seen.status.back(), "keystroke tap run loop exited");
+}
+
+// The Ctrl+Z hold comes and goes after every expansion: Tab stays held all
+// the while. Were it let go of for a moment, a Tab pressed then would go
+// through unexpanded; here another client trying to take Tab throughout
+// must never get it.
+TEST_F(X11KeyTapTest, KeepsHoldingTabWhileTheUndoHoldChanges)
+{
+    startTap();
+    ASSERT_EQ(tap->mode(), platform::KeyTap::Mode::active);
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    Display* names = XOpenDisplay(nullptr);
+    ASSERT_TRUE(names);
+    const auto tab = static_cast<xcb_keycode_t>(XKeysymToKeycode(names, XStringToKeysym("Tab")));
+    const auto z = static_cast<xcb_keycode_t>(XKeysymToKeycode(names, XStringToKeysym("z")));
+    XCloseDisplay(names);
+    xcb_connection_t* checker = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(checker));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> taken{0};
+    std::thread probe([&] {
+        while (!done) {
+            const auto cookie = xcb_grab_key_checked(other, 0, root, 0, tab, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (auto* error = xcb_request_check(other, cookie)) {
+                free(error);
+                continue;
+            }
+            ++taken;
+            xcb_ungrab_key(other, tab, root, 0);
+            xcb_flush(other);
+        }
+    });
+    const auto helds = [&] {
+        std::lock_guard guard(seen.lock);
+        return std::count(seen.status.begin(), seen.status.end(), "Ctrl+Z held for undo");
+    };
+    for (int i = 1; i <= 30; ++i) {
+        tap->setUndoHeld(true);
+        EXPECT_TRUE(waitUntil([&] { return helds() == i; }, 5s));
+        tap->setUndoHeld(false);
+        // Let go of once another client can take Ctrl+Z (and gives it back).
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto cookie = xcb_grab_key_checked(checker, 0, root, XCB_MOD_MASK_CONTROL, z, XCB_GRAB_MODE_ASYNC,
+                                                         XCB_GRAB_MODE_ASYNC);
+                if (auto* error = xcb_request_check(checker, cookie)) {
+                    free(error);
+                    return false;
+                }
+                xcb_ungrab_key(checker, z, root, XCB_MOD_MASK_CONTROL);
+                free(xcb_get_input_focus_reply(checker, xcb_get_input_focus(checker), nullptr));
+                return true;
+            },
+            5s));
+    }
+    done = true;
+    probe.join();
+    xcb_disconnect(other);
+    xcb_disconnect(checker);
+    EXPECT_EQ(taken.load(), 0) << "Tab was free for another client while the undo hold changed";
+    EXPECT_EQ(tap->mode(), platform::KeyTap::Mode::active);
+    tap->stop();
 }
 
 // Another client holds Tab: the listener cannot hold it too, so it listens
