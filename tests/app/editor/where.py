@@ -5,7 +5,8 @@
 #   where.py APP NAME [WINDOW]   prints "x y" lines, the screen centres of the showing
 #                                objects named NAME (inside the window titled WINDOW);
 #                                an object without a name is found by its description
-#   where.py APP --focused       prints the name of the focused object
+#   where.py APP --focused       prints the name of the focused object (an item only
+#                                while its view has the focus)
 #   where.py APP --checked NAME [WINDOW]   exit status 0 when that object is checked
 # Exit status 1 when nothing matched.
 import sys
@@ -54,13 +55,25 @@ def showing(app_name, name, title):
                 continue
 
 
+ITEM_ROLES = {Atspi.Role.LIST_ITEM, Atspi.Role.TABLE_CELL, Atspi.Role.TREE_ITEM}
+
+
+def stale_item(node):
+    # Qt marks a view's current item focused even while the keyboard is
+    # elsewhere; it has the focus only when its view does.
+    if node.get_role() not in ITEM_ROLES:
+        return False
+    view = node.get_parent()
+    return view is not None and not view.get_state_set().contains(Atspi.StateType.FOCUSED)
+
+
 def main():
     app_name, what = sys.argv[1], sys.argv[2]
     if what == "--focused":
         for window in windows(app_name, None):
             for node in walk(window):
                 try:
-                    if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                    if node.get_state_set().contains(Atspi.StateType.FOCUSED) and not stale_item(node):
                         print(node.get_name() or "")
                         return 0
                 except Exception:

@@ -3,6 +3,7 @@
 
 #include "app/editor/sheets/PacksSheet.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -110,6 +111,16 @@ void PacksSheet::refresh()
         m_state.setCopyTarget(std::nullopt);
     }
     m_state.open();
+    // A card action with the keyboard goes with its card: hiding it would
+    // hand the focus on through the scroll area, which scrolls the list to
+    // wherever the focus lands. The list holds the focus meanwhile, and the
+    // rebuilt card's action (Add became Remove, or back) takes it after.
+    QWidget* focused = QApplication::focusWidget();
+    QString focusedAction;
+    if (focused && m_cards->isAncestorOf(focused)) {
+        focusedAction = focused->objectName();
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    }
     while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -118,9 +129,30 @@ void PacksSheet::refresh()
         delete item;
     }
     for (const auto& card : m_state.cards()) {
-        m_cardsLayout->addWidget(this->card(card));
+        QWidget* panel = this->card(card);
+        m_cardsLayout->addWidget(panel);
+        panel->show();
     }
     m_cardsLayout->addStretch(1);
+    if (!focusedAction.isEmpty()) {
+        // The same control when it is still there, else its card's action
+        // (the cards just replaced are still around, hidden).
+        const QString pack = focusedAction.section(QLatin1Char(':'), 1);
+        const auto visible = [this](const QString& name) -> QWidget* {
+            for (auto* widget : m_cards->findChildren<QWidget*>(name)) {
+                if (widget->isVisible()) {
+                    return widget;
+                }
+            }
+            return nullptr;
+        };
+        for (const QString& name : {focusedAction, QStringLiteral("remove:") + pack, QStringLiteral("add:") + pack}) {
+            if (QWidget* widget = visible(name)) {
+                widget->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 QWidget* PacksSheet::card(const PackCard& card)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SheetWidgetFixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUndoStack>
 
@@ -51,6 +53,36 @@ TEST_F(PacksSheetTest, AddCopyRemoveAndUndoThroughTheCards)
 
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_EQ(dismissed, 1);
+}
+
+// The card clicked stays where it was, its new button with the keyboard:
+// the rebuilt cards must not scroll the list to some other card.
+TEST_F(PacksSheetTest, TheClickedCardStaysInViewWithItsNewButtonFocused)
+{
+    app::PacksSheet sheet(services(), dismisser(), &editor);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    settle();
+    auto* list = sheet.findChild<QScrollArea*>(QStringLiteral("packList"));
+    ASSERT_TRUE(list);
+    const auto inView = [&](const QString& name) {
+        auto* b = button(sheet, name);
+        if (!b || !b->isVisible()) {
+            return false;
+        }
+        const QRect place(b->mapTo(list->viewport(), QPoint(0, 0)), b->size());
+        return list->viewport()->rect().contains(place);
+    };
+    for (const auto& [click, next] : {std::pair{"add:dates", "remove:dates"}, {"remove:dates", "add:dates"}}) {
+        SCOPED_TRACE(click);
+        ASSERT_TRUE(inView(QString::fromLatin1(click)));
+        QTest::mouseClick(button(sheet, QString::fromLatin1(click)), Qt::LeftButton);
+        settle();
+        settle();
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(inView(QString::fromLatin1(next)));
+        EXPECT_EQ(QApplication::focusWidget(), button(sheet, QString::fromLatin1(next)));
+    }
 }
 
 TEST_F(PacksSheetTest, RemovingAPackThatHoldsOtherSnippetsAsksFirst)

@@ -6,6 +6,8 @@
 //   scripts/test-desktop.sh ctest -R app_editor_sheets_end_to_end
 #include "EditorDesktopFixture.h"
 
+#include <ctime>
+
 using namespace typlark;
 using namespace typlark::testing;
 using namespace std::chrono_literals;
@@ -20,6 +22,17 @@ core::Snippet snippet(const std::string& label, const std::string& abbreviation,
     s.abbreviation = abbreviation;
     s.content = content;
     return s;
+}
+
+// Today as the Dates pack's ";ds" writes it (yyyy-MM-dd, local time).
+std::string todayText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }
 
 class SheetsEndToEnd : public EditorDesktopFixture {
@@ -213,6 +226,61 @@ TEST_F(SheetsEndToEnd, GroupSettingsRenameAndGiveTheGroupItsOwnPrefix)
 
     // ";hiq" passes unexpanded; "!!hiq" after it expands.
     EXPECT_EQ(expandInXterm("!!hiq", "Hello from Typlark", ";hiq"), ";hiq\tHello from Typlark") << log();
+}
+
+TEST_F(SheetsEndToEnd, APackAddedExpandsAndItsRemovalIsUndone)
+{
+    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    const std::string editor = openEditor();
+    ASSERT_FALSE(editor.empty());
+    ASSERT_TRUE(clickOn("Packs", editor, "Typlark"));
+    const std::string packs = sheet("Packs");
+    ASSERT_FALSE(packs.empty());
+
+    // "Dates and Times" is the first card: its "Add" is the first one.
+    ASSERT_TRUE(clickSettled("Add", "Packs", packs));
+    ASSERT_TRUE(waitUntil([&] { return !fileHolding(root, {"\"abbreviation\": \"ds\""}).empty(); }, 10s)) << log();
+    run("import -window root " TYPLARK_TEST_OUTPUT "/sheets-desktop-packs.png");
+    const std::string today = todayText();
+    EXPECT_EQ(expandInXterm(";ds", today), today) << log();
+
+    // The card now offers "Remove"; the group goes, and Ctrl+Z in the
+    // editor brings it back.
+    ASSERT_TRUE(clickSettled("Remove", "Packs", packs));
+    ASSERT_TRUE(waitUntil([&] { return fileHolding(root, {"\"abbreviation\": \"ds\""}).empty(); }, 10s)) << log();
+    // "Done" is the sheet's Return.
+    ASSERT_TRUE(focusWindow(packs));
+    press(platform::keysym::returnKey);
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows("Packs").empty(); }, 10s));
+    ASSERT_TRUE(focusWindow(editor));
+    ctrl('z');
+    ASSERT_TRUE(waitUntil([&] { return !fileHolding(root, {"\"abbreviation\": \"ds\""}).empty(); }, 10s)) << log();
+    EXPECT_EQ(expandInXterm(";ds", today), today) << log();
+}
+
+TEST_F(SheetsEndToEnd, RestoringAnEarlierVersionPutsItsTextBack)
+{
+    // Saved long ago, so the first edit keeps it as a version.
+    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    const std::string editor = openEditor();
+    ASSERT_FALSE(editor.empty());
+    ASSERT_TRUE(clickOn("Hello, ;hiq", editor, "Typlark"));
+    ASSERT_TRUE(focusWindow(editor));
+    ASSERT_TRUE(clickOn("Content", editor, "Typlark"));
+    ASSERT_TRUE(waitUntil([] { return focusedName() == "Content"; }, 20s, 100ms)) << focusedName();
+    ctrl('a');
+    type("Goodbye from Typlark");
+    ASSERT_TRUE(waitUntil([&] { return !fileHolding(root, {"\"Goodbye from Typlark\""}).empty(); }, 20s)) << log();
+
+    ASSERT_TRUE(clickSettled("History", "Typlark", editor));
+    const std::string history = sheet("History");
+    ASSERT_FALSE(history.empty());
+    run("import -window root " TYPLARK_TEST_OUTPUT "/sheets-desktop-history.png");
+    // The newest earlier version is picked when the sheet opens.
+    ASSERT_TRUE(clickSettled("Restore This Version", "History", history));
+    ASSERT_TRUE(waitUntil([&] { return !fileHolding(root, {"\"Hello from Typlark\""}).empty(); }, 10s)) << log();
+    EXPECT_TRUE(fileHolding(root, {"\"Goodbye from Typlark\""}).empty());
+    EXPECT_EQ(expandInXterm(";hiq", "Hello from Typlark"), "Hello from Typlark") << log();
 }
 
 } // namespace
