@@ -163,6 +163,46 @@ protected:
         }
     }
 
+    // Clicks our mark in the tray host and, once its menu holds the
+    // keyboard, picks the row `up` rows above the bottom one's end: Qt
+    // leaves popup menus off the accessibility bus, and these rows show no
+    // key caps to press, so the arrow keys reach them (the last rows are
+    // Statistics, Welcome Tour…, Typlark Website and Quit Typlark).
+    bool pickTrayRowFromTheBottom(int up)
+    {
+        const auto tray = run("xdotool search --onlyvisible --class trayer getwindowgeometry --shell");
+        const auto field = [&](const std::string& key) {
+            const auto at = tray ? tray->find(key + "=") : std::string::npos;
+            return at == std::string::npos ? -1 : std::atoi(tray->c_str() + at + key.size() + 1);
+        };
+        if (field("X") < 0 || field("WIDTH") <= 0) {
+            ADD_FAILURE() << "no tray host";
+            return false;
+        }
+        const std::string mark = std::to_string(field("X") + field("WIDTH") / 2) + " "
+            + std::to_string(field("Y") + field("HEIGHT") / 2);
+        const auto menuOpen = [] { return run("xdotool getwindowfocus getwindowname") == "Typlark\n"; };
+        // The first click can come before the mark is in the tray.
+        if (!waitUntil(
+                [&] {
+                    if (menuOpen()) {
+                        return true;
+                    }
+                    run("xdotool mousemove " + mark + " click 1");
+                    return waitUntil(menuOpen, 2s, 50ms);
+                },
+                30s, 50ms)) {
+            ADD_FAILURE() << "the tray menu did not open";
+            return false;
+        }
+        for (int i = 0; i < up; ++i) {
+            EXPECT_TRUE(user->pressKey(platform::keysym::up, 0, 2ms));
+        }
+        EXPECT_TRUE(user->pressKey(platform::keysym::returnKey, 0, 2ms));
+        user->sync();
+        return true;
+    }
+
     void expandIn(const std::vector<std::string>& command, const std::string& title, const std::string& output)
     {
         ChildProcess target(command);
@@ -212,7 +252,7 @@ TEST_F(LogEndToEnd, ExpansionsShowUnderTodayWithTheirApplicationsAndAreCounted)
     }
     ASSERT_EQ(apps.size(), 2u) << flightLog();
 
-    open("typlark://log");
+    ASSERT_TRUE(pickTrayRowFromTheBottom(5)) << "Expansion Log";
     ASSERT_TRUE(waitForWindow("Expansion Log")) << flightLog();
     const auto log = accessibleTexts("Expansion Log");
     EXPECT_TRUE(contains(log, "TODAY")) << ::testing::PrintToString(log);
@@ -227,7 +267,7 @@ TEST_F(LogEndToEnd, ExpansionsShowUnderTodayWithTheirApplicationsAndAreCounted)
     }
     EXPECT_TRUE(contains(log, "2 of 2")) << ::testing::PrintToString(log);
 
-    open("statistics");
+    ASSERT_TRUE(pickTrayRowFromTheBottom(4)) << "Statistics";
     ASSERT_TRUE(waitForWindow("Statistics")) << flightLog();
     const auto stats = accessibleTexts("Statistics");
     const auto tile = std::find(stats.begin(), stats.end(), "EXPANSIONS");
@@ -235,6 +275,42 @@ TEST_F(LogEndToEnd, ExpansionsShowUnderTodayWithTheirApplicationsAndAreCounted)
     ASSERT_NE(tile + 1, stats.end());
     EXPECT_EQ(*(tile + 1), "2") << ::testing::PrintToString(stats);
     EXPECT_TRUE(contains(stats, "Signature")) << ::testing::PrintToString(stats);
+}
+
+TEST_F(LogEndToEnd, TheBenchStopsWhenItsScratchDocumentLosesTheFocus)
+{
+    const std::string report = libraryRoot() + "/diagnostics/bench-latency.json";
+    std::filesystem::remove(report);
+    const auto stoppedBefore = count("latency bench stopped: the scratch document lost focus");
+    const auto finishedBefore = count("latency bench finished");
+    open("bench:Pasteboard");
+    const auto editor = waitForWindow("typlark-bench.txt - Scratch Editor", nullptr, 30s);
+    ASSERT_TRUE(editor) << flightLog();
+    ASSERT_TRUE(focusWindow(*editor));
+    ASSERT_TRUE(waitUntil([] { return count("bench: Pasteboard, 10 characters, trial 3 of 25") > 0; }, 60s))
+        << flightLog();
+
+    // Another window takes the keyboard mid-run.
+    const std::string dir = scratchDir("log-e2e-bench-focus");
+    const std::string title = "typlark-log-bench-other-" + std::to_string(::getpid());
+    const std::string typed = dir + "/other.txt";
+    std::filesystem::remove(typed);
+    ChildProcess other({"/usr/bin/python3", TYPLARK_GTK_TARGET, title, typed});
+    const auto window = waitForWindow(title, &other);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(focusWindow(*window));
+    ASSERT_TRUE(
+        waitUntil([&] { return count("latency bench stopped: the scratch document lost focus") > stoppedBefore; }, 30s))
+        << flightLog();
+    EXPECT_EQ(count("latency bench finished"), finishedBefore) << "no report from a stopped run";
+    EXPECT_FALSE(std::filesystem::exists(report));
+
+    // Nothing of the bench's reached the other window: a key of ours
+    // typed after the stop arrives there alone.
+    ASSERT_TRUE(user->typeText("!", 2ms));
+    user->sync();
+    EXPECT_TRUE(waitUntil([&] { return readFile(typed).value_or("") == "!"; }, 10s)) << readFile(typed).value_or("");
+    run("xdotool search --name \"typlark-bench.txt - Scratch Editor\" windowkill");
 }
 
 TEST_F(LogEndToEnd, TheBenchMeasuresInTheScratchEditorAndWritesItsReport)
