@@ -2,6 +2,8 @@
 // The CouchDB library engine against a real CouchDB-protocol server
 // (pouchdb-server on loopback), two simulated computers at a time.
 #include <random>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -28,13 +30,22 @@ public:
     CloudResult<HttpResponse> perform(const HttpRequest& request, const std::atomic<bool>& cancelled) override
     {
         if (request.url.find("/_bulk_docs") != std::string::npos) {
-            std::lock_guard lock(mutex);
-            savedPerRequest.push_back(Json::parse(request.body)["docs"].size());
+            std::function<void()> hook;
+            {
+                std::lock_guard lock(mutex);
+                savedPerRequest.push_back(Json::parse(request.body)["docs"].size());
+                hook = std::exchange(beforeFirstSave, nullptr);
+            }
+            if (hook) {
+                hook();
+            }
         }
         return inner.perform(request, cancelled);
     }
     std::mutex mutex;
     std::vector<std::size_t> savedPerRequest;
+    // Runs on the worker, once, before the first save goes out.
+    std::function<void()> beforeFirstSave;
     CurlTransport inner{"", ""};
 };
 
@@ -179,6 +190,54 @@ TEST_F(CloudSyncTest, FirstStartsSendAndReceiveThenStateIsRestored)
     stop(a);
     start(a);
     EXPECT_TRUE(hasLine(a, "couchdb start, state restored"));
+}
+
+// A save made while the first round's own save is on its way is not lost
+// among the changes that round sent: it goes out in the next round.
+TEST_F(CloudSyncTest, ASaveDuringTheFirstRoundIsSentInTheNext)
+{
+    auto& a = computer();
+    const auto work = group("Work", {snippet("sig", "Kind regards")});
+    a.store.add(work);
+    auto given = account(a);
+    std::atomic<bool> edited = false;
+    a.counting->beforeFirstSave = [&] {
+        // On the main thread, while this request waits.
+        main->post([&] {
+            auto s = a.store.group(work.id)->snippets.at(0);
+            s.content = "Best wishes";
+            s.modifiedAt = clock.now();
+            a.store.update(s, clock.now());
+            EXPECT_TRUE(a.store.flush());
+            edited = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!edited && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    start(a, given);
+    ASSERT_TRUE(edited);
+    const auto content = [&] {
+        const auto doc = server().get(database, work.id.toString());
+        if (!doc.ok()) {
+            return std::string("no document");
+        }
+        const auto group = GroupRecord::decode(*doc);
+        return group ? (*group).snippets.at(0).content : std::string("not readable");
+    };
+    EXPECT_EQ(content(), "Kind regards") << "the first round sent what it had";
+    const auto& pending = a.engine->engine()->pending();
+    EXPECT_NE(std::find(pending.begin(), pending.end(),
+                        sync::couch::PendingChange{sync::couch::PendingChange::Kind::save, work.id.toString()}),
+              pending.end());
+
+    syncNow(a);
+    EXPECT_EQ(content(), "Best wishes");
+    auto& b = computer();
+    start(b);
+    ASSERT_TRUE(b.store.group(work.id));
+    EXPECT_EQ(b.store.group(work.id)->snippets.at(0).content, "Best wishes");
 }
 
 TEST_F(CloudSyncTest, ABatchHoldsAtMostAHundredChanges)
