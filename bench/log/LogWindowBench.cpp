@@ -19,19 +19,29 @@ using bench::fullLog;
 
 namespace {
 
-// Notes the first paint of the rows.
+// Notes the first paint of the rows, or of the empty state when the range
+// holds none.
 class PaintWatch : public QObject {
 public:
+    explicit PaintWatch(app::ExpansionLogWindow& window)
+        : m_window(window)
+    {
+    }
     bool painted = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
-            painted = true;
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            painted = painted || widget == m_window.list()->viewport()
+                || (!m_window.emptyTitle().isEmpty() && m_window.isAncestorOf(widget));
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    app::ExpansionLogWindow& m_window;
 };
 
 std::unique_ptr<app::ExpansionLogWindow> makeWindow()
@@ -47,19 +57,20 @@ std::unique_ptr<app::ExpansionLogWindow> makeWindow()
 // painted once (the paint itself included).
 void showUntilPainted(app::ExpansionLogWindow& window)
 {
-    PaintWatch watch;
-    window.list()->viewport()->installEventFilter(&watch);
+    PaintWatch watch(window);
+    qApp->installEventFilter(&watch);
     window.show();
     while (!watch.painted) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    window.list()->viewport()->removeEventFilter(&watch);
+    qApp->removeEventFilter(&watch);
 }
 
 } // namespace
 
 // The first click: the window is made, shown on Today (its first range),
-// and read from the log.
+// and read from the log (the full log's newest record is some hours old,
+// so Today may show its empty state).
 static void BM_LogWindowFirstOpenToFirstPaint(benchmark::State& state)
 {
     fullLog();
@@ -97,6 +108,34 @@ static void BM_LogWindowReopenToFirstPaint(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(fullLog().lines());
 }
 BENCHMARK(BM_LogWindowReopenToFirstPaint)->Arg(1)->Arg(7)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// A click on "30 Days" in a window just opened on Today: the month is read
+// into a window that has not held it before.
+static void BM_LogWindowThirtyDaysClickToFirstPaint(benchmark::State& state)
+{
+    fullLog();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = makeWindow();
+        showUntilPainted(*window);
+        PaintWatch watch(*window);
+        qApp->installEventFilter(&watch);
+        state.ResumeTiming();
+        window->setRange(30);
+        while (!watch.painted) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        state.PauseTiming();
+        qApp->removeEventFilter(&watch);
+        entries = window->model().entries().size();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_LogWindowThirtyDaysClickToFirstPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
