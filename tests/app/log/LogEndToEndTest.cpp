@@ -306,10 +306,13 @@ TEST_F(LogEndToEnd, TheBenchStopsWhenItsScratchDocumentLosesTheFocus)
     EXPECT_FALSE(std::filesystem::exists(report));
 
     // Nothing of the bench's reached the other window: a key of ours
-    // typed after the stop arrives there alone.
+    // typed there after the stop arrives alone.
+    ASSERT_TRUE(focusWindow(*window));
     ASSERT_TRUE(user->typeText("!", 2ms));
     user->sync();
-    EXPECT_TRUE(waitUntil([&] { return readFile(typed).value_or("") == "!"; }, 10s)) << readFile(typed).value_or("");
+    EXPECT_TRUE(waitUntil([&] { return readFile(typed).value_or("") == "!"; }, 10s))
+        << "the other window holds \"" << readFile(typed).value_or("") << "\"\n"
+        << flightLog();
     run("xdotool search --name \"typlark-bench.txt - Scratch Editor\" windowkill");
 }
 
