@@ -65,31 +65,12 @@ protected:
     }
     void TearDown() override
     {
-        for (Computer* c : {&a, &b}) {
-            if (c->process && c->process->state() != QProcess::NotRunning) {
-                c->process->kill();
-                c->process->waitForFinished(5000);
-            }
-        }
+        a.kill();
+        b.kill();
     }
 
-    void launch(Computer& c)
-    {
-        const int before = c.count("sync started: 127.0.0.1");
-        c.process = std::make_unique<QProcess>();
-        auto environment = env;
-        environment.insert("TYPLARK_STORE_ROOT", QString::fromStdString(c.root.string()));
-        c.process->setProcessEnvironment(environment);
-        c.process->start(QStringLiteral(TYPLARK_EXECUTABLE), {});
-        ASSERT_TRUE(c.process->waitForStarted(10'000));
-        ASSERT_TRUE(eventually([&] { return c.count("sync started: 127.0.0.1") > before; }, 60'000)) << c.log();
-    }
-    static void quit(Computer& c)
-    {
-        ::kill(static_cast<pid_t>(c.process->processId()), SIGTERM);
-        ASSERT_TRUE(c.process->waitForFinished(20'000));
-        EXPECT_EQ(c.process->exitCode(), 0) << c.process->readAllStandardError().toStdString();
-    }
+    void launch(Computer& c) { c.launch(env, "sync started: 127.0.0.1", 60'000); }
+    static void quit(Computer& c) { c.quit(); }
     static void editFile(const Computer& c, const std::string& group, const std::string& abbreviation,
                          const std::string& content, const std::string& at)
     {

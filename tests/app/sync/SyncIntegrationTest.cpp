@@ -59,33 +59,17 @@ protected:
     }
     void TearDown() override
     {
-        for (Computer* c : {&a, &b}) {
-            if (c->process && c->process->state() != QProcess::NotRunning) {
-                c->process->kill();
-                c->process->waitForFinished(5000);
-            }
-        }
+        a.kill();
+        b.kill();
     }
 
     void launch(Computer& c)
     {
-        const int before = c.count("sync started: ");
-        c.process = std::make_unique<QProcess>();
-        auto environment = env;
-        environment.insert("TYPLARK_STORE_ROOT", QString::fromStdString(c.root.string()));
-        c.process->setProcessEnvironment(environment);
-        c.process->start(QStringLiteral(TYPLARK_EXECUTABLE), {});
-        ASSERT_TRUE(c.process->waitForStarted(10'000));
         // Started means the first exchange is over. A second copy on one
         // display waits up to 15 s for the keyboard before sync's step.
-        ASSERT_TRUE(eventually([&] { return c.count("sync started: Team Snippets") > before; }, 45'000)) << c.log();
+        c.launch(env, "sync started: Team Snippets", 45'000);
     }
-    static void quit(Computer& c)
-    {
-        ::kill(static_cast<pid_t>(c.process->processId()), SIGTERM);
-        ASSERT_TRUE(c.process->waitForFinished(20'000));
-        EXPECT_EQ(c.process->exitCode(), 0) << c.process->readAllStandardError().toStdString();
-    }
+    static void quit(Computer& c) { c.quit(); }
     // Edits one snippet of a library's group file while its process is not
     // running, stamping it at the given time.
     static void editFile(const Computer& c, const std::string& group, const std::string& abbreviation,

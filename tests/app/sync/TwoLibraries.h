@@ -2,15 +2,19 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "AppProcess.h"
 #include "core/StoreTempDir.h"
 
 // Two computers' libraries for the sync tests that run two real typlark
@@ -97,6 +101,35 @@ inline nlohmann::json groupJson(const std::string& id, const std::string& name, 
 struct Computer {
     std::filesystem::path root;
     std::unique_ptr<QProcess> process;
+
+    // Starts typlark on this library and waits until its flight log has one
+    // more `started` line (the first exchange is over).
+    void launch(const QProcessEnvironment& env, const std::string& started, int ms)
+    {
+        const int before = count(started);
+        process = std::make_unique<QProcess>();
+        auto environment = env;
+        environment.insert("TYPLARK_STORE_ROOT", QString::fromStdString(root.string()));
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(TYPLARK_EXECUTABLE), {});
+        ASSERT_TRUE(process->waitForStarted(10'000));
+        ASSERT_TRUE(typlark::test::eventually([&] { return count(started) > before; }, ms)) << log();
+    }
+    // Quits as the desktop does (SIGTERM) and expects a clean exit.
+    void quit()
+    {
+        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        ASSERT_TRUE(process->waitForFinished(20'000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    // Ends a process a failed test left running.
+    void kill()
+    {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
 
     std::filesystem::path groupFile(const std::string& id) const { return root / "groups" / (id + ".json"); }
     std::string log() const { return typlark::test::readFile(root / "diagnostics" / "flight.jsonl"); }
