@@ -22,29 +22,7 @@ struct Harness : bench::BenchLibrary {
         : BenchLibrary("typlark-editor-bench")
     {
         std::mt19937 rng(7);
-        for (int g = 0; g < groups; ++g) {
-            core::SnippetGroup group;
-            group.id = core::Uuid::random();
-            group.name = "Group " + std::to_string(g);
-            group.order = g + 1;
-            for (int s = 0; s < perGroup; ++s) {
-                core::Snippet snippet;
-                snippet.id = core::Uuid::random();
-                snippet.label = bench::text(rng, 12 + rng() % 20);
-                // Appended piece by piece: GCC 12 warns falsely on "a" + string.
-                snippet.abbreviation = std::to_string(g);
-                snippet.abbreviation.insert(0, 1, 'a');
-                snippet.abbreviation.append("x").append(std::to_string(s));
-                snippet.content = bench::text(rng, 50 + rng() % 1951);
-                snippet.tags = {bench::kWords[rng() % std::size(bench::kWords)]};
-                snippet.notes = s % 4 == 0 ? bench::text(rng, 40) : "";
-                snippet.createdAt = clock.now();
-                snippet.modifiedAt = clock.now();
-                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
-                group.snippets.push_back(std::move(snippet));
-            }
-            store->add(std::move(group));
-        }
+        addGroups(groups, perGroup, rng);
         attachModel(false);
     }
 };

@@ -99,6 +99,36 @@ struct BenchLibrary {
     BenchLibrary(const BenchLibrary&) = delete;
     BenchLibrary& operator=(const BenchLibrary&) = delete;
 
+    // Groups of made-up snippets ("Group 0", …, in that order): labels of
+    // 12–31 characters, abbreviations a<group>x<n>, contents of 50–2,000
+    // characters, one tag, notes on every fourth.
+    void addGroups(int groups, int perGroup, std::mt19937& rng)
+    {
+        for (int g = 0; g < groups; ++g) {
+            core::SnippetGroup group;
+            group.id = core::Uuid::random();
+            group.name = "Group " + std::to_string(g);
+            group.order = g + 1;
+            for (int s = 0; s < perGroup; ++s) {
+                core::Snippet snippet;
+                snippet.id = core::Uuid::random();
+                snippet.label = text(rng, 12 + rng() % 20);
+                // Appended piece by piece: GCC 12 warns falsely on "a" + string.
+                snippet.abbreviation = std::to_string(g);
+                snippet.abbreviation.insert(0, 1, 'a');
+                snippet.abbreviation.append("x").append(std::to_string(s));
+                snippet.content = text(rng, 50 + rng() % 1951);
+                snippet.tags = {kWords[rng() % std::size(kWords)]};
+                snippet.notes = s % 4 == 0 ? text(rng, 40) : "";
+                snippet.createdAt = clock.now();
+                snippet.modifiedAt = clock.now();
+                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
+                group.snippets.push_back(std::move(snippet));
+            }
+            store->add(std::move(group));
+        }
+    }
+
     void attachModel(bool rebuildFirst)
     {
         link = std::make_unique<MatcherLink>(*store);

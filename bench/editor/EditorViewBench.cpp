@@ -41,25 +41,7 @@ struct ViewLibrary : bench::BenchLibrary {
         : BenchLibrary("typlark-editor-view-bench")
     {
         std::mt19937 rng(7);
-        for (int g = 0; g < 200; ++g) {
-            core::SnippetGroup group;
-            group.id = core::Uuid::random();
-            group.name = "Group " + std::to_string(g);
-            group.order = g + 1;
-            for (int s = 0; s < 100; ++s) {
-                core::Snippet snippet;
-                snippet.id = core::Uuid::random();
-                snippet.label = bench::text(rng, 12 + rng() % 20);
-                snippet.abbreviation = std::to_string(g);
-                snippet.abbreviation.insert(0, 1, 'a');
-                snippet.abbreviation.append("x").append(std::to_string(s));
-                snippet.content = bench::text(rng, 50 + rng() % 1951);
-                snippet.tags = {bench::kWords[rng() % std::size(bench::kWords)]};
-                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
-                group.snippets.push_back(std::move(snippet));
-            }
-            store->add(std::move(group));
-        }
+        addGroups(200, 100, rng);
         core::SnippetGroup group;
         group.id = core::Uuid::random();
         group.name = "Long ones";
@@ -119,6 +101,11 @@ struct OpenView {
         model->setGroupID(library().store->groupContaining(id)->id);
         model->setSnippetID(id);
         model->setSelection({id});
+        // The dictionary is read in the background: the text benchmarks
+        // measure with it.
+        if (!QTest::qWaitFor([this] { return view->spellingLoaded(); }, 30'000)) {
+            std::abort();
+        }
         QApplication::processEvents();
     }
     QWidget* listViewport() const { return view->list()->view()->viewport(); }

@@ -171,6 +171,8 @@ public:
     int migrateToGlobalPrefix();
     // By order, then lower-cased name; stable.
     std::vector<SnippetGroup> orderedGroups() const;
+    // Positions in groups() in the order of orderedGroups(), copying nothing.
+    std::vector<std::size_t> orderedGroupIndices() const;
     // Every tag once (first spelling met), in file-browser order.
     std::vector<std::string> allTags() const;
     SnippetGroup newGroup(std::string name);
@@ -207,8 +209,6 @@ private:
     std::int64_t highestOrder() const;
     // One past the highest order, saturating.
     std::int64_t nextOrder() const;
-    // Positions in groups() in the order of orderedGroups().
-    std::vector<std::size_t> orderedGroupIndices() const;
     bool removeQueued(const SnippetGroup& group, Date at, StoreError& error);
     std::filesystem::path trashFile(const Uuid& groupID, Date at) const;
     Result<void, StoreError> ensureLocked();

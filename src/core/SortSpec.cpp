@@ -91,13 +91,14 @@ std::string_view toRaw(SortColumn column)
 
 namespace {
 
-// The value a record is sorted by: text, a date or a count.
+// The value a record is sorted by: text (as its collation key), a date or a
+// count.
 using KeyValue = std::variant<std::string, Date, std::int64_t>;
 
 std::weak_ordering compare(const KeyValue& a, const KeyValue& b)
 {
     if (const auto* text = std::get_if<std::string>(&a)) {
-        return unicode::localizedStandardCompare(*text, std::get<std::string>(b));
+        return text->compare(std::get<std::string>(b)) <=> 0;
     }
     if (const auto* date = std::get_if<Date>(&a)) {
         return *date <=> std::get<Date>(b);
@@ -109,9 +110,9 @@ KeyValue keyOf(const Snippet& s, SortKey key)
 {
     switch (key) {
     case SortKey::name:
-        return s.label;
+        return unicode::localizedStandardKey(s.label);
     case SortKey::abbreviation:
-        return s.abbreviation;
+        return unicode::localizedStandardKey(s.abbreviation);
     case SortKey::created:
         return s.createdAt;
     case SortKey::modified:
@@ -121,16 +122,16 @@ KeyValue keyOf(const Snippet& s, SortKey key)
     case SortKey::lastUsed:
         return s.lastExpandedAt.value_or(distantPast());
     }
-    return s.label;
+    return unicode::localizedStandardKey(s.label);
 }
 
 KeyValue keyOf(const SnippetGroup& g, SortKey key)
 {
     switch (key) {
     case SortKey::name:
-        return g.name;
+        return unicode::localizedStandardKey(g.name);
     case SortKey::abbreviation:
-        return g.prefix;
+        return unicode::localizedStandardKey(g.prefix);
     case SortKey::created:
         return g.createdAt;
     case SortKey::modified:
@@ -155,7 +156,7 @@ KeyValue keyOf(const SnippetGroup& g, SortKey key)
         return latest;
     }
     }
-    return g.name;
+    return unicode::localizedStandardKey(g.name);
 }
 
 const std::string& tieBreakOf(const Snippet& s)
@@ -168,14 +169,22 @@ const std::string& tieBreakOf(const SnippetGroup& g)
     return g.name;
 }
 
-template <typename T> std::vector<T> sortedBy(std::vector<T> items, const SortSpec& by)
+template <typename T> std::vector<std::size_t> orderOf(const std::vector<const T*>& items, const SortSpec& by)
 {
-    // Keys are computed once; a group's sums would otherwise be redone in
-    // every comparison.
+    // Keys are computed once: a group's sums and a text's collation would
+    // otherwise be redone in every comparison.
     std::vector<KeyValue> keys;
     keys.reserve(items.size());
-    for (const auto& item : items) {
-        keys.push_back(keyOf(item, by.key));
+    for (const T* item : items) {
+        keys.push_back(keyOf(*item, by.key));
+    }
+    // By name the key is already the tie-break.
+    std::vector<std::string> tieBreaks;
+    if (by.key != SortKey::name) {
+        tieBreaks.reserve(items.size());
+        for (const T* item : items) {
+            tieBreaks.push_back(unicode::localizedStandardKey(tieBreakOf(*item)));
+        }
     }
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -184,8 +193,19 @@ template <typename T> std::vector<T> sortedBy(std::vector<T> items, const SortSp
         if (byKey != 0) {
             return by.ascending ? byKey < 0 : byKey > 0;
         }
-        return unicode::localizedStandardCompare(tieBreakOf(items[a]), tieBreakOf(items[b])) < 0;
+        return !tieBreaks.empty() && tieBreaks[a] < tieBreaks[b];
     });
+    return order;
+}
+
+template <typename T> std::vector<T> sortedBy(std::vector<T> items, const SortSpec& by)
+{
+    std::vector<const T*> pointers;
+    pointers.reserve(items.size());
+    for (const auto& item : items) {
+        pointers.push_back(&item);
+    }
+    const auto order = orderOf(pointers, by);
     std::vector<T> out;
     out.reserve(items.size());
     for (const std::size_t i : order) {
@@ -204,6 +224,16 @@ std::vector<Snippet> SortSpec::sorted(std::vector<Snippet> snippets) const
 std::vector<SnippetGroup> SortSpec::sorted(std::vector<SnippetGroup> groups) const
 {
     return sortedBy(std::move(groups), *this);
+}
+
+std::vector<std::size_t> SortSpec::order(const std::vector<const Snippet*>& snippets) const
+{
+    return orderOf(snippets, *this);
+}
+
+std::vector<std::size_t> SortSpec::order(const std::vector<const SnippetGroup*>& groups) const
+{
+    return orderOf(groups, *this);
 }
 
 nlohmann::json SortSpec::toJson() const

@@ -27,6 +27,10 @@ struct SortSpec {
     // (groups), always A to Z; ties on that keep their input order.
     std::vector<Snippet> sorted(std::vector<Snippet> snippets) const;
     std::vector<SnippetGroup> sorted(std::vector<SnippetGroup> groups) const;
+    // The same orders as positions into the input, for callers that must not
+    // copy what they sort.
+    std::vector<std::size_t> order(const std::vector<const Snippet*>& snippets) const;
+    std::vector<std::size_t> order(const std::vector<const SnippetGroup*>& groups) const;
 
     // Both keys required on reading and always written.
     nlohmann::json toJson() const;

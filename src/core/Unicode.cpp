@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unicode.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -168,6 +169,24 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
         return std::weak_ordering::greater;
     }
     return std::weak_ordering::equivalent;
+}
+
+std::string localizedStandardKey(std::string_view utf8)
+{
+    icu::Collator* collator = standardCollator();
+    if (collator == nullptr) {
+        return caseFolded(utf8);
+    }
+    const icu::UnicodeString s = toIcu(utf8);
+    std::string key(std::max<std::size_t>(32, 2 * utf8.size()), '\0');
+    auto size = collator->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (size > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(size));
+        size = collator->getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), size);
+    }
+    // ICU ends the key with a zero byte, which no comparison needs.
+    key.resize(size > 0 ? static_cast<std::size_t>(size) - 1 : 0);
+    return key;
 }
 
 std::string sanitized(std::string_view bytes)

@@ -35,6 +35,10 @@ std::string caseFolded(std::string_view utf8);
 // case-insensitive, digits compared by numeric value, collated for the
 // user's locale.
 std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b);
+// A key whose byte order (std::string's compare) is the order of
+// localizedStandardCompare: made once per text, it makes a sort of many
+// texts a series of byte compares.
+std::string localizedStandardKey(std::string_view utf8);
 
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitized(std::string_view bytes);

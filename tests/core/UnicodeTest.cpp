@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/Unicode.h"
 
 using namespace typlark::core::unicode;
@@ -55,4 +58,49 @@ TEST(Unicode, StandardCompareIsNumericAndCaseInsensitive)
     EXPECT_TRUE(localizedStandardCompare("File10", "file9") > 0);
     EXPECT_TRUE(localizedStandardCompare("abc", "ABC") == 0);
     EXPECT_TRUE(localizedStandardCompare("apple", "Banana") < 0);
+}
+
+TEST(Unicode, StandardKeysOrderAsTheComparisonDoes)
+{
+    // Sorts compare keys made once per text: every pair must come out as
+    // the comparison says, equal ones included.
+    const std::vector<std::string> texts = {
+        "",
+        "a",
+        "A",
+        "abc",
+        "ABC",
+        "file2",
+        "file10",
+        "File9",
+        "apple",
+        "Banana",
+        "\xC3\xA9"
+        "cole",
+        "ecole",
+        "Ecole",
+        "stra\xC3\x9F"
+        "e",
+        "strasse",
+        "\xC3\x84rger",
+        "Arger",
+        "z",
+        "10",
+        "9",
+        "a b",
+        "a-b",
+        "\xF0\x9F\x98\x80",
+        "\xE6\x97\xA5\xE6\x9C\xAC",
+        "bad \xFF byte",
+        "bad \xFE byte",
+        "x",
+    };
+    for (const auto& a : texts) {
+        for (const auto& b : texts) {
+            const auto expected = localizedStandardCompare(a, b);
+            const int byKey = localizedStandardKey(a).compare(localizedStandardKey(b));
+            EXPECT_EQ(expected < 0, byKey < 0) << a << " / " << b;
+            EXPECT_EQ(expected == 0, byKey == 0) << a << " / " << b;
+        }
+    }
 }

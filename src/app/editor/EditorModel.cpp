@@ -378,6 +378,36 @@ std::optional<core::SnippetGroup> EditorModel::snippetGroup() const
     return m_snippetID ? m_store.groupContaining(*m_snippetID) : std::nullopt;
 }
 
+const core::SnippetGroup* EditorModel::groupInStore() const
+{
+    if (m_groupID) {
+        for (const auto& group : m_store.groups()) {
+            if (group.id == *m_groupID) {
+                return &group;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const core::SnippetGroup* EditorModel::snippetGroupInStore() const
+{
+    return m_snippetID ? holderInStore(*m_snippetID) : nullptr;
+}
+
+const core::SnippetGroup* EditorModel::holderInStore(const core::Uuid& snippetID) const
+{
+    // The first group that holds it, as the store's lookups have it.
+    for (const auto& group : m_store.groups()) {
+        for (const auto& snippet : group.snippets) {
+            if (snippet.id == snippetID) {
+                return &group;
+            }
+        }
+    }
+    return nullptr;
+}
+
 std::vector<core::SnippetGroup> EditorModel::moveTargets() const
 {
     auto groups = m_store.orderedGroups();

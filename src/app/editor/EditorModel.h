@@ -123,6 +123,12 @@ public:
     // The draft when it is of the shown snippet, else the stored snippet.
     std::optional<core::Snippet> snippet() const;
     std::optional<core::SnippetGroup> snippetGroup() const;
+    // The shown group, the group of the shown snippet and the group of any
+    // snippet as the store holds them, without a copy: for reads within one
+    // call, valid until the library next changes.
+    const core::SnippetGroup* groupInStore() const;
+    const core::SnippetGroup* snippetGroupInStore() const;
+    const core::SnippetGroup* holderInStore(const core::Uuid& snippetID) const;
     // The groups snippets may be moved or copied into: writable, by order.
     std::vector<core::SnippetGroup> moveTargets() const;
     bool selectionIsReadOnly() const;

@@ -36,7 +36,7 @@ void EditorModel::edit(const std::function<void(core::Snippet&)>& change)
     if (!base) {
         return;
     }
-    if (const auto holder = snippetGroup(); holder && holder->readOnly) {
+    if (const auto* holder = snippetGroupInStore(); holder && holder->readOnly) {
         return;
     }
     core::Snippet next = *base;
@@ -75,24 +75,25 @@ void EditorModel::selectFirstIfNeeded()
         return;
     }
     if (!m_groupID) {
-        const auto all = m_store.allSnippets();
-        const core::Snippet* newest = nullptr;
-        for (const auto& snippet : all) {
-            if (!newest || snippet.modifiedAt > newest->modifiedAt) {
-                newest = &snippet;
+        // Read in place: the library can hold many thousands of snippets.
+        const core::Snippet* found = nullptr;
+        for (const auto& group : m_store.groups()) {
+            for (const auto& snippet : group.snippets) {
+                if (!found || snippet.modifiedAt > found->modifiedAt) {
+                    found = &snippet;
+                }
             }
         }
-        std::optional<core::SnippetGroup> holder;
-        if (newest) {
-            holder = m_store.groupContaining(newest->id);
-        }
+        // Taken before any change: the store may move its snippets.
+        const std::optional<core::Uuid> newest = found ? std::optional<core::Uuid>(found->id) : std::nullopt;
+        const core::SnippetGroup* holder = newest ? holderInStore(*newest) : nullptr;
         if (holder) {
             setGroupID(holder->id);
-        } else if (const auto ordered = m_store.orderedGroups(); !ordered.empty()) {
-            setGroupID(ordered.front().id);
+        } else if (const auto ordered = m_store.orderedGroupIndices(); !ordered.empty()) {
+            setGroupID(m_store.groups()[ordered.front()].id);
         }
         if (newest) {
-            setSnippetID(newest->id);
+            setSnippetID(newest);
         } else {
             const auto& list = snippets();
             setSnippetID(list.empty() ? std::nullopt : std::optional<core::Uuid>(list.front()->id));

@@ -198,6 +198,14 @@ EditorPane::EditorPane(EditorModel& model, SpellChecker* spelling, QWidget* pare
 
 EditorPane::~EditorPane() = default;
 
+void EditorPane::setSpelling(SpellChecker* spelling)
+{
+    m_spelling = spelling;
+    if (m_text) {
+        m_text->setSpelling(spelling);
+    }
+}
+
 void EditorPane::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -235,7 +243,7 @@ QString EditorPane::emptyStateText() const
 void EditorPane::rebuild()
 {
     const auto snippet = m_model.snippet();
-    const auto group = m_model.snippetGroup();
+    const auto* group = m_model.snippetGroupInStore();
     if (!snippet || !group) {
         if (m_view) {
             m_stack->removeWidget(m_view);
@@ -338,7 +346,7 @@ void EditorPane::rebuild()
 
 QWidget* EditorPane::makeStrip()
 {
-    const auto group = m_model.snippetGroup();
+    const auto* group = m_model.snippetGroupInStore();
     m_strip = new QWidget;
     auto* column = new QVBoxLayout(m_strip);
     column->setContentsMargins(16, 12, 16, 10);
@@ -374,7 +382,7 @@ QWidget* EditorPane::makeStrip()
     auto* groupButton = new GroupMenuButton(group ? QString::fromStdString(group->name) : QString());
     m_groupButton = groupButton;
     connect(groupButton, &QAbstractButton::clicked, this, [this, groupButton] {
-        const auto own = m_model.snippetGroup();
+        const auto* own = m_model.snippetGroupInStore();
         auto* menu = new QMenu(groupButton);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (const auto& target : m_model.moveTargets()) {
@@ -410,7 +418,7 @@ void EditorPane::refresh()
         return;
     }
     const auto snippet = m_model.snippet();
-    const auto group = m_model.snippetGroup();
+    const auto* group = m_model.snippetGroupInStore();
     if (!snippet || !group || snippet->id != m_viewOf) {
         rebuild();
         return;
@@ -438,7 +446,7 @@ void EditorPane::refresh()
 void EditorPane::refreshTriggerLine()
 {
     const auto snippet = m_model.snippet();
-    const auto group = m_model.snippetGroup();
+    const auto* group = m_model.snippetGroupInStore();
     if (!snippet || !group || !m_triggerRow) {
         return;
     }
@@ -520,7 +528,7 @@ QString EditorPane::triggerLineText() const
 QWidget* EditorPane::makeControlsArrangement(int rows)
 {
     const auto snippet = m_model.snippet();
-    const auto group = m_model.snippetGroup();
+    const auto* group = m_model.snippetGroupInStore();
     const auto& settings = m_model.store().settings();
     const auto timing = timingChoices(*group);
     const auto cases = caseChoices(*group);
@@ -651,7 +659,7 @@ QWidget* EditorPane::makeControlsArrangement(int rows)
 void EditorPane::refreshControls()
 {
     const auto snippet = m_model.snippet();
-    const auto group = m_model.snippetGroup();
+    const auto* group = m_model.snippetGroupInStore();
     if (!snippet || !group || !m_controlsHost) {
         return;
     }

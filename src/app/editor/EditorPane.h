@@ -46,6 +46,8 @@ public:
     QLineEdit* abbreviationEdit() const { return m_abbreviation; }
     QAbstractButton* groupButton() const { return m_groupButton; }
     SnippetTextView* textView() const { return m_text; }
+    // The dictionary, once loaded; none until then.
+    void setSpelling(SpellChecker* spelling);
     TokenPalette* tokenPalette() const { return m_palette; }
     ui::FirstThatFits* controls() const { return m_controls; }
     QWidget* strip() const { return m_strip; }

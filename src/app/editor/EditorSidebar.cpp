@@ -173,11 +173,20 @@ void EditorSidebar::refresh()
     all.selected = !groupID.has_value();
     m_all->setLook(all);
 
-    const auto groups = store.settings().sortFor(core::SortColumn::groups).sorted(store.orderedGroups());
+    // The stored groups in place: copies would carry every snippet along.
+    std::vector<const core::SnippetGroup*> ordered;
+    for (const std::size_t i : store.orderedGroupIndices()) {
+        ordered.push_back(&store.groups()[i]);
+    }
+    std::vector<const core::SnippetGroup*> groups;
+    groups.reserve(ordered.size());
+    for (const std::size_t i : store.settings().sortFor(core::SortColumn::groups).order(ordered)) {
+        groups.push_back(ordered[i]);
+    }
     // Rows are kept while the groups stay the same ones in the same order.
     bool same = groups.size() == m_groupRows.size();
     for (std::size_t i = 0; same && i < groups.size(); ++i) {
-        same = m_groupRows[i]->property("groupID").toString().toStdString() == groups[i].id.toString();
+        same = m_groupRows[i]->property("groupID").toString().toStdString() == groups[i]->id.toString();
     }
     if (!same) {
         for (SidebarRow* row : m_groupRows) {
@@ -186,7 +195,7 @@ void EditorSidebar::refresh()
         }
         m_groupRows.clear();
         for (std::size_t i = 0; i < groups.size(); ++i) {
-            const core::Uuid id = groups[i].id;
+            const core::Uuid id = groups[i]->id;
             auto* row = new SidebarRow({});
             row->setProperty("groupID", QString::fromStdString(id.toString()));
             row->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -215,7 +224,7 @@ void EditorSidebar::refresh()
         }
     }
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        const auto& group = groups[i];
+        const auto& group = *groups[i];
         const QString name = QString::fromStdString(group.name);
         m_groupRows[i]->setLook({group.readOnly ? QStringLiteral("lock.doc") : QStringLiteral("folder"), name,
                                  static_cast<long long>(group.snippets.size()), groupID == group.id, false,

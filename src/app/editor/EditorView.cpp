@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,10 +94,6 @@ EditorView::EditorView(EditorModel& model, EditorLinks links, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_links(std::move(links))
-    , m_spelling(std::make_unique<SpellChecker>(
-          userLocale(),
-          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
-              + "/Typlark/dictionary.txt"))
 {
     setObjectName(QStringLiteral("editorView"));
     auto* column = new QVBoxLayout(this);
@@ -109,7 +106,7 @@ EditorView::EditorView(EditorModel& model, EditorLinks links, QWidget* parent)
     m_columns = new EditorColumns(body);
     m_sidebar = new EditorSidebar(m_model, m_links);
     m_list = new SnippetListColumn(m_model);
-    m_pane = new EditorPane(m_model, m_spelling.get());
+    m_pane = new EditorPane(m_model, nullptr);
     m_columns->addWidget(
         m_sidebar,
         EditorColumnSizing::shrinks(ui::Metrics::Editor::sidebarMinimumWidth, ui::Metrics::Editor::sidebarWidth));
@@ -135,6 +132,8 @@ EditorView::EditorView(EditorModel& model, EditorLinks links, QWidget* parent)
         });
     }
 
+    loadSpelling();
+
     connect(&m_model, &EditorModel::selectionChanged, this, &EditorView::refreshButtons);
     connect(&m_model, &EditorModel::libraryChanged, this, &EditorView::refreshButtons);
     connect(&m_model, &EditorModel::searchChanged, this, [this] {
@@ -150,7 +149,29 @@ EditorView::EditorView(EditorModel& model, EditorLinks links, QWidget* parent)
     refreshButtons();
 }
 
-EditorView::~EditorView() = default;
+EditorView::~EditorView()
+{
+    if (m_spellingLoader) {
+        m_spellingLoader->wait();
+    }
+}
+
+void EditorView::loadSpelling()
+{
+    // The pane shows its first snippet without underlines; they appear as
+    // soon as the dictionary is read. The checker is only used on this
+    // thread once handed over.
+    auto loaded = std::make_shared<std::unique_ptr<SpellChecker>>();
+    m_spellingLoader.reset(QThread::create(
+        [loaded, locale = userLocale(),
+         words = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
+             + "/Typlark/dictionary.txt"] { *loaded = std::make_unique<SpellChecker>(locale, words); }));
+    connect(m_spellingLoader.get(), &QThread::finished, this, [this, loaded] {
+        m_spelling = std::move(*loaded);
+        m_pane->setSpelling(m_spelling.get());
+    });
+    m_spellingLoader->start(QThread::LowPriority);
+}
 
 QWidget* EditorView::makeTitleBar()
 {

@@ -8,6 +8,7 @@
 #include "app/editor/EditorLinks.h"
 
 class QMenu;
+class QThread;
 
 namespace typlark::ui {
 class Button;
@@ -40,6 +41,8 @@ public:
     SnippetListColumn* list() const { return m_list; }
     EditorPane* pane() const { return m_pane; }
     EditorColumns* columns() const { return m_columns; }
+    // Whether the dictionary has been read (see loadSpelling).
+    bool spellingLoaded() const { return m_spelling != nullptr; }
     // The "…" menu as it reads now.
     QMenu* makeMoreMenu(QWidget* parent);
 
@@ -48,6 +51,7 @@ protected:
 
 private:
     QWidget* makeTitleBar();
+    void loadSpelling();
     void refreshButtons();
     void duplicate();
     void remove();
@@ -55,6 +59,9 @@ private:
     EditorModel& m_model;
     EditorLinks m_links;
     std::unique_ptr<SpellChecker> m_spelling;
+    // Reads the dictionary off the GUI thread: it takes longer than the
+    // rest of the window together.
+    std::unique_ptr<QThread> m_spellingLoader;
     ui::Button* m_new = nullptr;
     ui::Button* m_duplicate = nullptr;
     ui::Button* m_delete = nullptr;

@@ -143,10 +143,10 @@ bool SnippetListColumn::showsEmptyText() const
 
 void SnippetListColumn::refresh()
 {
-    const auto group = m_model.group();
+    const auto* group = m_model.groupInStore();
     m_header->setTitle(group ? QString::fromStdString(group->name) : QStringLiteral("All Snippets"));
     m_header->setCount(static_cast<long long>(m_model.snippets().size()));
-    m_gear->setVisible(group.has_value());
+    m_gear->setVisible(group != nullptr);
     const bool empty = m_model.snippets().empty();
     m_empty->setFullText(QString::fromStdString(emptyListText(m_model.search())));
     m_empty->setGeometry(10, 12, std::max(0, m_view->viewport()->width() - 20), 40);

@@ -53,10 +53,10 @@ QString SnippetListModel::triggerOf(const core::Snippet& snippet) const
 {
     const core::SnippetStore& store = m_model.store();
     const core::TriggerResolver resolver(store.settings());
-    if (auto shown = m_model.group()) {
+    if (const auto* shown = m_model.groupInStore()) {
         return QString::fromStdString(resolver.trigger(snippet, *shown));
     }
-    if (auto holder = store.groupContaining(snippet.id)) {
+    if (const auto* holder = m_model.holderInStore(snippet.id)) {
         return QString::fromStdString(resolver.trigger(snippet, *holder));
     }
     return QString::fromStdString(resolver.trigger(snippet, core::SnippetGroup{}));

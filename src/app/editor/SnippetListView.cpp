@@ -103,7 +103,7 @@ QMenu* SnippetListView::makeContextMenu(int row, QWidget* parent)
         return nullptr;
     }
     const core::Uuid id = snippet->id;
-    const auto holder = m_model.store().groupContaining(id);
+    const auto* holder = m_model.holderInStore(id);
     const bool readOnly = holder && holder->readOnly;
     // Every item acts on the clicked snippet alone.
     const auto only = [this, id] {

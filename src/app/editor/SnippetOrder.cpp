@@ -49,11 +49,12 @@ std::size_t SnippetOrder::positionOf(const core::Snippet& key)
 
 void SnippetOrder::sortAll()
 {
-    m_order.clear();
-    m_order.reserve(m_keys.size());
-    for (const auto& key : m_spec.sorted(m_keys)) {
-        m_order.push_back(positionOf(key));
+    std::vector<const core::Snippet*> keys;
+    keys.reserve(m_keys.size());
+    for (const auto& key : m_keys) {
+        keys.push_back(&key);
     }
+    m_order = m_spec.order(keys);
 }
 
 bool SnippetOrder::less(std::size_t a, std::size_t b) const

@@ -37,6 +37,14 @@ TokenHighlighter::TokenHighlighter(QTextDocument* document, const SpellChecker* 
 {
 }
 
+void TokenHighlighter::setSpelling(const SpellChecker* spelling)
+{
+    if (spelling != m_spelling) {
+        m_spelling = spelling;
+        rehighlight();
+    }
+}
+
 void TokenHighlighter::setHighlightTokens(bool on)
 {
     m_highlight = on;
@@ -92,6 +100,12 @@ void TokenHighlighter::highlightBlock(const QString& text)
             setFormat(static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()), wrong);
         }
     }
+}
+
+void SnippetTextView::setSpelling(SpellChecker* spelling)
+{
+    m_spelling = spelling;
+    m_highlighter->setSpelling(spelling);
 }
 
 SnippetTextView::SnippetTextView(const QString& text, Options options, SpellChecker* spelling, QWidget* parent)

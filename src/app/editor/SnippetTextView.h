@@ -15,6 +15,8 @@ class TokenHighlighter : public QSyntaxHighlighter {
 public:
     TokenHighlighter(QTextDocument* document, const SpellChecker* spelling);
 
+    // Colours the whole text again with the new dictionary.
+    void setSpelling(const SpellChecker* spelling);
     void setHighlightTokens(bool on);
     void setTokenFont(const QFont& font);
     void setColors(const QColor& token, const QColor& tokenWash, const QColor& cursor, const QColor& cursorWash);
@@ -53,6 +55,8 @@ public:
     // when the view is read-only. The view takes the focus either way.
     void insertTemplate(const QString& templateText);
     TokenHighlighter& highlighter() { return *m_highlighter; }
+    // A dictionary that arrived after the view was made.
+    void setSpelling(SpellChecker* spelling);
 
     // The space between two lines, in pixels.
     static constexpr qreal lineSpacing = 4;
