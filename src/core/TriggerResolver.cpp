@@ -47,6 +47,13 @@ CaseMode TriggerResolver::caseMode(const Snippet& snippet, const SnippetGroup& g
 
 CharacterSet TriggerResolver::terminatorsFor(const Snippet& snippet, const SnippetGroup& group) const
 {
+    // The common case, once per snippet of the library when the matcher is
+    // rebuilt: the library's keys under the global prefix, whose characters
+    // are already taken out of them.
+    if (!snippet.terminators && !group.terminators
+        && snippet.prefixMode.value_or(group.prefixMode) == PrefixMode::global) {
+        return terminators;
+    }
     CharacterSet chosen;
     if (snippet.terminators) {
         chosen = snippet.terminators->characters();

@@ -120,6 +120,22 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
     const std::vector<std::uint32_t> sensitiveByExact = sortedBy(&Entry::exact,
                                                                  [](const Entry& e) { return e.sensitive; });
 
+    // Where each entry's run of equal forms begins in an order it is part
+    // of: the lower bound of its own form, without a search per entry.
+    auto runStarts = [&](const std::vector<std::uint32_t>& order, Form Entry::*form) {
+        std::vector<std::uint32_t> starts(entries.size(), 0);
+        std::uint32_t start = 0;
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && (entries[order[i]].*form).text != (entries[order[start]].*form).text) {
+                start = i;
+            }
+            starts[order[i]] = start;
+        }
+        return starts;
+    };
+    const std::vector<std::uint32_t> foldedRun = runStarts(byFolded, &Entry::folded);
+    const std::vector<std::uint32_t> exactRun = runStarts(sensitiveByExact, &Entry::exact);
+
     // The first entry in `order` whose form is greater than `text`, or not less.
     auto bound = [&](const std::vector<std::uint32_t>& order, Form Entry::*form, const std::string& text, bool upper) {
         return std::partition_point(order.begin(), order.end(), [&](std::uint32_t e) {
@@ -137,10 +153,11 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
         }
     };
 
-    for (const Entry& a : entries) {
+    for (std::uint32_t e = 0; e < entries.size(); ++e) {
+        const Entry& a = entries[e];
         if (!a.sensitive) {
             // Pairs with a rule that ignores case compare lower-cased forms.
-            for (auto it = bound(byFolded, &Entry::folded, a.folded.text, false); it != byFolded.end(); ++it) {
+            for (auto it = byFolded.begin() + foldedRun[e]; it != byFolded.end(); ++it) {
                 const Entry& b = entries[*it];
                 if (b.folded.text == a.folded.text) {
                     // Each pair of two case-ignoring rules once, from its first.
@@ -173,8 +190,7 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
                     }
                 }
             }
-            for (auto it = bound(sensitiveByExact, &Entry::exact, a.exact.text, false); it != sensitiveByExact.end();
-                 ++it) {
+            for (auto it = sensitiveByExact.begin() + exactRun[e]; it != sensitiveByExact.end(); ++it) {
                 const Entry& b = entries[*it];
                 if (b.exact.text == a.exact.text) {
                     if (a.position < b.position) {
@@ -213,7 +229,12 @@ std::vector<Conflict> TriggerMatcher::conflicts(const std::vector<MatchRule>& ru
 
 std::vector<ConflictCluster> TriggerMatcher::clusters(const std::vector<MatchRule>& rules)
 {
-    const std::vector<Conflict> found = conflicts(rules);
+    return clusters(rules, conflicts(rules));
+}
+
+std::vector<ConflictCluster> TriggerMatcher::clusters(const std::vector<MatchRule>& rules,
+                                                      const std::vector<Conflict>& found)
+{
     constexpr std::size_t notListed = std::numeric_limits<std::size_t>::max();
 
     // A repeated id keeps its first position.

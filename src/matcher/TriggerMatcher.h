@@ -68,6 +68,9 @@ public:
     // The conflicts gathered into groups for display. The ids of the rules
     // must all differ.
     static std::vector<ConflictCluster> clusters(const std::vector<MatchRule>& rules);
+    // The same from conflicts(rules) found already, to find them once.
+    static std::vector<ConflictCluster> clusters(const std::vector<MatchRule>& rules,
+                                                 const std::vector<Conflict>& found);
 
 private:
     struct Typed {

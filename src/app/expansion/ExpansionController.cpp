@@ -323,11 +323,11 @@ void ExpansionController::rebuildMatcher()
 
     const auto& inlineID = inlineSearchRuleID();
     auto conflicts = matcher::TriggerMatcher::conflicts(all);
+    auto clusters = matcher::TriggerMatcher::clusters(all, conflicts);
     std::erase_if(conflicts, [&](const matcher::Conflict& conflict) {
         const auto ids = conflict.ruleIDs();
         return ids[0] == inlineID || ids[1] == inlineID;
     });
-    auto clusters = matcher::TriggerMatcher::clusters(all);
     std::erase_if(clusters, [&](const matcher::ConflictCluster& cluster) {
         return std::find(cluster.members.begin(), cluster.members.end(), inlineID) != cluster.members.end();
     });

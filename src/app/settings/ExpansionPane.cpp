@@ -351,7 +351,10 @@ int ExpansionPane::undoShown(double seconds)
 ExpansionPane::Example ExpansionPane::example(const core::SnippetStore& store)
 {
     const core::TriggerResolver resolver(store.settings());
-    for (const core::SnippetGroup& group : store.orderedGroups()) {
+    // Runs on every settings change (each key typed into the prefix): the
+    // groups are read in place, never copied.
+    for (const std::size_t index : store.orderedGroupIndices()) {
+        const core::SnippetGroup& group = store.groups()[index];
         if (group.prefixMode != core::PrefixMode::global) {
             continue;
         }
