@@ -20,22 +20,7 @@
 import fnmatch
 import sys
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
-
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    for i in range(node.get_child_count()):
-        try:
-            child = node.get_child_at_index(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
+from atspi_tree import Atspi, applications, walk, windows
 
 
 def showing(node):
@@ -70,21 +55,9 @@ def named(node, wanted):
 
 
 def roots(app_name, within):
-    desktop = Atspi.get_desktop(0)
-    apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
-    apps = [a for a in apps if a is not None and a.get_name() == app_name]
     if within is None:
-        return apps
-    windows = []
-    for app in apps:
-        for i in range(app.get_child_count()):
-            try:
-                window = app.get_child_at_index(i)
-            except Exception:
-                continue
-            if window is not None and window.get_name() == within:
-                windows.append(window)
-    return windows
+        return list(applications(app_name))
+    return list(windows(app_name, within))
 
 
 def main():

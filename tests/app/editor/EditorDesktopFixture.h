@@ -413,7 +413,7 @@ protected:
     std::unique_ptr<platform::X11KeyInjector> user;
 
 private:
-    static std::string script() { return "/usr/bin/python3 -W ignore " TYPLARK_EDITOR_SCRIPTS "/where.py"; }
+    static std::string script() { return "/usr/bin/python3 -W ignore " TYPLARK_SUPPORT_SCRIPTS "/where.py"; }
     int m_xterms = 0;
 };
 

@@ -84,7 +84,9 @@ std::vector<std::string> accessibleTexts(const std::string& title)
     std::vector<std::string> lines;
     waitUntil(
         [&] {
-            const auto out = run(std::string("/usr/bin/python3 ") + TYPLARK_ATSPI_TEXTS + " Typlark \"" + title + "\"");
+            const auto out = run(
+                std::string("/usr/bin/python3 " TYPLARK_SUPPORT_SCRIPTS "/accessible_texts.py Typlark \"") + title
+                + "\"");
             lines.clear();
             if (!out) {
                 return false;

@@ -182,15 +182,16 @@ bool paletteFocused()
     return paletteVisible() && name && name->find("Search Snippets") != std::string::npos;
 }
 
-std::string accessible(const std::string& mode, const std::string& name)
+// The names of everything in Typlark's window titled NAME.
+std::string accessibleTexts(const std::string& name)
 {
-    return run("/usr/bin/python3 " + std::string(TYPLARK_ACCESSIBLE) + " " + mode + " Typlark " + quoted(name), 20)
+    return run("/usr/bin/python3 " TYPLARK_SUPPORT_SCRIPTS "/accessible_texts.py Typlark " + quoted(name), 20)
         .value_or("");
 }
 
 bool paletteSays(const std::string& text)
 {
-    return accessible("texts", "Search Snippets").find(text) != std::string::npos;
+    return accessibleTexts("Search Snippets").find(text) != std::string::npos;
 }
 
 // X may give the palette the keyboard a moment before Qt has taken it in; a
@@ -260,7 +261,7 @@ TEST_F(PaletteEndToEnd, TheShortcutOverAGtkEntryNarrowsInsertsThereAndEscapeGive
 
     key("ctrl+shift+space");
     ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app.log();
-    EXPECT_TRUE(waitUntil([] { return paletteSays("3 of 3"); }, 20s, 100ms)) << accessible("texts", "Search Snippets");
+    EXPECT_TRUE(waitUntil([] { return paletteSays("3 of 3"); }, 20s, 100ms)) << accessibleTexts("Search Snippets");
     closeWithEscape();
     type("!");
     EXPECT_TRUE(entry.waitForText("!")) << entry.text();
@@ -335,7 +336,7 @@ TEST_F(PaletteEndToEnd, APhraseTypedThreeTimesBecomesASuggestionButNotInAPasswor
     std::string texts;
     EXPECT_TRUE(waitUntil(
         [&] {
-            texts = accessible("texts", "Suggestions");
+            texts = accessibleTexts("Suggestions");
             return texts.find("Thanks for getting in touch with us today") != std::string::npos;
         },
         30s, 200ms))

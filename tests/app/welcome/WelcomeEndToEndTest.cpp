@@ -193,8 +193,8 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     env.insert("TYPLARK_SCRATCH_OUTPUT", scratch);
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     writeText(home.filePath("data") + "/applications/typlark-scratch-editor.desktop",
-              "[Desktop Entry]\nType=Application\nName=Scratch Editor\nExec=/usr/bin/python3 " TYPLARK_WELCOME_SCRIPTS
-              "/scratch_editor.py %f\nMimeType=text/plain;\nTerminal=false\n");
+              "[Desktop Entry]\nType=Application\nName=Scratch Editor\nExec=/usr/bin/python3 " TYPLARK_SUPPORT_SCRIPTS
+              "/targets/gtk_text_editor.py %f\nMimeType=text/plain;\nTerminal=false\n");
     writeText(home.filePath("config") + "/mimeapps.list",
               "[Default Applications]\ntext/plain=typlark-scratch-editor.desktop\n");
     // Someone coming from Espanso, with a match file of their own.

@@ -5,20 +5,13 @@
 # Writes the entry's text to OUTPUT_FILE whenever it changes (atomically,
 # once per main-loop turn), and "<OUTPUT_FILE>.focus" once the entry has
 # keyboard focus. A line "clear" on standard input empties the entry.
-import os
 import sys
 
 import gi
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
-
-
-def write(path, data):
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
+from output_file import write  # noqa: E402
 
 
 def main():

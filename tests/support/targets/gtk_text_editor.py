@@ -4,7 +4,7 @@
 # for text/plain, it opens one file in a GTK text view and writes the text
 # to $TYPLARK_SCRATCH_OUTPUT whenever it changes, and "<output>.focus" once
 # the view has keyboard focus. Its title is the file's name.
-#   scratch_editor.py FILE
+#   gtk_text_editor.py FILE
 import os
 import sys
 
@@ -12,13 +12,7 @@ import gi
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
-
-
-def write(path, data):
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
+from output_file import write  # noqa: E402
 
 
 def main():
