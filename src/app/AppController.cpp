@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "CompetitorWatcher.h"
-#include "LoginItem.h"
 #include "SecureInputMonitor.h"
 #include "bench/BenchProgressWindow.h"
 #include "bench/LatencyBenchRun.h"
@@ -24,6 +23,7 @@
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
 #include "platform/Keychain.h"
+#include "platform/LoginItem.h"
 #include "platform/PermissionProbe.h"
 #include "platform/TextEditorLauncher.h"
 #include "platform/linux/DesktopAppCatalogue.h"
@@ -120,9 +120,13 @@ AppController::AppController(core::StoreLayout layout, Options options)
         m_backups->now = [clock = m_clock] { return clock->now(); };
     }
     m_appearance = std::make_unique<ui::AppearanceMonitor>();
-    const QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    m_loginItem = std::make_unique<LoginItem>(m_options.autostartDirectory, QString::fromStdString(appID()),
-                                              executable);
+    if (m_options.loginItem) {
+        m_loginItem = m_options.loginItem();
+    } else {
+        const QString executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        m_loginItem = platform::makeXdgAutostartLoginItem(m_options.autostartDirectory.toStdString(), appID(),
+                                                          executable.toStdString());
+    }
 }
 
 AppController::~AppController()

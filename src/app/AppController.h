@@ -47,6 +47,7 @@ namespace typlark::platform {
 class ActiveApp;
 class FocusedElementSource;
 class Keychain;
+class LoginItem;
 class PermissionProbe;
 class ProcessDirectory;
 class ProcessList;
@@ -58,7 +59,6 @@ namespace typlark::app {
 
 class BenchProgressWindow;
 class LatencyBenchRun;
-class LoginItem;
 class WindowRegistry;
 class DesktopExpansion;
 class ExpansionController;
@@ -102,6 +102,9 @@ public:
         // Where the XDG autostart entry goes; ~/.config/autostart (or
         // $XDG_CONFIG_HOME/autostart) when empty.
         QString autostartDirectory;
+        // Starting at login; the XDG autostart entry in autostartDirectory
+        // when empty.
+        std::function<std::unique_ptr<platform::LoginItem>()> loginItem;
         // Tells the user something went wrong at a moment no window shows it
         // (a failed save at quit). Returns true when the user asks to try
         // again. A modal message box when empty.
@@ -162,8 +165,8 @@ public:
     // Null before start().
     SecureInputMonitor* secureInput() { return m_secureInput.get(); }
     CompetitorWatcher* competitor() { return m_competitor.get(); }
-    // The XDG autostart entry.
-    LoginItem& loginItem() { return *m_loginItem; }
+    // Starting at login (the XDG autostart entry).
+    platform::LoginItem& loginItem() { return *m_loginItem; }
     // The area of that kind; null when it is not built into this copy, and
     // before start().
     Area* area(AreaKind kind) const;
@@ -315,7 +318,7 @@ private:
     std::unique_ptr<core::BackupManager> m_backups;
     core::SampleLibrary m_sampleLibrary;
     std::unique_ptr<ui::AppearanceMonitor> m_appearance;
-    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<platform::LoginItem> m_loginItem;
     std::unique_ptr<WindowRegistry> m_windows;
     std::unique_ptr<platform::PermissionProbe> m_permissionProbe;
     std::unique_ptr<PermissionState> m_permissions;

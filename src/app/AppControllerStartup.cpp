@@ -16,9 +16,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "LoginItem.h"
 #include "ThemeChoice.h"
 #include "core/SnippetStore.h"
+#include "platform/LoginItem.h"
 #include "sync/SyncArea.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
@@ -340,7 +340,7 @@ void AppController::defaultLaunchAtLogin()
     if (auto enabled = m_loginItem->enable(); enabled) {
         record(core::FlightKind::launch, "launch at login turned on by default");
     } else {
-        m_recorder->error("launch at login default", enabled.error().toStdString());
+        m_recorder->error("launch at login default", enabled.error());
     }
 }
 

@@ -10,7 +10,6 @@
 
 #include "app/AppController.h"
 #include "app/CompetitorWatcher.h"
-#include "app/LoginItem.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/expansion/ProviderKeys.h"
 #include "app/palette/PaletteArea.h"
@@ -28,6 +27,7 @@
 #include "app/windows/MoveToApplications.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
+#include "platform/LoginItem.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 
 namespace typlark::app {
@@ -143,7 +143,13 @@ SettingsServices SettingsWindowArea::makeServices()
     };
 
     s.launchAtLogin = [&app] { return app.loginItem().isEnabled(); };
-    s.setLaunchAtLogin = [&app](bool on) { return on ? app.loginItem().enable() : app.loginItem().disable(); };
+    s.setLaunchAtLogin = [&app](bool on) -> core::Result<void, QString> {
+        const auto result = on ? app.loginItem().enable() : app.loginItem().disable();
+        if (!result) {
+            return QString::fromStdString(result.error());
+        }
+        return {};
+    };
     s.setShowInDock = [&app](bool on) { app.setShowInDock(on); };
     s.applyAppearance = [&app] { app.applyAppearance(); };
     s.soundNames = [this] {

@@ -13,7 +13,6 @@
 
 #include "app/AppController.h"
 #include "app/CompetitorWatcher.h"
-#include "app/LoginItem.h"
 #include "app/palette/PaletteArea.h"
 #include "app/permissions/PermissionState.h"
 #include "app/settings/LibraryRow.h"
@@ -23,6 +22,7 @@
 #include "app/windows/MoveToApplications.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
+#include "platform/LoginItem.h"
 #include "platform/linux/GioTextEditorLauncher.h"
 
 namespace typlark::app {
@@ -89,7 +89,7 @@ void WelcomeWindowArea::make()
     services.setLogin = [&app](bool on) -> std::optional<std::string> {
         const auto result = on ? app.loginItem().enable() : app.loginItem().disable();
         if (!result) {
-            return result.error().toStdString();
+            return result.error();
         }
         return std::nullopt;
     };

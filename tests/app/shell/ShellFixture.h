@@ -19,6 +19,7 @@
 
 #include "app/AppController.h"
 #include "core/ManualScheduler.h"
+#include "platform/LoginItem.h"
 
 namespace typlark::test {
 
@@ -58,6 +59,7 @@ protected:
         o.autostartDirectory = QString::fromStdString((dir / "autostart").string());
         o.userFullName = [this] { return fullName; };
         o.runsFromProperPlace = [this] { return properPlace; };
+        o.loginItem = loginItem;
         o.tellUser = [this](const QString& sentence) {
             told.push_back(sentence.toStdString());
             return told.size() < retriesWanted + 1;
@@ -101,6 +103,8 @@ protected:
     core::ManualScheduler scheduler{clock};
     std::string fullName = "Ada Lovelace";
     bool properPlace = false;
+    // The autostart entry under dir when empty.
+    std::function<std::unique_ptr<platform::LoginItem>()> loginItem;
     std::vector<std::string> told;
     std::size_t retriesWanted = 0;
     std::unique_ptr<app::AppController> controller;

@@ -8,6 +8,7 @@
 
 #include "RecordingController.h"
 #include "app/windows/WindowRegistry.h"
+#include "platform/fake/FakeLoginItem.h"
 
 using namespace typlark;
 using typlark::test::RecordingController;
@@ -182,6 +183,33 @@ TEST_F(Startup, LaunchAtLoginIsTurnedOnOnceFromAProperPlace)
     std::filesystem::remove(entry);
     make().start();
     EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// The desktop refuses: the reason is logged, and the default counts as
+// applied, so the next start does not try again behind the user's back.
+TEST_F(Startup, ALoginItemThatCannotBeTurnedOnIsLoggedAndNotRetried)
+{
+    environment.erase("TYPLARK_STORE_ROOT");
+    properPlace = true;
+    platform::FakeLoginItem* item = nullptr;
+    loginItem = [&item] {
+        auto made = std::make_unique<platform::FakeLoginItem>();
+        made->failure = "Could not write the autostart entry: No space left on device.";
+        item = made.get();
+        return made;
+    };
+    auto& c = make();
+    c.start();
+    EXPECT_EQ(item->calls, 1);
+    EXPECT_FALSE(c.loginItem().isEnabled());
+    EXPECT_TRUE(c.store().settings().launchAtLoginDefaulted);
+    EXPECT_EQ(messagesOfKind("error"),
+              std::vector<std::string>{"launch at login default: Could not write the autostart entry: No space "
+                                       "left on device."});
+
+    c.willTerminate();
+    make().start();
+    EXPECT_EQ(item->calls, 0);
 }
 
 TEST_F(Startup, LaunchAtLoginWaitsForAProperPlaceAndIgnoresARedirectedLibrary)
