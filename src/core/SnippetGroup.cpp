@@ -89,4 +89,25 @@ Result<SnippetGroup, DecodeError> SnippetGroup::fromJson(const nlohmann::json& v
     });
 }
 
+SnippetGroup SnippetGroup::withoutSnippets() const
+{
+    SnippetGroup out;
+    out.id = id;
+    out.name = name;
+    out.prefix = prefix;
+    out.prefixMode = prefixMode;
+    out.terminators = terminators;
+    out.order = order;
+    out.timing = timing;
+    out.caseMode = caseMode;
+    out.plainTextOnly = plainTextOnly;
+    out.excludedApps = excludedApps;
+    out.createdAt = createdAt;
+    out.modifiedAt = modifiedAt;
+    out.readOnly = readOnly;
+    out.packID = packID;
+    out.extra = extra;
+    return out;
+}
+
 } // namespace typlark::core

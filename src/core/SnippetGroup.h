@@ -53,6 +53,10 @@ struct SnippetGroup {
     static Result<SnippetGroup, DecodeError> fromJson(const nlohmann::json& value);
     static Result<SnippetGroup, DecodeError> fromJson(const nlohmann::json& value, Date now);
 
+    // The group's own fields with no snippets, without copying them first:
+    // for views and merges that need only the group's settings.
+    SnippetGroup withoutSnippets() const;
+
     bool operator==(const SnippetGroup&) const = default;
 };
 

@@ -80,28 +80,6 @@ Table tableOf(const SnippetGroup& group)
     return table;
 }
 
-// A copy of the group's own fields, without its snippets.
-SnippetGroup fieldsOf(const SnippetGroup& g)
-{
-    SnippetGroup out;
-    out.id = g.id;
-    out.name = g.name;
-    out.prefix = g.prefix;
-    out.prefixMode = g.prefixMode;
-    out.terminators = g.terminators;
-    out.order = g.order;
-    out.timing = g.timing;
-    out.caseMode = g.caseMode;
-    out.plainTextOnly = g.plainTextOnly;
-    out.excludedApps = g.excludedApps;
-    out.createdAt = g.createdAt;
-    out.modifiedAt = g.modifiedAt;
-    out.readOnly = g.readOnly;
-    out.packID = g.packID;
-    out.extra = g.extra;
-    return out;
-}
-
 const Snippet* find(const Table& table, const Uuid& id)
 {
     const auto it = table.find(id);
@@ -173,7 +151,7 @@ Result merge(const std::optional<SnippetGroup>& base, const SnippetGroup& local,
     }
 
     Result result;
-    result.merged = fieldsOf(*fieldsFrom);
+    result.merged = fieldsFrom->withoutSnippets();
     result.merged.snippets = std::move(kept);
     result.merged.modifiedAt = std::max(local.modifiedAt, remote.modifiedAt);
     if (!losers.empty()) {

@@ -175,6 +175,21 @@ TEST(GroupJson, RoundTripsAndDefaults)
     }
 }
 
+TEST(GroupJson, WithoutSnippetsKeepsEveryOtherField)
+{
+    const auto group = *SnippetGroup::fromJson(
+        parsed(R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "name": "Mail", "prefix": ";;", "prefixMode": "none",
+             "terminators": {"tab": false, "space": true, "newline": false, "punctuation": true, "custom": ""},
+             "order": -3, "timing": "immediately", "caseMode": "sensitive", "plainTextOnly": false,
+             "excludedApps": ["org.gnome.Terminal"], "createdAt": "2024-01-02T03:04:05Z",
+             "modifiedAt": "2024-05-02T03:04:05Z", "readOnly": true, "packID": "emoji",
+             "snippets": [{"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F"}], "sync": {"etag": 1}})"),
+        kNow);
+    SnippetGroup expected = group;
+    expected.snippets.clear();
+    EXPECT_EQ(group.withoutSnippets(), expected);
+}
+
 TEST(GroupJson, GroupEqualityIncludesItsSnippets)
 {
     const auto group = *SnippetGroup::fromJson(

@@ -7,34 +7,6 @@
 
 namespace typlark::app {
 
-namespace {
-
-// The group's record without its snippets: a row shows the group's name, and
-// copying every snippet of the group with each hit would cost more than the
-// search itself.
-core::SnippetGroup withoutSnippets(const core::SnippetGroup& g)
-{
-    core::SnippetGroup out;
-    out.id = g.id;
-    out.name = g.name;
-    out.prefix = g.prefix;
-    out.prefixMode = g.prefixMode;
-    out.terminators = g.terminators;
-    out.order = g.order;
-    out.timing = g.timing;
-    out.caseMode = g.caseMode;
-    out.plainTextOnly = g.plainTextOnly;
-    out.excludedApps = g.excludedApps;
-    out.createdAt = g.createdAt;
-    out.modifiedAt = g.modifiedAt;
-    out.readOnly = g.readOnly;
-    out.packID = g.packID;
-    out.extra = g.extra;
-    return out;
-}
-
-} // namespace
-
 PaletteIndex::PaletteIndex(const std::vector<core::SnippetGroup>& groups, const core::Settings& settings)
     : m_resolver(settings)
 {
@@ -137,8 +109,8 @@ std::vector<PaletteHit> PaletteIndex::search(std::string_view rawQuery, core::Da
     hits.reserve(scored.size());
     for (const auto& s : scored) {
         const Entry& entry = m_entries[s.entry];
-        hits.push_back(
-            {*entry.snippet, withoutSnippets(*entry.group), m_resolver.trigger(*entry.snippet, *entry.group), s.score});
+        hits.push_back({*entry.snippet, entry.group->withoutSnippets(),
+                        m_resolver.trigger(*entry.snippet, *entry.group), s.score});
     }
     return hits;
 }
