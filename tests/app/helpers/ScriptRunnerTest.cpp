@@ -107,13 +107,17 @@ TEST(ScriptRunner, TimeOutStopsTheWholeProcessGroup)
     const auto pidFile = std::filesystem::temp_directory_path() / ("typlark-group-" + std::to_string(::getpid()));
     std::filesystem::remove(pidFile);
     const auto start = std::chrono::steady_clock::now();
-    // A script that ignores SIGTERM, with a background grandchild.
-    const auto result = shell("trap '' TERM; sh -c 'echo $$ > " + pidFile.string() + "; exec sleep 30' & sleep 30",
-                              0.3);
+    // A script that ignores SIGTERM, with a background grandchild. It waits
+    // until the grandchild has written its pid, so a loaded machine cannot
+    // reach the time limit before there is a grandchild to stop.
+    const std::string file = pidFile.string();
+    const auto result = shell("trap '' TERM; sh -c 'echo $$ > " + file + "; exec sleep 30' & until [ -s " + file
+                                  + " ]; do sleep 0.01; done; sleep 30",
+                              1.0);
     const double took = secondsSince(start);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, ScriptFailure::Kind::timedOut);
-    EXPECT_EQ(result.error().timeout, 0.3);
+    EXPECT_EQ(result.error().timeout, 1.0);
     EXPECT_LT(took, 3.0);
 
     std::ifstream in(pidFile);
