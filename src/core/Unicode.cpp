@@ -135,6 +135,17 @@ bool canonicallyEqual(std::string_view a, std::string_view b)
 
 std::string lowercased(std::string_view utf8)
 {
+    // Plain ASCII (most abbreviations and labels) maps byte by byte, without
+    // the two conversions.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(utf8);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    }
     icu::UnicodeString s = toIcu(utf8);
     return fromIcu(s.toLower(icu::Locale::getRoot()));
 }

@@ -52,6 +52,17 @@ TEST(Unicode, CanonicalEquivalenceAndCase)
     EXPECT_EQ(fromUtf16(toUtf16("H\xC3\xA9 \xF0\x9F\x98\x80")), "H\xC3\xA9 \xF0\x9F\x98\x80");
 }
 
+// Plain ASCII is lower-cased without ICU: every byte must come out as ICU
+// maps it inside a text that is not plain ASCII.
+TEST(Unicode, LowercasingPlainASCIIAgreesWithTheFullMapping)
+{
+    for (int c = 0; c < 0x80; ++c) {
+        const std::string ascii(1, static_cast<char>(c));
+        EXPECT_EQ(lowercased(ascii) + "\xC3\xA9", lowercased(ascii + "\xC3\x89")) << c;
+    }
+    EXPECT_EQ(lowercased("Kx1 ;SIG"), "kx1 ;sig");
+}
+
 TEST(Unicode, StandardCompareIsNumericAndCaseInsensitive)
 {
     EXPECT_TRUE(localizedStandardCompare("file2", "file10") < 0);

@@ -530,22 +530,30 @@ void ExpansionController::undo()
 
 // -- The pipeline -----------------------------------------------------------------
 
-std::map<std::string, std::string> ExpansionController::lookupTable() const
+std::optional<std::string> ExpansionController::includedContent(const core::SnippetStore& store,
+                                                                const std::string& name)
 {
-    std::map<std::string, std::string> table;
-    for (const auto& group : m_store.groups()) {
+    // Looked up when an include asks, not gathered up front: a table of the
+    // whole library per expansion cost time and memory that grew with it.
+    // The first snippet in storage order with the name wins.
+    const auto wanted = core::unicode::lowercased(name);
+    for (const auto& group : store.groups()) {
         for (const auto& snippet : group.snippets) {
             if (snippet.abbreviation.empty() && snippet.label.empty()) {
                 continue;
             }
-            for (const auto& name : {group.prefix + snippet.abbreviation, snippet.abbreviation, snippet.label}) {
-                if (!name.empty()) {
-                    table.emplace(core::unicode::lowercased(name), snippet.content);
-                }
+            const auto matches = [&](const std::string& candidate) {
+                return !candidate.empty() && core::unicode::lowercased(candidate) == wanted;
+            };
+            // A prefix alone names nothing.
+            const bool named = !snippet.abbreviation.empty()
+                && (matches(group.prefix + snippet.abbreviation) || matches(snippet.abbreviation));
+            if (named || matches(snippet.label)) {
+                return snippet.content;
             }
         }
     }
-    return table;
+    return std::nullopt;
 }
 
 tokens::RenderContext ExpansionController::renderContext(const FormValues& values,
@@ -557,14 +565,7 @@ tokens::RenderContext ExpansionController::renderContext(const FormValues& value
     if (m_hooks.clipboardText) {
         context.clipboard = m_hooks.clipboardText;
     }
-    auto table = std::make_shared<const std::map<std::string, std::string>>(lookupTable());
-    context.snippet = [table](const std::string& name) -> std::optional<std::string> {
-        const auto found = table->find(core::unicode::lowercased(name));
-        if (found == table->end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
+    context.snippet = [&store = m_store](const std::string& name) { return includedContent(store, name); };
     context.captures = captures;
     context.namedCaptures = namedCaptures;
     context.fillIns = values.first;

@@ -195,7 +195,9 @@ public:
                                         const std::map<std::string, std::string>& namedCaptures) const;
     tokens::RenderContext renderContext(const FormValues& values, const std::vector<std::string>& captures,
                                         const std::map<std::string, std::string>& namedCaptures) const;
-    std::map<std::string, std::string> lookupTable() const;
+    // The content an include names: a snippet's abbreviation with or
+    // without its group's prefix, or its label, in any case.
+    static std::optional<std::string> includedContent(const core::SnippetStore& store, const std::string& name);
     static std::vector<matcher::MatchRule> rules(const core::SnippetStore& store);
     static const core::Uuid& inlineSearchRuleID();
     static constexpr const char* duplicateTag = "duplicate";

@@ -266,6 +266,53 @@ TEST(ExpansionPipelineTest, InsertsRecordsCountsArmsUndoAndGivesFeedback)
     EXPECT_EQ(f.recorder.state().expansions, 1);
 }
 
+// An include names a snippet by its abbreviation (with or without its
+// group's prefix) or its label, in any case; the first in storage order wins.
+TEST(ExpansionPipelineTest, IncludesFindTheFirstSnippetWithTheName)
+{
+    Fixture f;
+    core::SnippetGroup home;
+    home.id = core::Uuid::random();
+    home.name = "Home";
+    home.prefix = "h/";
+    home.prefixMode = core::PrefixMode::custom;
+    const auto snippet = [](std::string label, std::string abbreviation, std::string content) {
+        core::Snippet s;
+        s.id = core::Uuid::random();
+        s.label = std::move(label);
+        s.abbreviation = std::move(abbreviation);
+        s.content = std::move(content);
+        return s;
+    };
+    home.snippets = {snippet("Address", "addr", "1 Main St"), snippet("sig", "other", "not the first"),
+                     snippet("\xC3\x9C"
+                             "ber",
+                             "", "uber")};
+    f.store.add(home);
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"sig", "Best regards,\nAda"},
+        {"SIGNATURE", "Best regards,\nAda"},
+        {"h/addr", "1 Main St"},
+        {"ADDR", "1 Main St"},
+        {"address", "1 Main St"},
+        {"other", "not the first"},
+        {"\xC3\xBC"
+         "ber",
+         "uber"},
+        {"nothing", std::nullopt},
+        {"h/", std::nullopt},
+    };
+    for (const auto& [name, content] : cases) {
+        EXPECT_EQ(ExpansionController::includedContent(f.store, name), content) << name;
+    }
+
+    f.editSig([](core::Snippet& s) { s.content = "{snippet Address}!"; });
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].text, "1 Main St!");
+}
+
 TEST(ExpansionPipelineTest, KeyPressesFollowTheTextThroughTheCaseTransform)
 {
     Fixture f;
