@@ -32,7 +32,7 @@ void BM_LogOpen(benchmark::State& state)
         model.range = static_cast<int>(state.range(0));
         model.reload(log.records(), 0, core::currentDate());
         const auto groups = model.groups();
-        shown = model.entries().size();
+        shown = model.size();
         benchmark::DoNotOptimize(groups);
     }
     state.counters["lines"] = static_cast<double>(log.lines());
@@ -76,7 +76,7 @@ void BM_LogFilterKeystroke(benchmark::State& state)
         const auto groups = model.groups();
         benchmark::DoNotOptimize(groups);
     }
-    state.counters["entries"] = static_cast<double>(model.entries().size());
+    state.counters["entries"] = static_cast<double>(model.size());
 }
 BENCHMARK(BM_LogFilterKeystroke)->Unit(benchmark::kMillisecond);
 

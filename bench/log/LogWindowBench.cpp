@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 #include "FullLog.h"
 #include "app/log/ExpansionLogWindow.h"
 #include "app/log/LogListView.h"
@@ -66,6 +68,16 @@ void showUntilPainted(app::ExpansionLogWindow& window)
     qApp->removeEventFilter(&watch);
 }
 
+// Minor page faults of the process so far: on a virtual machine a fresh
+// page can cost tens of microseconds, so the memory a load touches first
+// shows in its time.
+long pageFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 } // namespace
 
 // The first click: the window is made, shown on Today (its first range),
@@ -78,7 +90,7 @@ static void BM_LogWindowFirstOpenToFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         auto window = makeWindow();
         showUntilPainted(*window);
-        entries = window->model().entries().size();
+        entries = window->model().size();
         state.PauseTiming();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -104,7 +116,7 @@ static void BM_LogWindowReopenToFirstPaint(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["entries"] = static_cast<double>(window->model().entries().size());
+    state.counters["entries"] = static_cast<double>(window->model().size());
     state.counters["lines"] = static_cast<double>(fullLog().lines());
 }
 BENCHMARK(BM_LogWindowReopenToFirstPaint)->Arg(1)->Arg(7)->Arg(30)->Unit(benchmark::kMillisecond);
@@ -115,25 +127,29 @@ static void BM_LogWindowThirtyDaysClickToFirstPaint(benchmark::State& state)
 {
     fullLog();
     std::size_t entries = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = makeWindow();
         showUntilPainted(*window);
         PaintWatch watch(*window);
         qApp->installEventFilter(&watch);
+        const long faultsBefore = pageFaults();
         state.ResumeTiming();
         window->setRange(30);
         while (!watch.painted) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         state.PauseTiming();
+        faults += pageFaults() - faultsBefore;
         qApp->removeEventFilter(&watch);
-        entries = window->model().entries().size();
+        entries = window->model().size();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["entries"] = static_cast<double>(entries);
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LogWindowThirtyDaysClickToFirstPaint)->Unit(benchmark::kMillisecond);
 

@@ -111,7 +111,9 @@ template <typename Fn> void forEachLine(std::string_view text, Fn&& fn)
 // once fn has; a file that cannot be read gives no lines.
 template <typename Fn> bool forEachLineBackward(const fs::path& path, std::string& block, Fn&& fn)
 {
-    constexpr off_t kBlock = 1 << 20;
+    // Small enough that the buffer is few fresh pages, large enough that
+    // the reads stay few.
+    constexpr off_t kBlock = 1 << 18;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return true;
@@ -122,6 +124,8 @@ template <typename Fn> bool forEachLineBackward(const fs::path& path, std::strin
     bool more = true;
     while (more && end > 0) {
         const off_t from = std::max<off_t>(end - kBlock, 0);
+        // Room for the carried line too, so appending it never moves the block.
+        block.reserve(static_cast<std::size_t>(end - from) + head.size());
         block.resize(static_cast<std::size_t>(end - from));
         std::size_t got = 0;
         while (got < block.size()) {

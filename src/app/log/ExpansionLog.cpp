@@ -2,8 +2,7 @@
 #include "ExpansionLog.h"
 
 #include <algorithm>
-#include <map>
-#include <numeric>
+#include <unordered_map>
 
 #include "app/statistics/EngineWords.h"
 #include "app/statistics/LocalDays.h"
@@ -12,39 +11,6 @@
 #include "core/Unicode.h"
 
 namespace typlark::app {
-
-namespace {
-
-// Between the searched texts of one entry, so a needle never matches across
-// two of them; a typed filter cannot hold it.
-constexpr char separator = '\x1f';
-
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Appends the text lower-cased: ASCII by hand, the rest through ICU. Nearly
-// every log line is plain ASCII, and a reload lower-cases every line.
-void appendLowered(std::string& out, std::string_view text)
-{
-    if (!isAscii(text)) {
-        out += core::unicode::lowercased(std::string(text));
-        return;
-    }
-    for (const char c : text) {
-        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string out;
-    appendLowered(out, text);
-    return out;
-}
-
-} // namespace
 
 ExpansionLog::ExpansionLog(AppNamer appName)
     : m_appName(std::move(appName))
@@ -59,91 +25,111 @@ std::int64_t ExpansionLog::days(std::int64_t retention) const
 void ExpansionLog::reload(const RecordSource& records, std::int64_t retention, core::Date now)
 {
     const core::Date start = LogRange::since(days(retention), now);
-    // The last load's room: a reload mostly finds the same entries again.
-    std::vector<LogEntry> entries = std::move(m_entries);
-    entries.clear();
+    std::deque<Row> rows;
+    m_texts.clear();
+    m_appNames.clear();
+    // Worked out once per outcome and engine.
+    std::unordered_map<std::uint64_t, LogTexts::Id> words;
     if (records) {
         records(start, [&](const core::FlightFields& record) {
-            if (auto entry = LogEntry::fromRecord(record, start)) {
-                entries.push_back(std::move(*entry));
+            const auto view = LogEntryView::fromRecord(record, start);
+            if (!view) {
+                return true;
             }
+            Row row;
+            row.at = view->at;
+            row.length = view->length;
+            row.label = m_texts.add(view->label);
+            row.app = m_texts.add(view->app);
+            if (m_appNames.size() <= row.app) {
+                m_appNames.resize(row.app + 1, LogTexts::none);
+            }
+            if (m_appNames[row.app] == LogTexts::none) {
+                m_appNames[row.app] = m_texts.add(m_appName(std::string(view->app)));
+            }
+            row.strategy = m_texts.add(view->strategy);
+            row.outcome = m_texts.add(view->outcome);
+            const auto pair = std::uint64_t{row.outcome} << 32 | row.strategy;
+            auto word = words.find(pair);
+            if (word == words.end()) {
+                LogEntry entry;
+                entry.outcome = std::string(view->outcome);
+                entry.strategy = std::string(view->strategy);
+                word = words.emplace(pair, m_texts.add(outcomeWord(entry))).first;
+            }
+            row.word = word->second;
+            if (view->pressed && view->fires) {
+                row.reason = m_texts.add(*view->reasonText());
+            } else if (view->reason) {
+                row.reason = m_texts.add(*view->reason);
+            }
+            if (view->snippetID) {
+                row.snippetID = m_texts.add(*view->snippetID);
+            }
+            rows.push_back(row);
             return true;
         });
     }
     // The records come newest first, so this is nearly always in order
     // already; a clock set back leaves a few out of place. Equal times run
     // in reverse log order now, and are turned back.
-    const auto newerFirst = [](const LogEntry& a, const LogEntry& b) { return a.at > b.at; };
-    if (!std::is_sorted(entries.begin(), entries.end(), newerFirst)) {
-        std::stable_sort(entries.begin(), entries.end(), newerFirst);
+    const auto newerFirst = [](const Row& a, const Row& b) { return a.at > b.at; };
+    if (!std::is_sorted(rows.begin(), rows.end(), newerFirst)) {
+        std::stable_sort(rows.begin(), rows.end(), newerFirst);
     }
-    for (auto run = entries.begin(); run != entries.end();) {
-        const auto next = std::find_if(run, entries.end(), [&](const LogEntry& e) { return e.at != run->at; });
+    for (auto run = rows.begin(); run != rows.end();) {
+        const auto next = std::find_if(run, rows.end(), [&](const Row& r) { return r.at != run->at; });
         std::reverse(run, next);
         run = next;
     }
-    // Identities from one random base, one apart: a random draw per entry
-    // costs more than the rest of the entry.
-    auto id = core::Uuid::random().bytes();
-    for (auto& entry : entries) {
-        for (std::size_t i = id.size(); i-- > 0 && ++id[i] == 0;) { }
-        entry.id = core::Uuid(id);
-    }
-    m_entries = std::move(entries);
+    m_rows = std::move(rows);
+    m_idBase = core::Uuid::random();
+}
 
-    m_days.clear();
-    m_haystack.clear();
-    m_haystackStarts.clear();
-    m_days.reserve(m_entries.size());
-    m_haystackStarts.reserve(m_entries.size() + 1);
-    DayKeyer keyer;
-    // One lookup and one lower-casing per application, and the haystack's
-    // size ahead (lower-casing ASCII keeps it): a month's worth is megabytes,
-    // not to be copied as it grows.
-    std::map<std::string, std::string, std::less<>> names;
-    std::size_t size = 0;
-    for (const auto& entry : m_entries) {
-        auto name = names.find(entry.app);
-        if (name == names.end()) {
-            name = names.emplace(entry.app, lowered(m_appName(entry.app) + separator + entry.app)).first;
-        }
-        size += entry.label.size() + name->second.size() + entry.outcome.size() + outcomeWord(entry).size()
-            + (entry.reason ? entry.reason->size() : 0) + 5;
+LogEntry ExpansionLog::entry(std::size_t i) const
+{
+    const Row& row = m_rows.at(i);
+    LogEntry entry;
+    auto id = m_idBase.bytes();
+    // Adds i + 1 to the base, big-endian.
+    std::uint64_t carry = static_cast<std::uint64_t>(i) + 1;
+    for (std::size_t b = id.size(); b-- > 0 && carry != 0;) {
+        carry += id[b];
+        id[b] = static_cast<std::uint8_t>(carry & 0xff);
+        carry >>= 8;
     }
-    m_haystack.reserve(size);
-    for (const auto& entry : m_entries) {
-        m_days.push_back(keyer.startOfDay(entry.at));
-        const auto name = names.find(entry.app);
-        m_haystackStarts.push_back(m_haystack.size());
-        const auto add = [this](std::string_view part) {
-            appendLowered(m_haystack, part);
-            m_haystack += separator;
-        };
-        add(entry.label);
-        m_haystack += name->second; // the application's name and id, lowered
-        m_haystack += separator;
-        add(entry.outcome);
-        add(outcomeWord(entry));
-        add(entry.reason ? std::string_view(*entry.reason) : std::string_view());
+    entry.id = core::Uuid(id);
+    entry.at = row.at;
+    entry.label = m_texts.text(row.label);
+    entry.app = m_texts.text(row.app);
+    entry.strategy = m_texts.text(row.strategy);
+    entry.outcome = m_texts.text(row.outcome);
+    if (row.reason != LogTexts::none) {
+        entry.reason = m_texts.text(row.reason);
     }
-    m_haystackStarts.push_back(m_haystack.size());
+    entry.length = row.length;
+    if (row.snippetID != LogTexts::none) {
+        entry.snippetID = core::Uuid::fromString(m_texts.text(row.snippetID));
+    }
+    return entry;
 }
 
 std::vector<std::size_t> ExpansionLog::visible() const
 {
-    const std::string needle = lowered(search);
+    const std::string needle = LogTexts::lowered(search);
+    // Each distinct text is looked in once, not once per entry.
+    const std::vector<bool> holds = needle.empty() ? std::vector<bool>() : m_texts.holding(needle);
+    const auto inserted = m_texts.find("inserted");
+    const auto undone = m_texts.find("undone");
     std::vector<std::size_t> out;
-    out.reserve(m_entries.size());
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const auto& entry = m_entries[i];
-        if (!showSkipped && entry.outcome != "inserted" && entry.outcome != "undone") {
+    out.reserve(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        if (!showSkipped && row.outcome != inserted && row.outcome != undone) {
             continue;
         }
-        if (!needle.empty()
-            && std::string_view(m_haystack)
-                    .substr(m_haystackStarts[i], m_haystackStarts[i + 1] - m_haystackStarts[i])
-                    .find(needle)
-                == std::string_view::npos) {
+        if (!needle.empty() && !holds[row.label] && !holds[m_appNames[row.app]] && !holds[row.app]
+            && !holds[row.outcome] && !holds[row.word] && (row.reason == LogTexts::none || !holds[row.reason])) {
             continue;
         }
         out.push_back(i);
@@ -155,11 +141,13 @@ std::vector<ExpansionLog::DayGroup> ExpansionLog::groups(const std::vector<std::
 {
     // Entries run newest first, so each day's rows are one run.
     std::vector<DayGroup> out;
-    for (const std::size_t i : visible) {
-        if (out.empty() || out.back().day != m_days[i]) {
-            out.push_back({m_days[i], {}});
+    DayKeyer keyer;
+    for (std::size_t n = 0; n < visible.size(); ++n) {
+        const core::Date day = keyer.startOfDay(m_rows[visible[n]].at);
+        if (out.empty() || out.back().day != day) {
+            out.push_back({day, n, 0});
         }
-        out.back().rows.push_back(i);
+        ++out.back().count;
     }
     return out;
 }

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "LogEntry.h"
+#include "LogTexts.h"
 #include "app/statistics/RecordFields.h"
 #include "core/Date.h"
 #include "core/Terminators.h"
@@ -26,10 +28,12 @@ public:
     // Application id → display name (the id itself when nothing is known).
     using AppNamer = std::function<std::string(const std::string&)>;
 
+    // One day's run of the visible entries: visible[first] to
+    // visible[first + count - 1], newest first.
     struct DayGroup {
         core::Date day{};
-        // Indices into entries(), newest first.
-        std::vector<std::size_t> rows;
+        std::size_t first = 0;
+        std::size_t count = 0;
     };
 
     explicit ExpansionLog(AppNamer appName);
@@ -44,7 +48,12 @@ public:
     // Replaces the entries with those of the covered days, newest first
     // (records of equal time keep their log order).
     void reload(const RecordSource& records, std::int64_t retention, core::Date now);
-    const std::vector<LogEntry>& entries() const { return m_entries; }
+    // How many entries the covered days hold.
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    // Entry `i` (below size()), newest first; made when asked, so only the
+    // rows on screen are ever built.
+    LogEntry entry(std::size_t i) const;
 
     // Indices of the entries that pass the skip switch and the search text.
     std::vector<std::size_t> visible() const;
@@ -63,15 +72,30 @@ public:
     static std::string outcomeWord(const LogEntry& entry);
 
 private:
+    // An entry as loaded: its texts by number. A month is a hundred
+    // thousand of them, and every fresh page of memory costs, so they are
+    // small and kept in chunks that are never copied as the load grows.
+    struct Row {
+        core::Date at{};
+        std::int64_t length = 0;
+        LogTexts::Id label = LogTexts::none;
+        LogTexts::Id app = LogTexts::none;
+        LogTexts::Id strategy = LogTexts::none;
+        LogTexts::Id outcome = LogTexts::none;
+        // outcomeWord() of the entry.
+        LogTexts::Id word = LogTexts::none;
+        LogTexts::Id reason = LogTexts::none;
+        LogTexts::Id snippetID = LogTexts::none;
+    };
+
     AppNamer m_appName;
-    std::vector<LogEntry> m_entries;
-    // Per entry: its local start of day, and the lower-cased texts the
-    // search looks in, joined by a separator no typed needle holds.
-    std::vector<core::Date> m_days;
-    // All of them in one string (a reload makes a hundred thousand); entry
-    // i's texts start at m_haystackStarts[i] and end where the next begin.
-    std::string m_haystack;
-    std::vector<std::size_t> m_haystackStarts;
+    LogTexts m_texts;
+    // Per text that is an application id: its display name's text.
+    std::vector<LogTexts::Id> m_appNames;
+    std::deque<Row> m_rows;
+    // Entry i's identity is this plus i + 1: a random draw per entry costs
+    // more than the rest of the entry.
+    core::Uuid m_idBase;
 };
 
 } // namespace typlark::app

@@ -171,7 +171,7 @@ void ExpansionLogWindow::build()
         if (row.kind == LogListRow::Kind::heading) {
             return q(ExpansionLog::dayTitle(row.day, now, *m_format));
         }
-        const LogEntry& entry = m_log.entries().at(row.entry);
+        const LogEntry entry = m_log.entry(row.entry);
         std::string text = m_format->time(entry.at) + " " + entry.label + " in " + m_log.appName(entry.app);
         if (entry.reason && entry.outcome != "inserted") {
             text += ", " + *entry.reason;
@@ -272,29 +272,17 @@ QWidget* ExpansionLogWindow::howToFill() const
 void ExpansionLogWindow::refresh()
 {
     m_clear->setVisible(!m_search->text().isEmpty());
-    const auto visible = m_log.visible();
-    m_count->setFullText(QStringLiteral("%1 of %2").arg(visible.size()).arg(m_log.entries().size()));
+    auto visible = m_log.visible();
+    m_count->setFullText(QStringLiteral("%1 of %2").arg(visible.size()).arg(m_log.size()));
     if (visible.empty()) {
-        const bool nothingLoaded = m_log.entries().empty();
+        const bool nothingLoaded = m_log.empty();
         const QString title = nothingLoaded
             ? q("Nothing expanded " + LogRange::phrase(m_log.days(m_deps.settings().logRetentionDays)) + ".")
             : QStringLiteral("Nothing matches that filter.");
         m_empty->set(title, nothingLoaded ? howToFill() : nullptr);
-        m_list->rows().set({});
+        m_list->rows().set({}, {});
         m_stack->setCurrentWidget(m_empty);
         return;
-    }
-    std::vector<LogListRow> rows;
-    const auto groups = m_log.groups(visible);
-    rows.reserve(visible.size() + groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const bool lastGroup = g + 1 == groups.size();
-        rows.push_back({LogListRow::Kind::heading, groups[g].day, 0, false, false, g == 0, lastGroup});
-        const auto& members = groups[g].rows;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            rows.push_back({LogListRow::Kind::entry, groups[g].day, members[i], i == 0, i + 1 == members.size(), g == 0,
-                            lastGroup});
-        }
     }
     LogRowDelegate::Context context;
     context.log = &m_log;
@@ -302,7 +290,8 @@ void ExpansionLogWindow::refresh()
     context.format = m_format;
     context.now = m_deps.now();
     m_list->delegate().setContext(std::move(context));
-    m_list->rows().set(std::move(rows));
+    auto groups = m_log.groups(visible);
+    m_list->rows().set(std::move(visible), std::move(groups));
     m_stack->setCurrentWidget(m_list);
 }
 

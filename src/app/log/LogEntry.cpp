@@ -5,7 +5,7 @@
 
 namespace typlark::app {
 
-std::optional<LogEntry> LogEntry::fromRecord(const core::FlightFields& record, core::Date start)
+std::optional<LogEntryView> LogEntryView::fromRecord(const core::FlightFields& record, core::Date start)
 {
     const auto at = RecordFields::timestamp(record);
     if (!at || *at < start) {
@@ -15,25 +15,51 @@ std::optional<LogEntry> LogEntry::fromRecord(const core::FlightFields& record, c
     if (!outcome) {
         return std::nullopt;
     }
-    LogEntry entry;
-    entry.at = *at;
-    entry.outcome = outcome->starts_with("undo") ? "undone" : std::string(*outcome);
-    if (const auto reason = RecordFields::text(record, "reason")) {
-        entry.reason = std::string(*reason);
-    }
+    LogEntryView view;
+    view.at = *at;
+    view.outcome = outcome->starts_with("undo") ? std::string_view("undone") : *outcome;
+    view.reason = RecordFields::text(record, "reason");
     if (*outcome == "near-miss") {
         const auto key = RecordFields::text(record, "key");
         const auto fires = RecordFields::text(record, "fires");
         if (key && fires) {
-            entry.reason = "you pressed [[" + std::string(*key) + "]]; it fires on " + std::string(*fires);
+            view.pressed = key;
+            view.fires = fires;
+            view.reason.reset();
         }
     }
-    entry.label = std::string(RecordFields::text(record, "label").value_or("Snippet"));
-    entry.app = std::string(RecordFields::text(record, "app").value_or(""));
-    entry.strategy = std::string(RecordFields::text(record, "strategy").value_or(""));
-    entry.length = RecordFields::count(record, "expansionLength").value_or(0);
-    if (const auto id = RecordFields::text(record, "snippetID")) {
-        entry.snippetID = core::Uuid::fromString(*id);
+    view.label = RecordFields::text(record, "label").value_or("Snippet");
+    view.app = RecordFields::text(record, "app").value_or("");
+    view.strategy = RecordFields::text(record, "strategy").value_or("");
+    view.length = RecordFields::count(record, "expansionLength").value_or(0);
+    view.snippetID = RecordFields::text(record, "snippetID");
+    return view;
+}
+
+std::optional<std::string> LogEntryView::reasonText() const
+{
+    if (pressed && fires) {
+        return "you pressed [[" + std::string(*pressed) + "]]; it fires on " + std::string(*fires);
+    }
+    return reason ? std::optional<std::string>(*reason) : std::nullopt;
+}
+
+std::optional<LogEntry> LogEntry::fromRecord(const core::FlightFields& record, core::Date start)
+{
+    const auto view = LogEntryView::fromRecord(record, start);
+    if (!view) {
+        return std::nullopt;
+    }
+    LogEntry entry;
+    entry.at = view->at;
+    entry.label = std::string(view->label);
+    entry.app = std::string(view->app);
+    entry.strategy = std::string(view->strategy);
+    entry.outcome = std::string(view->outcome);
+    entry.reason = view->reasonText();
+    entry.length = view->length;
+    if (view->snippetID) {
+        entry.snippetID = core::Uuid::fromString(*view->snippetID);
     }
     return entry;
 }

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
+#include <stdexcept>
 
 #include "app/statistics/UtilityViews.h"
 #include "ui/KeyCap.h"
@@ -114,16 +116,48 @@ bool showsReason(const LogEntry& entry)
 
 } // namespace
 
-void LogListModel::set(std::vector<LogListRow> rows)
+void LogListModel::set(std::vector<std::size_t> visible, std::vector<ExpansionLog::DayGroup> groups)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_visible = std::move(visible);
+    m_groups = std::move(groups);
+    // Each day's heading comes before its entries.
+    m_headings.clear();
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        m_headings.push_back(m_groups[g].first + g);
+    }
     endResetModel();
+}
+
+LogListRow LogListModel::at(int row) const
+{
+    if (row < 0 || row >= rowCount()) {
+        throw std::out_of_range("no such log row");
+    }
+    const auto r = static_cast<std::size_t>(row);
+    const auto after = std::upper_bound(m_headings.begin(), m_headings.end(), r);
+    const auto g = static_cast<std::size_t>(after - m_headings.begin()) - 1;
+    const auto& group = m_groups[g];
+    LogListRow out;
+    out.day = group.day;
+    out.firstGroup = g == 0;
+    out.lastGroup = g + 1 == m_groups.size();
+    const std::size_t heading = m_headings[g];
+    if (r == heading) {
+        out.kind = LogListRow::Kind::heading;
+        return out;
+    }
+    const std::size_t member = r - heading - 1;
+    out.kind = LogListRow::Kind::entry;
+    out.entry = m_visible[group.first + member];
+    out.firstOfDay = member == 0;
+    out.lastOfDay = member + 1 == group.count;
+    return out;
 }
 
 int LogListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_visible.size() + m_groups.size());
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const
@@ -198,7 +232,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         return;
     }
 
-    const LogEntry& entry = m_context.log->entries().at(row.entry);
+    const LogEntry entry = m_context.log->entry(row.entry);
     const EntryGeometry g = entryGeometry(option.rect, entry);
 
     // One panel per day: rounded at the day's first and last row only.
@@ -282,7 +316,7 @@ bool LogRowDelegate::overLabel(const QRect& rowRect, int row, const QPointF& pos
 {
     const auto& r = m_context.rows->at(row);
     return r.kind == LogListRow::Kind::entry
-        && entryGeometry(rowRect, m_context.log->entries().at(r.entry)).label.contains(pos);
+        && entryGeometry(rowRect, m_context.log->entry(r.entry)).label.contains(pos);
 }
 
 bool LogRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -296,7 +330,7 @@ bool LogRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyl
         return false;
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    const LogEntry& entry = m_context.log->entries().at(row.entry);
+    const LogEntry entry = m_context.log->entry(row.entry);
     if (mouse->button() == Qt::LeftButton && entryGeometry(option.rect, entry).label.contains(mouse->position())) {
         if (onLabel) {
             onLabel(entry.snippetID);
@@ -311,7 +345,7 @@ bool LogRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
 {
     const auto& row = m_context.rows->at(index.row());
     if (row.kind == LogListRow::Kind::entry) {
-        const LogEntry& entry = m_context.log->entries().at(row.entry);
+        const LogEntry entry = m_context.log->entry(row.entry);
         const auto g = entryGeometry(option.rect, entry);
         const std::string help = ExpansionLog::pillHelp(entry);
         if (g.pill.contains(event->pos()) && !help.empty()) {

@@ -22,7 +22,7 @@ struct LogListRow {
     enum class Kind { heading, entry };
     Kind kind = Kind::entry;
     core::Date day{};
-    std::size_t entry = 0; // index into ExpansionLog::entries()
+    std::size_t entry = 0; // the entry's number in ExpansionLog::entry()
     bool firstOfDay = false;
     bool lastOfDay = false;
     bool firstGroup = false;
@@ -33,15 +33,20 @@ class LogListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void set(std::vector<LogListRow> rows);
+    // The visible entries and their days; the rows are worked out when
+    // asked, so a month of entries needs no list of its own.
+    void set(std::vector<std::size_t> visible, std::vector<ExpansionLog::DayGroup> groups);
     // The row as one line of text, for screen readers; made when asked.
     std::function<QString(const LogListRow&)> describe;
-    const LogListRow& at(int row) const { return m_rows.at(static_cast<std::size_t>(row)); }
+    LogListRow at(int row) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<LogListRow> m_rows;
+    std::vector<std::size_t> m_visible;
+    std::vector<ExpansionLog::DayGroup> m_groups;
+    // The row of each day's heading.
+    std::vector<std::size_t> m_headings;
 };
 
 // Paints the rows: time, the label as a link, "in <app>", the reason of an

@@ -131,26 +131,26 @@ TEST_F(InBerlin, ReloadKeepsTheRangeNewestFirstAndGroupsByLocalDay)
     log.range = 1;
     log.reload(test::jsonRecords(records), 30, now);
     std::vector<std::string> labels;
-    for (const auto& e : log.entries()) {
-        labels.push_back(e.label);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        labels.push_back(log.entry(i).label);
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"late", "today 00:00 a", "today 00:00 b"}));
     // Each entry its own identity, and every reload new ones.
     std::set<core::Uuid> ids;
-    for (const auto& e : log.entries()) {
-        ids.insert(e.id);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        ids.insert(log.entry(i).id);
     }
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_FALSE(ids.contains(core::Uuid()));
     log.reload(test::jsonRecords(records), 30, now);
-    EXPECT_FALSE(ids.contains(log.entries()[1].id));
+    EXPECT_FALSE(ids.contains(log.entry(1).id));
 
     log.range = 7;
     log.reload(test::jsonRecords(records), 2, now); // the retention covers two days
     const auto groups = log.groups();
     ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].rows.size(), 3u);
-    EXPECT_EQ(groups[1].rows.size(), 1u);
+    EXPECT_EQ(groups[0].count, 3u);
+    EXPECT_EQ(groups[1].count, 1u);
     const app::LocaleFormat us("en_US");
     EXPECT_EQ(ExpansionLog::dayTitle(groups[0].day, now, us), "TODAY");
     EXPECT_EQ(ExpansionLog::dayTitle(groups[1].day, now, us), "YESTERDAY");
@@ -173,7 +173,7 @@ TEST(ExpansionLog, FilterAndCount)
     auto labels = [&] {
         std::vector<std::string> out;
         for (auto i : log.visible()) {
-            out.push_back(log.entries()[i].label);
+            out.push_back(log.entry(i).label);
         }
         return out;
     };
@@ -200,7 +200,7 @@ TEST(ExpansionLog, FilterAndCount)
         log.showSkipped = c.showSkipped;
         EXPECT_EQ(labels(), c.visible) << "'" << c.search << "'";
     }
-    EXPECT_EQ(log.entries().size(), 5u); // "n of N": N never changes with the filter
+    EXPECT_EQ(log.size(), 5u); // "n of N": N never changes with the filter
 }
 
 TEST(ExpansionLog, Wording)

@@ -137,7 +137,7 @@ TEST(ExpansionLogWindow, LabelOpensTheEditor)
     // Row 0 is the TODAY heading; row 1 the newest entry.
     const QModelIndex index = list->model()->index(1, 0);
     const QRect rowRect = list->visualRect(index);
-    const auto& entry = window.model().entries().at(list->rows().at(1).entry);
+    const auto entry = window.model().entry(list->rows().at(1).entry);
     const auto geometry = list->delegate().entryGeometry(rowRect, entry);
     const QPoint at = geometry.label.center().toPoint();
     QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -173,4 +173,44 @@ TEST(ExpansionLogWindow, Screenshots)
         QApplication::processEvents();
         save(window, "expansion-log-empty-" + suffix + ".png");
     }
+}
+
+// The list's rows are worked out from the visible entries and their days:
+// each day's heading, then its entries, with the panel's first and last.
+TEST(LogListModel, HeadingsThenEntriesPerDay)
+{
+    app::LogListModel rows;
+    const core::Date monday = *core::parseIso8601("2025-03-03T00:00:00Z");
+    const core::Date sunday = *core::parseIso8601("2025-03-02T00:00:00Z");
+    rows.set({4, 7, 9, 12}, {{monday, 0, 3}, {sunday, 3, 1}});
+    using Kind = app::LogListRow::Kind;
+    struct Expected {
+        Kind kind;
+        core::Date day;
+        std::size_t entry;
+        bool firstOfDay, lastOfDay, firstGroup, lastGroup;
+    };
+    const Expected expected[] = {
+        {Kind::heading, monday, 0, false, false, true, false}, {Kind::entry, monday, 4, true, false, true, false},
+        {Kind::entry, monday, 7, false, false, true, false},   {Kind::entry, monday, 9, false, true, true, false},
+        {Kind::heading, sunday, 0, false, false, false, true}, {Kind::entry, sunday, 12, true, true, false, true},
+    };
+    ASSERT_EQ(rows.rowCount(), 6);
+    for (int r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        const auto row = rows.at(r);
+        const auto& e = expected[r];
+        EXPECT_EQ(row.kind, e.kind);
+        EXPECT_EQ(row.day, e.day);
+        if (e.kind == Kind::entry) {
+            EXPECT_EQ(row.entry, e.entry);
+        }
+        EXPECT_EQ(row.firstOfDay, e.firstOfDay);
+        EXPECT_EQ(row.lastOfDay, e.lastOfDay);
+        EXPECT_EQ(row.firstGroup, e.firstGroup);
+        EXPECT_EQ(row.lastGroup, e.lastGroup);
+    }
+    EXPECT_THROW(rows.at(6), std::out_of_range);
+    rows.set({}, {});
+    EXPECT_EQ(rows.rowCount(), 0);
 }
