@@ -4,14 +4,18 @@
 //    threads) and CPU time (the threads' scheduler run time), read from
 //    /proc over TYPLARK_IDLE_SECONDS (default 10; use 60 for the figure);
 //  - what it costs other applications: 200 characters typed with plain
-//    XTest into a GTK entry, with nothing else running and beside an idle
-//    Typlark (accessibility event listeners make GTK report every key).
+//    XTest into a GTK entry, with nothing else running, beside an idle
+//    Typlark, and beside one that has just expanded in that entry (a GTK
+//    application reports every key to the accessibility bus while it has a
+//    client there: anyone listening for events, or anyone who asked it
+//    anything and is still connected).
 //   scripts/test-desktop.sh build/bench/idle/bench_idle
 
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <unistd.h>
 
@@ -167,15 +171,24 @@ struct GtkEntry {
     }
 };
 
+enum class Beside { nothing, idleTyplark, typlarkAfterExpansion };
+
+void tap(Display* display, KeySym sym)
+{
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, 0);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, 0);
+    XSync(display, False);
+}
+
 // 200 letters as fast as XTest takes them; the time until the entry holds
 // them all.
-void typeIntoGtk(benchmark::State& state, bool besideTyplark)
+void typeIntoGtk(benchmark::State& state, Beside beside)
 {
     if (!onDesktop(state)) {
         return;
     }
     std::unique_ptr<IdleTyplark> app;
-    if (besideTyplark) {
+    if (beside != Beside::nothing) {
         app = std::make_unique<IdleTyplark>();
         if (!app->ready) {
             state.SkipWithError("typlark did not start its keyboard listener");
@@ -188,6 +201,27 @@ void typeIntoGtk(benchmark::State& state, bool besideTyplark)
         return;
     }
     Display* display = XOpenDisplay(nullptr);
+    if (beside == Beside::typlarkAfterExpansion) {
+        // ";sig" and Tab, one key at a time as a person types.
+        for (const KeySym sym : {XK_semicolon, XK_s, XK_i, XK_g}) {
+            tap(display, sym);
+            std::this_thread::sleep_for(20ms);
+        }
+        if (!waitUntil([&] { return entry.length() == 4; }, 5s, 1ms)) {
+            state.SkipWithError("the abbreviation did not arrive");
+            XCloseDisplay(display);
+            return;
+        }
+        tap(display, XK_Tab);
+        if (!waitUntil([&] { return readFile(entry.output).value_or("").find("Best regards") != std::string::npos; },
+                       10s, 1ms)) {
+            state.SkipWithError("typlark did not expand");
+            XCloseDisplay(display);
+            return;
+        }
+        // The user goes on typing a moment later.
+        std::this_thread::sleep_for(1s);
+    }
     std::vector<KeyCode> codes;
     for (char c = 'a'; c <= 'z'; ++c) {
         codes.push_back(XKeysymToKeycode(display, XStringToKeysym(std::string(1, c).c_str())));
@@ -223,13 +257,18 @@ void typeIntoGtk(benchmark::State& state, bool besideTyplark)
 
 void BM_GtkTyping_Alone(benchmark::State& state)
 {
-    typeIntoGtk(state, false);
+    typeIntoGtk(state, Beside::nothing);
 }
 void BM_GtkTyping_BesideIdleTyplark(benchmark::State& state)
 {
-    typeIntoGtk(state, true);
+    typeIntoGtk(state, Beside::idleTyplark);
+}
+void BM_GtkTyping_BesideTyplarkAfterAnExpansion(benchmark::State& state)
+{
+    typeIntoGtk(state, Beside::typlarkAfterExpansion);
 }
 BENCHMARK(BM_GtkTyping_Alone)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GtkTyping_BesideIdleTyplark)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GtkTyping_BesideTyplarkAfterAnExpansion)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

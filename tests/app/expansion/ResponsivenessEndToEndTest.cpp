@@ -4,7 +4,12 @@
 //  - idle, it wakes rarely (context switches of all its threads, /proc);
 //  - the first expansion after one of its own windows had the focus (the
 //    permission window at start, a fill-in form) is as quick as any other:
-//    nothing waits on a request to the application itself.
+//    nothing waits on a request to the application itself;
+//  - it does not slow typing in other applications: after an expansion in a
+//    GTK entry, the keys typed there are not reported to the accessibility
+//    bus one by one (a GTK application does that, and waits for each
+//    answer, while it has a client: anyone listening for events, or anyone
+//    who asked it for a private connection and is still on the bus).
 //   scripts/test-desktop.sh ctest -R app_expansion_responsiveness
 
 #include <gtest/gtest.h>
@@ -154,6 +159,69 @@ struct GtkEntry {
     }
 };
 
+// The method calls on the accessibility bus named `member`, seen by a
+// dbus-monitor from its start; a ping of our own marks how far it has read.
+class BusMonitor {
+public:
+    explicit BusMonitor(const std::string& member)
+        : m_file(scratchDir("bus-monitor") + "/calls.txt")
+    {
+        const auto address = run("dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus "
+                                 "org.a11y.Bus.GetAddress");
+        if (!address) {
+            return;
+        }
+        m_address = *address;
+        m_address.erase(0, m_address.find_first_not_of(" \t\n"));
+        m_address.erase(m_address.find_last_not_of(" \t\n") + 1);
+        m_process = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/bin/sh", "-c",
+                                     "exec dbus-monitor --address '" + m_address + "' \"type='method_call',member='"
+                                         + member + "'\" \"type='method_call',member='Ping'\" > '" + m_file + "'"});
+        // Its own ping comes through once it listens.
+        m_ready = caughtUp();
+    }
+    bool ready() const { return m_ready; }
+    // The calls seen so far; everything sent before this was asked is in.
+    std::optional<std::size_t> calls(const std::string& member)
+    {
+        if (!caughtUp()) {
+            return std::nullopt;
+        }
+        return occurrences("member=" + member);
+    }
+
+private:
+    bool caughtUp()
+    {
+        // Pings until one comes through: one sent before the monitor
+        // listens is never seen.
+        return waitUntil(
+            [&] {
+                const auto before = occurrences("member=Ping");
+                return run("gdbus call --address '" + m_address
+                           + "' --dest org.freedesktop.DBus --object-path / "
+                             "--method org.freedesktop.DBus.Peer.Ping >/dev/null")
+                    && waitUntil([&] { return occurrences("member=Ping") > before; }, 500ms, 5ms);
+            },
+            10s, 0ms);
+    }
+    std::size_t occurrences(const std::string& needle) const
+    {
+        const auto text = readFile(m_file).value_or("");
+        std::size_t n = 0;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    std::string m_file;
+    std::string m_address;
+    std::unique_ptr<ChildProcess> m_process;
+    bool m_ready = false;
+};
+
 class ResponsivenessEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -240,4 +308,30 @@ TEST_F(ResponsivenessEndToEnd, FirstExpansionAfterAFillInFormIsQuickAndKeepsWhat
     const auto took = expandTimed(entry, "Hi Ada! and Best regards, Ada");
     std::cout << "first expansion after a fill-in form: " << took.count() << " ms\n";
     EXPECT_LT(took, 1000ms) << app.log();
+}
+
+TEST_F(ResponsivenessEndToEnd, AfterAnExpansionTypingInAGtkEntryIsNotReportedToTheBusKeyByKey)
+{
+    Typlark app("responsive-gtk-typing");
+    ASSERT_TRUE(app.ready()) << app.log();
+    GtkEntry entry("responsive-gtk-typing-entry");
+    ASSERT_TRUE(entry.focus());
+    BusMonitor monitor("NotifyListenersSync");
+    ASSERT_TRUE(monitor.ready()) << "dbus-monitor did not start on the accessibility bus";
+
+    // The accessibility engine asks the entry for its text and edits it.
+    type(";sig");
+    ASSERT_TRUE(entry.waitFor(";sig"));
+    expandTimed(entry, "Best regards, Ada");
+    ASSERT_TRUE(waitUntil([&] { return app.log().find("AXReplace") != std::string::npos; }, 10s)) << app.log();
+
+    // The user goes on typing.
+    const auto before = monitor.calls("NotifyListenersSync");
+    ASSERT_TRUE(before);
+    type(" and more");
+    ASSERT_TRUE(entry.waitFor("Best regards, Ada and more")) << "entry holds \"" << entry.text() << "\"";
+    const auto after = monitor.calls("NotifyListenersSync");
+    ASSERT_TRUE(after);
+    const auto reported = *after - *before;
+    EXPECT_EQ(reported, 0u) << "each key typed in the entry still goes to the accessibility bus";
 }

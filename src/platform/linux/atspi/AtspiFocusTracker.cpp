@@ -4,8 +4,10 @@
 #include <atspi/atspi.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 
+#include "AtspiBus.h"
 #include "AtspiFocusedElement.h"
 #include "AtspiWorker.h"
 #include "GLibHandles.h"
@@ -16,115 +18,106 @@ namespace {
 
 // A focused descendant through the Collection interface, where the
 // toolkit offers it.
-GObjectPtr<AtspiAccessible> focusedByCollection(AtspiAccessible* root)
+std::optional<AtspiRef> focusedByCollection(const AtspiBus& bus, const AtspiRef& root)
 {
-    GObjectPtr<AtspiCollection> collection{atspi_accessible_get_collection_iface(root)};
-    if (!collection) {
-        return nullptr;
+    const gint32 states[] = {1 << ATSPI_STATE_FOCUSED, 0};
+    const gint32 noRoles[] = {0, 0, 0, 0};
+    GVariant* rule = g_variant_new(
+        "(@aii@a{ss}i@aii@asib)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, states, 2, sizeof(gint32)),
+        gint32(ATSPI_Collection_MATCH_ALL), g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0),
+        gint32(ATSPI_Collection_MATCH_NONE),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, noRoles, 4, sizeof(gint32)),
+        gint32(ATSPI_Collection_MATCH_NONE), g_variant_new_array(G_VARIANT_TYPE_STRING, nullptr, 0),
+        gint32(ATSPI_Collection_MATCH_NONE), FALSE);
+    auto reply = bus.call(root, "org.a11y.atspi.Collection", "GetMatches",
+                          g_variant_new("(@(aiia{ss}iaiiasib)uib)", rule,
+                                        guint32(ATSPI_Collection_SORT_ORDER_CANONICAL), gint32(1), TRUE),
+                          "(a(so))");
+    if (!reply) {
+        return std::nullopt;
     }
-    GObjectPtr<AtspiStateSet> wanted{atspi_state_set_new(nullptr)};
-    atspi_state_set_add(wanted.get(), ATSPI_STATE_FOCUSED);
-    GObjectPtr<AtspiMatchRule> rule{
-        atspi_match_rule_new(wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
-                             ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE)};
-    GErrorSlot error;
-    GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                   1, TRUE, error.out());
-    if (!matches) {
-        return nullptr;
+    GVariantPtr list{g_variant_get_child_value(reply.get(), 0)};
+    auto matches = refsFrom(list.get());
+    if (matches.empty()) {
+        return std::nullopt;
     }
-    GObjectPtr<AtspiAccessible> found;
-    if (matches->len > 0) {
-        found = retained(g_array_index(matches, AtspiAccessible*, 0));
-    }
-    for (guint i = 0; i < matches->len; ++i) {
-        g_object_unref(g_array_index(matches, AtspiAccessible*, i));
-    }
-    g_array_free(matches, TRUE);
-    return found;
+    return matches.front();
 }
 
 // A focused descendant by walking the showing part of the tree, for
 // applications without Collection (Qt). Bounded so a huge tree cannot stall
 // an expansion.
-GObjectPtr<AtspiAccessible> focusedByWalk(AtspiAccessible* root, int& budget)
+std::optional<AtspiRef> focusedByWalk(const AtspiBus& bus, const AtspiRef& root, int& budget)
 {
-    GErrorSlot error;
-    const int children = atspi_accessible_get_child_count(root, error.out());
-    for (int i = 0; i < children && budget > 0; ++i) {
-        --budget;
-        GObjectPtr<AtspiAccessible> child{atspi_accessible_get_child_at_index(root, i, error.out())};
-        if (!child) {
-            continue;
+    const auto children = bus.children(root);
+    if (!children) {
+        return std::nullopt;
+    }
+    for (const AtspiRef& child : *children) {
+        if (budget-- <= 0) {
+            break;
         }
-        GObjectPtr<AtspiStateSet> states{atspi_accessible_get_state_set(child.get())};
+        const auto states = bus.states(child);
         if (!states) {
             continue;
         }
-        if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+        if (states->contains(ATSPI_STATE_FOCUSED)) {
             return child;
         }
-        if (atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) {
-            if (auto found = focusedByWalk(child.get(), budget)) {
+        if (states->contains(ATSPI_STATE_SHOWING)) {
+            if (auto found = focusedByWalk(bus, child, budget)) {
                 return found;
             }
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // The focused element in the active window of the application with process
 // `pid` (0: of any application); `matched` tells whether an application with
 // that process was there at all. Never one of this process's own.
-GObjectPtr<AtspiAccessible> searchFocused(guint pid, bool& matched)
+std::optional<AtspiRef> searchFocused(const AtspiBus& bus, guint pid, bool& matched)
 {
     matched = false;
-    GObjectPtr<AtspiAccessible> desktop{atspi_get_desktop(0)};
-    if (!desktop) {
-        return nullptr;
+    const auto applications = bus.applications();
+    if (!applications) {
+        return std::nullopt;
     }
-    GErrorSlot error;
-    const int applications = atspi_accessible_get_child_count(desktop.get(), error.out());
-    for (int i = 0; i < applications; ++i) {
-        GObjectPtr<AtspiAccessible> application{atspi_accessible_get_child_at_index(desktop.get(), i, error.out())};
-        if (!application) {
-            continue;
-        }
+    for (const AtspiRef& application : *applications) {
         // Asks the bus, not the application: answered at once.
-        const guint owner = atspi_accessible_get_process_id(application.get(), error.out());
-        if (owner == guint(getpid()) || (pid != 0 && owner != pid)) {
+        const auto owner = bus.processOf(application.bus);
+        if (!owner || *owner == guint(getpid()) || (pid != 0 && *owner != pid)) {
             continue;
         }
         matched = true;
         // Only the active window can hold the focus: one request per window.
-        const int windows = atspi_accessible_get_child_count(application.get(), error.out());
-        for (int w = 0; w < windows; ++w) {
-            GObjectPtr<AtspiAccessible> window{atspi_accessible_get_child_at_index(application.get(), w, error.out())};
-            if (!window) {
+        const auto windows = bus.children(application);
+        if (!windows) {
+            continue;
+        }
+        for (const AtspiRef& window : *windows) {
+            const auto states = bus.states(window);
+            if (!states || !states->contains(ATSPI_STATE_ACTIVE)) {
                 continue;
             }
-            GObjectPtr<AtspiStateSet> states{atspi_accessible_get_state_set(window.get())};
-            if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_ACTIVE)) {
-                continue;
-            }
-            if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+            if (states->contains(ATSPI_STATE_FOCUSED)) {
                 return window;
             }
-            auto found = focusedByCollection(window.get());
+            auto found = focusedByCollection(bus, window);
             if (!found) {
                 int budget = 400;
-                found = focusedByWalk(window.get(), budget);
+                found = focusedByWalk(bus, window, budget);
             }
             if (found) {
                 return found;
             }
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-// libatspi keeps one connection for the whole process: one thread serves
-// every tracker, made with the first and ended with the last.
+// One thread serves every tracker, made with the first and ended with the
+// last.
 std::shared_ptr<AtspiWorker> sharedWorker()
 {
     static std::mutex lock;
@@ -133,12 +126,7 @@ std::shared_ptr<AtspiWorker> sharedWorker()
     if (auto worker = current.lock()) {
         return worker;
     }
-    auto made = std::shared_ptr<AtspiWorker>(new AtspiWorker(), [](AtspiWorker* worker) {
-        // Hand the connection back to the default context before this
-        // thread's own goes, so a later worker can take it over.
-        worker->call([] { atspi_set_main_context(nullptr); }, std::chrono::milliseconds(2000));
-        delete worker;
-    });
+    auto made = std::make_shared<AtspiWorker>();
     current = made;
     return made;
 }
@@ -218,38 +206,37 @@ core::Result<std::unique_ptr<AtspiFocusTracker>, AtspiError> AtspiFocusTracker::
 {
     auto worker = sharedWorker();
     struct Started {
-        bool connected = false;
+        std::shared_ptr<AtspiBus> bus;
         std::optional<AccessibilitySwitchError> switchError;
     };
     auto started = std::make_shared<Started>();
     // Connecting may wait on a bus that is starting: longer than a request.
     const bool answered = worker->call(
-        [started, context = worker->context()] {
-            // 0: connected now, 1: already connected.
-            if (atspi_init() > 1) {
+        [started] {
+            std::string failure;
+            started->bus = AtspiBus::connect(failure);
+            if (!started->bus) {
                 return;
             }
-            atspi_set_main_context(context);
-            // An application that stopped answering, or one started moments
-            // ago (15 s by default), must not hold the thread for long.
-            atspi_set_timeout(800, 2000);
-            started->connected = true;
             if (auto enabled = enableAccessibilityForApplications(); !enabled) {
                 started->switchError = enabled.error();
             }
         },
         std::chrono::milliseconds(5000));
-    if (!answered || !started->connected) {
+    if (!answered || !started->bus) {
         return AtspiError{};
     }
-    std::unique_ptr<AtspiFocusTracker> tracker(new AtspiFocusTracker(std::move(worker), activeApp));
+    std::unique_ptr<AtspiFocusTracker> tracker(new AtspiFocusTracker(std::move(worker), started->bus, activeApp));
     tracker->m_switchError = started->switchError;
     return tracker;
 }
 
-AtspiFocusTracker::AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, ActiveApp* activeApp)
+AtspiFocusTracker::AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, std::shared_ptr<const AtspiBus> bus,
+                                     ActiveApp* activeApp)
     : m_worker(std::move(worker))
+    , m_bus(std::move(bus))
     , m_activeApp(activeApp)
+    , m_toolkits(std::make_shared<std::map<std::string, std::string>>())
 {
 }
 
@@ -269,17 +256,28 @@ std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
     }
     auto found = std::make_shared<std::shared_ptr<AtspiFocusedElement>>();
     const bool answered = m_worker->call(
-        [found, pid] {
+        [found, pid, bus = m_bus, toolkits = m_toolkits] {
             bool matched = false;
-            auto focused = searchFocused(pid, matched);
+            auto focused = searchFocused(*bus, pid, matched);
             if (!matched && pid != 0) {
                 // No application of that process on the bus: a sandboxed
                 // one's process is another there.
-                focused = searchFocused(0, matched);
+                focused = searchFocused(*bus, 0, matched);
             }
-            if (focused) {
-                *found = AtspiFocusedElement::make(focused.get());
+            if (!focused) {
+                return;
             }
+            // One question per application and run: its toolkit's name.
+            auto toolkit = toolkits->find(focused->bus);
+            if (toolkit == toolkits->end()) {
+                std::string name;
+                if (auto value = bus->property(focused->root(), "org.a11y.atspi.Application", "ToolkitName");
+                    value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) {
+                    name = g_variant_get_string(value.get(), nullptr);
+                }
+                toolkit = toolkits->emplace(focused->bus, name).first;
+            }
+            *found = AtspiFocusedElement::make(bus, *focused, toolkit->second);
         },
         answerLimit);
     if (!answered) {

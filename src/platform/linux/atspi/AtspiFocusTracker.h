@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "AccessibilitySwitch.h"
 #include "core/Result.h"
@@ -12,6 +14,7 @@
 
 namespace typlark::platform::atspi {
 
+class AtspiBus;
 class AtspiWorker;
 
 struct AtspiError {
@@ -20,11 +23,12 @@ struct AtspiError {
 
 // The element that has keyboard focus, looked up over AT-SPI when asked.
 //
-// It registers no event listener: while anyone listens for AT-SPI events,
-// every GTK application reports each key the user types to the bus, which
-// slows typing everywhere by about a millisecond a key. Instead current()
-// looks in the frontmost application's active window (its process from the
-// X window), a handful of requests at the moment an expansion needs them.
+// It registers no event listener and asks no application for a private
+// connection (see AtspiBus): either makes every GTK application report each
+// key the user types to the bus, which slows typing everywhere by about a
+// millisecond a key. Instead current() looks in the frontmost application's
+// active window (its process from the X window), a handful of requests at
+// the moment an expansion needs them.
 //
 // Every request runs on one AT-SPI thread (AtspiWorker); callers on any
 // thread wait for it at most a short time and otherwise get no element, so
@@ -55,10 +59,13 @@ public:
     const std::optional<AccessibilitySwitchError>& switchError() const { return m_switchError; }
 
 private:
-    AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, ActiveApp* activeApp);
+    AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, std::shared_ptr<const AtspiBus> bus, ActiveApp* activeApp);
 
     std::shared_ptr<AtspiWorker> m_worker;
+    std::shared_ptr<const AtspiBus> m_bus;
     ActiveApp* m_activeApp;
+    // Toolkit name by application bus name; read and written on the worker.
+    std::shared_ptr<std::map<std::string, std::string>> m_toolkits;
     std::optional<AccessibilitySwitchError> m_switchError;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AtspiFocusedElement.h"
 
+#include <atspi/atspi.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,60 +10,55 @@ namespace typlark::platform::atspi {
 
 namespace {
 
-// The application's toolkit name. The client keeps it per application once
-// it has been read; Qt answers the question only on its application object,
-// which is found by walking up the parents (slow), so that happens once.
-std::string toolkitOf(AtspiAccessible* accessible)
+constexpr const char* textInterface = "org.a11y.atspi.Text";
+constexpr const char* editableTextInterface = "org.a11y.atspi.EditableText";
+
+bool answeredTrue(const GVariantPtr& reply)
 {
-    const AtspiApplication* app = ATSPI_OBJECT(accessible)->app;
-    if (app && app->toolkit_name) {
-        return app->toolkit_name;
+    gboolean done = FALSE;
+    if (reply) {
+        g_variant_get(reply.get(), "(b)", &done);
     }
-    GErrorSlot error;
-    if (GObjectPtr<AtspiAccessible> application{atspi_accessible_get_application(accessible, error.out())}) {
-        return takeString(atspi_accessible_get_toolkit_name(application.get(), error.out()));
-    }
-    return {};
+    return done;
 }
 
 } // namespace
 
-std::unique_ptr<AtspiFocusedElement> AtspiFocusedElement::make(AtspiAccessible* accessible, AtspiStateSet* states)
+std::unique_ptr<AtspiFocusedElement> AtspiFocusedElement::make(std::shared_ptr<const AtspiBus> bus, AtspiRef object,
+                                                               const std::string& toolkit)
 {
-    if (!accessible) {
+    if (!bus) {
         return nullptr;
     }
-    GErrorSlot error;
     std::string role = "?";
-    const AtspiRole roleValue = atspi_accessible_get_role(accessible, error.out());
-    if (!error.failed()) {
-        GMallocPtr<gchar> name(atspi_role_get_name(roleValue));
+    const auto roleValue = bus->role(object);
+    if (roleValue) {
+        GMallocPtr<gchar> name(atspi_role_get_name(static_cast<AtspiRole>(*roleValue)));
         if (name) {
             role = name.get();
         }
     }
-    const bool secure = !error.failed() && roleValue == ATSPI_ROLE_PASSWORD_TEXT;
-
-    GObjectPtr<AtspiStateSet> ownStates;
-    if (!states) {
-        ownStates.reset(atspi_accessible_get_state_set(accessible));
-        states = ownStates.get();
-    }
-    const bool isEditable = states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
-    const std::string toolkit = toolkitOf(accessible);
-
-    return std::unique_ptr<AtspiFocusedElement>(new AtspiFocusedElement(
-        retained(accessible), GObjectPtr<AtspiText>(atspi_accessible_get_text_iface(accessible)),
-        GObjectPtr<AtspiEditableText>(atspi_accessible_get_editable_text_iface(accessible)), std::move(role), secure,
-        isEditable, ToolkitOffsets::forToolkit(toolkit)));
+    const bool secure = roleValue == ATSPI_ROLE_PASSWORD_TEXT;
+    const auto states = bus->states(object);
+    const bool isEditable = states && states->contains(ATSPI_STATE_EDITABLE);
+    const auto interfaces = bus->interfaces(object);
+    const auto has = [&](const char* name) {
+        return std::find(interfaces.begin(), interfaces.end(), name) != interfaces.end();
+    };
+    const bool hasText = has(textInterface);
+    const bool hasEditableText = has(editableTextInterface);
+    return std::unique_ptr<AtspiFocusedElement>(
+        new AtspiFocusedElement(std::move(bus), std::move(object), hasText, hasEditableText, std::move(role), secure,
+                                isEditable, ToolkitOffsets::forToolkit(toolkit)));
 }
 
-AtspiFocusedElement::AtspiFocusedElement(GObjectPtr<AtspiAccessible> accessible, GObjectPtr<AtspiText> text,
-                                         GObjectPtr<AtspiEditableText> editable, std::string role, bool secure,
-                                         bool isEditable, ToolkitOffsets offsets)
-    : m_accessible(std::move(accessible))
-    , m_text(std::move(text))
-    , m_editable(std::move(editable))
+AtspiFocusedElement::AtspiFocusedElement(std::shared_ptr<const AtspiBus> bus, AtspiRef object, bool hasText,
+                                         bool hasEditableText, std::string role, bool secure, bool isEditable,
+                                         ToolkitOffsets offsets)
+    : m_bus(std::move(bus))
+    , m_object(std::move(object))
+    , m_text(hasText)
+    , m_editable(hasEditableText)
     , m_role(std::move(role))
     , m_secure(secure)
     , m_isEditable(isEditable)
@@ -69,18 +66,23 @@ AtspiFocusedElement::AtspiFocusedElement(GObjectPtr<AtspiAccessible> accessible,
 {
 }
 
+GVariantPtr AtspiFocusedElement::callText(const char* method, GVariant* arguments, const char* replyType) const
+{
+    return m_bus->call(m_object, textInterface, method, arguments, replyType);
+}
+
 std::optional<std::string> AtspiFocusedElement::textUpTo(int toolkitEnd) const
 {
     if (!m_text) {
         return std::nullopt;
     }
-    GErrorSlot error;
-    gchar* text = atspi_text_get_text(m_text.get(), 0, toolkitEnd, error.out());
-    if (error.failed()) {
-        g_free(text);
+    auto reply = callText("GetText", g_variant_new("(ii)", 0, toolkitEnd), "(s)");
+    if (!reply) {
         return std::nullopt;
     }
-    return takeString(text);
+    const gchar* text = nullptr;
+    g_variant_get(reply.get(), "(&s)", &text);
+    return std::string(text ? text : "");
 }
 
 std::optional<TextRange> AtspiFocusedElement::selectedRange() const
@@ -88,20 +90,28 @@ std::optional<TextRange> AtspiFocusedElement::selectedRange() const
     if (!m_text) {
         return std::nullopt;
     }
-    GErrorSlot error;
-    int start = atspi_text_get_caret_offset(m_text.get(), error.out());
-    if (error.failed() || start < 0) {
+    auto caret = m_bus->property(m_object, textInterface, "CaretOffset");
+    if (!caret || !g_variant_is_of_type(caret.get(), G_VARIANT_TYPE_INT32)) {
+        return std::nullopt;
+    }
+    int start = g_variant_get_int32(caret.get());
+    if (start < 0) {
         return std::nullopt;
     }
     int end = start;
-    const int selections = atspi_text_get_n_selections(m_text.get(), error.out());
-    if (!error.failed() && selections > 0) {
-        if (AtspiRange* range = atspi_text_get_selection(m_text.get(), 0, error.out())) {
-            if (!error.failed() && range->start_offset >= 0 && range->end_offset > range->start_offset) {
-                start = range->start_offset;
-                end = range->end_offset;
+    gint32 selections = 0;
+    if (auto count = callText("GetNSelections", nullptr, "(i)")) {
+        g_variant_get(count.get(), "(i)", &selections);
+    }
+    if (selections > 0) {
+        if (auto range = callText("GetSelection", g_variant_new("(i)", 0), "(ii)")) {
+            gint32 from = 0;
+            gint32 to = 0;
+            g_variant_get(range.get(), "(ii)", &from, &to);
+            if (from >= 0 && to > from) {
+                start = from;
+                end = to;
             }
-            g_free(range);
         }
     }
     if (m_offsets.offsetUnit() == ToolkitOffsets::Unit::utf16) {
@@ -150,22 +160,24 @@ FocusedElement::ReplaceStatus AtspiFocusedElement::replace(TextRange range, std:
     }
     const std::string removed = current->substr(*startByte, *endByte - *startByte);
 
-    GErrorSlot error;
+    const auto insert = [&](const std::string& what) {
+        return answeredTrue(m_bus->call(m_object, editableTextInterface, "InsertText",
+                                        g_variant_new("(isi)", *start, what.c_str(), m_offsets.insertLength(what)),
+                                        "(b)"));
+    };
     if (*end > *start) {
-        const bool deleted = atspi_editable_text_delete_text(m_editable.get(), *start, *end, error.out());
-        if (!deleted || error.failed()) {
+        const bool deleted = answeredTrue(
+            m_bus->call(m_object, editableTextInterface, "DeleteText", g_variant_new("(ii)", *start, *end), "(b)"));
+        if (!deleted) {
             return ReplaceStatus::rangeRefused;
         }
     }
     const std::string owned(text);
     if (!owned.empty()) {
-        const bool inserted = atspi_editable_text_insert_text(m_editable.get(), *start, owned.c_str(),
-                                                              m_offsets.insertLength(owned), error.out());
-        if (!inserted || error.failed()) {
+        if (!insert(owned)) {
             // Put back what was removed so a refusal changes nothing.
             if (!removed.empty()) {
-                atspi_editable_text_insert_text(m_editable.get(), *start, removed.c_str(),
-                                                m_offsets.insertLength(removed), error.out());
+                insert(removed);
             }
             setToolkitCaret(*end);
             return ReplaceStatus::textRefused;
@@ -183,9 +195,7 @@ FocusedElement::ReplaceStatus AtspiFocusedElement::replace(TextRange range, std:
 
 bool AtspiFocusedElement::setToolkitCaret(int toolkitOffset) const
 {
-    GErrorSlot error;
-    const bool moved = atspi_text_set_caret_offset(m_text.get(), toolkitOffset, error.out());
-    return moved && !error.failed();
+    return answeredTrue(callText("SetCaretOffset", g_variant_new("(i)", toolkitOffset), "(b)"));
 }
 
 bool AtspiFocusedElement::setCaret(int offset)
@@ -217,15 +227,15 @@ std::optional<ScreenRect> AtspiFocusedElement::caretBounds() const
     if (!text) {
         return std::nullopt;
     }
-    GErrorSlot error;
-    AtspiRect* rect = nullptr;
+    GVariantPtr rect;
     if (range->length > 0) {
         const auto start = m_offsets.fromUtf16(*text, range->location);
         const auto end = m_offsets.fromUtf16(*text, range->end());
         if (!start || !end) {
             return std::nullopt;
         }
-        rect = atspi_text_get_range_extents(m_text.get(), *start, *end, ATSPI_COORD_TYPE_SCREEN, error.out());
+        rect = callText("GetRangeExtents",
+                        g_variant_new("(iiu)", *start, *end, static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)), "(iiii)");
     } else {
         // Measure a whole code point: the one before the caret, or the first.
         const auto codePoint = offsets::codePointsFromUtf16(*text, range->location);
@@ -239,15 +249,19 @@ std::optional<ScreenRect> AtspiFocusedElement::caretBounds() const
         if (!toolkitOffset) {
             return std::nullopt;
         }
-        rect = atspi_text_get_character_extents(m_text.get(), *toolkitOffset, ATSPI_COORD_TYPE_SCREEN, error.out());
+        rect = callText("GetCharacterExtents",
+                        g_variant_new("(iu)", *toolkitOffset, static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)), "(iiii)");
     }
     if (!rect) {
         return std::nullopt;
     }
-    ScreenRect result{double(rect->x), double(rect->y), double(rect->width), double(rect->height)};
-    g_free(rect);
-    if (error.failed() || !std::isfinite(result.x) || !std::isfinite(result.y) || result.width < 0
-        || result.height < 0) {
+    gint32 x = 0;
+    gint32 y = 0;
+    gint32 width = 0;
+    gint32 height = 0;
+    g_variant_get(rect.get(), "(iiii)", &x, &y, &width, &height);
+    ScreenRect result{double(x), double(y), double(width), double(height)};
+    if (!std::isfinite(result.x) || !std::isfinite(result.y) || result.width < 0 || result.height < 0) {
         return std::nullopt;
     }
     result.width = std::max(result.width, 1.0);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <atspi/atspi.h>
+#include <memory>
 
-#include "GLibHandles.h"
+#include "AtspiBus.h"
 #include "ToolkitOffsets.h"
 #include "platform/FocusedElement.h"
 
@@ -14,9 +14,10 @@ namespace typlark::platform::atspi {
 // what the element's toolkit counts.
 class AtspiFocusedElement final : public FocusedElement {
 public:
-    // Reads the role, the toolkit and whether the element is editable once;
-    // `states` saves a request when the caller has just read them.
-    static std::unique_ptr<AtspiFocusedElement> make(AtspiAccessible* accessible, AtspiStateSet* states = nullptr);
+    // Reads the role, the interfaces and whether the element is editable
+    // once. `toolkit`: its application's toolkit name.
+    static std::unique_ptr<AtspiFocusedElement> make(std::shared_ptr<const AtspiBus> bus, AtspiRef object,
+                                                     const std::string& toolkit);
 
     std::string role() const override { return m_role; }
     bool isSecure() const override { return m_secure; }
@@ -31,17 +32,19 @@ public:
     const ToolkitOffsets& offsets() const { return m_offsets; }
 
 private:
-    AtspiFocusedElement(GObjectPtr<AtspiAccessible> accessible, GObjectPtr<AtspiText> text,
-                        GObjectPtr<AtspiEditableText> editable, std::string role, bool secure, bool isEditable,
-                        ToolkitOffsets offsets);
+    AtspiFocusedElement(std::shared_ptr<const AtspiBus> bus, AtspiRef object, bool hasText, bool hasEditableText,
+                        std::string role, bool secure, bool isEditable, ToolkitOffsets offsets);
+
+    GVariantPtr callText(const char* method, GVariant* arguments, const char* replyType) const;
 
     // The text from the start to `toolkitEnd` (-1: all of it).
     std::optional<std::string> textUpTo(int toolkitEnd) const;
     bool setToolkitCaret(int toolkitOffset) const;
 
-    GObjectPtr<AtspiAccessible> m_accessible;
-    GObjectPtr<AtspiText> m_text;
-    GObjectPtr<AtspiEditableText> m_editable;
+    std::shared_ptr<const AtspiBus> m_bus;
+    AtspiRef m_object;
+    bool m_text;
+    bool m_editable;
     std::string m_role;
     bool m_secure;
     bool m_isEditable;

@@ -12,11 +12,10 @@ typedef struct _GMainLoop GMainLoop;
 
 namespace typlark::platform::atspi {
 
-// The one thread that talks to the accessibility bus. libatspi is not
-// thread-safe and its requests block until the other application answers
-// (or the call times out), so every AT-SPI request runs here, on a GLib
-// main context of this thread's own, and the callers wait for the answer
-// only as long as they can afford.
+// The one thread that talks to the accessibility bus. Requests block until
+// the other application answers (or the call times out), so every AT-SPI
+// request runs here, on a GLib main context of this thread's own, and the
+// callers wait for the answer only as long as they can afford.
 class AtspiWorker {
 public:
     AtspiWorker();

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <glib-object.h>
+#include <glib.h>
 
 #include <memory>
 #include <string>
 
 namespace typlark::platform::atspi {
 
-// Owning pointers for the GLib objects the AT-SPI client hands out.
+// Owning pointers for the GLib objects and values the AT-SPI client uses.
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -19,6 +20,11 @@ template <typename T> GObjectPtr<T> retained(T* object)
 {
     return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
 }
+
+struct GVariantUnref {
+    void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
 struct GFree {
     void operator()(gpointer data) const { g_free(data); }

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GLibHandles.h"
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace typlark::platform::atspi {
+
+// An accessible object: the bus name of its application and its path.
+struct AtspiRef {
+    std::string bus;
+    std::string path;
+
+    // The object that stands for the whole application.
+    AtspiRef root() const { return {bus, "/org/a11y/atspi/accessible/root"}; }
+    bool operator==(const AtspiRef&) const = default;
+};
+
+// States an accessible reports, as the bit set GetState answers.
+class AtspiStates {
+public:
+    AtspiStates() = default;
+    AtspiStates(std::uint32_t low, std::uint32_t high)
+        : m_bits((std::uint64_t(high) << 32) | low)
+    {
+    }
+    // `state`: an AtspiStateType.
+    bool contains(int state) const { return state >= 0 && state < 64 && ((m_bits >> state) & 1u) != 0; }
+
+private:
+    std::uint64_t m_bits = 0;
+};
+
+// Our own connection to the accessibility bus, and the few AT-SPI requests
+// Typlark makes on it.
+//
+// Requests go to each application over the bus, never over the private
+// (peer-to-peer) connection libatspi asks every application it meets for:
+// an ATK application (every GTK one) counts whoever asked it for that
+// connection as its client, and while it has a client it reports each key
+// typed in it to the bus and waits for the answer, which slows every key the
+// user types there by about a millisecond for as long as we are running.
+// Nor does it register for events, which has the same effect.
+//
+// Each request waits at most `callTimeoutMs`. Any thread; requests block.
+class AtspiBus {
+public:
+    static constexpr int callTimeoutMs = 800;
+
+    // Connects to the session's accessibility bus (its address from the
+    // session bus); none when there is none.
+    static std::shared_ptr<AtspiBus> connect(std::string& failure);
+
+    ~AtspiBus();
+    AtspiBus(const AtspiBus&) = delete;
+    AtspiBus& operator=(const AtspiBus&) = delete;
+
+    // The reply of a method call, of type `replyType`; none on an error or
+    // no answer in time. `arguments` (floating) is consumed.
+    GVariantPtr call(const AtspiRef& object, const char* interface, const char* method, GVariant* arguments,
+                     const char* replyType) const;
+    // A property's value (unboxed); none on an error.
+    GVariantPtr property(const AtspiRef& object, const char* interface, const char* name) const;
+
+    // Accessible: the children of an object, its states, its role (an
+    // AtspiRole) and the interfaces it implements.
+    std::optional<std::vector<AtspiRef>> children(const AtspiRef& object) const;
+    std::optional<AtspiStates> states(const AtspiRef& object) const;
+    std::optional<int> role(const AtspiRef& object) const;
+    std::vector<std::string> interfaces(const AtspiRef& object) const;
+    // The process behind a bus name, from the bus itself (always answered).
+    std::optional<std::uint32_t> processOf(const std::string& bus) const;
+    // The applications on the bus, from the registry.
+    std::optional<std::vector<AtspiRef>> applications() const;
+
+private:
+    explicit AtspiBus(GDBusConnection* connection);
+
+    GDBusConnection* m_connection;
+};
+
+// Reads a list of object references (a(so)).
+std::vector<AtspiRef> refsFrom(GVariant* list);
+
+} // namespace typlark::platform::atspi
