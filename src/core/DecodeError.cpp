@@ -8,7 +8,7 @@ namespace typlark::core {
 namespace {
 
 // Values from a hand-edited file can be long; a sentence shows only the start.
-std::string quoted(std::string_view value)
+std::string quotedText(std::string_view value)
 {
     constexpr std::size_t kLimit = 40;
     const auto clusters = unicode::graphemes(value);
@@ -96,13 +96,13 @@ std::string DecodeError::message() const
         return where + " should be " + expected + " but is " + found + ".";
     }
     case Kind::unknownValue:
-        return where + " holds " + quoted(detail) + ", which is not one of its values.";
+        return where + " holds " + quotedText(detail) + ", which is not one of its values.";
     case Kind::badDate:
-        return where + " holds " + quoted(detail) + ", which is not an ISO 8601 date.";
+        return where + " holds " + quotedText(detail) + ", which is not an ISO 8601 date.";
     case Kind::badBase64:
         return where + " is not valid Base64.";
     case Kind::badUuid:
-        return where + " holds " + quoted(detail) + ", which is not a UUID.";
+        return where + " holds " + quotedText(detail) + ", which is not a UUID.";
     }
     return "The value could not be read.";
 }

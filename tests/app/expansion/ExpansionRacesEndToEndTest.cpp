@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "DesktopHarness.h"
+#include "RunningTyplark.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -85,38 +86,15 @@ void makeLibrary(const std::string& root, const std::map<std::string, core::Inje
     EXPECT_TRUE(store.flush());
 }
 
-// One typlark for a suite, on a library of its own.
-class RunningTyplark {
-public:
-    explicit RunningTyplark(const std::string& name, const std::map<std::string, core::InjectionChoice>& overrides = {})
-        : m_root(scratchDir(name))
-    {
-        std::filesystem::create_directories(m_root);
-        makeLibrary(m_root, overrides);
-        setenv("TYPLARK_STORE_ROOT", m_root.c_str(), 1);
-        // TYPLARK_UNDER_TEST runs another build (to compare before and after).
-        const char* other = std::getenv("TYPLARK_UNDER_TEST");
-        m_process = std::make_unique<ChildProcess>(std::vector<std::string>{other ? other : TYPLARK_EXECUTABLE});
-        unsetenv("TYPLARK_STORE_ROOT");
-        m_ready = waitUntil([this] { return log().find("keystroke tap created (active)") != std::string::npos; }, 20s);
-    }
-    bool ready() const { return m_ready; }
-    std::string log() const { return readFile(m_root + "/diagnostics/flight.jsonl").value_or(""); }
-    std::size_t count(const std::string& needle) const
-    {
-        const auto text = log();
-        std::size_t n = 0;
-        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
-
-private:
-    std::string m_root;
-    std::unique_ptr<ChildProcess> m_process;
-    bool m_ready = false;
-};
+// A typlark on a library of its own holding ";bw".
+std::unique_ptr<RunningTyplark> startTyplark(const std::string& name,
+                                             const std::map<std::string, core::InjectionChoice>& overrides = {})
+{
+    auto typlark = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, name);
+    makeLibrary(typlark->root(), overrides);
+    typlark->start();
+    return typlark;
+}
 
 // The user's keyboard: a connection of its own, not typlark's.
 std::unique_ptr<platform::X11KeyInjector> userKeyboard()
@@ -129,14 +107,10 @@ protected:
     static void SetUpTestSuite()
     {
         if (std::getenv("DISPLAY")) {
-            typlark = new RunningTyplark("typing-ahead-library");
+            typlark = startTyplark("typing-ahead-library");
         }
     }
-    static void TearDownTestSuite()
-    {
-        delete typlark;
-        typlark = nullptr;
-    }
+    static void TearDownTestSuite() { typlark.reset(); }
 
     void SetUp() override
     {
@@ -151,7 +125,7 @@ protected:
     static std::string log() { return typlark->log(); }
     static std::size_t count(const std::string& needle) { return typlark->count(needle); }
 
-    static inline RunningTyplark* typlark = nullptr;
+    static inline std::unique_ptr<RunningTyplark> typlark;
     std::unique_ptr<platform::X11KeyInjector> user;
 };
 
@@ -267,8 +241,8 @@ TEST(PasteWhileAnotherClientOwnsTheClipboard, TheFirstPasteIsQuickAndPastesTheSn
         GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
     }
     const std::string gtkApp = "gtk_entry.py";
-    RunningTyplark typlark("paste-owner-library", {{gtkApp, core::InjectionChoice::pasteboard}});
-    ASSERT_TRUE(typlark.ready()) << typlark.log();
+    const auto typlark = startTyplark("paste-owner-library", {{gtkApp, core::InjectionChoice::pasteboard}});
+    ASSERT_TRUE(typlark->ready()) << typlark->log();
     // The user's clipboard, taken after typlark started: newer than any
     // time typlark has seen.
     const std::string dir = scratchDir("paste-owner");
@@ -292,13 +266,13 @@ TEST(PasteWhileAnotherClientOwnsTheClipboard, TheFirstPasteIsQuickAndPastesTheSn
     ASSERT_TRUE(user->pressKey(platform::keysym::tab, 0, 0ms));
     user->endBurst();
     user->sync();
-    EXPECT_EQ(window.waitForText(snippet), snippet) << typlark.log();
+    EXPECT_EQ(window.waitForText(snippet), snippet) << typlark->log();
     const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::cout << "first paste with another clipboard owner: Tab -> text " << took << " ms" << std::endl;
     // Generous for a loaded desktop; the freeze this guards against was
     // ten seconds and more.
     EXPECT_LT(took, 2000.0);
-    ASSERT_TRUE(waitUntil([&] { return typlark.count("\"strategy\":\"Pasteboard\"") > 0; }, 10s)) << typlark.log();
+    ASSERT_TRUE(waitUntil([&] { return typlark->count("\"strategy\":\"Pasteboard\"") > 0; }, 10s)) << typlark->log();
     EXPECT_TRUE(waitUntil(
         [] { return run("xclip -selection clipboard -o", 5).value_or("") == "the user's own clipboard"; }, 10s))
         << "the user's clipboard is back";

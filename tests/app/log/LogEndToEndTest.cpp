@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopHarness.h"
+#include "RunningTyplark.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/DesktopAppCatalogue.h"
@@ -29,26 +30,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string home;
+// The typlark under test, for the whole suite.
+RunningTyplark* app = nullptr;
 
 std::string libraryRoot()
 {
-    return home + "/data/Typlark";
+    return app->root();
 }
 
 std::string flightLog()
 {
-    return readFile(libraryRoot() + "/diagnostics/flight.jsonl").value_or("");
+    return app->log();
 }
 
 std::size_t count(const std::string& needle)
 {
-    const auto text = flightLog();
-    std::size_t n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-        ++n;
-    }
-    return n;
+    return app->count(needle);
 }
 
 void writeText(const std::string& path, const std::string& text)
@@ -116,25 +113,20 @@ protected:
         if (!std::getenv("DISPLAY")) {
             return;
         }
-        home = scratchDir("log-e2e-home");
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        unsetenv("TYPLARK_STORE_ROOT");
-        unsetenv("TYPLARK_OPEN");
-        // Qt applications expose their widgets to AT-SPI only when asked.
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        app = new RunningTyplark(TYPLARK_EXECUTABLE, "log-e2e-home", RunningTyplark::Library::dataHome);
         makeLibrary();
         // The scratch editor is the desktop's default for plain text.
-        writeText(home + "/data/applications/org.typlark.ScratchEditor.desktop",
+        writeText(app->dataHome() + "/applications/org.typlark.ScratchEditor.desktop",
                   std::string("[Desktop Entry]\nType=Application\nName=Scratch Editor\nExec=/usr/bin/python3 ")
                       + TYPLARK_SCRATCH_EDITOR
                       + " %f\nMimeType=text/plain;\nStartupWMClass=org.typlark.ScratchEditor\n");
-        writeText(home + "/config/mimeapps.list",
+        writeText(app->configHome() + "/mimeapps.list",
                   "[Default Applications]\ntext/plain=org.typlark.ScratchEditor.desktop\n");
-        app = new ChildProcess({TYPLARK_EXECUTABLE});
-        ready = waitUntil([] { return flightLog().find("keystroke tap created (active)") != std::string::npos; }, 30s);
+        // Qt applications expose their widgets to AT-SPI only when asked.
+        TyplarkStart how;
+        how.readyWhen = {"keystroke tap created (active)"};
+        how.accessible = true;
+        ready = app->start(how);
     }
     static void TearDownTestSuite()
     {
@@ -152,18 +144,7 @@ protected:
     }
 
     // A second copy hands its request to the running one and exits.
-    static void open(const std::string& request)
-    {
-        if (request.starts_with("typlark://")) {
-            ChildProcess second({TYPLARK_EXECUTABLE, request});
-            waitUntil([&] { return second.exited(); }, 20s);
-        } else {
-            setenv("TYPLARK_OPEN", request.c_str(), 1);
-            ChildProcess second({TYPLARK_EXECUTABLE});
-            unsetenv("TYPLARK_OPEN");
-            waitUntil([&] { return second.exited(); }, 20s);
-        }
-    }
+    static void open(const std::string& request) { app->open(request); }
 
     // Clicks our mark in the tray host and, once its menu holds the
     // keyboard, picks the row `up` rows above the bottom one's end: Qt
@@ -221,7 +202,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > before; }, 15s)) << flightLog();
     }
 
-    static inline ChildProcess* app = nullptr;
     static inline bool ready = false;
     std::unique_ptr<platform::X11KeyInjector> user;
 };

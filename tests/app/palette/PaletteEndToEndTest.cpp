@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "DesktopHarness.h"
+#include "RunningTyplark.h"
 #include "core/ManualScheduler.h"
 
 using namespace typlark;
@@ -63,44 +64,18 @@ void makeLibrary(const std::string& root)
 
 // typlark with a library and settings of its own. The library is where it
 // is by default (under XDG_DATA_HOME): a copy started with a library folder
-// named in TYPLARK_STORE_ROOT runs on its own and hands nothing over.
-struct App {
-    explicit App(const std::string& name)
-        : data(scratchDir(name + "-data"))
-        , root(data + "/Typlark")
-        , config(scratchDir(name + "-config"))
-    {
-        std::filesystem::create_directories(root);
-        std::filesystem::create_directories(config);
-        makeLibrary(root);
-        unsetenv("TYPLARK_STORE_ROOT");
-        unsetenv("TYPLARK_OPEN");
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        // Its windows are read and clicked through the accessibility bus.
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-        process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
-        ready = waitUntil([this] { return has("keystroke tap created") && has("shortcut scan: "); }, 60s);
-    }
-    ~App() { process.reset(); }
-    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
-    bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
-
-    // A second copy hands the open word to this one and exits.
-    void open(const std::string& word)
-    {
-        setenv("TYPLARK_OPEN", word.c_str(), 1);
-        ChildProcess second({TYPLARK_EXECUTABLE});
-        unsetenv("TYPLARK_OPEN");
-        EXPECT_TRUE(waitUntil([&] { return second.exited(); }, 30s)) << word;
-    }
-
-    std::string data;
-    std::string root;
-    std::string config;
-    std::unique_ptr<ChildProcess> process;
-    bool ready = false;
-};
+// named in TYPLARK_STORE_ROOT runs on its own and hands nothing over. Its
+// windows are read and clicked through the accessibility bus.
+std::unique_ptr<RunningTyplark> startTyplark(const std::string& name)
+{
+    auto app = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, name, RunningTyplark::Library::dataHome);
+    makeLibrary(app->root());
+    TyplarkStart how;
+    how.readyWhen = {"keystroke tap created", "shortcut scan: "};
+    how.accessible = true;
+    app->start(how);
+    return app;
+}
 
 // For the harness's sh -c '…': in double quotes, with no single quote.
 std::string quoted(const std::string& text)
@@ -254,13 +229,13 @@ protected:
 
 TEST_F(PaletteEndToEnd, TheShortcutOverAGtkEntryNarrowsInsertsThereAndEscapeGivesTheKeyboardBack)
 {
-    App app("palette-e2e-shortcut");
-    ASSERT_TRUE(app.ready) << app.log();
+    const auto app = startTyplark("palette-e2e-shortcut");
+    ASSERT_TRUE(app->ready()) << app->log();
     Entry entry("gtk");
     ASSERT_TRUE(entry.focused);
 
     key("ctrl+shift+space");
-    ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app.log();
+    ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app->log();
     EXPECT_TRUE(waitUntil([] { return paletteSays("3 of 3"); }, 20s, 100ms)) << accessibleTexts("Search Snippets");
     closeWithEscape();
     type("!");
@@ -268,23 +243,23 @@ TEST_F(PaletteEndToEnd, TheShortcutOverAGtkEntryNarrowsInsertsThereAndEscapeGive
     entry.clear();
 
     key("ctrl+shift+space");
-    ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app.log();
+    ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app->log();
     query("sig", "1 of 3");
     key("Return");
-    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
+    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app->log();
     EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 10s));
 }
 
 TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)
 {
-    App app("palette-e2e-openers");
-    ASSERT_TRUE(app.ready) << app.log();
+    const auto app = startTyplark("palette-e2e-openers");
+    ASSERT_TRUE(app->ready()) << app->log();
     Entry entry("openers");
     ASSERT_TRUE(entry.focused);
 
-    app.open("palette");
+    EXPECT_TRUE(app->open("palette")) << "palette";
     ASSERT_TRUE(waitUntil(paletteFocused, 20s))
-        << paletteVisible() << " " << run("xdotool getwindowfocus getwindowname").value_or("?") << app.log();
+        << paletteVisible() << " " << run("xdotool getwindowfocus getwindowname").value_or("?") << app->log();
     closeWithEscape();
 
     // The tray: a click on our mark in the tray host opens the menu; Qt
@@ -297,7 +272,7 @@ TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)
         + std::to_string(tray.at("Y") + tray.at("HEIGHT") / 2);
     untilTrue([&] { ASSERT_TRUE(xdotool("mousemove " + mark + " click 1")); }, menuOpen);
     key("Up Up Up Up Up Up Up Up Return");
-    ASSERT_TRUE(waitUntil(paletteVisible, 20s)) << app.log();
+    ASSERT_TRUE(waitUntil(paletteVisible, 20s)) << app->log();
     closeWithEscape();
 
     // The inline-search trigger, typed in the entry, is taken away and the
@@ -305,18 +280,18 @@ TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)
     entry.focus();
     ASSERT_TRUE(entry.focused);
     type(";;");
-    ASSERT_TRUE(waitUntil([&] { return app.has("inline search opened at the caret"); }, 20s)) << app.log();
+    ASSERT_TRUE(waitUntil([&] { return app->has("inline search opened at the caret"); }, 20s)) << app->log();
     EXPECT_TRUE(entry.waitForText("")) << entry.text();
     ASSERT_TRUE(waitUntil(paletteFocused, 20s));
     query("sig", "1 of 3");
     key("Return");
-    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app.log();
+    EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app->log();
 }
 
 TEST_F(PaletteEndToEnd, APhraseTypedThreeTimesBecomesASuggestionButNotInAPasswordEntry)
 {
-    App app("palette-e2e-suggestions");
-    ASSERT_TRUE(app.ready) << app.log();
+    const auto app = startTyplark("palette-e2e-suggestions");
+    ASSERT_TRUE(app->ready()) << app->log();
     {
         Entry entry("phrases");
         ASSERT_TRUE(entry.focused);
@@ -332,7 +307,7 @@ TEST_F(PaletteEndToEnd, APhraseTypedThreeTimesBecomesASuggestionButNotInAPasswor
             type("My very secret passphrase for the bank. ");
         ASSERT_TRUE(waitUntil([&] { return secret.text().size() == 3 * 40; }, 20s)) << secret.text().size();
     }
-    app.open("suggestions");
+    EXPECT_TRUE(app->open("suggestions")) << "suggestions";
     std::string texts;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -341,7 +316,7 @@ TEST_F(PaletteEndToEnd, APhraseTypedThreeTimesBecomesASuggestionButNotInAPasswor
         },
         30s, 200ms))
         << texts << "\n"
-        << app.log();
+        << app->log();
     EXPECT_NE(texts.find("Typed 3\u00D7"), std::string::npos) << texts;
     EXPECT_EQ(texts.find("secret passphrase"), std::string::npos) << texts;
 }
@@ -354,10 +329,10 @@ TEST_F(PaletteEndToEnd, AShortcutAnotherClientHoldsIsMovedOffBeforeFirstUse)
     ChildProcess grabber({TYPLARK_KEY_GRABBER, flag});
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(flag); }, 10s));
 
-    App app("palette-e2e-conflict");
-    ASSERT_TRUE(app.ready) << app.log();
-    ASSERT_TRUE(waitUntil([&] { return app.has("search shortcut moved from"); }, 30s)) << app.log();
-    const std::string log = app.log();
+    const auto app = startTyplark("palette-e2e-conflict");
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(waitUntil([&] { return app->has("search shortcut moved from"); }, 30s)) << app->log();
+    const std::string log = app->log();
     const auto changed = log.find("search shortcut changed to Alt+Super+Space to get out of the way of another app");
     const auto moved = log.find("search shortcut moved from Ctrl+Shift+Space to Alt+Super+Space before first use: "
                                 "Ctrl+Shift+Space is already Another application's global shortcut (from a key grab)");
