@@ -12,6 +12,7 @@
 #include "core/Unicode.h"
 #include "engine/NamedKey.h"
 #include "matcher/TriggerMatcher.h"
+#include "platform/FreedMemory.h"
 #include "tokens/FillInFields.h"
 #include "tokens/TokenRenderer.h"
 
@@ -281,6 +282,8 @@ std::vector<matcher::MatchRule> ExpansionController::rules(const core::SnippetSt
 {
     const core::TriggerResolver resolver(store.settings());
     std::vector<matcher::MatchRule> rules;
+    // One more for the inline search's rule.
+    rules.reserve(store.snippetCount() + 1);
     for (const auto& group : store.groups()) {
         for (const auto& snippet : group.snippets) {
             if (snippet.abbreviation.empty()) {
@@ -301,6 +304,14 @@ std::vector<matcher::MatchRule> ExpansionController::rules(const core::SnippetSt
 
 void ExpansionController::rebuildMatcher()
 {
+    // A save after an expansion (its use count) changes nothing the matcher
+    // reads: working out every rule of a large library again only to find
+    // that cost time and left the memory of a second set of rules behind.
+    const auto generation = m_store.editGeneration();
+    if (generation == m_matcherGeneration) {
+        return;
+    }
+    m_matcherGeneration = generation;
     auto all = rules(m_store);
     const auto& settings = m_store.settings();
     if (!settings.inlineSearchTrigger.empty()) {
@@ -336,11 +347,21 @@ void ExpansionController::rebuildMatcher()
     clearStaleDuplicateTags();
 
     const auto count = static_cast<std::int64_t>(all.size());
+    // Most rules fire on the library's own keys: those leave the set to the
+    // matcher (no set means its delimiters) instead of holding a copy each.
+    for (auto& rule : all) {
+        if (rule.terminators == terminators) {
+            rule.terminators.reset();
+        }
+    }
     auto matcher = std::make_unique<matcher::TriggerMatcher>(std::move(all), terminators);
     const auto& held = matcher->anyTerminator();
     m_tap.setHeldCharacters(std::vector<std::string>(held.begin(), held.end()));
     m_tap.setMatcher(std::move(matcher));
     m_recorder.update([count](core::DiagnosticState& state) { state.ruleCount = count; });
+    // The old matcher and the rules worked out on the way are gone (at the
+    // first build: also what reading the library left).
+    platform::releaseFreedMemory();
 }
 
 void ExpansionController::clearStaleDuplicateTags()

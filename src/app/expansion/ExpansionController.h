@@ -270,6 +270,8 @@ private:
     // What the installed matcher was built from (rules and expansion keys),
     // so a save that changed none of it (a use count) rebuilds nothing.
     std::optional<std::size_t> m_matcherFingerprint;
+    // The store's edit generation the matcher was last checked against.
+    std::optional<std::uint64_t> m_matcherGeneration;
     std::optional<NearMissNote> m_lastNearMiss;
     // Application ids found to be Electron or Chromium shells, for the life
     // of the process.

@@ -685,6 +685,33 @@ TEST(ExpansionControllerTest, AnAbbreviationTypedAcrossARebuildStillFires)
     }
 }
 
+// A rebuild skipped after a use count was saved must not hide a change made
+// after it.
+TEST(ExpansionControllerTest, AnAbbreviationAddedAfterAUseCountWasSavedFires)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.start();
+    f.runPosted();
+    f.store.recordExpansion(f.sig.id, f.clock.now());
+    controller.rebuildMatcher();
+    auto address = f.sig;
+    address.id = core::Uuid::random();
+    address.abbreviation = "addr";
+    f.store.add(address, f.group.id);
+    controller.rebuildMatcher();
+    for (const auto& [text, sym] : std::vector<std::pair<std::string, platform::KeySym>>{
+             {";", ';'}, {"a", 'a'}, {"d", 'd'}, {"d", 'd'}, {"r", 'r'}, {"\t", platform::keysym::tab}}) {
+        platform::KeyEvent event;
+        event.keysym = sym;
+        event.text = text;
+        f.listener->key(event);
+    }
+    f.runPosted();
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].typedText, ";addr");
+}
+
 // What is typed into a password field never reaches the suggestions, even
 // when the field took the focus since the last look.
 TEST(ExpansionControllerTest, PhrasesTypedWhileAFieldIsSecureAreDropped)
