@@ -395,7 +395,8 @@ void ExpansionController::clearStaleDuplicateTags()
 // -- The gate -------------------------------------------------------------------
 
 std::optional<std::string> ExpansionController::gate(const core::Snippet&, const core::SnippetGroup& group,
-                                                     const std::optional<platform::AppIdentity>& app) const
+                                                     const std::optional<platform::AppIdentity>& app,
+                                                     std::shared_ptr<platform::FocusedElement>* focused) const
 {
     const auto& settings = m_store.settings();
     if (!settings.expansionEnabled) {
@@ -429,8 +430,14 @@ std::optional<std::string> ExpansionController::gate(const core::Snippet&, const
         return "Accessibility is not granted";
     }
     if (m_focus) {
-        if (const auto element = m_focus->current(); element && element->isSecure()) {
+        // A lookup asks the application several questions: the engine that
+        // edits the element reuses this one.
+        std::shared_ptr<platform::FocusedElement> element = m_focus->current();
+        if (element && element->isSecure()) {
             return "a secure text field has focus";
+        }
+        if (focused) {
+            *focused = std::move(element);
         }
     }
     return std::nullopt;
@@ -470,7 +477,8 @@ void ExpansionController::handle(const matcher::Match& match, std::optional<std:
         return;
     }
     const auto app = m_activeApp.frontmost();
-    if (const auto reason = gate(*snippet, *group, app)) {
+    std::shared_ptr<platform::FocusedElement> focused;
+    if (const auto reason = gate(*snippet, *group, app, &focused)) {
         typeBack(swallowed);
         core::FlightRecorder::Expansion record;
         record.snippetID = snippet->id;
@@ -498,6 +506,7 @@ void ExpansionController::handle(const matcher::Match& match, std::optional<std:
     request.tapNanos = tapNanos;
     request.focusWindow = m_keys.focusedWindow();
     request.swallowedKey = swallowed;
+    request.focused = std::move(focused);
     perform(std::move(request));
 }
 
@@ -659,6 +668,10 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     // After the form: the script, the AI request or the content.
     auto steps = [this, run, isAlive] {
         const auto& snippet = run->request.snippet;
+        if (snippet.script || snippet.ai) {
+            // Answered later, when the focus may be elsewhere.
+            run->request.focused.reset();
+        }
         const auto& label = snippet.label;
         const auto context = renderContext(run->values, run->request.captures, run->request.namedCaptures);
         const auto afterStep = [this, run, isAlive, label](std::string what, StepResult result) {
@@ -750,6 +763,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     // focus comes back to the application's window by way of ours.
     m_tap.closeTypingAhead();
     run->request.focusWindow = 0;
+    run->request.focused.reset();
     m_hooks.askForm(run->request.snippet, fieldList, std::move(render),
                     [this, run, isAlive, steps](std::optional<FormValues> values) {
                         if (!isAlive()) {
@@ -796,6 +810,7 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
     insertion.text = matcher::apply(request.caseTransform, firstIsText ? segments.front().value() : std::string());
     insertion.targetAppID = id;
     insertion.targetIsTerminal = request.app && request.app->terminal;
+    insertion.focused = std::exchange(run->request.focused, nullptr);
     if (!pressesKeys) {
         insertion.trailing = request.trailing;
         insertion.caretOffsetFromEnd = static_cast<int>(rendered.caretOffsetFromEnd());

@@ -313,6 +313,33 @@ TEST(ExpansionPipelineTest, IncludesFindTheFirstSnippetWithTheName)
     EXPECT_EQ(f.engine->requests[0].text, "1 Main St!");
 }
 
+// The gate's look at the focused element is handed on, so the application
+// is asked once; a run that waits for a form looks again when it inserts.
+TEST(ExpansionPipelineTest, TheGatesFocusedElementReachesTheEngineOnlyInTheSameTurn)
+{
+    Fixture f;
+    f.focus.set(platform::FakeFocusedElement());
+    std::optional<ExpansionController::FormValues> answer = ExpansionController::FormValues{};
+    std::function<void(std::optional<ExpansionController::FormValues>)> formDone;
+    f.hooks.askForm = [&](const core::Snippet&, std::vector<core::FormField>,
+                          std::function<std::string(const ExpansionController::FormValues&)>,
+                          std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+        formDone = std::move(done);
+    };
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_NE(f.engine->requests[0].focused, nullptr);
+    EXPECT_EQ(f.focus.requests(), 1);
+
+    f.editSig([](core::Snippet& s) { s.content = "Dear {Name}"; });
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    ASSERT_TRUE(formDone);
+    formDone(answer);
+    ASSERT_EQ(f.engine->requests.size(), 2u);
+    EXPECT_EQ(f.engine->requests[1].focused, nullptr);
+}
+
 TEST(ExpansionPipelineTest, KeyPressesFollowTheTextThroughTheCaseTransform)
 {
     Fixture f;
