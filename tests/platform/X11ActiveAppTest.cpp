@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "DesktopHarness.h"
 #include "platform/linux/X11ActiveApp.h"
+#include "platform/linux/X11ActiveWindowWatcher.h"
+#include "platform/linux/X11KeyInjector.h"
 #include "platform/linux/X11WindowFocus.h"
 
 #include <X11/Xatom.h>
@@ -154,4 +157,48 @@ TEST(ActiveAppTest, ReparentingManagerGivesTheApplicationWindowNotItsFrame)
     app = active->frontmost();
     ASSERT_TRUE(app);
     EXPECT_EQ(app->wmClass, "Other");
+}
+
+// The X server goes away (a crashed or restarted session) under the key
+// injector, the active-window reader and its watcher: Xlib used to end the
+// whole process; now each stops using its connection and says nothing is
+// there. A server of the test's own, so the desktop's stays up.
+TEST(LostXServer, EndsNothingAndLeavesNothingFrontmost)
+{
+    const auto folder = scratchDir("active-app-lost");
+    const std::string displayFile = folder + "/display";
+    ChildProcess server(
+        {"/bin/sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x24 3>'" + displayFile + "'"});
+    std::string display;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            display = readFile(displayFile).value_or("");
+            return !display.empty() && display.back() == '\n';
+        },
+        20s))
+        << "no X server of our own";
+    display.pop_back();
+    display.insert(display.begin(), ':');
+
+    auto keys = platform::X11KeyInjector::open(display.c_str(), nullptr);
+    ASSERT_TRUE(keys);
+    auto active = platform::X11ActiveApp::open(display.c_str(), platform::DesktopEntries({}), nullptr);
+    ASSERT_TRUE(active);
+    std::atomic<int> changes{0};
+    auto watcher = platform::X11ActiveWindowWatcher::start(display.c_str(), [&] { ++changes; });
+    ASSERT_TRUE(watcher);
+    EXPECT_TRUE(keys->typeText("a", 0ms));
+    keys->endBurst();
+
+    server.stop();
+    // Each notices when it next talks to the server.
+    EXPECT_TRUE(waitUntil([&] { return !keys->typeText("b", 0ms); }, 10s)) << "still posting to a server that is gone";
+    keys->endBurst();
+    EXPECT_FALSE(keys->pressKey(platform::keysym::tab, 0, 0ms));
+    EXPECT_TRUE(waitUntil([&] { return !active->frontmost(); }, 10s));
+    // The watcher's thread has ended (or ends now) without taking the
+    // process with it.
+    watcher.reset();
+    keys.reset();
+    active.reset();
 }

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "platform/linux/X11ActiveWindowWatcher.h"
@@ -19,6 +20,8 @@ struct X11ActiveApp::Connection {
     Atom gtkApplicationId = None;
     Atom netWmName = None;
     Atom utf8String = None;
+    // The X server went away: nothing is frontmost any more.
+    std::atomic<bool> broken{false};
 
     ~Connection()
     {
@@ -38,6 +41,7 @@ std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEnt
         return nullptr;
     }
     ignoreErrorsOn(connection->display);
+    surviveLostConnection(connection->display, connection->broken);
     auto* d = connection->display;
     connection->wmPid = XInternAtom(d, "_NET_WM_PID", False);
     connection->gtkApplicationId = XInternAtom(d, "_GTK_APPLICATION_ID", False);
@@ -69,6 +73,9 @@ std::optional<AppIdentity> X11ActiveApp::frontmost()
 {
     std::lock_guard lock(m_lock);
     auto& c = *m_connection;
+    if (c.broken) {
+        return std::nullopt;
+    }
     auto* display = c.display;
     const auto active = activeClientWindow(display);
     if (!active) {

@@ -32,6 +32,7 @@ X11ActiveWindowWatcher::X11ActiveWindowWatcher(Display* display, int wake, std::
 {
     // Top-level windows vanish between two requests: not an error for us.
     ignoreErrorsOn(m_display);
+    surviveLostConnection(m_display, m_broken);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -41,7 +42,13 @@ X11ActiveWindowWatcher::~X11ActiveWindowWatcher()
     [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
     m_thread.join();
     forgetDisplay(m_display);
-    XCloseDisplay(m_display);
+    // A connection that broke while the thread waited for events is left
+    // as it is: Xlib still counts that thread as its reader, and closing the
+    // display from here would wait for it for ever. Only its memory is lost,
+    // once, when the X server itself has gone.
+    if (!m_broken) {
+        XCloseDisplay(m_display);
+    }
     ::close(m_wake);
 }
 
@@ -68,6 +75,10 @@ void X11ActiveWindowWatcher::run()
 
     pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wake, POLLIN, 0}};
     for (;;) {
+        if (m_broken) {
+            // The X server went away: nothing more will change.
+            return;
+        }
         bool changed = false;
         while (XPending(m_display) > 0) {
             XEvent event;

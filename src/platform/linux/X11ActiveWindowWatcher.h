@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -30,6 +31,8 @@ private:
     Display* m_display;
     // An eventfd that ends the thread.
     int m_wake;
+    // The X server went away (set by Xlib's exit handler on this thread).
+    std::atomic<bool> m_broken{false};
     std::function<void()> m_changed;
     std::thread m_thread;
 };

@@ -12,6 +12,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "platform/linux/XErrors.h"
@@ -56,6 +57,8 @@ struct X11KeyInjector::Connection {
     std::int32_t deviceId = -1;
     XkbContextPtr context;
     XkbKeymapPtr keymap;
+    // The X server went away: nothing more is posted.
+    std::atomic<bool> broken{false};
 
     ~Connection()
     {
@@ -74,6 +77,7 @@ std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, co
         return nullptr;
     }
     ignoreErrorsOn(connection->display);
+    surviveLostConnection(connection->display, connection->broken);
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor)) {
         return nullptr;
@@ -116,6 +120,9 @@ X11KeyInjector::~X11KeyInjector()
 
 std::optional<std::uint32_t> X11KeyInjector::inputTime()
 {
+    if (m_connection->broken) {
+        return std::nullopt;
+    }
     auto* display = m_connection->display;
     if (m_timeWindow == 0) {
         XSetWindowAttributes attributes{};
@@ -208,7 +215,7 @@ bool X11KeyInjector::readKeymap()
 
 void X11KeyInjector::beginBurst()
 {
-    if (m_inBurst) {
+    if (m_inBurst || m_connection->broken) {
         return;
     }
     m_inBurst = true;
@@ -243,6 +250,9 @@ void X11KeyInjector::beginBurst()
 
 std::uint64_t X11KeyInjector::focusedWindow()
 {
+    if (m_connection->broken) {
+        return 0;
+    }
     ::Window focus = None;
     int revert = 0;
     XGetInputFocus(m_connection->display, &focus, &revert);
@@ -252,6 +262,9 @@ std::uint64_t X11KeyInjector::focusedWindow()
 std::uint32_t X11KeyInjector::markBurst()
 {
     beginBurst();
+    if (m_connection->broken) {
+        return 0;
+    }
     m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
     sendXTestMark(m_connection->display, m_lastMark);
     // The server sends what RECORD holds for the listener only along with
@@ -262,7 +275,8 @@ std::uint32_t X11KeyInjector::markBurst()
 
 void X11KeyInjector::endBurst()
 {
-    if (!m_inBurst) {
+    if (!m_inBurst || m_connection->broken) {
+        m_inBurst = false;
         return;
     }
     m_inBurst = false;
@@ -435,6 +449,9 @@ unsigned xMask(Modifiers modifiers)
 
 PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause)
 {
+    if (m_connection->broken) {
+        return PostError(PostError::Code::noConnection);
+    }
     beginBurst();
     if (m_focusMoved) {
         return PostError(PostError::Code::focusMoved);
@@ -459,6 +476,9 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
 
 PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microseconds pause)
 {
+    if (m_connection->broken) {
+        return PostError(PostError::Code::noConnection);
+    }
     beginBurst();
     if (m_focusMoved) {
         return PostError(PostError::Code::focusMoved);

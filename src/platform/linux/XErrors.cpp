@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/XErrors.h"
 
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -54,6 +55,24 @@ void forgetDisplay(Display* display)
     auto& r = registry();
     std::lock_guard guard(r.lock);
     r.displays.erase(display);
+}
+
+void reportOnlyIOErrors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        XSetIOErrorHandler([](Display* broken) {
+            std::fprintf(stderr, "X connection to %s broken\n", DisplayString(broken));
+            return 0;
+        });
+    });
+}
+
+void surviveLostConnection(Display* display, std::atomic<bool>& broken)
+{
+    reportOnlyIOErrors();
+    XSetIOErrorExitHandler(
+        display, [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &broken);
 }
 
 } // namespace typlark::platform

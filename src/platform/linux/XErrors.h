@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+
 namespace typlark::platform {
 
 // Xlib's default error handler exits the process; errors on our own
@@ -11,5 +13,15 @@ namespace typlark::platform {
 // other connections to the handler it replaced.
 void ignoreErrorsOn(Display* display);
 void forgetDisplay(Display* display);
+
+// Xlib ends the whole process when a connection breaks (the X server went
+// away). Its process-wide handler is made to only report, which leaves the
+// ending to each display's exit handler: Xlib's own for displays nobody
+// asked for, and for `display` one that sets `broken`, after which its
+// owner stops using it. `broken` must outlive the display.
+void surviveLostConnection(Display* display, std::atomic<bool>& broken);
+// The report-only process-wide handler alone (for owners that set their
+// own exit handler).
+void reportOnlyIOErrors();
 
 } // namespace typlark::platform
