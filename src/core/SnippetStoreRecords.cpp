@@ -261,8 +261,7 @@ void SnippetStore::recordExpansion(const Uuid& snippetID, Date at)
     Snippet& stored = group.snippets[index->second];
     stored.expansionCount += 1;
     stored.lastExpandedAt = at;
-    // Listeners hear of it; the edit generation stays.
-    changed.publish(StoreChange::groups);
+    notify(StoreChange::groups);
     markDirty(group.id);
 }
 

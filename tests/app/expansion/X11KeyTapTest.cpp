@@ -169,6 +169,30 @@ TEST_F(X11KeyTapTest, KnowsOurOwnKeysAndLetsThemThrough)
     EXPECT_FALSE(events[3].isOurs) << "xdotool's Return is not ours";
 }
 
+// In a long burst of our own the held keys reach the listener one at a time
+// as the keyboard thaws, far behind what RECORD reports (which misses some
+// of those keys altogether). Each is still answered at once: none waits out
+// the deadline with the keyboard frozen.
+TEST_F(X11KeyTapTest, EveryHeldKeyOfALongBurstIsAnsweredInTime)
+{
+    Terminal terminal("long");
+    ASSERT_TRUE(terminal.ready);
+    startTap();
+    std::string text;
+    while (text.size() < 300) {
+        text += "the quick brown fox jumps over the lazy dog ";
+    }
+    text.resize(300);
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type(text, 20);
+    }
+    keys->sync();
+    xdotool("key Return");
+    EXPECT_EQ(terminal.line(), text);
+    EXPECT_EQ(tap->recoveryCount(), 0) << "held keys of ours waited out the deadline";
+}
+
 // Every client types through the server's one XTEST keyboard: a press of
 // ours for a key another client holds down there makes no key event (the
 // tap giving back an expansion key while the test's Tab is still down).
