@@ -105,6 +105,11 @@ struct IdleTyplark {
             });
             (void)store.flush();
         }
+        // Typlark switches accessibility on for other applications the first
+        // time it runs, and the session keeps it on; until then the
+        // permission window is shown, and it checks again while it is open.
+        (void)run("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+                  "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled \"<true>\"");
         setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
         // TYPLARK_BENCH_EXECUTABLE measures another build (an older one, for
         // the figure before a change).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -38,6 +39,25 @@ std::string scriptName(const std::vector<std::string>& argv)
     return script == argv.end() ? std::string() : std::filesystem::path(*script).filename().string();
 }
 
+// The competitor `process` is in our session, empty when none. `ours` is
+// read once, when the first candidate needs it.
+std::string competitorOf(const platform::ProcessList& processes, const platform::ProcessEntry& process,
+                         std::optional<platform::SessionTag>& ours)
+{
+    std::string name = competitorName(process.name);
+    if (name.empty() && process.name.starts_with("python")) {
+        name = competitorName(scriptName(processes.commandLine(process.id)));
+    }
+    if (name.empty()) {
+        return {};
+    }
+    if (!ours) {
+        ours = processes.ownSession();
+    }
+    const auto theirs = processes.sessionOf(process.id);
+    return theirs && platform::sameGraphicalSession(*ours, *theirs) ? name : std::string();
+}
+
 } // namespace
 
 std::vector<Competitor> findCompetitors(const platform::ProcessList& processes)
@@ -45,18 +65,7 @@ std::vector<Competitor> findCompetitors(const platform::ProcessList& processes)
     std::vector<Competitor> found;
     std::optional<platform::SessionTag> ours;
     for (const platform::ProcessEntry& process : processes.userProcesses()) {
-        std::string name = competitorName(process.name);
-        if (name.empty() && process.name.starts_with("python")) {
-            name = competitorName(scriptName(processes.commandLine(process.id)));
-        }
-        if (name.empty()) {
-            continue;
-        }
-        if (!ours) {
-            ours = processes.ownSession();
-        }
-        const auto theirs = processes.sessionOf(process.id);
-        if (theirs && platform::sameGraphicalSession(*ours, *theirs)) {
+        if (std::string name = competitorOf(processes, process, ours); !name.empty()) {
             found.push_back({process.id, std::move(name)});
         }
     }
@@ -102,10 +111,64 @@ void CompetitorWatcher::scheduleRecheck()
                                      }));
 }
 
+std::vector<Competitor> CompetitorWatcher::scan()
+{
+    const auto newest = m_processes.newestProcessId();
+    if (newest && newest == m_newestSeen && m_settled) {
+        // No process started since the last look and every one seen has
+        // settled: only a competitor found then can have changed (quit).
+        const bool unchanged = std::all_of(m_found.begin(), m_found.end(), [&](const Competitor& competitor) {
+            const auto entry = m_processes.entryOf(competitor.process.pid);
+            return entry && entry->id == competitor.process;
+        });
+        if (unchanged) {
+            return m_found;
+        }
+    }
+    m_newestSeen = newest;
+    std::vector<Competitor> found;
+    std::optional<platform::SessionTag> ours;
+    std::map<std::int32_t, Looked> seen;
+    for (const std::int32_t pid : m_processes.processIds()) {
+        const auto known = m_seen.find(pid);
+        if (known != m_seen.end() && known->second.looks >= settledAfter && known->second.competitor.empty()) {
+            // Looked at twice and nothing: not read again while it runs. The
+            // kernel hands out pids in turn, so its pid goes to a new process
+            // only after all the others up to pid_max have been used, not
+            // between two checks.
+            seen.emplace(pid, known->second);
+            continue;
+        }
+        const auto entry = m_processes.entryOf(pid);
+        if (!entry) {
+            // Gone, or another user's: never a competitor of ours, and not
+            // asked about again while it runs.
+            seen.emplace(pid, Looked{{pid, 0}, {}, settledAfter});
+            continue;
+        }
+        Looked looked;
+        looked.id = entry->id;
+        // The second look catches a process that was still the shell that
+        // started it (before exec) the first time.
+        looked.looks = known != m_seen.end() && known->second.id == entry->id ? known->second.looks + 1 : 1;
+        looked.competitor = competitorOf(m_processes, *entry, ours);
+        if (!looked.competitor.empty()) {
+            found.push_back({looked.id, looked.competitor});
+        }
+        seen.emplace(pid, std::move(looked));
+    }
+    m_seen = std::move(seen);
+    m_settled = std::all_of(m_seen.begin(), m_seen.end(), [](const auto& entry) {
+        return entry.second.looks >= settledAfter || !entry.second.competitor.empty();
+    });
+    m_found = found;
+    return found;
+}
+
 void CompetitorWatcher::check()
 {
     const bool before = isRunning();
-    const std::vector<Competitor> found = findCompetitors(m_processes);
+    const std::vector<Competitor> found = scan();
     m_running = found.empty() ? std::nullopt : std::optional<Competitor>(found.front());
     if (isRunning() != before && onChange) {
         onChange(isRunning());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,10 @@ std::vector<Competitor> findCompetitors(const platform::ProcessList& processes);
 // Notices whether another expander runs, tells its owner when that changes
 // and offers the two remedies: quit it now, and open the autostart folder so
 // it stops starting at login. Linux has no launch notifications, so start()
-// re-checks every two seconds. GUI thread only.
+// re-checks every two seconds; a check reads the kernel's newest pid and
+// lists the processes only when one has started since, reading only those
+// it has not seen settle (each one twice): an idle desktop costs one small
+// read. GUI thread only.
 class CompetitorWatcher {
 public:
     static constexpr auto recheckInterval = std::chrono::seconds(2);
@@ -66,11 +70,28 @@ public:
     static bool openLoginItems();
 
 private:
+    // What a process was found to be.
+    struct Looked {
+        platform::ProcessIdentity id;
+        // The competitor's name; empty for none.
+        std::string competitor;
+        int looks = 0;
+    };
+    static constexpr int settledAfter = 2;
+
     void scheduleRecheck();
+    std::vector<Competitor> scan();
 
     platform::ProcessList& m_processes;
     core::Scheduler& m_scheduler;
     std::optional<Competitor> m_running;
+    // By pid, from the last check.
+    std::map<std::int32_t, Looked> m_seen;
+    // The kernel's newest pid at the last listing, and whether every process
+    // then had settled.
+    std::optional<std::int32_t> m_newestSeen;
+    bool m_settled = false;
+    std::vector<Competitor> m_found;
     core::TaskHandle m_recheck;
     bool m_started = false;
     core::LifetimeGuard m_guard;

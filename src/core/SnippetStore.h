@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -94,6 +95,10 @@ public:
     // Outside changes set aside since the last load, oldest first.
     const std::vector<OutsideChange>& outsideChanges() const { return m_outsideChanges; }
     std::chrono::milliseconds debounce() const { return m_debounce; }
+    // Goes up with every change of the groups or the settings except a
+    // recorded expansion (a use count and its date), so a reader can tell
+    // that nothing it reads changed without comparing the library.
+    std::uint64_t editGeneration() const { return m_editGeneration; }
 
     // Which groups a flush wrote (in the order written) and which it moved
     // out of the groups folder, to any number of listeners (the matcher,
@@ -201,7 +206,13 @@ public:
 private:
     void markDirty(const Uuid& groupID);
     void scheduleSave();
-    void notify(StoreChange change) { changed.publish(change); }
+    void notify(StoreChange change)
+    {
+        if (change != StoreChange::state) {
+            ++m_editGeneration;
+        }
+        changed.publish(change);
+    }
     Date now() const { return m_clock.now(); }
     std::optional<std::size_t> indexOfGroup(const Uuid& groupID) const;
     // (group index, snippet index) of the first snippet with the id.
@@ -229,6 +240,7 @@ private:
     std::chrono::milliseconds m_debounce;
 
     std::vector<SnippetGroup> m_groups;
+    std::uint64_t m_editGeneration = 0;
     Settings m_settings;
     bool m_isFirstLaunch = false;
     bool m_settingsUnreadable = false;

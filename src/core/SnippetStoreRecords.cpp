@@ -261,7 +261,8 @@ void SnippetStore::recordExpansion(const Uuid& snippetID, Date at)
     Snippet& stored = group.snippets[index->second];
     stored.expansionCount += 1;
     stored.lastExpandedAt = at;
-    notify(StoreChange::groups);
+    // Listeners hear of it; the edit generation stays.
+    changed.publish(StoreChange::groups);
     markDirty(group.id);
 }
 

@@ -56,7 +56,7 @@ std::u16string slice(const std::u16string& text, std::size_t from, std::size_t c
 } // namespace
 
 struct AXReplaceEngine::Run {
-    std::unique_ptr<FocusedElement> element;
+    std::shared_ptr<FocusedElement> element;
     ExpansionRequest request;
     OutcomeHandler done;
     int locateTries = 0;
@@ -148,7 +148,9 @@ void AXReplaceEngine::expand(const ExpansionRequest& request, OutcomeHandler don
     run->request = request;
     run->done = std::move(done);
 
-    run->element = m_focus.current();
+    run->element = request.focused ? request.focused : std::shared_ptr<FocusedElement>(m_focus.current());
+    // The run holds the element on its own.
+    run->request.focused.reset();
     if (!run->element) {
         return finish(run, ExpansionOutcome::unsupported("no focused element"));
     }

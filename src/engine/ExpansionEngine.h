@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "core/Clock.h"
 #include "core/Date.h"
+#include "platform/FocusedElement.h"
 
 namespace typlark::engine {
 
@@ -37,6 +39,10 @@ struct ExpansionRequest {
     // The receiving application is a terminal emulator, known by what it is
     // (its desktop entry, its window class) whatever its id.
     bool targetIsTerminal = false;
+    // The focused element as looked up just before, in the same turn (the
+    // secure-field check): the accessibility engine uses it instead of
+    // asking the application again. None: it looks for itself.
+    std::shared_ptr<platform::FocusedElement> focused = nullptr;
 
     std::size_t charactersToDelete() const;
     // `text` followed by `trailing`.

@@ -55,6 +55,15 @@ public:
     virtual ~ProcessList() = default;
     // Every process of this user now running, lowest pid first.
     virtual std::vector<ProcessEntry> userProcesses() const = 0;
+    // The pids of every process now running, any user's, lowest first: a
+    // listing, no process's files read.
+    virtual std::vector<std::int32_t> processIds() const = 0;
+    // One process's name and start time; none when it is gone or is not
+    // this user's.
+    virtual std::optional<ProcessEntry> entryOf(std::int32_t pid) const = 0;
+    // The pid the kernel handed out last (any user's): while it stays the
+    // same, no process has started. None when it cannot be read.
+    virtual std::optional<std::int32_t> newestProcessId() const = 0;
     // Its arguments, empty when it is gone (or has become another process).
     virtual std::vector<std::string> commandLine(const ProcessIdentity& process) const = 0;
     // Its session, none when it is gone.

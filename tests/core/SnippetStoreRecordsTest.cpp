@@ -195,6 +195,50 @@ TEST_F(SnippetStoreRecordsTest, ExpansionsCountWithoutTouchingModifiedAt)
     EXPECT_TRUE(s.versions().versionsFor(snippet.id).empty());
 }
 
+// Readers (the matcher) skip their work when the edit generation stands:
+// every change but a recorded expansion must move it, and a load too.
+TEST_F(SnippetStoreRecordsTest, EveryEditButARecordedExpansionMovesTheEditGeneration)
+{
+    auto& s = store();
+    const auto snippet = makeSnippet("a");
+    const auto group = makeGroup("G", 1, {snippet});
+    const auto other = makeGroup("H", 2);
+    s.add(group);
+    s.add(other);
+    const std::vector<std::pair<std::string, std::function<void()>>> edits{
+        {"snippet edited",
+         [&] {
+             auto changed = *s.snippet(snippet.id);
+             changed.abbreviation = "b";
+             s.update(changed, clock.now());
+         }},
+        {"snippet added", [&] { s.add(makeSnippet("c"), group.id); }},
+        {"snippet moved", [&] { s.moveSnippet(snippet.id, other.id); }},
+        {"group renamed", [&] { s.rename(group.id, "G2"); }},
+        {"group replaced from sync", [&] { s.replaceFromSync(*s.group(group.id)); }},
+        {"settings changed", [&] { s.editSettings([](Settings& settings) { settings.globalPrefix = "//"; }); }},
+        {"snippet removed", [&] { s.removeSnippet(snippet.id); }},
+        {"group removed", [&] { s.removeGroup(other.id); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        const auto before = s.editGeneration();
+        edit();
+        EXPECT_NE(s.editGeneration(), before) << name;
+    }
+    ASSERT_TRUE(s.flush());
+    auto& reopened = reopen();
+    const auto unloaded = reopened.editGeneration();
+    ASSERT_TRUE(reopened.load());
+    EXPECT_NE(reopened.editGeneration(), unloaded) << "library loaded";
+    const auto kept = reopened.groups().front().snippets.front().id;
+    const auto before = reopened.editGeneration();
+    int heard = 0;
+    const auto subscription = reopened.changed.subscribe([&](StoreChange) { ++heard; });
+    reopened.recordExpansion(kept, kStart + 1s);
+    EXPECT_EQ(reopened.editGeneration(), before);
+    EXPECT_EQ(heard, 1) << "listeners still hear of the new count";
+}
+
 TEST_F(SnippetStoreRecordsTest, EqualSettingsScheduleNothing)
 {
     auto& s = store();

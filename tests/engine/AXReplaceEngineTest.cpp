@@ -101,6 +101,20 @@ TEST_F(AXReplaceEngineTest, ReplacesExactlyTheTypedTextAndPlacesTheCaret)
     }
 }
 
+// The element the gate has just looked up is edited without asking the
+// application for the focus again.
+TEST_F(AXReplaceEngineTest, AnElementLookedUpAlreadyIsUsedAsGiven)
+{
+    field.setText("Hi ;sig", 7);
+    source.clear();
+    auto r = request(";sig", "Best");
+    r.focused = std::make_shared<FakeFocusedElement>(field);
+    const auto outcome = expand(r);
+    ASSERT_TRUE(outcome && outcome->succeeded()) << reasonOf(outcome);
+    EXPECT_EQ(field.text(), "Hi Best");
+    EXPECT_EQ(source.requests(), 0);
+}
+
 TEST_F(AXReplaceEngineTest, CaretBackHoldsEvenWhenTheToolkitMovesTheCaretToTheEnd)
 {
     field.field().caretToEndAfterEdit = true;

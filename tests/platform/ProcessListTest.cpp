@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -109,6 +110,27 @@ TEST(ProcProcessListTest, ReadsNameStartTimeAndDisplayOfAChild)
     ASSERT_TRUE(session);
     EXPECT_EQ(session->display, ":57");
     EXPECT_EQ(session->logindSession, list->ownSession().logindSession);
+}
+
+// What the competitor watcher's cheap look relies on: the kernel's newest pid
+// moves when a process starts, and a listing holds a child whose entry reads
+// back the same.
+TEST(ProcProcessListTest, NewestPidMovesWhenAProcessStarts)
+{
+    auto list = makeProcProcessList();
+    const auto before = list->newestProcessId();
+    ASSERT_TRUE(before);
+    SleepingChild child(":0");
+    const auto entry = child.entry(*list);
+    ASSERT_TRUE(entry);
+    EXPECT_NE(list->newestProcessId(), before);
+    const auto pids = list->processIds();
+    EXPECT_TRUE(std::find(pids.begin(), pids.end(), child.pid()) != pids.end());
+    EXPECT_EQ(list->entryOf(child.pid()), entry);
+    EXPECT_TRUE(list->entryOf(0) == std::nullopt);
+    if (::getuid() != 0) {
+        EXPECT_TRUE(list->entryOf(1) == std::nullopt) << "init is not this user's";
+    }
 }
 
 TEST(ProcProcessListTest, StopsOnlyTheProcessItSaw)

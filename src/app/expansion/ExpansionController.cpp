@@ -12,6 +12,7 @@
 #include "core/Unicode.h"
 #include "engine/NamedKey.h"
 #include "matcher/TriggerMatcher.h"
+#include "platform/FreedMemory.h"
 #include "tokens/FillInFields.h"
 #include "tokens/TokenRenderer.h"
 
@@ -281,6 +282,8 @@ std::vector<matcher::MatchRule> ExpansionController::rules(const core::SnippetSt
 {
     const core::TriggerResolver resolver(store.settings());
     std::vector<matcher::MatchRule> rules;
+    // One more for the inline search's rule.
+    rules.reserve(store.snippetCount() + 1);
     for (const auto& group : store.groups()) {
         for (const auto& snippet : group.snippets) {
             if (snippet.abbreviation.empty()) {
@@ -301,6 +304,14 @@ std::vector<matcher::MatchRule> ExpansionController::rules(const core::SnippetSt
 
 void ExpansionController::rebuildMatcher()
 {
+    // A save after an expansion (its use count) changes nothing the matcher
+    // reads: working out every rule of a large library again only to find
+    // that cost time and left the memory of a second set of rules behind.
+    const auto generation = m_store.editGeneration();
+    if (generation == m_matcherGeneration) {
+        return;
+    }
+    m_matcherGeneration = generation;
     auto all = rules(m_store);
     const auto& settings = m_store.settings();
     if (!settings.inlineSearchTrigger.empty()) {
@@ -336,11 +347,21 @@ void ExpansionController::rebuildMatcher()
     clearStaleDuplicateTags();
 
     const auto count = static_cast<std::int64_t>(all.size());
+    // Most rules fire on the library's own keys: those leave the set to the
+    // matcher (no set means its delimiters) instead of holding a copy each.
+    for (auto& rule : all) {
+        if (rule.terminators == terminators) {
+            rule.terminators.reset();
+        }
+    }
     auto matcher = std::make_unique<matcher::TriggerMatcher>(std::move(all), terminators);
     const auto& held = matcher->anyTerminator();
     m_tap.setHeldCharacters(std::vector<std::string>(held.begin(), held.end()));
     m_tap.setMatcher(std::move(matcher));
     m_recorder.update([count](core::DiagnosticState& state) { state.ruleCount = count; });
+    // The old matcher and the rules worked out on the way are gone (at the
+    // first build: also what reading the library left).
+    platform::releaseFreedMemory();
 }
 
 void ExpansionController::clearStaleDuplicateTags()
@@ -374,7 +395,8 @@ void ExpansionController::clearStaleDuplicateTags()
 // -- The gate -------------------------------------------------------------------
 
 std::optional<std::string> ExpansionController::gate(const core::Snippet&, const core::SnippetGroup& group,
-                                                     const std::optional<platform::AppIdentity>& app) const
+                                                     const std::optional<platform::AppIdentity>& app,
+                                                     std::shared_ptr<platform::FocusedElement>* focused) const
 {
     const auto& settings = m_store.settings();
     if (!settings.expansionEnabled) {
@@ -408,8 +430,14 @@ std::optional<std::string> ExpansionController::gate(const core::Snippet&, const
         return "Accessibility is not granted";
     }
     if (m_focus) {
-        if (const auto element = m_focus->current(); element && element->isSecure()) {
+        // A lookup asks the application several questions: the engine that
+        // edits the element reuses this one.
+        std::shared_ptr<platform::FocusedElement> element = m_focus->current();
+        if (element && element->isSecure()) {
             return "a secure text field has focus";
+        }
+        if (focused) {
+            *focused = std::move(element);
         }
     }
     return std::nullopt;
@@ -449,7 +477,8 @@ void ExpansionController::handle(const matcher::Match& match, std::optional<std:
         return;
     }
     const auto app = m_activeApp.frontmost();
-    if (const auto reason = gate(*snippet, *group, app)) {
+    std::shared_ptr<platform::FocusedElement> focused;
+    if (const auto reason = gate(*snippet, *group, app, &focused)) {
         typeBack(swallowed);
         core::FlightRecorder::Expansion record;
         record.snippetID = snippet->id;
@@ -477,6 +506,7 @@ void ExpansionController::handle(const matcher::Match& match, std::optional<std:
     request.tapNanos = tapNanos;
     request.focusWindow = m_keys.focusedWindow();
     request.swallowedKey = swallowed;
+    request.focused = std::move(focused);
     perform(std::move(request));
 }
 
@@ -638,6 +668,10 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     // After the form: the script, the AI request or the content.
     auto steps = [this, run, isAlive] {
         const auto& snippet = run->request.snippet;
+        if (snippet.script || snippet.ai) {
+            // Answered later, when the focus may be elsewhere.
+            run->request.focused.reset();
+        }
         const auto& label = snippet.label;
         const auto context = renderContext(run->values, run->request.captures, run->request.namedCaptures);
         const auto afterStep = [this, run, isAlive, label](std::string what, StepResult result) {
@@ -729,6 +763,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     // focus comes back to the application's window by way of ours.
     m_tap.closeTypingAhead();
     run->request.focusWindow = 0;
+    run->request.focused.reset();
     m_hooks.askForm(run->request.snippet, fieldList, std::move(render),
                     [this, run, isAlive, steps](std::optional<FormValues> values) {
                         if (!isAlive()) {
@@ -775,6 +810,7 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
     insertion.text = matcher::apply(request.caseTransform, firstIsText ? segments.front().value() : std::string());
     insertion.targetAppID = id;
     insertion.targetIsTerminal = request.app && request.app->terminal;
+    insertion.focused = std::exchange(run->request.focused, nullptr);
     if (!pressesKeys) {
         insertion.trailing = request.trailing;
         insertion.caretOffsetFromEnd = static_cast<int>(rendered.caretOffsetFromEnd());

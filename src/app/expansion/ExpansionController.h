@@ -154,6 +154,10 @@ public:
         std::uint64_t focusWindow = 0;
         // The key the tap swallowed, typed back when the run ends early.
         std::optional<std::string> swallowedKey;
+        // The focused element the gate looked at, handed to the engines
+        // while the run goes on in the same turn; dropped when it waits for
+        // a form, a script or an AI answer (the focus may move meanwhile).
+        std::shared_ptr<platform::FocusedElement> focused;
     };
 
     ExpansionController(Dependencies dependencies, Hooks hooks);
@@ -215,8 +219,11 @@ public:
     core::Signal<> changed;
 
     // The gate's answer for a match: the skip reason, or none to go on.
+    // `focused`, when given, receives the focused element the gate looked
+    // at (none when it looked at none).
     std::optional<std::string> gate(const core::Snippet& snippet, const core::SnippetGroup& group,
-                                    const std::optional<platform::AppIdentity>& app) const;
+                                    const std::optional<platform::AppIdentity>& app,
+                                    std::shared_ptr<platform::FocusedElement>* focused = nullptr) const;
 
 private:
     struct Run;
@@ -270,6 +277,8 @@ private:
     // What the installed matcher was built from (rules and expansion keys),
     // so a save that changed none of it (a use count) rebuilds nothing.
     std::optional<std::size_t> m_matcherFingerprint;
+    // The store's edit generation the matcher was last checked against.
+    std::optional<std::uint64_t> m_matcherGeneration;
     std::optional<NearMissNote> m_lastNearMiss;
     // Application ids found to be Electron or Chromium shells, for the life
     // of the process.

@@ -29,6 +29,22 @@ public:
                   [](const ProcessEntry& a, const ProcessEntry& b) { return a.id.pid < b.id.pid; });
         return entries;
     }
+    std::vector<std::int32_t> processIds() const override
+    {
+        std::vector<std::int32_t> pids;
+        for (const auto& entry : userProcesses()) {
+            pids.push_back(entry.id.pid);
+        }
+        return pids;
+    }
+    std::optional<ProcessEntry> entryOf(std::int32_t pid) const override
+    {
+        ++entryReads;
+        const auto it = std::find_if(processes.begin(), processes.end(),
+                                     [pid](const Process& p) { return p.entry.id.pid == pid; });
+        return it == processes.end() ? std::nullopt : std::optional<ProcessEntry>(it->entry);
+    }
+    std::optional<std::int32_t> newestProcessId() const override { return newest; }
     std::vector<std::string> commandLine(const ProcessIdentity& id) const override
     {
         const Process* process = find(id);
@@ -55,6 +71,7 @@ public:
     void add(std::int32_t pid, std::string name, std::vector<std::string> argv = {}, std::uint64_t startTime = 1)
     {
         processes.push_back({{{pid, startTime}, std::move(name)}, std::move(argv), own});
+        ++newest;
     }
 
     SessionTag own{"2", ":0", ""};
@@ -64,6 +81,11 @@ public:
     bool obeysPolite = true;
     bool politeSends = true;
     std::vector<std::pair<ProcessIdentity, StopSignal>> stops;
+    // Moves with every add(), as the kernel's newest pid does with every
+    // process started.
+    std::int32_t newest = 0;
+    // How many times one process was read (entryOf).
+    mutable int entryReads = 0;
 
 private:
     const Process* find(const ProcessIdentity& id) const

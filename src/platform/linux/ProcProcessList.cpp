@@ -96,22 +96,50 @@ public:
     std::vector<ProcessEntry> userProcesses() const override
     {
         std::vector<ProcessEntry> found;
+        for (const std::int32_t pid : processIds()) {
+            if (auto process = entryOf(pid)) {
+                found.push_back(std::move(*process));
+            }
+        }
+        return found;
+    }
+
+    std::vector<std::int32_t> processIds() const override
+    {
+        std::vector<std::int32_t> found;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
             const std::string pidText = entry.path().filename().string();
             std::int32_t pid = 0;
             const auto [end, parseError] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-            if (parseError != std::errc() || end != pidText.data() + pidText.size() || pid <= 0
-                || !proc::ownedByUser(pid)) {
-                continue;
-            }
-            if (auto process = readStat(pid)) {
-                found.push_back(std::move(*process));
+            if (parseError == std::errc() && end == pidText.data() + pidText.size() && pid > 0) {
+                found.push_back(pid);
             }
         }
-        std::sort(found.begin(), found.end(),
-                  [](const ProcessEntry& a, const ProcessEntry& b) { return a.id.pid < b.id.pid; });
+        std::sort(found.begin(), found.end());
         return found;
+    }
+
+    std::optional<ProcessEntry> entryOf(std::int32_t pid) const override
+    {
+        return pid > 0 && proc::ownedByUser(pid) ? readStat(pid) : std::nullopt;
+    }
+
+    std::optional<std::int32_t> newestProcessId() const override
+    {
+        // "0.20 0.18 0.12 1/80 11206": the last field.
+        const std::string loadavg = readFile("/proc/loadavg");
+        const std::size_t space = loadavg.find_last_of(' ');
+        if (space == std::string::npos) {
+            return std::nullopt;
+        }
+        std::int32_t pid = 0;
+        const char* begin = loadavg.data() + space + 1;
+        const auto [end, error] = std::from_chars(begin, loadavg.data() + loadavg.size(), pid);
+        if (error != std::errc() || end == begin) {
+            return std::nullopt;
+        }
+        return pid;
     }
 
     std::vector<std::string> commandLine(const ProcessIdentity& process) const override

@@ -313,6 +313,33 @@ TEST(ExpansionPipelineTest, IncludesFindTheFirstSnippetWithTheName)
     EXPECT_EQ(f.engine->requests[0].text, "1 Main St!");
 }
 
+// The gate's look at the focused element is handed on, so the application
+// is asked once; a run that waits for a form looks again when it inserts.
+TEST(ExpansionPipelineTest, TheGatesFocusedElementReachesTheEngineOnlyInTheSameTurn)
+{
+    Fixture f;
+    f.focus.set(platform::FakeFocusedElement());
+    std::optional<ExpansionController::FormValues> answer = ExpansionController::FormValues{};
+    std::function<void(std::optional<ExpansionController::FormValues>)> formDone;
+    f.hooks.askForm = [&](const core::Snippet&, std::vector<core::FormField>,
+                          std::function<std::string(const ExpansionController::FormValues&)>,
+                          std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+        formDone = std::move(done);
+    };
+    auto& controller = f.make();
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_NE(f.engine->requests[0].focused, nullptr);
+    EXPECT_EQ(f.focus.requests(), 1);
+
+    f.editSig([](core::Snippet& s) { s.content = "Dear {Name}"; });
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    ASSERT_TRUE(formDone);
+    formDone(answer);
+    ASSERT_EQ(f.engine->requests.size(), 2u);
+    EXPECT_EQ(f.engine->requests[1].focused, nullptr);
+}
+
 TEST(ExpansionPipelineTest, KeyPressesFollowTheTextThroughTheCaseTransform)
 {
     Fixture f;
@@ -683,6 +710,33 @@ TEST(ExpansionControllerTest, AnAbbreviationTypedAcrossARebuildStillFires)
         ASSERT_EQ(f.engine->requests.size(), 1u);
         EXPECT_EQ(f.engine->requests[0].typedText, ";sig");
     }
+}
+
+// A rebuild skipped after a use count was saved must not hide a change made
+// after it.
+TEST(ExpansionControllerTest, AnAbbreviationAddedAfterAUseCountWasSavedFires)
+{
+    Fixture f;
+    auto& controller = f.make();
+    controller.start();
+    f.runPosted();
+    f.store.recordExpansion(f.sig.id, f.clock.now());
+    controller.rebuildMatcher();
+    auto address = f.sig;
+    address.id = core::Uuid::random();
+    address.abbreviation = "addr";
+    f.store.add(address, f.group.id);
+    controller.rebuildMatcher();
+    for (const auto& [text, sym] : std::vector<std::pair<std::string, platform::KeySym>>{
+             {";", ';'}, {"a", 'a'}, {"d", 'd'}, {"d", 'd'}, {"r", 'r'}, {"\t", platform::keysym::tab}}) {
+        platform::KeyEvent event;
+        event.keysym = sym;
+        event.text = text;
+        f.listener->key(event);
+    }
+    f.runPosted();
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].typedText, ";addr");
 }
 
 // What is typed into a password field never reaches the suggestions, even

@@ -68,6 +68,11 @@ public:
             });
             EXPECT_TRUE(store.flush());
         }
+        // Typlark switches accessibility on for other applications the first
+        // time it runs, and the session keeps it on; until then the
+        // permission window is shown, and it checks again while it is open.
+        (void)run("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+                  "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled \"<true>\"");
         setenv("TYPLARK_STORE_ROOT", m_root.c_str(), 1);
         if (open) {
             setenv("TYPLARK_OPEN", open, 1);
@@ -199,8 +204,8 @@ private:
         return waitUntil(
             [&] {
                 const auto before = occurrences("member=Ping");
-                return run("gdbus call --address '" + m_address
-                           + "' --dest org.freedesktop.DBus --object-path / "
+                return run("gdbus call --address " + m_address
+                           + " --dest org.freedesktop.DBus --object-path / "
                              "--method org.freedesktop.DBus.Peer.Ping >/dev/null")
                     && waitUntil([&] { return occurrences("member=Ping") > before; }, 500ms, 5ms);
             },
@@ -265,11 +270,11 @@ TEST_F(ResponsivenessEndToEnd, IdleItWakesRarely)
     waitUntil([&] { return wakeupsPerSecond(app.pid(), 1s) < 5; }, 20s, 0ms);
     const double rate = wakeupsPerSecond(app.pid(), 10s);
     std::cout << "idle wake-ups over 10 s: " << rate << " a second\n";
-    // The aim is under 2 a second (bench/idle measures it); the bound leaves
-    // room for a loaded machine, where new processes keep the competitor
-    // watcher reading, and still catches a poll (one every 0.5 s on each of
-    // a few threads came to well over 100).
-    EXPECT_LT(rate, 25.0);
+    // The aim is under 2 a second (bench/idle measures it: 0.7); the bound
+    // leaves room for a loaded machine, where a thread is also switched out
+    // while it works, and still catches a poll on any thread (one every
+    // 0.25 s is 4 a second on its own).
+    EXPECT_LT(rate, 5.0);
 }
 
 TEST_F(ResponsivenessEndToEnd, FirstExpansionAfterThePermissionWindowIsQuick)

@@ -91,6 +91,47 @@ TEST_F(CompetitorWatcherTest, OnlyExpandersOfThisGraphicalSessionCount)
     }
 }
 
+// A check lists the processes only when one has started since the last, and
+// reads only those it has not seen settle: an idle desktop costs one small
+// read. A process read while it was still the shell that started it (before
+// exec) is read once more; a pid that passed to another process is read
+// again.
+TEST_F(CompetitorWatcherTest, ProcessesSeenTwiceAreNotReadAgain)
+{
+    for (int pid = 10; pid < 60; ++pid) {
+        processes.add(pid, "bash");
+    }
+    watcher.start();
+    scheduler.advance(std::chrono::seconds(2));
+    processes.entryReads = 0;
+    scheduler.advance(std::chrono::seconds(20));
+    EXPECT_EQ(processes.entryReads, 0);
+    processes.add(61, "bash");
+    scheduler.advance(std::chrono::seconds(6));
+    EXPECT_EQ(processes.entryReads, 2) << "the new process, twice";
+
+    // A shell forked for espanso, seen before its exec.
+    processes.add(70, "bash", {}, 9);
+    scheduler.advance(std::chrono::seconds(2));
+    processes.processes.back().entry.name = "espanso";
+    scheduler.advance(std::chrono::seconds(2));
+    EXPECT_EQ(changes, std::vector<bool>{true});
+
+    // It quits with nothing else starting.
+    processes.processes.pop_back();
+    scheduler.advance(std::chrono::seconds(2));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+
+    // A pid goes to another process between two checks.
+    processes.add(70, "bash", {}, 12);
+    scheduler.advance(std::chrono::seconds(2));
+    processes.processes.pop_back();
+    processes.add(70, "autokey-gtk", {}, 15);
+    scheduler.advance(std::chrono::seconds(2));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(watcher.running(), (Competitor{{70, 15}, "AutoKey"}));
+}
+
 TEST_F(CompetitorWatcherTest, QuitTerminatesAndChecksOneSecondLater)
 {
     watcher.quitCompetitor(); // nothing runs: nothing happens
