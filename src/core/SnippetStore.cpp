@@ -253,7 +253,7 @@ Result<void, StoreError> SnippetStore::load()
         }
         return a.name < b.name;
     });
-    m_groups = std::move(groups);
+    setGroups(std::move(groups));
     m_dirtyGroups.clear();
     m_removedGroups.clear();
     notify(StoreChange::groups);

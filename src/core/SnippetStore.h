@@ -124,10 +124,16 @@ public:
     Result<void, StoreError> flush();
 
     // -- Record operations (SnippetStoreRecords.cpp) -------------------------
-    // Lookups act on the first match in storage order.
+    // Lookups act on the first match in storage order. They go through an id
+    // index, so each costs the same whatever the size of the library.
     std::optional<SnippetGroup> group(const Uuid& groupID) const;
     std::optional<SnippetGroup> groupContaining(const Uuid& snippetID) const;
     std::optional<Snippet> snippet(const Uuid& snippetID) const;
+    // The same lookups in place, copying nothing: valid until the library
+    // next changes; nullptr when the id is unknown.
+    const SnippetGroup* findGroup(const Uuid& groupID) const;
+    const SnippetGroup* findGroupContaining(const Uuid& snippetID) const;
+    const Snippet* findSnippet(const Uuid& snippetID) const;
     std::vector<Snippet> allSnippets() const;
     std::size_t snippetCount() const;
     bool isPendingRemoval(const Uuid& groupID) const;
@@ -217,6 +223,15 @@ private:
     std::optional<std::size_t> indexOfGroup(const Uuid& groupID) const;
     // (group index, snippet index) of the first snippet with the id.
     std::optional<std::pair<std::size_t, std::size_t>> indexOfSnippet(const Uuid& snippetID) const;
+    // Every change of m_groups goes through these, keeping the id index
+    // equal to a scan in storage order.
+    void appendGroup(SnippetGroup group);
+    void replaceGroupAt(std::size_t index, SnippetGroup group);
+    SnippetGroup takeGroupAt(std::size_t index);
+    void appendSnippet(std::size_t groupIndex, Snippet snippet);
+    Snippet takeSnippetAt(std::size_t groupIndex, std::size_t snippetIndex);
+    void setGroups(std::vector<SnippetGroup> groups);
+    void reindex();
     std::int64_t highestOrder() const;
     // One past the highest order, saturating.
     std::int64_t nextOrder() const;
@@ -241,6 +256,16 @@ private:
 
     std::vector<SnippetGroup> m_groups;
     std::uint64_t m_editGeneration = 0;
+    // Where the first group and the first snippet with each id are in
+    // m_groups. While no id occurs twice, changes update it in place; a
+    // change that removes or replaces a repeated id builds it again.
+    struct SnippetPlace {
+        std::size_t group;
+        std::size_t snippet;
+    };
+    std::unordered_map<Uuid, std::size_t> m_groupPlaces;
+    std::unordered_map<Uuid, SnippetPlace> m_snippetPlaces;
+    bool m_idsRepeat = false;
     Settings m_settings;
     bool m_isFirstLaunch = false;
     bool m_settingsUnreadable = false;

@@ -12,25 +12,122 @@ namespace typlark::core {
 
 std::optional<std::size_t> SnippetStore::indexOfGroup(const Uuid& groupID) const
 {
-    for (std::size_t i = 0; i < m_groups.size(); ++i) {
-        if (m_groups[i].id == groupID) {
-            return i;
-        }
+    const auto found = m_groupPlaces.find(groupID);
+    if (found == m_groupPlaces.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return found->second;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> SnippetStore::indexOfSnippet(const Uuid& snippetID) const
 {
+    const auto found = m_snippetPlaces.find(snippetID);
+    if (found == m_snippetPlaces.end()) {
+        return std::nullopt;
+    }
+    return std::make_pair(found->second.group, found->second.snippet);
+}
+
+void SnippetStore::reindex()
+{
+    m_groupPlaces.clear();
+    m_snippetPlaces.clear();
+    m_idsRepeat = false;
+    std::size_t snippets = 0;
+    for (const auto& group : m_groups) {
+        snippets += group.snippets.size();
+    }
+    m_groupPlaces.reserve(m_groups.size());
+    m_snippetPlaces.reserve(snippets);
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
-        const auto& snippets = m_groups[g].snippets;
-        for (std::size_t s = 0; s < snippets.size(); ++s) {
-            if (snippets[s].id == snippetID) {
-                return std::make_pair(g, s);
-            }
+        // emplace keeps the first place an id was met at.
+        m_idsRepeat |= !m_groupPlaces.emplace(m_groups[g].id, g).second;
+        const auto& groupSnippets = m_groups[g].snippets;
+        for (std::size_t s = 0; s < groupSnippets.size(); ++s) {
+            m_idsRepeat |= !m_snippetPlaces.emplace(groupSnippets[s].id, SnippetPlace{g, s}).second;
         }
     }
-    return std::nullopt;
+}
+
+void SnippetStore::setGroups(std::vector<SnippetGroup> groups)
+{
+    m_groups = std::move(groups);
+    reindex();
+}
+
+void SnippetStore::appendGroup(SnippetGroup group)
+{
+    const std::size_t g = m_groups.size();
+    m_groups.push_back(std::move(group));
+    // Last in storage order: a place already known for an id comes first.
+    const auto& added = m_groups.back();
+    m_idsRepeat |= !m_groupPlaces.emplace(added.id, g).second;
+    for (std::size_t s = 0; s < added.snippets.size(); ++s) {
+        m_idsRepeat |= !m_snippetPlaces.emplace(added.snippets[s].id, SnippetPlace{g, s}).second;
+    }
+}
+
+void SnippetStore::replaceGroupAt(std::size_t index, SnippetGroup group)
+{
+    SnippetGroup& stored = m_groups.at(index);
+    if (m_idsRepeat || stored.id != group.id) {
+        stored = std::move(group);
+        reindex();
+        return;
+    }
+    // No id occurs twice, so every place of the old snippets is in this group.
+    for (const auto& snippet : stored.snippets) {
+        m_snippetPlaces.erase(snippet.id);
+    }
+    stored = std::move(group);
+    for (std::size_t s = 0; s < stored.snippets.size(); ++s) {
+        if (!m_snippetPlaces.emplace(stored.snippets[s].id, SnippetPlace{index, s}).second) {
+            // It repeats one held elsewhere, maybe earlier: which comes
+            // first is for a full pass to say.
+            reindex();
+            return;
+        }
+    }
+}
+
+SnippetGroup SnippetStore::takeGroupAt(std::size_t index)
+{
+    SnippetGroup taken = std::move(m_groups.at(index));
+    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(index));
+    // Every later group moves up one place.
+    reindex();
+    return taken;
+}
+
+void SnippetStore::appendSnippet(std::size_t groupIndex, Snippet snippet)
+{
+    auto& snippets = m_groups.at(groupIndex).snippets;
+    const SnippetPlace place{groupIndex, snippets.size()};
+    snippets.push_back(std::move(snippet));
+    const auto [found, inserted] = m_snippetPlaces.emplace(snippets.back().id, place);
+    if (!inserted) {
+        m_idsRepeat = true;
+        if (found->second.group > groupIndex) {
+            found->second = place; // the copy in a later group is no longer the first
+        }
+    }
+}
+
+Snippet SnippetStore::takeSnippetAt(std::size_t groupIndex, std::size_t snippetIndex)
+{
+    auto& snippets = m_groups.at(groupIndex).snippets;
+    Snippet taken = std::move(snippets.at(snippetIndex));
+    snippets.erase(snippets.begin() + static_cast<std::ptrdiff_t>(snippetIndex));
+    if (m_idsRepeat) {
+        // Another copy of the id, if any, becomes the first.
+        reindex();
+        return taken;
+    }
+    m_snippetPlaces.erase(taken.id);
+    for (std::size_t s = snippetIndex; s < snippets.size(); ++s) {
+        m_snippetPlaces[snippets[s].id].snippet = s;
+    }
+    return taken;
 }
 
 std::int64_t SnippetStore::highestOrder() const
@@ -49,26 +146,44 @@ std::int64_t SnippetStore::nextOrder() const
     return highest == std::numeric_limits<std::int64_t>::max() ? highest : highest + 1;
 }
 
+const SnippetGroup* SnippetStore::findGroup(const Uuid& groupID) const
+{
+    const auto index = indexOfGroup(groupID);
+    return index ? &m_groups[*index] : nullptr;
+}
+
+const SnippetGroup* SnippetStore::findGroupContaining(const Uuid& snippetID) const
+{
+    const auto index = indexOfSnippet(snippetID);
+    return index ? &m_groups[index->first] : nullptr;
+}
+
+const Snippet* SnippetStore::findSnippet(const Uuid& snippetID) const
+{
+    const auto index = indexOfSnippet(snippetID);
+    return index ? &m_groups[index->first].snippets[index->second] : nullptr;
+}
+
 std::optional<SnippetGroup> SnippetStore::group(const Uuid& groupID) const
 {
-    if (const auto index = indexOfGroup(groupID)) {
-        return m_groups[*index];
+    if (const auto* found = findGroup(groupID)) {
+        return *found;
     }
     return std::nullopt;
 }
 
 std::optional<SnippetGroup> SnippetStore::groupContaining(const Uuid& snippetID) const
 {
-    if (const auto index = indexOfSnippet(snippetID)) {
-        return m_groups[index->first];
+    if (const auto* found = findGroupContaining(snippetID)) {
+        return *found;
     }
     return std::nullopt;
 }
 
 std::optional<Snippet> SnippetStore::snippet(const Uuid& snippetID) const
 {
-    if (const auto index = indexOfSnippet(snippetID)) {
-        return m_groups[index->first].snippets[index->second];
+    if (const auto* found = findSnippet(snippetID)) {
+        return *found;
     }
     return std::nullopt;
 }
@@ -105,7 +220,7 @@ void SnippetStore::add(SnippetGroup group)
         group.order = nextOrder();
     }
     const Uuid id = group.id;
-    m_groups.push_back(std::move(group));
+    appendGroup(std::move(group));
     notify(StoreChange::groups);
     markDirty(id);
 }
@@ -118,7 +233,7 @@ void SnippetStore::update(SnippetGroup group)
     }
     group.modifiedAt = now();
     const Uuid id = group.id;
-    m_groups[*index] = std::move(group);
+    replaceGroupAt(*index, std::move(group));
     notify(StoreChange::groups);
     markDirty(id);
 }
@@ -130,9 +245,9 @@ void SnippetStore::replaceFromSync(SnippetGroup group)
     // at the next flush.
     std::erase_if(m_removedGroups, [&](const SnippetGroup& queued) { return queued.id == id; });
     if (const auto index = indexOfGroup(id)) {
-        m_groups[*index] = std::move(group);
+        replaceGroupAt(*index, std::move(group));
     } else {
-        m_groups.push_back(std::move(group));
+        appendGroup(std::move(group));
     }
     notify(StoreChange::groups);
     markDirty(id);
@@ -141,7 +256,7 @@ void SnippetStore::replaceFromSync(SnippetGroup group)
 void SnippetStore::setGroup(SnippetGroup group, std::size_t index)
 {
     const Uuid id = group.id;
-    m_groups.at(index) = std::move(group);
+    replaceGroupAt(index, std::move(group));
     notify(StoreChange::groups);
     markDirty(id);
 }
@@ -163,8 +278,7 @@ void SnippetStore::removeGroup(const Uuid& groupID)
     if (!index) {
         return;
     }
-    m_removedGroups.push_back(std::move(m_groups[*index]));
-    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(*index));
+    m_removedGroups.push_back(takeGroupAt(*index));
     m_dirtyGroups.erase(groupID);
     notify(StoreChange::groups);
     scheduleSave();
@@ -178,7 +292,7 @@ bool SnippetStore::discardUnsaved(const Uuid& groupID)
     if (!index || std::filesystem::is_regular_file(status)) {
         return false;
     }
-    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(*index));
+    (void)takeGroupAt(*index);
     m_dirtyGroups.erase(groupID);
     notify(StoreChange::groups);
     return true;
@@ -190,9 +304,8 @@ void SnippetStore::add(Snippet snippet, const Uuid& groupID)
     if (!index) {
         return;
     }
-    SnippetGroup& group = m_groups[*index];
-    group.snippets.push_back(std::move(snippet));
-    group.modifiedAt = now();
+    appendSnippet(*index, std::move(snippet));
+    m_groups[*index].modifiedAt = now();
     notify(StoreChange::groups);
     markDirty(groupID);
 }
@@ -228,9 +341,8 @@ void SnippetStore::removeSnippet(const Uuid& snippetID)
     if (!index) {
         return;
     }
+    const Snippet removed = takeSnippetAt(index->first, index->second);
     SnippetGroup& group = m_groups[index->first];
-    const Snippet removed = std::move(group.snippets[index->second]);
-    group.snippets.erase(group.snippets.begin() + static_cast<std::ptrdiff_t>(index->second));
     const Date at = now();
     // Its last text must survive even when an edit was just recorded: a
     // removal is never folded into the coalescing window. A failure to

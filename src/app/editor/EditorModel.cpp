@@ -380,14 +380,7 @@ std::optional<core::SnippetGroup> EditorModel::snippetGroup() const
 
 const core::SnippetGroup* EditorModel::groupInStore() const
 {
-    if (m_groupID) {
-        for (const auto& group : m_store.groups()) {
-            if (group.id == *m_groupID) {
-                return &group;
-            }
-        }
-    }
-    return nullptr;
+    return m_groupID ? m_store.findGroup(*m_groupID) : nullptr;
 }
 
 const core::SnippetGroup* EditorModel::snippetGroupInStore() const
@@ -397,15 +390,7 @@ const core::SnippetGroup* EditorModel::snippetGroupInStore() const
 
 const core::SnippetGroup* EditorModel::holderInStore(const core::Uuid& snippetID) const
 {
-    // The first group that holds it, as the store's lookups have it.
-    for (const auto& group : m_store.groups()) {
-        for (const auto& snippet : group.snippets) {
-            if (snippet.id == snippetID) {
-                return &group;
-            }
-        }
-    }
-    return nullptr;
+    return m_store.findGroupContaining(snippetID);
 }
 
 std::vector<core::SnippetGroup> EditorModel::moveTargets() const
@@ -422,15 +407,10 @@ bool EditorModel::selectionIsReadOnly() const
     }
     // A snippet belongs to the first group that holds it, as the store's
     // lookups have it.
-    std::unordered_set<core::Uuid> seen;
-    for (const auto& group : m_store.groups()) {
-        for (const auto& snippet : group.snippets) {
-            if (seen.insert(snippet.id).second && group.readOnly && m_selection.count(snippet.id) != 0) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return std::any_of(m_selection.begin(), m_selection.end(), [&](const core::Uuid& id) {
+        const auto* holder = m_store.findGroupContaining(id);
+        return holder && holder->readOnly;
+    });
 }
 
 std::vector<core::Uuid> EditorModel::orderedSelection() const
