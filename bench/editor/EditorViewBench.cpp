@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's views offscreen, on a developer machine. Targets: opening
-// the editor on 20,000 snippets to its first painted frame under 300 ms;
+// the editor on 20,000 snippets to its first painted frame under 300 ms,
+// also the first open in a process that has shown nothing yet;
 // painting a screenful of rows while scrolling under 8 ms; a keystroke in
 // the content editor of a 100 KB snippet, colouring and spell checking of
 // the changed line under 3 ms; the preview of a 10 KB snippet under 5 ms;
@@ -11,25 +12,32 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
 #include "EditorBenchLibrary.h"
 #include "app/editor/EditorPane.h"
 #include "app/editor/EditorView.h"
+#include "app/editor/EditorWindowController.h"
 #include "app/editor/FilterField.h"
 #include "app/editor/SnippetListColumn.h"
 #include "app/editor/SnippetListView.h"
 #include "app/editor/SnippetTextView.h"
 #include "app/editor/SpellChecker.h"
+#include "app/windows/MainMenu.h"
 
 using namespace typlark;
 
 namespace {
-
-const QSize kWindow(1240, 628); // the editor's content under the menu bar
 
 // 20,000 snippets in 200 groups, and a group holding a 100 KB and a 10 KB
 // snippet of ordinary lines.
@@ -66,10 +74,17 @@ struct ViewLibrary : bench::BenchLibrary {
         attachModel(false);
     }
 
-    std::unique_ptr<app::EditorModel> newModel()
+    // The editor window as the application opens it, with a main menu bar.
+    app::EditorWindowController::Dependencies windowDependencies()
     {
-        return std::make_unique<app::EditorModel>(
-            app::EditorModel::Dependencies{*store, *recorder, scheduler, clock, *link});
+        app::EditorWindowController::Dependencies deps{
+            app::EditorModel::Dependencies{*store, *recorder, scheduler, clock, *link}, nullptr, nullptr, {}};
+        deps.makeMainMenu = [](QWidget* window) {
+            app::MainMenuActions actions;
+            actions.expansionEnabled = [] { return true; };
+            return app::MainMenu::build(actions, window);
+        };
+        return deps;
     }
 };
 
@@ -79,23 +94,27 @@ ViewLibrary& library()
     return shared;
 }
 
+// The window opened the way the application opens it: its controller made
+// on the first request, then shown with no snippet asked for.
 struct OpenView {
-    std::unique_ptr<app::EditorModel> model;
-    std::unique_ptr<app::EditorView> view;
+    std::unique_ptr<app::EditorWindowController> controller;
+    app::EditorModel* model;
+    app::EditorView* view;
 
     explicit OpenView(ViewLibrary& library)
-        : model(library.newModel())
-        , view(std::make_unique<app::EditorView>(*model, app::EditorLinks{}))
+        : controller(std::make_unique<app::EditorWindowController>(library.windowDependencies()))
+        , model(&controller->model())
+        , view(&controller->view())
     {
-        view->resize(kWindow);
-        view->show();
+        controller->show(std::nullopt);
         QApplication::processEvents();
     }
     ~OpenView()
     {
-        view.reset();
+        controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    QPixmap frame() const { return controller->window().grab(); }
     void showSnippet(const core::Uuid& id)
     {
         model->setGroupID(library().store->groupContaining(id)->id);
@@ -118,7 +137,7 @@ void BM_OpenEditorToFirstPaint(benchmark::State& state)
     auto& shared = library();
     for (auto _ : state) {
         auto open = std::make_unique<OpenView>(shared);
-        QPixmap frame = open->view->grab();
+        QPixmap frame = open->frame();
         benchmark::DoNotOptimize(frame);
         state.PauseTiming();
         open.reset();
@@ -126,6 +145,55 @@ void BM_OpenEditorToFirstPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenEditorToFirstPaint)->Unit(benchmark::kMillisecond);
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The first open in a fresh process (--cold-open): the library is built
+// untimed, then one open to the first painted frame pays for everything Qt
+// and the editor set up once per process. Prints "<wall ms> <CPU ms>".
+int coldOpen()
+{
+    auto& shared = library();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = cpuMilliseconds();
+    OpenView open(shared);
+    QPixmap frame = open.frame();
+    benchmark::DoNotOptimize(frame);
+    const double cpu = cpuMilliseconds() - cpuStart;
+    const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wallStart;
+    std::printf("%.3f %.3f\n", wall.count(), cpu);
+    return 0;
+}
+
+// Each sample starts this program again with --cold-open; the time is the
+// child's own measure of its open (CPU in the counter). The process start
+// and the library build are not counted; the CPU is the GUI thread's.
+void BM_OpenEditorToFirstPaintInANewProcess(benchmark::State& state)
+{
+    double cpu = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cold-open")});
+        if (!child.waitForFinished(300'000) || child.exitCode() != 0) {
+            state.SkipWithError("the --cold-open run failed");
+            break;
+        }
+        const auto fields = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+        if (fields.size() != 2) {
+            state.SkipWithError("the --cold-open run printed no times");
+            break;
+        }
+        state.SetIterationTime(fields[0].toDouble() / 1e3);
+        cpu += fields[1].toDouble();
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OpenEditorToFirstPaintInANewProcess)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // All Snippets scrolled a page at a time: a screenful of rows painted.
 void BM_ScrollAScreenfulOfRows(benchmark::State& state)
@@ -219,6 +287,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--cold-open") == 0) {
+        return coldOpen();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -342,6 +342,17 @@ const std::vector<std::uint32_t>* EditorModel::listPositions() const
     return m_search.empty() ? nullptr : &*m_filtered;
 }
 
+std::size_t EditorModel::listSize() const
+{
+    if (m_list || !m_search.empty()) {
+        return snippets().size();
+    }
+    // Without a search the list is the shown group whole, or the library
+    // when no group (or a group no longer there) is shown.
+    const auto* shown = groupInStore();
+    return shown ? shown->snippets.size() : m_store.snippetCount();
+}
+
 std::vector<core::Uuid> EditorModel::snippetIDs() const
 {
     const Base& base = baseList();

@@ -117,6 +117,9 @@ public:
     // search and sorted by the stored sort of the snippet column. Computed
     // once per change of the library, the group, the sort or the search.
     const SnippetList& snippets() const;
+    // The number of rows of snippets(); without a search it is read from
+    // the library, so a list no one shows is not built for its count.
+    std::size_t listSize() const;
     // The ids of snippets(), in order.
     std::vector<core::Uuid> snippetIDs() const;
     std::optional<core::SnippetGroup> group() const;

@@ -252,7 +252,7 @@ void EditorPane::rebuild()
             m_viewOf.reset();
             m_caret.setTextView(nullptr);
         }
-        const bool none = m_model.snippets().empty();
+        const bool none = m_model.listSize() == 0;
         m_emptyText->setFullText(none ? QStringLiteral("Nothing here yet") : QStringLiteral("Select a snippet"));
         m_emptyButton->setVisible(none);
         m_stack->setCurrentWidget(m_empty);

@@ -253,6 +253,17 @@ QMenu* EditorView::makeMoreMenu(QWidget* parent)
     return menu;
 }
 
+void EditorView::setVisible(bool visible)
+{
+    // The first selection comes before the children show: the list lays its
+    // rows out as it appears, and would otherwise read the whole library
+    // only to be narrowed to one group right after.
+    if (visible && !isVisible()) {
+        m_model.selectFirstIfNeeded();
+    }
+    QWidget::setVisible(visible);
+}
+
 void EditorView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -45,6 +45,8 @@ public:
     bool spellingLoaded() const { return m_spelling != nullptr; }
     // The "…" menu as it reads now.
     QMenu* makeMoreMenu(QWidget* parent);
+    // Shows the first snippet, when none is shown, before showing.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

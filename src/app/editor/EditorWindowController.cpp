@@ -96,6 +96,10 @@ void EditorWindowController::show(const std::optional<core::Uuid>& selecting)
         m_model->setSearch({});
         m_model->setSnippetID(*selecting);
         m_model->setSelection({*selecting});
+    } else {
+        // Before the window shows: its list lays its rows out as it appears,
+        // for the group chosen here rather than for the whole library.
+        m_model->selectFirstIfNeeded();
     }
     if (m_dependencies.present) {
         m_dependencies.present(m_window.get());

@@ -145,9 +145,10 @@ void SnippetListColumn::refresh()
 {
     const auto* group = m_model.groupInStore();
     m_header->setTitle(group ? QString::fromStdString(group->name) : QStringLiteral("All Snippets"));
-    m_header->setCount(static_cast<long long>(m_model.snippets().size()));
+    const std::size_t count = m_model.listSize();
+    m_header->setCount(static_cast<long long>(count));
     m_gear->setVisible(group != nullptr);
-    const bool empty = m_model.snippets().empty();
+    const bool empty = count == 0;
     m_empty->setFullText(QString::fromStdString(emptyListText(m_model.search())));
     m_empty->setGeometry(10, 12, std::max(0, m_view->viewport()->width() - 20), 40);
     m_empty->setVisible(empty);

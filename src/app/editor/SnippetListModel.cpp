@@ -13,7 +13,8 @@ SnippetListModel::SnippetListModel(EditorModel& model, QObject* parent)
 {
     connect(&m_model, &EditorModel::snippetsChanged, this, &SnippetListModel::reload);
     const auto repaint = [this] {
-        if (!m_rows.empty()) {
+        // Rows nobody has read yet have nothing painted to redo.
+        if (m_rows && !m_rows->empty()) {
             emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole, FocusedRole});
         }
     };
@@ -25,24 +26,34 @@ SnippetListModel::SnippetListModel(EditorModel& model, QObject* parent)
 void SnippetListModel::reload()
 {
     beginResetModel();
-    m_rows = m_model.snippets();
+    m_rows.reset();
     endResetModel();
+}
+
+const SnippetList& SnippetListModel::rows() const
+{
+    if (!m_rows) {
+        // A shared copy: it keeps its snippets alive until the next reset.
+        m_rows = m_model.snippets();
+    }
+    return *m_rows;
 }
 
 int SnippetListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows().size());
 }
 
 const core::Snippet* SnippetListModel::snippetAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)] : nullptr;
+    return row >= 0 && row < rowCount() ? rows()[static_cast<std::size_t>(row)] : nullptr;
 }
 
 int SnippetListModel::rowOf(const core::Uuid& id) const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i]->id == id) {
+    const SnippetList& list = rows();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->id == id) {
             return static_cast<int>(i);
         }
     }

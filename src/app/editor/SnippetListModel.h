@@ -3,13 +3,18 @@
 
 #include <QAbstractListModel>
 
+#include <optional>
+
 #include "app/editor/EditorModel.h"
 
 namespace typlark::app {
 
 // The editor's list as a Qt model: one row per snippet of
 // EditorModel::snippets(), with what a row paints. Follows the editor model:
-// a new list resets it, a new selection or shown snippet repaints it.
+// a new list resets it, a new selection or shown snippet repaints it. The
+// rows are taken on the first read after a reset, so a list replaced before
+// anyone looked at it (the whole library, before the window's first
+// selection narrows it to one group) is never built.
 class SnippetListModel : public QAbstractListModel {
 public:
     enum Role {
@@ -32,10 +37,11 @@ public:
 
 private:
     void reload();
+    const SnippetList& rows() const;
     QString triggerOf(const core::Snippet& snippet) const;
 
     EditorModel& m_model;
-    SnippetList m_rows;
+    mutable std::optional<SnippetList> m_rows;
 };
 
 } // namespace typlark::app

@@ -25,7 +25,6 @@ SnippetListView::SnippetListView(EditorModel& model, SnippetListModel& rows, QWi
     , m_model(model)
     , m_rows(rows)
 {
-    setModel(&rows);
     setItemDelegate(new SnippetRowDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
@@ -37,6 +36,9 @@ SnippetListView::SnippetListView(EditorModel& model, SnippetListModel& rows, QWi
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Snippets"));
     viewport()->setAutoFillBackground(false);
+    // Last: the settings above lay the rows out again, and the first layout
+    // is to read the rows after the window's first selection, not before.
+    setModel(&rows);
 }
 
 void SnippetListView::paintEvent(QPaintEvent* event)

@@ -3,6 +3,8 @@
 // groups and snippets, conflict texts and the keep-one fix.
 #include "EditorFixture.h"
 
+#include <functional>
+
 #include "app/editor/ConflictTexts.h"
 #include "app/editor/SearchText.h"
 
@@ -171,6 +173,30 @@ TEST_F(EditorTest, AllSnippetsListsEveryGroupAndAMissingGroupFallsBackToIt)
     model->setGroupID(core::Uuid::random());
     EXPECT_EQ(listLabels().size(), 3u);
     EXPECT_FALSE(model->group());
+}
+
+TEST_F(EditorTest, TheListSizeIsTheLengthOfTheListInEveryState)
+{
+    const auto one = addGroup("One", 1, {makeSnippet("apple"), makeSnippet("apricot"), makeSnippet("berry")});
+    const auto empty = addGroup("Empty", 2);
+    addGroup("Two", 3, {makeSnippet("avocado")});
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"All Snippets", [] {}},
+        {"a group", [&] { model->setGroupID(one); }},
+        {"an empty group", [&] { model->setGroupID(empty); }},
+        {"a group no longer there", [&] { model->setGroupID(core::Uuid::random()); }},
+        {"a search over all", [&] { model->setSearch("ap"); }},
+        {"a search in a group", [&] { model->setGroupID(one); }},
+        {"the search cleared", [&] { model->setSearch(""); }},
+        {"a snippet added in the store", [&] { store.add(makeSnippet("cherry"), one); }},
+        {"the group deleted in the store", [&] { store.removeGroup(one); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        // Asked first, before anything has built the list.
+        const std::size_t size = model->listSize();
+        EXPECT_EQ(size, model->snippets().size()) << name;
+    }
 }
 
 // -- Reconciling the selection --------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include "app/editor/EditorView.h"
 #include "app/editor/EditorWindowController.h"
 #include "app/windows/MainMenu.h"
 #include "ui/Appearance.h"
@@ -97,6 +98,29 @@ TEST_F(EditorWindowTest, ShowSelectingSwitchesToTheSnippetsGroupAndClearsTheSear
     controller->show(std::nullopt);
     EXPECT_EQ(editor().snippetID(), second.id);
     EXPECT_EQ(editor().groupID(), secondGroup);
+}
+
+// The list lays its rows out as it appears: the first selection must come
+// before, or a large library's whole list is built only to be replaced.
+TEST_F(EditorWindowTest, TheFirstSelectionIsMadeBeforeTheWindowOrAViewShows)
+{
+    std::vector<bool> visibleAtSelection;
+    QObject::connect(&editor(), &app::EditorModel::groupIDChanged,
+                     [&] { visibleAtSelection.push_back(controller->view().isVisible()); });
+    controller->show(std::nullopt);
+    EXPECT_TRUE(controller->window().isVisible());
+    ASSERT_TRUE(editor().snippetID());
+    EXPECT_EQ(visibleAtSelection, std::vector<bool>{false});
+
+    // A view shown on its own does the same.
+    app::EditorModel other(app::EditorModel::Dependencies{store, recorder, scheduler, clock, link});
+    app::EditorView view(other, app::EditorLinks{});
+    std::vector<bool> viewVisibleAtSelection;
+    QObject::connect(&other, &app::EditorModel::groupIDChanged,
+                     [&] { viewVisibleAtSelection.push_back(view.isVisible()); });
+    view.show();
+    ASSERT_TRUE(other.snippetID());
+    EXPECT_EQ(viewVisibleAtSelection, std::vector<bool>{false});
 }
 
 TEST_F(EditorWindowTest, FindFocusesTheFilterOnlyWithoutASheet)
