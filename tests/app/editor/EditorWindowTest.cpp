@@ -246,6 +246,9 @@ TEST_F(EditorWindowTest, Screenshots)
     controller->show(first.id);
     for (const auto appearance : {ui::Appearance::Light, ui::Appearance::Dark}) {
         ui::applyAppearance(controller->window(), appearance);
+        // The picture is of the window as laid out, as a user sees it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const QString name = appearance == ui::Appearance::Light ? QStringLiteral("light") : QStringLiteral("dark");
         EXPECT_TRUE(
             controller->window().grab().save(QStringLiteral(TYPLARK_TEST_OUTPUT "/editor-window-%1.png").arg(name)));
