@@ -63,8 +63,11 @@ struct X11KeyInjector::Connection {
     ~Connection()
     {
         if (display) {
-            XCloseDisplay(display);
+            // Forgotten first: a display opened by another thread in
+            // between can have the same address, and must keep its error
+            // shielding.
             forgetDisplay(display);
+            XCloseDisplay(display);
         }
     }
 };
