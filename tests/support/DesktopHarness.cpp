@@ -166,6 +166,22 @@ bool focusWindow(const std::string& windowId)
     return run("xdotool windowfocus --sync " + windowId, 10).has_value();
 }
 
+PrivateXServer::PrivateXServer(const std::string& name)
+    : m_displayFile(scratchDir(name) + "/display")
+    , m_server({"/bin/sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x24 3>'" + m_displayFile + "'"})
+{
+    std::string display;
+    if (waitUntil(
+            [&] {
+                display = readFile(m_displayFile).value_or("");
+                return !display.empty() && display.back() == '\n';
+            },
+            std::chrono::seconds(20))) {
+        display.pop_back();
+        m_display = ":" + display;
+    }
+}
+
 std::string scratchDir(const std::string& name)
 {
     const auto dir = std::filesystem::path(TYPLARK_TEST_OUTPUT) / "platform"

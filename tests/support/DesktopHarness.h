@@ -34,6 +34,22 @@ private:
     int m_stdin = -1;
 };
 
+// An X server of the test's own (Xvfb), for tests that take the server away
+// from what uses it while the desktop's stays up.
+class PrivateXServer {
+public:
+    // `name` names its scratch folder.
+    explicit PrivateXServer(const std::string& name);
+    // ":N"; empty when the server did not come up.
+    const std::string& display() const { return m_display; }
+    void stop() { m_server.stop(); }
+
+private:
+    std::string m_displayFile;
+    ChildProcess m_server;
+    std::string m_display;
+};
+
 // Runs a shell command with a time limit and returns its standard output;
 // none when it failed or timed out.
 std::optional<std::string> run(const std::string& command, int timeoutSeconds = 10);

@@ -373,20 +373,9 @@ TEST_F(X11KeyTapTest, TakesTheKeysAgainWhenTheOtherClientLetsGo)
 // server of the test's own, so the desktop's stays up.
 TEST(X11KeyTapConnection, ReportsALostConnection)
 {
-    const auto folder = scratchDir("keytap-lost");
-    const std::string displayFile = folder + "/display";
-    ChildProcess server(
-        {"/bin/sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x24 3>'" + displayFile + "'"});
-    std::string display;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            display = readFile(displayFile).value_or("");
-            return !display.empty() && display.back() == '\n';
-        },
-        20s))
-        << "no X server of our own";
-    display.pop_back();
-    display.insert(display.begin(), ':');
+    PrivateXServer server("keytap-lost");
+    const std::string display = server.display();
+    ASSERT_FALSE(display.empty()) << "no X server of our own";
 
     Seen seen;
     platform::X11KeyTap tap(display, {});
