@@ -283,6 +283,10 @@ void X11KeyInjector::endBurst()
         return;
     }
     m_inBurst = false;
+    // A mark after the burst tells the keyboard listener when the server
+    // has run all of it (some of its keys are never reported to it).
+    m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
+    sendXTestMark(m_connection->display, m_lastMark);
     XFlush(m_connection->display);
     if (m_scheduler && !m_remapped.empty()) {
         m_restore = m_scheduler->schedule(restoreDelay, [this] { restoreRemapped(); });

@@ -24,7 +24,8 @@ namespace typlark::platform {
 // so posting never blocks the caller.
 //
 // A burst begun with markBurst starts with a mark that the keyboard
-// listener sees after every key the server handled before it (XTestMark).
+// listener sees after every key the server handled before it (XTestMark);
+// every burst ends with one.
 class X11KeyInjector final : public KeyInjector {
 public:
     // Opens a connection to `display` (null: $DISPLAY). With a scheduler,
