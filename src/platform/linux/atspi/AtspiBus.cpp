@@ -54,6 +54,45 @@ std::vector<AtspiRef> refsFrom(GVariant* list)
     return refs;
 }
 
+namespace {
+
+// The real bus: a GDBus connection of our own.
+class GDBusAtspiBus final : public AtspiBus {
+public:
+    explicit GDBusAtspiBus(GDBusConnection* connection)
+        : m_connection(connection)
+    {
+    }
+    ~GDBusAtspiBus() override { g_object_unref(m_connection); }
+
+    GVariantPtr call(const AtspiRef& object, const char* interface, const char* method, GVariant* arguments,
+                     const char* replyType) const override
+    {
+        if (object.bus.empty() || !g_variant_is_object_path(object.path.c_str())) {
+            if (arguments) {
+                g_variant_unref(g_variant_ref_sink(arguments));
+            }
+            return nullptr;
+        }
+        GErrorSlot error;
+        return GVariantPtr{
+            g_dbus_connection_call_sync(m_connection, object.bus.c_str(), object.path.c_str(), interface, method,
+                                        arguments, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                        G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, error.out())};
+    }
+
+    std::string uniqueName() const override
+    {
+        const gchar* name = g_dbus_connection_get_unique_name(m_connection);
+        return name ? name : "";
+    }
+
+private:
+    GDBusConnection* m_connection;
+};
+
+} // namespace
+
 std::shared_ptr<AtspiBus> AtspiBus::connect(std::string& failure)
 {
     const std::string address = busAddress(failure);
@@ -75,33 +114,7 @@ std::shared_ptr<AtspiBus> AtspiBus::connect(std::string& failure)
     }
     // A bus that goes away must not end the process.
     g_dbus_connection_set_exit_on_close(connection, FALSE);
-    return std::shared_ptr<AtspiBus>(new AtspiBus(connection));
-}
-
-AtspiBus::AtspiBus(GDBusConnection* connection)
-    : m_connection(connection)
-{
-}
-
-AtspiBus::~AtspiBus()
-{
-    g_object_unref(m_connection);
-}
-
-GVariantPtr AtspiBus::call(const AtspiRef& object, const char* interface, const char* method, GVariant* arguments,
-                           const char* replyType) const
-{
-    if (object.bus.empty() || !g_variant_is_object_path(object.path.c_str())) {
-        if (arguments) {
-            g_variant_unref(g_variant_ref_sink(arguments));
-        }
-        return nullptr;
-    }
-    GErrorSlot error;
-    return GVariantPtr{g_dbus_connection_call_sync(m_connection, object.bus.c_str(), object.path.c_str(), interface,
-                                                   method, arguments, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-                                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr,
-                                                   error.out())};
+    return std::make_shared<GDBusAtspiBus>(connection);
 }
 
 GVariantPtr AtspiBus::property(const AtspiRef& object, const char* interface, const char* name) const

@@ -9,8 +9,6 @@
 
 #include "GLibHandles.h"
 
-typedef struct _GDBusConnection GDBusConnection;
-
 namespace typlark::platform::atspi {
 
 // An accessible object: the bus name of its application and its path.
@@ -38,8 +36,8 @@ private:
     std::uint64_t m_bits = 0;
 };
 
-// Our own connection to the accessibility bus, and the few AT-SPI requests
-// Typlark makes on it.
+// The accessibility bus as Typlark uses it: the few AT-SPI requests it makes,
+// all built on one method call (a fake bus answers that one in tests).
 //
 // Requests go to each application over the bus, never over the private
 // (peer-to-peer) connection libatspi asks every application it meets for:
@@ -58,14 +56,15 @@ public:
     // session bus); none when there is none.
     static std::shared_ptr<AtspiBus> connect(std::string& failure);
 
-    ~AtspiBus();
-    AtspiBus(const AtspiBus&) = delete;
-    AtspiBus& operator=(const AtspiBus&) = delete;
+    virtual ~AtspiBus() = default;
 
     // The reply of a method call, of type `replyType`; none on an error or
     // no answer in time. `arguments` (floating) is consumed.
-    GVariantPtr call(const AtspiRef& object, const char* interface, const char* method, GVariant* arguments,
-                     const char* replyType) const;
+    virtual GVariantPtr call(const AtspiRef& object, const char* interface, const char* method, GVariant* arguments,
+                             const char* replyType) const = 0;
+    // Our own connection's unique name on the bus.
+    virtual std::string uniqueName() const = 0;
+
     // A property's value (unboxed); none on an error.
     GVariantPtr property(const AtspiRef& object, const char* interface, const char* name) const;
 
@@ -75,15 +74,17 @@ public:
     std::optional<AtspiStates> states(const AtspiRef& object) const;
     std::optional<int> role(const AtspiRef& object) const;
     std::vector<std::string> interfaces(const AtspiRef& object) const;
-    // The process behind a bus name, from the bus itself (always answered).
+    // The process behind a bus name, from the bus itself (always answered),
+    // as the bus sees it: in another process namespace than ours it is not
+    // our kind of process id.
     std::optional<std::uint32_t> processOf(const std::string& bus) const;
     // The applications on the bus, from the registry.
     std::optional<std::vector<AtspiRef>> applications() const;
 
-private:
-    explicit AtspiBus(GDBusConnection* connection);
-
-    GDBusConnection* m_connection;
+protected:
+    AtspiBus() = default;
+    AtspiBus(const AtspiBus&) = delete;
+    AtspiBus& operator=(const AtspiBus&) = delete;
 };
 
 // Reads a list of object references (a(so)).

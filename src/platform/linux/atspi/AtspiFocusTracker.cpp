@@ -4,10 +4,10 @@
 #include <atspi/atspi.h>
 #include <unistd.h>
 
-#include <map>
 #include <mutex>
 
 #include "AtspiBus.h"
+#include "AtspiFocusSearch.h"
 #include "AtspiFocusedElement.h"
 #include "AtspiWorker.h"
 #include "GLibHandles.h"
@@ -15,106 +15,6 @@
 namespace typlark::platform::atspi {
 
 namespace {
-
-// A focused descendant through the Collection interface, where the
-// toolkit offers it.
-std::optional<AtspiRef> focusedByCollection(const AtspiBus& bus, const AtspiRef& root)
-{
-    const gint32 states[] = {1 << ATSPI_STATE_FOCUSED, 0};
-    const gint32 noRoles[] = {0, 0, 0, 0};
-    GVariant* rule = g_variant_new(
-        "(@aii@a{ss}i@aii@asib)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, states, 2, sizeof(gint32)),
-        gint32(ATSPI_Collection_MATCH_ALL), g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0),
-        gint32(ATSPI_Collection_MATCH_NONE),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, noRoles, 4, sizeof(gint32)),
-        gint32(ATSPI_Collection_MATCH_NONE), g_variant_new_array(G_VARIANT_TYPE_STRING, nullptr, 0),
-        gint32(ATSPI_Collection_MATCH_NONE), FALSE);
-    auto reply = bus.call(root, "org.a11y.atspi.Collection", "GetMatches",
-                          g_variant_new("(@(aiia{ss}iaiiasib)uib)", rule,
-                                        guint32(ATSPI_Collection_SORT_ORDER_CANONICAL), gint32(1), TRUE),
-                          "(a(so))");
-    if (!reply) {
-        return std::nullopt;
-    }
-    GVariantPtr list{g_variant_get_child_value(reply.get(), 0)};
-    auto matches = refsFrom(list.get());
-    if (matches.empty()) {
-        return std::nullopt;
-    }
-    return matches.front();
-}
-
-// A focused descendant by walking the showing part of the tree, for
-// applications without Collection (Qt). Bounded so a huge tree cannot stall
-// an expansion.
-std::optional<AtspiRef> focusedByWalk(const AtspiBus& bus, const AtspiRef& root, int& budget)
-{
-    const auto children = bus.children(root);
-    if (!children) {
-        return std::nullopt;
-    }
-    for (const AtspiRef& child : *children) {
-        if (budget-- <= 0) {
-            break;
-        }
-        const auto states = bus.states(child);
-        if (!states) {
-            continue;
-        }
-        if (states->contains(ATSPI_STATE_FOCUSED)) {
-            return child;
-        }
-        if (states->contains(ATSPI_STATE_SHOWING)) {
-            if (auto found = focusedByWalk(bus, child, budget)) {
-                return found;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-// The focused element in the active window of the application with process
-// `pid` (0: of any application); `matched` tells whether an application with
-// that process was there at all. Never one of this process's own.
-std::optional<AtspiRef> searchFocused(const AtspiBus& bus, guint pid, bool& matched)
-{
-    matched = false;
-    const auto applications = bus.applications();
-    if (!applications) {
-        return std::nullopt;
-    }
-    for (const AtspiRef& application : *applications) {
-        // Asks the bus, not the application: answered at once.
-        const auto owner = bus.processOf(application.bus);
-        if (!owner || *owner == guint(getpid()) || (pid != 0 && *owner != pid)) {
-            continue;
-        }
-        matched = true;
-        // Only the active window can hold the focus: one request per window.
-        const auto windows = bus.children(application);
-        if (!windows) {
-            continue;
-        }
-        for (const AtspiRef& window : *windows) {
-            const auto states = bus.states(window);
-            if (!states || !states->contains(ATSPI_STATE_ACTIVE)) {
-                continue;
-            }
-            if (states->contains(ATSPI_STATE_FOCUSED)) {
-                return window;
-            }
-            auto found = focusedByCollection(bus, window);
-            if (!found) {
-                int budget = 400;
-                found = focusedByWalk(bus, window, budget);
-            }
-            if (found) {
-                return found;
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 // One thread serves every tracker, made with the first and ended with the
 // last.
@@ -231,16 +131,24 @@ core::Result<std::unique_ptr<AtspiFocusTracker>, AtspiError> AtspiFocusTracker::
     return tracker;
 }
 
+std::unique_ptr<AtspiFocusTracker> AtspiFocusTracker::onBus(std::shared_ptr<const AtspiBus> bus, ActiveApp* activeApp)
+{
+    return std::unique_ptr<AtspiFocusTracker>(new AtspiFocusTracker(sharedWorker(), std::move(bus), activeApp));
+}
+
 AtspiFocusTracker::AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, std::shared_ptr<const AtspiBus> bus,
                                      ActiveApp* activeApp)
     : m_worker(std::move(worker))
-    , m_bus(std::move(bus))
     , m_activeApp(activeApp)
-    , m_toolkits(std::make_shared<std::map<std::string, std::string>>())
+    , m_search(std::make_shared<AtspiFocusSearch>(std::move(bus), std::uint32_t(getpid())))
 {
 }
 
-AtspiFocusTracker::~AtspiFocusTracker() = default;
+AtspiFocusTracker::~AtspiFocusTracker()
+{
+    // What the search keeps is released on the AT-SPI thread.
+    m_worker->post([search = std::move(m_search)]() mutable { search.reset(); });
+}
 
 std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
 {
@@ -255,31 +163,8 @@ std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
         return nullptr;
     }
     auto found = std::make_shared<std::shared_ptr<AtspiFocusedElement>>();
-    const bool answered = m_worker->call(
-        [found, pid, bus = m_bus, toolkits = m_toolkits] {
-            bool matched = false;
-            auto focused = searchFocused(*bus, pid, matched);
-            if (!matched && pid != 0) {
-                // No application of that process on the bus: a sandboxed
-                // one's process is another there.
-                focused = searchFocused(*bus, 0, matched);
-            }
-            if (!focused) {
-                return;
-            }
-            // One question per application and run: its toolkit's name.
-            auto toolkit = toolkits->find(focused->bus);
-            if (toolkit == toolkits->end()) {
-                std::string name;
-                if (auto value = bus->property(focused->root(), "org.a11y.atspi.Application", "ToolkitName");
-                    value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) {
-                    name = g_variant_get_string(value.get(), nullptr);
-                }
-                toolkit = toolkits->emplace(focused->bus, name).first;
-            }
-            *found = AtspiFocusedElement::make(bus, *focused, toolkit->second);
-        },
-        answerLimit);
+    const bool answered = m_worker->call([found, pid, search = m_search] { *found = search->focused(pid); },
+                                         answerLimit);
     if (!answered) {
         // Released on the AT-SPI thread, whenever the lookup ends.
         m_worker->post([found] { found->reset(); });

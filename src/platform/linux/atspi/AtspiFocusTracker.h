@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 namespace typlark::platform::atspi {
 
 class AtspiBus;
+class AtspiFocusSearch;
 class AtspiWorker;
 
 struct AtspiError {
@@ -26,9 +26,10 @@ struct AtspiError {
 // It registers no event listener and asks no application for a private
 // connection (see AtspiBus): either makes every GTK application report each
 // key the user types to the bus, which slows typing everywhere by about a
-// millisecond a key. Instead current() looks in the frontmost application's
-// active window (its process from the X window), a handful of requests at
-// the moment an expansion needs them.
+// millisecond a key. Instead current() asks the frontmost application (its
+// process from the X window) at the moment an expansion needs it: one
+// request when the field found last time still has the focus
+// (AtspiFocusSearch).
 //
 // Every request runs on one AT-SPI thread (AtspiWorker); callers on any
 // thread wait for it at most a short time and otherwise get no element, so
@@ -46,6 +47,9 @@ public:
     // `activeApp` (may be null: every application's active window is
     // searched) must outlive the tracker.
     static core::Result<std::unique_ptr<AtspiFocusTracker>, AtspiError> start(ActiveApp* activeApp = nullptr);
+    // On a bus already connected (a fake one in tests); accessibility is
+    // not switched on.
+    static std::unique_ptr<AtspiFocusTracker> onBus(std::shared_ptr<const AtspiBus> bus, ActiveApp* activeApp);
 
     AtspiFocusTracker(const AtspiFocusTracker&) = delete;
     AtspiFocusTracker& operator=(const AtspiFocusTracker&) = delete;
@@ -62,10 +66,9 @@ private:
     AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, std::shared_ptr<const AtspiBus> bus, ActiveApp* activeApp);
 
     std::shared_ptr<AtspiWorker> m_worker;
-    std::shared_ptr<const AtspiBus> m_bus;
     ActiveApp* m_activeApp;
-    // Toolkit name by application bus name; read and written on the worker.
-    std::shared_ptr<std::map<std::string, std::string>> m_toolkits;
+    // Used on the worker only.
+    std::shared_ptr<AtspiFocusSearch> m_search;
     std::optional<AccessibilitySwitchError> m_switchError;
 };
 

@@ -66,6 +66,11 @@ AtspiFocusedElement::AtspiFocusedElement(std::shared_ptr<const AtspiBus> bus, At
 {
 }
 
+void AtspiFocusedElement::updateStates(const AtspiStates& states)
+{
+    m_isEditable = states.contains(ATSPI_STATE_EDITABLE);
+}
+
 GVariantPtr AtspiFocusedElement::callText(const char* method, GVariant* arguments, const char* replyType) const
 {
     return m_bus->call(m_object, textInterface, method, arguments, replyType);

@@ -30,6 +30,10 @@ public:
     std::optional<ScreenRect> caretBounds() const override;
 
     const ToolkitOffsets& offsets() const { return m_offsets; }
+    const AtspiRef& object() const { return m_object; }
+    // States read again for an element kept from an earlier lookup (its
+    // role and interfaces do not change).
+    void updateStates(const AtspiStates& states);
 
 private:
     AtspiFocusedElement(std::shared_ptr<const AtspiBus> bus, AtspiRef object, bool hasText, bool hasEditableText,

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The focus tracker on a bus held in memory: whom it asks, and how often.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "FakeAtspiBus.h"
+#include "platform/fake/FakeActiveApp.h"
+#include "platform/linux/atspi/AtspiFocusTracker.h"
+
+using namespace typlark;
+using namespace typlark::platform::atspi;
+using typlark::platform::atspi::testing::FakeAtspiBus;
+
+namespace {
+
+const std::vector<std::string> textInterfaces = {"org.a11y.atspi.Accessible", "org.a11y.atspi.Text",
+                                                 "org.a11y.atspi.EditableText"};
+
+// The process ids as the bus reports them: ours is not getpid(), as when
+// Typlark runs in a process namespace of its own.
+constexpr std::uint32_t ourProcess = 4000;
+constexpr std::uint32_t editorProcess = 5000;
+static_assert(ourProcess != editorProcess);
+
+class AtspiFocusTrackerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::uint32_t(::getpid()), ourProcess);
+        fresh();
+    }
+    // A desktop with nothing but our own application on the bus.
+    void fresh()
+    {
+        active.current.reset();
+        bus = std::make_shared<FakeAtspiBus>(":1.1", ourProcess);
+        // Our own widgets are on the bus too (a fill-in form's window is
+        // active as far as it knows): asking them would wait on the very
+        // thread that waits for the answer.
+        bus->addApplication(":1.2", ourProcess, "Qt", false);
+        bus->add(":1.2", FakeAtspiBus::root, "/ours/window", {{}, {ATSPI_STATE_ACTIVE}, ATSPI_ROLE_FRAME, {}});
+        bus->add(":1.2", "/ours/window", "/ours/field",
+                 {{}, {ATSPI_STATE_FOCUSED, ATSPI_STATE_SHOWING}, ATSPI_ROLE_TEXT, textInterfaces});
+        tracker = AtspiFocusTracker::onBus(bus, &active);
+    }
+
+    // An editor with one window holding two entries; the first has focus
+    // when `focused`.
+    void addEditor(const std::string& name, std::uint32_t process, bool collection, bool focused = true)
+    {
+        bus->addApplication(name, process, collection ? "GTK" : "Qt", collection);
+        bus->add(name, FakeAtspiBus::root, "/window",
+                 {{}, {ATSPI_STATE_ACTIVE, ATSPI_STATE_SHOWING}, ATSPI_ROLE_FRAME, {}});
+        bus->add(name, "/window", "/panel", {{}, {ATSPI_STATE_SHOWING}, ATSPI_ROLE_PANEL, {}});
+        std::set<int> states{ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE};
+        if (focused) {
+            states.insert(ATSPI_STATE_FOCUSED);
+        }
+        bus->add(name, "/panel", "/entry", {{}, states, ATSPI_ROLE_ENTRY, textInterfaces});
+        bus->add(name, "/panel", "/search",
+                 {{}, {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, ATSPI_ROLE_TEXT, textInterfaces});
+    }
+    void frontmost(int pid) { active.current = platform::AppIdentity{"editor", pid, "", "", "", false}; }
+
+    std::shared_ptr<FakeAtspiBus> bus;
+    platform::FakeActiveApp active;
+    std::unique_ptr<AtspiFocusTracker> tracker;
+};
+
+} // namespace
+
+TEST_F(AtspiFocusTrackerTest, OurOwnApplicationIsNeverAskedWhateverIsInFront)
+{
+    // A window with no accessible application of its own (xterm), a window
+    // that names no process, nothing in front; and then a sandboxed editor
+    // whose process the bus knows by another id than X does.
+    struct Case {
+        const char* what;
+        std::optional<int> frontmostPid;
+        bool sandboxedEditor;
+        const char* expectedRole;
+    };
+    const Case cases[] = {
+        {"a terminal", 6000, false, nullptr},
+        {"a window without a process", 0, false, nullptr},
+        {"nothing in front", std::nullopt, false, nullptr},
+        {"a sandboxed editor", 7000, true, "entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        if (c.sandboxedEditor) {
+            addEditor(":1.3", editorProcess, true);
+        }
+        if (c.frontmostPid) {
+            frontmost(*c.frontmostPid);
+        }
+        const auto element = tracker->current();
+        if (c.expectedRole) {
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->role(), c.expectedRole);
+        } else {
+            EXPECT_FALSE(element);
+        }
+        EXPECT_TRUE(bus->callsTo(":1.2").empty()) << "asked our own application " << bus->callsTo(":1.2").size()
+                                                  << " times, first " << bus->callsTo(":1.2").front().method;
+    }
+}
+
+TEST_F(AtspiFocusTrackerTest, AFieldThatKeepsTheFocusCostsOneQuestion)
+{
+    // With Collection (GTK) and by walking the tree (Qt).
+    for (const bool collection : {true, false}) {
+        SCOPED_TRACE(collection ? "GTK" : "Qt");
+        fresh();
+        addEditor(":1.3", editorProcess, collection);
+        frontmost(editorProcess);
+        ASSERT_TRUE(tracker->current());
+
+        bus->clearCalls();
+        const auto again = tracker->current();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->role(), "entry");
+        const auto calls = bus->callsTo(":1.3");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].path, "/entry");
+        EXPECT_EQ(calls[0].method, "GetState");
+        EXPECT_TRUE(bus->callsTo("org.a11y.atspi.Registry").empty());
+
+        // The focus moves to another field of the window: that one is found.
+        bus->setStates(":1.3", "/entry", {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE});
+        bus->setStates(":1.3", "/search", {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSED});
+        const auto moved = tracker->current();
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->role(), "text");
+    }
+}
+
+TEST_F(AtspiFocusTrackerTest, AnApplicationThatLeftAndCameBackIsFoundUnderItsNewName)
+{
+    addEditor(":1.3", editorProcess, true);
+    frontmost(editorProcess);
+    ASSERT_TRUE(tracker->current());
+
+    bus->removeApplication(":1.3");
+    EXPECT_FALSE(tracker->current());
+    // Started again with the same process id (as a restart in a fresh
+    // process namespace would be), on a new connection.
+    addEditor(":1.9", editorProcess, true);
+    const auto found = tracker->current();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->role(), "entry");
+    EXPECT_TRUE(bus->callsTo(":1.2").empty());
+}
+
+TEST_F(AtspiFocusTrackerTest, AFieldThatLostTheFocusIsNotHandedOutAgain)
+{
+    addEditor(":1.3", editorProcess, true);
+    frontmost(editorProcess);
+    ASSERT_TRUE(tracker->current());
+    // The user clicked on a button: no field of the window has the focus.
+    bus->setStates(":1.3", "/entry", {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE});
+    EXPECT_FALSE(tracker->current());
+}

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/linux/atspi/AtspiBus.h"
+
+namespace typlark::platform::atspi::testing {
+
+// An accessibility bus held in memory: a registry, applications with their
+// processes as the bus reports them, and their accessible trees. It answers
+// the requests the focus lookup makes and notes each one.
+class FakeAtspiBus final : public AtspiBus {
+public:
+    struct Object {
+        std::vector<std::string> children;
+        std::set<int> states;
+        int role = ATSPI_ROLE_FILLER;
+        std::vector<std::string> interfaces;
+    };
+    struct Call {
+        std::string bus;
+        std::string path;
+        std::string method;
+    };
+
+    // Our own connection's name and the process the bus reports for it.
+    FakeAtspiBus(std::string ownName, std::uint32_t ownProcess)
+        : m_ownName(std::move(ownName))
+    {
+        m_processes[m_ownName] = ownProcess;
+    }
+
+    // An application on the registry, its process and toolkit; with
+    // Collection (GTK) or without (Qt).
+    void addApplication(const std::string& bus, std::uint32_t process, const std::string& toolkit, bool collection)
+    {
+        std::lock_guard guard(m_lock);
+        m_applications.push_back(bus);
+        m_processes[bus] = process;
+        m_toolkits[bus] = toolkit;
+        if (collection) {
+            m_collection.insert(bus);
+        }
+        m_objects[{bus, root}];
+    }
+    void removeApplication(const std::string& bus)
+    {
+        std::lock_guard guard(m_lock);
+        std::erase(m_applications, bus);
+        m_processes.erase(bus);
+        std::erase_if(m_objects, [&](const auto& entry) { return entry.first.first == bus; });
+    }
+    // An object of `bus` at `path` under `parent` (a path of the same bus).
+    void add(const std::string& bus, const std::string& parent, const std::string& path, Object object)
+    {
+        std::lock_guard guard(m_lock);
+        m_objects[{bus, parent}].children.push_back(path);
+        m_objects[{bus, path}] = std::move(object);
+    }
+    void setStates(const std::string& bus, const std::string& path, std::set<int> states)
+    {
+        std::lock_guard guard(m_lock);
+        m_objects[{bus, path}].states = std::move(states);
+    }
+
+    // The requests made to `bus` so far (the bus daemon's own are not
+    // counted).
+    std::vector<Call> callsTo(const std::string& bus) const
+    {
+        std::lock_guard guard(m_lock);
+        std::vector<Call> found;
+        for (const auto& call : m_calls) {
+            if (call.bus == bus) {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
+    void clearCalls()
+    {
+        std::lock_guard guard(m_lock);
+        m_calls.clear();
+    }
+
+    std::string uniqueName() const override { return m_ownName; }
+
+    GVariantPtr call(const AtspiRef& object, const char* interface, const char* method, GVariant* arguments,
+                     const char*) const override
+    {
+        std::lock_guard guard(m_lock);
+        GVariantPtr args{arguments ? g_variant_ref_sink(arguments) : nullptr};
+        const std::string name(method);
+        if (object.bus == "org.freedesktop.DBus") {
+            const gchar* asked = nullptr;
+            g_variant_get(args.get(), "(&s)", &asked);
+            const auto process = m_processes.find(asked);
+            return process == m_processes.end()
+                ? nullptr
+                : GVariantPtr{g_variant_ref_sink(g_variant_new("(u)", process->second))};
+        }
+        m_calls.push_back({object.bus, object.path, name});
+        if (object.bus == "org.a11y.atspi.Registry") {
+            std::vector<AtspiRef> roots;
+            for (const auto& application : m_applications) {
+                roots.push_back({application, root});
+            }
+            return refs(roots);
+        }
+        const auto found = m_objects.find({object.bus, object.path});
+        if (found == m_objects.end()) {
+            // An application that left, or an object that is gone.
+            return nullptr;
+        }
+        const Object& it = found->second;
+        if (name == "GetChildren") {
+            std::vector<AtspiRef> children;
+            for (const auto& path : it.children) {
+                children.push_back({object.bus, path});
+            }
+            return refs(children);
+        }
+        if (name == "GetState") {
+            guint32 words[2] = {0, 0};
+            for (const int state : it.states) {
+                words[state / 32] |= 1u << (state % 32);
+            }
+            return GVariantPtr{g_variant_ref_sink(
+                g_variant_new("(@au)", g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, words, 2, sizeof(guint32))))};
+        }
+        if (name == "GetRole") {
+            return GVariantPtr{g_variant_ref_sink(g_variant_new("(u)", guint32(it.role)))};
+        }
+        if (name == "GetInterfaces") {
+            GVariantBuilder builder;
+            g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
+            for (const auto& interfaceName : it.interfaces) {
+                g_variant_builder_add(&builder, "s", interfaceName.c_str());
+            }
+            return GVariantPtr{g_variant_ref_sink(g_variant_new("(as)", &builder))};
+        }
+        if (name == "GetMatches") {
+            if (!m_collection.contains(object.bus)) {
+                return nullptr;
+            }
+            std::vector<AtspiRef> matches;
+            if (const auto focused = focusedUnder(object.bus, object.path)) {
+                matches.push_back({object.bus, *focused});
+            }
+            return refs(matches);
+        }
+        if (name == "Get" && std::string(interface) == "org.freedesktop.DBus.Properties") {
+            return GVariantPtr{
+                g_variant_ref_sink(g_variant_new("(v)", g_variant_new_string(m_toolkits.at(object.bus).c_str())))};
+        }
+        return nullptr;
+    }
+
+    static constexpr const char* root = "/org/a11y/atspi/accessible/root";
+
+private:
+    static GVariantPtr refs(const std::vector<AtspiRef>& list)
+    {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a(so)"));
+        for (const auto& ref : list) {
+            g_variant_builder_add(&builder, "(so)", ref.bus.c_str(), ref.path.c_str());
+        }
+        return GVariantPtr{g_variant_ref_sink(g_variant_new("(a(so))", &builder))};
+    }
+    std::optional<std::string> focusedUnder(const std::string& bus, const std::string& path) const
+    {
+        const auto found = m_objects.find({bus, path});
+        if (found == m_objects.end()) {
+            return std::nullopt;
+        }
+        for (const auto& child : found->second.children) {
+            if (m_objects.at({bus, child}).states.contains(ATSPI_STATE_FOCUSED)) {
+                return child;
+            }
+            if (auto deeper = focusedUnder(bus, child)) {
+                return deeper;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string m_ownName;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_applications;
+    std::map<std::string, std::uint32_t> m_processes;
+    std::map<std::string, std::string> m_toolkits;
+    std::set<std::string> m_collection;
+    std::map<std::pair<std::string, std::string>, Object> m_objects;
+    mutable std::vector<Call> m_calls;
+};
+
+} // namespace typlark::platform::atspi::testing
