@@ -5,6 +5,9 @@
 //  - the first expansion after one of its own windows had the focus (the
 //    permission window at start, a fill-in form) is as quick as any other:
 //    nothing waits on a request to the application itself;
+//  - in a process namespace of its own (a sandboxed install), an expansion
+//    in a window without an accessible application (xterm) waits on
+//    nothing either;
 //  - it does not slow typing in other applications: after an expansion in a
 //    GTK entry, the keys typed there are not reported to the accessibility
 //    bus one by one (a GTK application does that, and waits for each
@@ -16,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -36,10 +40,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Typlark with ";sig" and ";hi" (a fill-in form), started with `open` as its
-// open request (none: nothing opens).
+// open request (none: nothing opens), through `launcher` (none: directly).
 class Typlark {
 public:
-    explicit Typlark(const std::string& name, const char* open = nullptr)
+    explicit Typlark(const std::string& name, const char* open = nullptr, std::vector<std::string> launcher = {})
         : m_root(scratchDir(name))
     {
         core::ManualClock clock;
@@ -77,7 +81,8 @@ public:
         if (open) {
             setenv("TYPLARK_OPEN", open, 1);
         }
-        m_process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
+        launcher.push_back(TYPLARK_EXECUTABLE);
+        m_process = std::make_unique<ChildProcess>(launcher);
         unsetenv("TYPLARK_STORE_ROOT");
         unsetenv("TYPLARK_OPEN");
         m_ready = waitUntil([this] { return log().find("keystroke tap created (active)") != std::string::npos; }, 30s,
@@ -313,6 +318,59 @@ TEST_F(ResponsivenessEndToEnd, FirstExpansionAfterAFillInFormIsQuickAndKeepsWhat
     const auto took = expandTimed(entry, "Hi Ada! and Best regards, Ada");
     std::cout << "first expansion after a fill-in form: " << took.count() << " ms\n";
     EXPECT_LT(took, 1000ms) << app.log();
+}
+
+// Typlark in a process namespace of its own while the accessibility bus runs
+// outside it: the bus knows Typlark's process by another id than Typlark
+// does. xterm has no accessible application, so the focused element is
+// looked for in every application's active window, and Typlark's own must
+// not be asked: its GUI thread is the one waiting for the answer (each
+// expansion waited out the request and answer limits, 0.8 and 1 s).
+TEST_F(ResponsivenessEndToEnd, InAProcessNamespaceOfItsOwnAnExpansionInXtermWaitsOnNothing)
+{
+    const std::vector<std::string> unshare = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child"};
+    if (!run("unshare --pid --fork --mount-proc --kill-child true")) {
+        GTEST_SKIP() << "process namespaces need root (or user namespaces) here";
+    }
+    Typlark app("responsive-namespace", nullptr, unshare);
+    ASSERT_TRUE(app.ready()) << app.log();
+
+    // A terminal that hands on each byte as it comes.
+    const auto dir = scratchDir("responsive-namespace-xterm");
+    const auto output = dir + "/xterm.txt";
+    const auto title = "typlark-namespace-" + std::to_string(::getpid());
+    std::ofstream(output).flush();
+    ChildProcess xterm({"xterm", "-title", title, "-u8", "-e", "/bin/sh", "-c",
+                        "stty raw -echo; printf ready > '" + output + ".focus'; exec cat >> '" + output + "'"});
+    const auto window = waitForWindow(title, &xterm);
+    ASSERT_TRUE(window && focusWindow(*window)
+                && waitUntil([&] { return fs::exists(output + ".focus"); }, 10s));
+    const auto text = [&] { return readFile(output).value_or(""); };
+
+    const std::string signature = "Best regards, Ada";
+    std::vector<std::chrono::milliseconds> took;
+    for (int i = 0; i < 5; ++i) {
+        std::ofstream(output, std::ios::trunc).flush();
+        type(";sig");
+        ASSERT_TRUE(waitUntil([&] { return text() == ";sig"; }, 10s)) << "xterm got \"" << text() << "\"";
+        const auto start = std::chrono::steady_clock::now();
+        press(platform::keysym::tab);
+        // The abbreviation, as many erasing keys, then the snippet.
+        const bool arrived = waitUntil(
+            [&] {
+                const auto now = text();
+                return now.size() > signature.size()
+                    && now.compare(now.size() - signature.size(), signature.size(), signature) == 0;
+            },
+            10s, 2ms);
+        ASSERT_TRUE(arrived) << "xterm got \"" << text() << "\"\n" << app.log();
+        took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+        std::cout << "expansion in xterm from a process namespace: " << took.back().count() << " ms\n";
+    }
+    std::sort(took.begin(), took.end());
+    // Waiting out a limit takes at least 0.8 s; an expansion here takes a
+    // few milliseconds, and the bound leaves room for a loaded machine.
+    EXPECT_LT(took[took.size() / 2], 500ms) << app.log();
 }
 
 TEST_F(ResponsivenessEndToEnd, AfterAnExpansionTypingInAGtkEntryIsNotReportedToTheBusKeyByKey)
