@@ -343,8 +343,7 @@ TEST_F(ResponsivenessEndToEnd, InAProcessNamespaceOfItsOwnAnExpansionInXtermWait
     ChildProcess xterm({"xterm", "-title", title, "-u8", "-e", "/bin/sh", "-c",
                         "stty raw -echo; printf ready > '" + output + ".focus'; exec cat >> '" + output + "'"});
     const auto window = waitForWindow(title, &xterm);
-    ASSERT_TRUE(window && focusWindow(*window)
-                && waitUntil([&] { return fs::exists(output + ".focus"); }, 10s));
+    ASSERT_TRUE(window && focusWindow(*window) && waitUntil([&] { return fs::exists(output + ".focus"); }, 10s));
     const auto text = [&] { return readFile(output).value_or(""); };
 
     const std::string signature = "Best regards, Ada";
