@@ -191,3 +191,57 @@ TEST(LostXServer, EndsNothingAndLeavesNothingFrontmost)
     keys.reset();
     active.reset();
 }
+
+// A key grab (the listener's passive grab of Tab is taken each time an
+// abbreviation ends, and held keys the same) moves the focus away and back
+// for X: not a change of the active window. Counting it made every
+// expansion look for a password field twice, asking the application the
+// text was going into while it was busy with it.
+TEST(ActiveWindowWatcher, AKeyboardGrabIsNotAChangeButAFocusMoveIs)
+{
+    PrivateXServer server("active-app-grab");
+    const std::string display = server.display();
+    ASSERT_FALSE(display.empty()) << "no X server of our own";
+    Display* x = XOpenDisplay(display.c_str());
+    ASSERT_TRUE(x);
+    const auto root = DefaultRootWindow(x);
+    const auto first = XCreateSimpleWindow(x, root, 0, 0, 50, 50, 0, 0, 0);
+    const auto second = XCreateSimpleWindow(x, root, 60, 0, 50, 50, 0, 0, 0);
+    XMapWindow(x, first);
+    XMapWindow(x, second);
+    XSetInputFocus(x, first, RevertToParent, CurrentTime);
+    XSync(x, False);
+
+    std::atomic<int> changes{0};
+    auto watcher = platform::X11ActiveWindowWatcher::start(display.c_str(), [&] { ++changes; });
+    ASSERT_TRUE(watcher);
+    // It listens once a real focus move is seen (its thread asks for the
+    // windows' focus changes after it starts).
+    bool onSecond = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            onSecond = !onSecond;
+            XSetInputFocus(x, onSecond ? second : first, RevertToParent, CurrentTime);
+            XSync(x, False);
+            return waitUntil([&] { return changes > 0; }, 100ms);
+        },
+        10s))
+        << "the watcher saw no focus move";
+    // The last move's events may come in more than one batch.
+    waitUntil([&] { return false; }, 200ms);
+    const int before = changes;
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+        XUngrabKeyboard(x, CurrentTime);
+        XSync(x, False);
+    }
+    // Nothing is reported: it would come at once.
+    EXPECT_FALSE(waitUntil([&] { return changes > before; }, 500ms)) << "a keyboard grab counted as a change";
+
+    XSetInputFocus(x, onSecond ? first : second, RevertToParent, CurrentTime);
+    XSync(x, False);
+    EXPECT_TRUE(waitUntil([&] { return changes > before; }, 10s)) << "a real focus move was missed";
+    watcher.reset();
+    XCloseDisplay(x);
+}

@@ -94,9 +94,13 @@ void X11ActiveWindowWatcher::run()
                 break;
             case FocusIn:
             case FocusOut:
-                // Pointer-root focus follows the mouse over every window:
-                // not a change of the application.
-                changed = changed || event.xfocus.detail != NotifyPointer;
+                // Pointer-root focus follows the mouse over every window,
+                // and a keyboard grab (our own listener's, each time it
+                // holds a key) takes the focus away and gives it back: not
+                // a change of the application.
+                changed = changed
+                    || (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab
+                        && event.xfocus.mode != NotifyUngrab);
                 break;
             default:
                 break;

@@ -13,7 +13,7 @@ namespace typlark::platform {
 // Tells when the active window may have changed, from X events on a
 // connection and a thread of its own: _NET_ACTIVE_WINDOW changing on the
 // root (a window manager keeps it), and the focus entering or leaving a
-// top-level window (there is none). The thread sleeps until such an event
+// top-level window (there is none), but for a keyboard grab. The thread sleeps until such an event
 // arrives, so an idle desktop costs nothing.
 class X11ActiveWindowWatcher {
 public:
