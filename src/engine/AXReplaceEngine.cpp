@@ -166,7 +166,10 @@ void AXReplaceEngine::locate(std::shared_ptr<Run> run)
     FocusedElement& element = *run->element;
     const auto& request = run->request;
     const std::string role = element.role();
-    const auto range = element.selectedRange();
+    // The caret and the text at one moment; the keys typed ahead after
+    // them, so every key the text holds is among them.
+    const auto state = element.textState();
+    const auto& range = state.selection;
     if (!range) {
         return finish(run, ExpansionOutcome::unsupported(role + " does not expose kAXSelectedTextRange"));
     }
@@ -180,7 +183,7 @@ void AXReplaceEngine::locate(std::shared_ptr<Run> run)
     if (!ahead) {
         return finish(run, ExpansionOutcome::failed(TypingAhead::refused));
     }
-    const auto value = element.value();
+    const auto& value = state.value;
     std::string typedAhead;
     if (value) {
         const auto found = typedBefore(*value, location, request.typedText, *ahead);

@@ -28,6 +28,12 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+// An element's selection and text, read at one moment.
+struct TextState {
+    std::optional<TextRange> selection;
+    std::optional<std::string> value;
+};
+
 // The text element that had keyboard focus when it was taken. Calls are
 // requests to the other application; the caller waits for each only a
 // short, bounded time (an answer that does not come counts as a refusal).
@@ -53,6 +59,9 @@ public:
     virtual std::optional<TextRange> selectedRange() const = 0;
     // The whole text; none when it cannot be read.
     virtual std::optional<std::string> value() const = 0;
+    // Both at once: where an element is asked over a bus, one round trip
+    // instead of several.
+    virtual TextState textState() const { return {selectedRange(), value()}; }
     // Puts `text` in place of `range` and leaves the caret right after it,
     // as typing over a selection would. On a refusal the text is as before.
     virtual ReplaceStatus replace(TextRange range, std::string_view text) = 0;

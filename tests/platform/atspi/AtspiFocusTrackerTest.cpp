@@ -163,3 +163,48 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatLostTheFocusIsNotHandedOutAgain)
     bus->setStates(":1.3", "/entry", {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE});
     EXPECT_FALSE(tracker->current());
 }
+
+// A field that refuses half of an edit (the insert or the delete; the two
+// go to the application together) is left as it was, caret included.
+TEST_F(AtspiFocusTrackerTest, AFieldThatRefusesHalfAnEditIsLeftAsItWas)
+{
+    struct Case {
+        const char* what;
+        int refusedDeletes;
+        // The field takes no more bytes at once (the abbreviation's four go
+        // back in).
+        std::size_t insertLimit;
+        platform::FocusedElement::ReplaceStatus status;
+        const char* text;
+        int caret;
+    };
+    using Status = platform::FocusedElement::ReplaceStatus;
+    const Case cases[] = {
+        {"both taken", 0, std::string::npos, Status::replaced, "Caf\u00e9 Best regards \u2192 done", 19},
+        {"the delete refused", 1, std::string::npos, Status::rangeRefused, "Caf\u00e9 ;sig done", 9},
+        {"the insert refused", 0, 4, Status::textRefused, "Caf\u00e9 ;sig done", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        addEditor(":1.3", editorProcess, true);
+        frontmost(editorProcess);
+        {
+            auto entry = bus->object(":1.3", "/entry");
+            entry.text = "Caf\u00e9 ;sig done";
+            entry.caret = 9;
+            entry.refusedDeletes = c.refusedDeletes;
+            entry.insertLimit = c.insertLimit;
+            bus->add(":1.3", "/panel", "/entry", entry);
+        }
+        auto element = tracker->current();
+        ASSERT_TRUE(element);
+        const auto state = element->textState();
+        ASSERT_EQ(state.value, "Caf\u00e9 ;sig done");
+        ASSERT_EQ(state.selection, (platform::TextRange{9, 0}));
+        EXPECT_EQ(element->replace({5, 4}, "Best regards \u2192"), c.status);
+        const auto after = bus->object(":1.3", "/entry");
+        EXPECT_EQ(after.text, c.text);
+        EXPECT_EQ(after.caret, c.caret);
+    }
+}

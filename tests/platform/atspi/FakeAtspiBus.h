@@ -26,6 +26,15 @@ public:
         std::set<int> states;
         int role = ATSPI_ROLE_FILLER;
         std::vector<std::string> interfaces;
+        // A text field's text (UTF-8), caret and selection count, offsets
+        // in code points (as GTK counts them); edits it refuses.
+        std::string text;
+        int caret = 0;
+        // So many deletes are refused first (as when the text changed
+        // under the request).
+        int refusedDeletes = 0;
+        // Inserts of more bytes are refused (a field with a length limit).
+        std::size_t insertLimit = std::string::npos;
     };
     struct Call {
         std::string bus;
@@ -66,6 +75,11 @@ public:
         std::lock_guard guard(m_lock);
         m_objects[{bus, parent}].children.push_back(path);
         m_objects[{bus, path}] = std::move(object);
+    }
+    Object object(const std::string& bus, const std::string& path) const
+    {
+        std::lock_guard guard(m_lock);
+        return m_objects.at({bus, path});
     }
     void setStates(const std::string& bus, const std::string& path, std::set<int> states)
     {
@@ -121,7 +135,10 @@ public:
             // An application that left, or an object that is gone.
             return nullptr;
         }
-        const Object& it = found->second;
+        Object& it = found->second;
+        if (auto reply = textCall(it, name, args.get())) {
+            return reply;
+        }
         if (name == "GetChildren") {
             std::vector<AtspiRef> children;
             for (const auto& path : it.children) {
@@ -159,6 +176,11 @@ public:
             return refs(matches);
         }
         if (name == "Get" && std::string(interface) == "org.freedesktop.DBus.Properties") {
+            const gchar* asked = nullptr;
+            g_variant_get_child(args.get(), 1, "&s", &asked);
+            if (std::string(asked) == "CaretOffset") {
+                return GVariantPtr{g_variant_ref_sink(g_variant_new("(v)", g_variant_new_int32(it.caret)))};
+            }
             return GVariantPtr{
                 g_variant_ref_sink(g_variant_new("(v)", g_variant_new_string(m_toolkits.at(object.bus).c_str())))};
         }
@@ -176,6 +198,58 @@ private:
             g_variant_builder_add(&builder, "(so)", ref.bus.c_str(), ref.path.c_str());
         }
         return GVariantPtr{g_variant_ref_sink(g_variant_new("(a(so))", &builder))};
+    }
+    static GVariantPtr answer(bool done) { return GVariantPtr{g_variant_ref_sink(g_variant_new("(b)", done))}; }
+    // Byte position of code point `offset` (-1 or past the end: the end).
+    static std::size_t byteAt(const std::string& text, int offset)
+    {
+        const auto length = g_utf8_strlen(text.c_str(), -1);
+        if (offset < 0 || offset > length) {
+            offset = static_cast<int>(length);
+        }
+        return static_cast<std::size_t>(g_utf8_offset_to_pointer(text.c_str(), offset) - text.c_str());
+    }
+    static GVariantPtr textCall(Object& it, const std::string& name, GVariant* args)
+    {
+        if (name == "GetText") {
+            gint32 from = 0;
+            gint32 to = 0;
+            g_variant_get(args, "(ii)", &from, &to);
+            const auto a = byteAt(it.text, from);
+            const auto b = byteAt(it.text, to);
+            return GVariantPtr{g_variant_ref_sink(g_variant_new("(s)", it.text.substr(a, b - a).c_str()))};
+        }
+        if (name == "GetNSelections") {
+            return GVariantPtr{g_variant_ref_sink(g_variant_new("(i)", 0))};
+        }
+        if (name == "SetCaretOffset") {
+            g_variant_get(args, "(i)", &it.caret);
+            return answer(true);
+        }
+        if (name == "DeleteText") {
+            gint32 from = 0;
+            gint32 to = 0;
+            g_variant_get(args, "(ii)", &from, &to);
+            if (it.refusedDeletes > 0) {
+                --it.refusedDeletes;
+                return answer(false);
+            }
+            const auto a = byteAt(it.text, from);
+            it.text.erase(a, byteAt(it.text, to) - a);
+            return answer(true);
+        }
+        if (name == "InsertText") {
+            gint32 at = 0;
+            const gchar* what = nullptr;
+            gint32 bytes = 0;
+            g_variant_get(args, "(i&si)", &at, &what, &bytes);
+            if (static_cast<std::size_t>(bytes) > it.insertLimit) {
+                return answer(false);
+            }
+            it.text.insert(byteAt(it.text, at), std::string(what, static_cast<std::size_t>(bytes)));
+            return answer(true);
+        }
+        return nullptr;
     }
     std::optional<std::string> focusedUnder(const std::string& bus, const std::string& path) const
     {
@@ -200,7 +274,8 @@ private:
     std::map<std::string, std::uint32_t> m_processes;
     std::map<std::string, std::string> m_toolkits;
     std::set<std::string> m_collection;
-    std::map<std::pair<std::string, std::string>, Object> m_objects;
+    // Edits change it through the const call().
+    mutable std::map<std::pair<std::string, std::string>, Object> m_objects;
     mutable std::vector<Call> m_calls;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A window with one line edit for the typing and paste tests to aim at.
-//   typlark-qt-target TITLE OUTPUT_FILE
+// A window with one line edit (or plain-text edit) for the typing and paste
+// tests to aim at.
+//   typlark-qt-target TITLE OUTPUT_FILE [plain]
 // Writes the field's text to OUTPUT_FILE (atomically, coalesced per event
 // loop turn) whenever it changes, and "<OUTPUT_FILE>.focus" once the field
 // has keyboard focus. A line "clear" on standard input empties the field.
@@ -8,10 +9,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -30,7 +33,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
     }
 }
 
-class Field final : public QLineEdit {
+// Marks in OUTPUT.focus that the field has the keyboard focus.
+template <typename Base> class Field final : public Base {
 public:
     explicit Field(QString output)
         : m_output(std::move(output))
@@ -40,7 +44,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override
     {
-        QLineEdit::focusInEvent(event);
+        Base::focusInEvent(event);
         writeFile(m_output + QStringLiteral(".focus"), "focused");
     }
 
@@ -48,26 +52,31 @@ private:
     QString m_output;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+QString textOf(QLineEdit& field)
 {
-    QApplication app(argc, argv);
-    if (argc < 3) {
-        return 2;
+    return field.text();
+}
+
+QString textOf(QPlainTextEdit& field)
+{
+    return field.toPlainText();
+}
+
+template <typename Base> int run(QApplication& app, const QString& title, const QString& output)
+{
+    Field<Base> field(output);
+    field.setWindowTitle(title);
+    if constexpr (std::is_same_v<Base, QLineEdit>) {
+        field.setMaxLength(100000);
     }
-    const QString output = QString::fromLocal8Bit(argv[2]);
-    Field field(output);
-    field.setWindowTitle(QString::fromLocal8Bit(argv[1]));
-    field.setMaxLength(100000);
     field.resize(600, 40);
 
     bool dirty = false;
     const auto flush = [&] {
         dirty = false;
-        writeFile(output, field.text().toUtf8());
+        writeFile(output, textOf(field).toUtf8());
     };
-    QObject::connect(&field, &QLineEdit::textChanged, [&] {
+    QObject::connect(&field, &Base::textChanged, [&] {
         if (!dirty) {
             dirty = true;
             QTimer::singleShot(0, &field, flush);
@@ -92,4 +101,20 @@ int main(int argc, char** argv)
     writeFile(output, "");
     field.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        return 2;
+    }
+    const QString title = QString::fromLocal8Bit(argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    if (argc > 3 && QByteArray(argv[3]) == "plain") {
+        return run<QPlainTextEdit>(app, title, output);
+    }
+    return run<QLineEdit>(app, title, output);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A GTK 3 window with one entry for the typing tests to aim at.
-#   gtk_entry.py TITLE OUTPUT_FILE [password]
+# A GTK 3 window with one entry (or a text view) for the typing tests to aim
+# at.
+#   gtk_entry.py TITLE OUTPUT_FILE [password|textview]
 # Writes the entry's text to OUTPUT_FILE whenever it changes (atomically,
 # once per main-loop turn), and "<OUTPUT_FILE>.focus" once the entry has
 # keyboard focus. A line "clear" on standard input empties the entry.
@@ -18,8 +19,22 @@ def main():
     title, output = sys.argv[1], sys.argv[2]
     window = Gtk.Window(title=title)
     window.set_default_size(600, 40)
-    entry = Gtk.Entry()
-    if len(sys.argv) > 3 and sys.argv[3] == "password":
+    kind = sys.argv[3] if len(sys.argv) > 3 else ""
+    if kind == "textview":
+        entry = Gtk.TextView()
+        buffer = entry.get_buffer()
+
+        def text():
+            return buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)
+
+        def set_text(value):
+            buffer.set_text(value)
+
+        changes = buffer
+    else:
+        entry = Gtk.Entry()
+        text, set_text, changes = entry.get_text, entry.set_text, entry
+    if kind == "password":
         # A password entry: its accessible role is password text.
         entry.set_visibility(False)
     window.add(entry)
@@ -27,7 +42,7 @@ def main():
 
     def flush():
         pending["dirty"] = False
-        write(output, entry.get_text().encode("utf-8"))
+        write(output, text().encode("utf-8"))
         return False
 
     def changed(_entry):
@@ -45,11 +60,11 @@ def main():
             Gtk.main_quit()
             return False
         if "clear" in line:
-            entry.set_text("")
+            set_text("")
             flush()
         return True
 
-    entry.connect("changed", changed)
+    changes.connect("changed", changed)
     entry.connect("focus-in-event", focused)
     window.connect("destroy", Gtk.main_quit)
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)

@@ -81,6 +81,53 @@ public:
                                         G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, error.out())};
     }
 
+    std::vector<GVariantPtr> callAll(std::vector<AtspiCall> calls) const override
+    {
+        struct Batch {
+            std::vector<GVariantPtr> replies;
+            std::size_t waiting = 0;
+        };
+        struct Slot {
+            Batch* batch;
+            std::size_t index;
+        };
+        Batch batch;
+        batch.replies.resize(calls.size());
+        // The replies arrive on a context of this call's own: nothing else
+        // queued on this thread runs in between.
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            auto& c = calls[i];
+            if (c.object.bus.empty() || !g_variant_is_object_path(c.object.path.c_str())) {
+                if (c.arguments) {
+                    g_variant_unref(g_variant_ref_sink(c.arguments));
+                }
+                continue;
+            }
+            ++batch.waiting;
+            g_dbus_connection_call(
+                m_connection, c.object.bus.c_str(), c.object.path.c_str(), c.interface, c.method, c.arguments,
+                c.replyType ? G_VARIANT_TYPE(c.replyType) : nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs,
+                nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<Slot> slot(static_cast<Slot*>(data));
+                    GErrorSlot error;
+                    slot->batch->replies[slot->index] = GVariantPtr{
+                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out())};
+                    --slot->batch->waiting;
+                },
+                new Slot{&batch, i});
+        }
+        // Each call ends by its reply, an error or its time limit.
+        while (batch.waiting > 0) {
+            g_main_context_iteration(context, TRUE);
+        }
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+        return std::move(batch.replies);
+    }
+
     std::string uniqueName() const override
     {
         const gchar* name = g_dbus_connection_get_unique_name(m_connection);
@@ -115,6 +162,15 @@ std::shared_ptr<AtspiBus> AtspiBus::connect(std::string& failure)
     // A bus that goes away must not end the process.
     g_dbus_connection_set_exit_on_close(connection, FALSE);
     return std::make_shared<GDBusAtspiBus>(connection);
+}
+
+std::vector<GVariantPtr> AtspiBus::callAll(std::vector<AtspiCall> calls) const
+{
+    std::vector<GVariantPtr> replies;
+    for (auto& c : calls) {
+        replies.push_back(call(c.object, c.interface, c.method, c.arguments, c.replyType));
+    }
+    return replies;
 }
 
 GVariantPtr AtspiBus::property(const AtspiRef& object, const char* interface, const char* name) const

@@ -36,6 +36,16 @@ private:
     std::uint64_t m_bits = 0;
 };
 
+// One method call of a batch (see AtspiBus::callAll).
+struct AtspiCall {
+    AtspiRef object;
+    const char* interface;
+    const char* method;
+    // Floating; consumed.
+    GVariant* arguments;
+    const char* replyType;
+};
+
 // The accessibility bus as Typlark uses it: the few AT-SPI requests it makes,
 // all built on one method call (a fake bus answers that one in tests).
 //
@@ -64,6 +74,11 @@ public:
                              const char* replyType) const = 0;
     // Our own connection's unique name on the bus.
     virtual std::string uniqueName() const = 0;
+    // Sends the calls together and waits for every reply (in the order of
+    // the calls; none for an error): the application handles them one after
+    // the other, in order, for one round trip instead of one each. Every
+    // call is made, whatever the replies to those before it.
+    virtual std::vector<GVariantPtr> callAll(std::vector<AtspiCall> calls) const;
 
     // A property's value (unboxed); none on an error.
     GVariantPtr property(const AtspiRef& object, const char* interface, const char* name) const;

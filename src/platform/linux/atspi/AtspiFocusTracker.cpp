@@ -59,6 +59,10 @@ public:
     {
         return ask<std::optional<std::string>>([](AtspiFocusedElement& e) { return e.value(); }).value_or(std::nullopt);
     }
+    TextState textState() const override
+    {
+        return ask<TextState>([](AtspiFocusedElement& e) { return e.textState(); }).value_or(TextState{});
+    }
     ReplaceStatus replace(TextRange range, std::string_view text) override
     {
         return ask<ReplaceStatus>(

@@ -90,6 +90,70 @@ std::optional<std::string> AtspiFocusedElement::textUpTo(int toolkitEnd) const
     return std::string(text ? text : "");
 }
 
+std::optional<TextRange> AtspiFocusedElement::rangeIn(const std::string& text, int toolkitStart, int toolkitEnd) const
+{
+    if (m_offsets.offsetUnit() == ToolkitOffsets::Unit::utf16) {
+        return TextRange{toolkitStart, toolkitEnd - toolkitStart};
+    }
+    const auto from = m_offsets.toUtf16(text, toolkitStart);
+    const auto to = m_offsets.toUtf16(text, toolkitEnd);
+    if (!from || !to) {
+        return std::nullopt;
+    }
+    return TextRange{*from, *to - *from};
+}
+
+TextState AtspiFocusedElement::textState() const
+{
+    // A password field's text is never read: its range the slow way.
+    if (!m_text || m_secure) {
+        return {selectedRange(), std::nullopt};
+    }
+    auto replies = m_bus->callAll({
+        {m_object, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", textInterface, "CaretOffset"),
+         "(v)"},
+        {m_object, textInterface, "GetNSelections", nullptr, "(i)"},
+        {m_object, textInterface, "GetText", g_variant_new("(ii)", 0, -1), "(s)"},
+    });
+    TextState state;
+    if (replies[2]) {
+        const gchar* text = nullptr;
+        g_variant_get(replies[2].get(), "(&s)", &text);
+        state.value = std::string(text ? text : "");
+    }
+    if (!replies[0] || !state.value) {
+        return state;
+    }
+    GVariantPtr caret;
+    {
+        GVariant* boxed = nullptr;
+        g_variant_get(replies[0].get(), "(v)", &boxed);
+        caret.reset(boxed);
+    }
+    if (!caret || !g_variant_is_of_type(caret.get(), G_VARIANT_TYPE_INT32) || g_variant_get_int32(caret.get()) < 0) {
+        return state;
+    }
+    int start = g_variant_get_int32(caret.get());
+    int end = start;
+    gint32 selections = 0;
+    if (replies[1]) {
+        g_variant_get(replies[1].get(), "(i)", &selections);
+    }
+    if (selections > 0) {
+        if (auto range = callText("GetSelection", g_variant_new("(i)", 0), "(ii)")) {
+            gint32 from = 0;
+            gint32 to = 0;
+            g_variant_get(range.get(), "(ii)", &from, &to);
+            if (from >= 0 && to > from) {
+                start = from;
+                end = to;
+            }
+        }
+    }
+    state.selection = rangeIn(*state.value, start, end);
+    return state;
+}
+
 std::optional<TextRange> AtspiFocusedElement::selectedRange() const
 {
     if (!m_text) {
@@ -127,12 +191,7 @@ std::optional<TextRange> AtspiFocusedElement::selectedRange() const
     if (!prefix) {
         return std::nullopt;
     }
-    const auto from = m_offsets.toUtf16(*prefix, start);
-    const auto to = m_offsets.toUtf16(*prefix, end);
-    if (!from || !to) {
-        return std::nullopt;
-    }
-    return TextRange{*from, *to - *from};
+    return rangeIn(*prefix, start, end);
 }
 
 std::optional<std::string> AtspiFocusedElement::value() const
@@ -165,37 +224,51 @@ FocusedElement::ReplaceStatus AtspiFocusedElement::replace(TextRange range, std:
     }
     const std::string removed = current->substr(*startByte, *endByte - *startByte);
 
-    const auto insert = [&](const std::string& what) {
-        return answeredTrue(m_bus->call(m_object, editableTextInterface, "InsertText",
-                                        g_variant_new("(isi)", *start, what.c_str(), m_offsets.insertLength(what)),
-                                        "(b)"));
+    const auto insertCall = [&](const std::string& what) {
+        return AtspiCall{m_object, editableTextInterface, "InsertText",
+                         g_variant_new("(isi)", *start, what.c_str(), m_offsets.insertLength(what)), "(b)"};
     };
-    if (*end > *start) {
-        const bool deleted = answeredTrue(
-            m_bus->call(m_object, editableTextInterface, "DeleteText", g_variant_new("(ii)", *start, *end), "(b)"));
-        if (!deleted) {
-            return ReplaceStatus::rangeRefused;
-        }
-    }
-    const std::string owned(text);
-    if (!owned.empty()) {
-        if (!insert(owned)) {
-            // Put back what was removed so a refusal changes nothing.
-            if (!removed.empty()) {
-                insert(removed);
-            }
-            setToolkitCaret(*end);
-            return ReplaceStatus::textRefused;
-        }
-    }
+    const auto caretCall = [&](int toolkitOffset) {
+        return AtspiCall{m_object, textInterface, "SetCaretOffset", g_variant_new("(i)", toolkitOffset), "(b)"};
+    };
     // Qt moves the caret to the end of the field after an edit, GTK leaves
     // it where the edit happened: put it after the new text either way.
+    const std::string owned(text);
     const int insertedUnits = offsets::utf16Length(owned);
-    const int caret = m_offsets.offsetUnit() == ToolkitOffsets::Unit::utf16
-        ? *start + insertedUnits
-        : *start + offsets::codePointsFromUtf16(owned, insertedUnits).value_or(0);
-    setToolkitCaret(caret);
-    return ReplaceStatus::replaced;
+    const int insertedToolkit = m_offsets.offsetUnit() == ToolkitOffsets::Unit::utf16
+        ? insertedUnits
+        : offsets::codePointsFromUtf16(owned, insertedUnits).value_or(0);
+
+    // The delete, the insert and the caret go together: the application
+    // handles them in order, and the text is there one round trip later.
+    std::vector<AtspiCall> edit;
+    const bool deleting = *end > *start;
+    const bool inserting = !owned.empty();
+    if (deleting) {
+        edit.push_back({m_object, editableTextInterface, "DeleteText", g_variant_new("(ii)", *start, *end), "(b)"});
+    }
+    if (inserting) {
+        edit.push_back(insertCall(owned));
+    }
+    edit.push_back(caretCall(*start + insertedToolkit));
+    const auto replies = m_bus->callAll(std::move(edit));
+    const bool deleted = !deleting || answeredTrue(replies[0]);
+    const bool inserted = !inserting || answeredTrue(replies[deleting ? 1 : 0]);
+    if (deleted && inserted) {
+        return ReplaceStatus::replaced;
+    }
+    // Put back what was there so a refusal changes nothing.
+    std::vector<AtspiCall> undo;
+    if (inserting && inserted) {
+        undo.push_back({m_object, editableTextInterface, "DeleteText",
+                        g_variant_new("(ii)", *start, *start + insertedToolkit), "(b)"});
+    }
+    if (deleting && deleted && !removed.empty()) {
+        undo.push_back(insertCall(removed));
+    }
+    undo.push_back(caretCall(*end));
+    m_bus->callAll(std::move(undo));
+    return deleted ? ReplaceStatus::textRefused : ReplaceStatus::rangeRefused;
 }
 
 bool AtspiFocusedElement::setToolkitCaret(int toolkitOffset) const

@@ -23,6 +23,8 @@ public:
     bool isSecure() const override { return m_secure; }
     std::optional<TextRange> selectedRange() const override;
     std::optional<std::string> value() const override;
+    // The caret, the selection count and the text in one batch.
+    TextState textState() const override;
     ReplaceStatus replace(TextRange range, std::string_view text) override;
     bool setCaret(int offset) override;
     // The selection's rectangle, or for a bare caret the character before it
@@ -41,6 +43,8 @@ private:
 
     GVariantPtr callText(const char* method, GVariant* arguments, const char* replyType) const;
 
+    // A toolkit range read through the text up to its end.
+    std::optional<TextRange> rangeIn(const std::string& text, int toolkitStart, int toolkitEnd) const;
     // The text from the start to `toolkitEnd` (-1: all of it).
     std::optional<std::string> textUpTo(int toolkitEnd) const;
     bool setToolkitCaret(int toolkitOffset) const;
