@@ -23,6 +23,8 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 TARGETS = os.path.join(SOURCE, "tests", "support", "targets")
 
 LENGTHS = (17, 200, 2000)
+# Seconds between one expansion and the next abbreviation.
+SETTLE = 0.4
 TARGET_NAMES = ("gtk-entry", "gtk-textview", "qt-lineedit", "qt-plaintext", "xterm-cat", "xterm-readline")
 # Typlark's modes: its own choice (accessibility in GTK and Qt, key events in
 # terminals), the clipboard and key events forced for the target.
@@ -322,7 +324,15 @@ def applicable(tool, target):
     return not (target.startswith("xterm") and tool.mode in ("paste", "clipboard"))
 
 
-def measure(tool, target, keyboard, length, reps, limit):
+def copy_something():
+    """The user copies a word in another application, which then owns the
+    clipboard (as usually some application does): xclip serves it until
+    another owner takes the clipboard over."""
+    subprocess.run(["xclip", "-selection", "clipboard", "-loops", "0"], input=b"copied", check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def measure(tool, target, keyboard, length, reps, limit, copying):
     newline = target.line
     expected = text_of(length, newline)
     typed = tool.typed(length, newline)
@@ -330,6 +340,8 @@ def measure(tool, target, keyboard, length, reps, limit):
     complete = 0
     failures = 0
     for _ in range(reps):
+        if copying:
+            copy_something()
         if not target.clear():
             failures += 1
             continue
@@ -343,6 +355,11 @@ def measure(tool, target, keyboard, length, reps, limit):
         keyboard.tap(tool.final_key(length, newline))
         arrived = wait_until(lambda: target.holds(expected), limit)
         took = (time.monotonic() - start) * 1000
+        # A user's next expansion comes later than this: each tool finishes
+        # its own work first (Typlark checks what it inserted; AutoKey
+        # puts the clipboard back 0.2 s after a paste, and its next
+        # expansion waits for that).
+        time.sleep(SETTLE)
         if arrived:
             complete += 1
             samples.append(took)
@@ -369,6 +386,9 @@ def main():
     parser.add_argument("--typlark-modes", default=",".join(TYPLARK_MODES))
     parser.add_argument("--autokey-modes", default=",".join(AUTOKEY_MODES))
     parser.add_argument("--json", help="also write the rows here")
+    parser.add_argument("--copy-first", action="store_true",
+                        help="before each expansion another application takes the clipboard with a copied word "
+                             "(without it, the clipboard is whoever set it last: for AutoKey, itself)")
     args = parser.parse_args()
     lengths = [int(x) for x in args.lengths.split(",") if x]
     targets = [x for x in args.targets.split(",") if x]
@@ -397,7 +417,8 @@ def main():
                     continue
                 for length in lengths:
                     limit = 10 + length / 50
-                    samples, complete = measure(tool, target, keyboard, length, args.reps, limit)
+                    samples, complete = measure(tool, target, keyboard, length, args.reps, limit,
+                                               args.copy_first)
                     median = statistics.median(samples) if samples else None
                     rows.append({"tool": tool.name, "mode": mode, "target": name, "chars": length,
                                  "median_ms": median, "complete": complete, "reps": args.reps})
