@@ -98,6 +98,14 @@ class Keyboard:
         self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
         self.x.XFlush(self.display)
 
+    def chord(self, modifier, key):
+        codes = self.code(modifier), self.code(key)
+        self.xtst.XTestFakeKeyEvent(self.display, codes[0], 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, codes[1], 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, codes[1], 0, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, codes[0], 0, 0)
+        self.x.XSync(self.display, 0)
+
     def type(self, text, gap=0.004):
         names = {";": "semicolon"}
         for ch in text:
@@ -109,7 +117,8 @@ class Keyboard:
 class Target:
     """A window whose text lands in a file, focused."""
 
-    def __init__(self, name, folder, qt_target):
+    def __init__(self, name, folder, qt_target, keyboard):
+        self.keyboard = keyboard
         self.name = name
         self.output = os.path.join(folder, name + ".txt")
         self.title = "side-by-side-%s-%d" % (name, os.getpid())
@@ -140,7 +149,16 @@ class Target:
                                         stderr=subprocess.DEVNULL)
         self.window = None
         found = wait_until(lambda: self._find(), 20, 0.05)
-        self.ready = found and self.focus()
+        self.ready = found and self.focus() and self.warm_up()
+
+    def warm_up(self):
+        # The first key after the window took the focus is sometimes lost
+        # (the window manager's own handling): one that shows first.
+        if self.line:
+            self.keyboard.type("w")
+            time.sleep(0.2)
+            return True
+        return wait_until(lambda: (self.keyboard.type("w"), wait_until(lambda: "w" in self.text(), 1))[1], 10, 0)
 
     def _find(self):
         out = subprocess.run(["xdotool", "search", "--name", "^" + self.title + "$"], capture_output=True, text=True)
@@ -162,6 +180,9 @@ class Target:
         return read(self.output)
 
     def clear(self):
+        if self.line:
+            # Whatever the line holds goes (readline's kill to the start).
+            self.keyboard.chord("Control_L", "u")
         if self.terminal:
             with open(self.output, "w"):
                 pass
@@ -275,7 +296,8 @@ class AutoKey(Tool):
 
     @staticmethod
     def abbreviation(length, newline):
-        return "akq%d%s" % (length, "l" if newline else "")
+        # None the start of another: each fires the moment it is complete.
+        return "ak%s%dz" % ("l" if newline else "q", length)
 
     # An AutoKey abbreviation cannot swallow the key that ends it (a Tab
     # would move the focus in a GTK entry), so it fires on its own last
@@ -300,8 +322,10 @@ def autokey_settings():
 
 
 def autokey_abbreviation(abbreviations, immediate):
+    # "triggerInside": AutoKey never sees the field being emptied between
+    # two expansions, so its buffer still holds the last one's characters.
     return {"abbreviations": abbreviations, "backspace": True, "ignoreCase": False, "immediate": immediate,
-            "triggerInside": False, "wordChars": "[\\w]"}
+            "triggerInside": True, "wordChars": "[\\w]"}
 
 
 def autokey_folder():
@@ -410,7 +434,7 @@ def main():
             for name in targets:
                 if not applicable(tool, name):
                     continue
-                target = Target(name, folder, args.qt_target)
+                target = Target(name, folder, args.qt_target, keyboard)
                 if not target.ready:
                     print("side_by_side: %s did not come up" % name, file=sys.stderr)
                     target.close()
