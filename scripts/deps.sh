@@ -23,6 +23,8 @@ PACKAGES=(
   # the throw-away test desktop
   xvfb xauth xdotool x11-utils xterm xclip trayer dbus dbus-x11 gnome-keyring
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 imagemagick fonts-dejavu-core
+  # an input method to switch during tests (with its test engine's bindings)
+  ibus gir1.2-ibus-1.0
   # the CouchDB-protocol test server (pouchdb-server, from npm below)
   nodejs
 )

@@ -246,6 +246,9 @@ public:
     void secureInputChanged(bool enabled, const std::optional<std::string>& holder, std::optional<std::int64_t> pid,
                             std::string_view method);
     void textExpanderChanged(bool running);
+    // Published after each change of whether a competing expander runs
+    // (views that show its banner follow it).
+    core::Signal<> competitorChanged;
     // The name the process was last recorded under as the holder of secure
     // input, from the flight log.
     std::optional<std::string> nameFromHistory(std::int64_t pid) const;

@@ -143,6 +143,9 @@ void AppController::showPermissions()
         m_permissionWindow->show();
     }
     m_permissionWindow->startRechecking();
+    if (!m_store->settings().hasShownPermissions) {
+        m_store->editSettings([](core::Settings& settings) { settings.hasShownPermissions = true; });
+    }
     registerWindow("permissions", m_permissionWindow.get());
     record(core::FlightKind::window, "permission window shown");
 }
@@ -264,8 +267,12 @@ void AppController::performStatusMenu(StatusMenuAction action)
     case StatusMenuAction::none:
         break;
     case StatusMenuAction::showAbout:
-    case StatusMenuAction::showUpdates:
         showSettings(std::string("about"), false, std::nullopt);
+        break;
+    case StatusMenuAction::showUpdates:
+        // "Click to learn more": the update window, with the notes and the
+        // choice to install.
+        installUpdate();
         break;
     case StatusMenuAction::showSettings:
         showSettings(std::nullopt, false, std::nullopt);

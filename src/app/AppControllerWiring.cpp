@@ -109,6 +109,7 @@ void AppController::textExpanderChanged(bool running)
     m_textExpanderRunning = running;
     m_recorder->update([running](core::DiagnosticState& state) { state.textExpanderRunning = running; });
     refreshMenuBarState();
+    competitorChanged.publish();
 }
 
 std::optional<std::string> AppController::nameFromHistory(std::int64_t pid) const

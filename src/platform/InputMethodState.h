@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "core/Signal.h"
+
 namespace typlark::platform {
 
 // Whether an input method is composing text (a CJK candidate window, an
@@ -14,6 +16,10 @@ public:
     virtual ~InputMethodState() = default;
     // Asked on the GUI thread: implementations answer within a short limit.
     virtual bool composing() const = 0;
+
+    // Published on the GUI thread when the input method may have switched
+    // (another engine, a mode turned on or off), also inside one window.
+    core::Signal<> changed;
 };
 
 // IBus and Fcitx over D-Bus.

@@ -77,8 +77,13 @@ void WindowMover::dragChanged(const QPoint& mouse)
     }
     if (!m_startOrigin) {
         // Let the window manager move the window where it can: it knows
-        // about screen edges and snapping. Without one, move it ourselves.
-        if (QWindow* handle = window->windowHandle(); handle && handle->startSystemMove()) {
+        // about screen edges and snapping. Without one, move it ourselves;
+        // also while the window holds the keyboard (the search palette): a
+        // window manager's move takes the keyboard too, is refused it, and
+        // nothing would move.
+        const QWidget* grabber = QWidget::keyboardGrabber();
+        const bool holdsKeyboard = grabber && grabber->window() == window;
+        if (QWindow* handle = window->windowHandle(); !holdsKeyboard && handle && handle->startSystemMove()) {
             m_systemMove = true;
             return;
         }

@@ -64,7 +64,8 @@ std::optional<std::string> readFile(const std::string& path);
 // while `owner` (when given) is still running.
 std::optional<std::string> waitForWindow(const std::string& title, ChildProcess* owner = nullptr,
                                          std::chrono::milliseconds limit = std::chrono::seconds(20));
-// Gives the window X keyboard focus (there is no window manager).
+// Gives the window X keyboard focus: activates it through the window
+// manager, or sets the focus directly when there is none.
 bool focusWindow(const std::string& windowId);
 
 // A fresh scratch folder under the build's test output.

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "core/Signal.h"
+
 namespace typlark::app {
 
 // What the editor's views open of the rest of the application: windows of
@@ -16,6 +18,9 @@ struct EditorLinks {
     std::function<void()> showSuggestions;
     // The suggestion engine's pending count; none while it is not running.
     std::function<int()> pendingSuggestions;
+    // Calls back whenever that count may have changed, for as long as the
+    // subscription is kept.
+    std::function<core::Subscription(std::function<void()>)> watchSuggestions;
 };
 
 } // namespace typlark::app

@@ -433,6 +433,11 @@ void EditorPane::refresh()
             }
         }
     }
+    // The appearance settings reach the snippet already shown.
+    const auto& appearance = m_model.store().settings().appearance;
+    m_text->setOptions(
+        {appearance.editorFontSize, appearance.editorMonospaced, appearance.highlightTokens, !group->readOnly});
+    m_placeholder->setFont(ui::Typo::font(appearance.editorFontSize));
     m_text->setContent(QString::fromStdString(snippet->content));
     m_placeholder->setVisible(snippet->content.empty() && !group->readOnly);
     m_placeholder->setGeometry(19, 12, std::max(0, m_text->width() - 38),

@@ -107,6 +107,10 @@ EditorSidebar::EditorSidebar(EditorModel& model, EditorLinks links, QWidget* par
     });
 
     connect(&m_model, &EditorModel::libraryChanged, this, &EditorSidebar::scheduleRefresh);
+    // A suggestion recorded or answered changes the Suggestions count.
+    if (m_links.watchSuggestions) {
+        m_suggestionsWatch = m_links.watchSuggestions([this] { scheduleRefresh(); });
+    }
     connect(&m_model, &EditorModel::groupIDChanged, this, &EditorSidebar::refresh);
     refresh();
 }

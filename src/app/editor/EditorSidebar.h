@@ -64,6 +64,7 @@ private:
     SidebarRow* m_log = nullptr;
     SidebarRow* m_statistics = nullptr;
     bool m_refreshQueued = false;
+    core::Subscription m_suggestionsWatch;
 };
 
 } // namespace typlark::app

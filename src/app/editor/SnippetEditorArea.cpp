@@ -16,6 +16,12 @@ SnippetEditorArea::SnippetEditorArea(AppController& app)
 
 SnippetEditorArea::~SnippetEditorArea() = default;
 
+SuggestionEngine* SnippetEditorArea::suggestionEngine() const
+{
+    auto* area = dynamic_cast<SuggestionsArea*>(m_app.area(AreaKind::suggestions));
+    return area ? area->engine() : nullptr;
+}
+
 EditorWindowController& SnippetEditorArea::ensure()
 {
     if (!m_controller) {
@@ -30,9 +36,12 @@ EditorWindowController& SnippetEditorArea::ensure()
                 [this] { m_app.showStatistics(); },
                 [this] { m_app.showSuggestions(); },
                 [this] {
-                    auto* area = dynamic_cast<SuggestionsArea*>(m_app.area(AreaKind::suggestions));
-                    SuggestionEngine* engine = area ? area->engine() : nullptr;
+                    SuggestionEngine* engine = suggestionEngine();
                     return engine ? static_cast<int>(engine->pending().size()) : 0;
+                },
+                [this](std::function<void()> changed) {
+                    SuggestionEngine* engine = suggestionEngine();
+                    return engine ? engine->changed.subscribe(std::move(changed)) : core::Subscription();
                 },
             },
         };

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 
+#include <utility>
+
 #include "app/editor/SpellChecker.h"
 #include "app/editor/TokenRanges.h"
 #include "ui/Appearance.h"
@@ -27,6 +29,12 @@ QFont baseFont(const SnippetTextView::Options& options)
 {
     return ui::Typo::font(options.fontSize, QFont::Normal,
                           options.monospaced ? ui::Typo::Design::Monospaced : ui::Typo::Design::Default);
+}
+
+// Tokens are one point smaller than the text, in the monospaced face.
+QFont tokenFont(const SnippetTextView::Options& options)
+{
+    return ui::Typo::font(std::max(1.0, options.fontSize - 1), QFont::Medium, ui::Typo::Design::Monospaced);
 }
 
 } // namespace
@@ -111,6 +119,7 @@ void SnippetTextView::setSpelling(SpellChecker* spelling)
 SnippetTextView::SnippetTextView(const QString& text, Options options, SpellChecker* spelling, QWidget* parent)
     : QTextEdit(parent)
     , m_spelling(spelling)
+    , m_options(options)
 {
     setObjectName(QStringLiteral("snippetContent"));
     setAccessibleName(QStringLiteral("Content"));
@@ -126,8 +135,7 @@ SnippetTextView::SnippetTextView(const QString& text, Options options, SpellChec
     viewport()->setAutoFillBackground(false);
     m_highlighter = new TokenHighlighter(document(), spelling);
     m_highlighter->setHighlightTokens(options.highlightTokens);
-    m_highlighter->setTokenFont(
-        ui::Typo::font(std::max(1.0, options.fontSize - 1), QFont::Medium, ui::Typo::Design::Monospaced));
+    m_highlighter->setTokenFont(tokenFont(options));
     applyColors();
     replaceText(text);
     connect(this, &QTextEdit::textChanged, this, [this] {
@@ -135,6 +143,25 @@ SnippetTextView::SnippetTextView(const QString& text, Options options, SpellChec
             emit contentEdited(toPlainText());
         }
     });
+}
+
+void SnippetTextView::setOptions(const Options& options)
+{
+    if (options == m_options) {
+        return;
+    }
+    const Options before = std::exchange(m_options, options);
+    if (options.fontSize != before.fontSize || options.monospaced != before.monospaced) {
+        setFont(baseFont(options));
+        m_highlighter->setTokenFont(tokenFont(options));
+    }
+    if (options.editable != before.editable) {
+        setReadOnly(!options.editable);
+        setTextInteractionFlags(options.editable ? Qt::TextEditorInteraction
+                                                 : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    m_highlighter->setHighlightTokens(options.highlightTokens);
+    m_highlighter->rehighlight();
 }
 
 void SnippetTextView::replaceText(const QString& text)

@@ -43,10 +43,15 @@ public:
         bool monospaced = false;
         bool highlightTokens = true;
         bool editable = true;
+        bool operator==(const Options&) const = default;
     };
 
     SnippetTextView(const QString& text, Options options, SpellChecker* spelling, QWidget* parent = nullptr);
 
+    // The appearance settings changed: the text is set in the new font and
+    // coloured (or not) again at once; the caret and the undo steps stay.
+    void setOptions(const Options& options);
+    const Options& options() const { return m_options; }
     // Sets the text from outside when it differs; the caret keeps its place,
     // or goes to the end when the text got shorter than that.
     void setContent(const QString& text);
@@ -75,6 +80,7 @@ private:
     void replaceText(const QString& text);
 
     SpellChecker* m_spelling;
+    Options m_options;
     TokenHighlighter* m_highlighter;
     bool m_settingContent = false;
 };

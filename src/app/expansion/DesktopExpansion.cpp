@@ -137,6 +137,9 @@ DesktopExpansion::DesktopExpansion(Context context)
         hooks.inputMethodComposing = [probe = p.inputMethod.get()]() -> std::optional<bool> {
             return probe->composing();
         };
+        hooks.watchInputMethod = [probe = p.inputMethod.get()](std::function<void()> changed) {
+            return probe->changed.subscribe(std::move(changed));
+        };
     }
 
     std::vector<std::uint32_t> ours;

@@ -133,6 +133,7 @@ ExpansionController::~ExpansionController()
     m_guard.revoke();
     m_undoTask.cancel();
     m_frontmostChanged.reset();
+    m_inputMethodChanged.reset();
     m_tap.stop();
 }
 
@@ -192,6 +193,10 @@ void ExpansionController::start()
         updateIME();
         updateFrontmost();
     });
+    // A switch of input method inside one window is heard as it happens.
+    if (m_hooks.watchInputMethod) {
+        m_inputMethodChanged = m_hooks.watchInputMethod([this] { updateIME(); });
+    }
     updateIME();
     updateFrontmost();
     m_tap.start();
@@ -200,6 +205,7 @@ void ExpansionController::start()
 void ExpansionController::stop()
 {
     m_frontmostChanged.reset();
+    m_inputMethodChanged.reset();
     m_tap.stop();
 }
 

@@ -98,6 +98,10 @@ public:
         std::function<std::optional<std::string>()> clipboardText;
         // Whether an input method is composing (none: unknown, left as is).
         std::function<std::optional<bool>()> inputMethodComposing;
+        // Calls back whenever the input method may have switched, for as
+        // long as the subscription is kept. Empty: looked at only when the
+        // active window changes.
+        std::function<core::Subscription(std::function<void()> changed)> watchInputMethod;
         // The fill-in form: calls done once with the values, or none when the
         // user cancelled. The render callback previews the snippet.
         std::function<void(const core::Snippet& snippet, std::vector<core::FormField> fields,
@@ -271,6 +275,7 @@ private:
     std::optional<engine::UndoRecord> m_undoRecord;
     core::TaskHandle m_undoTask;
     core::Subscription m_frontmostChanged;
+    core::Subscription m_inputMethodChanged;
     bool m_expanding = false;
     std::vector<matcher::Conflict> m_conflicts;
     std::vector<matcher::ConflictCluster> m_conflictClusters;

@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -12,13 +11,11 @@
 
 #include "app/menubar/MenuBanner.h"
 #include "app/menubar/MenuHeader.h"
-#include "app/menubar/MenuSymbols.h"
 #include "app/menubar/TrailingMenuRow.h"
-#include "ui/Deck.h"
+#include "app/menubar/UpdateMenuRow.h"
 #include "ui/Hairline.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
-#include "ui/Typo.h"
 
 namespace typlark::app {
 
@@ -41,41 +38,6 @@ TrailingMenuRow::Trailing trailingOf(const StatusMenuRow& row)
     }
     return TrailingMenuRow::Trailing::none();
 }
-
-// The update row: a bold title over a muted subtitle, with its symbol.
-class UpdateMenuRow : public QWidget {
-public:
-    UpdateMenuRow(const QString& title, const QString& subtitle, int width, QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(width, 40);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(static_cast<int>(TrailingMenuRow::leadingWidth), 3, 21, 3);
-        layout->setSpacing(0);
-        auto* t = new QLabel(title, this);
-        QFont bold = TrailingMenuRow::menuFont();
-        bold.setBold(true);
-        t->setFont(bold);
-        auto* s = new QLabel(subtitle, this);
-        s->setFont(Typo::caption());
-        QPalette pal = s->palette();
-        pal.setColor(QPalette::WindowText, tokenColor(*this, Palette::muted));
-        s->setPalette(pal);
-        layout->addWidget(t);
-        layout->addWidget(s);
-        setAccessibleName(title + ". " + subtitle);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal size = 16;
-        paintMenuSymbol(p, QStringLiteral("arrow.down.circle.fill"), QRectF(13, (height() - size) / 2, size, size),
-                        tokenColor(*this, Deck::orange));
-    }
-};
 
 } // namespace
 
@@ -100,11 +62,7 @@ int StatusMenu::commonWidthFor(const std::vector<StatusMenuRow>& rows, int heade
         if (row.kind == StatusMenuRow::Kind::command) {
             width = std::max(width, TrailingMenuRow::neededWidth(q(row.title), trailingOf(row), row.warning));
         } else if (row.kind == StatusMenuRow::Kind::update) {
-            QFont bold = TrailingMenuRow::menuFont();
-            bold.setBold(true);
-            const qreal w = TrailingMenuRow::leadingWidth
-                + std::max(textWidth(bold, q(row.title)), textWidth(Typo::caption(), q(row.subtitle))) + 21;
-            width = std::max(width, static_cast<int>(std::ceil(w)));
+            width = std::max(width, UpdateMenuRow::neededWidth(q(row.title), q(row.subtitle)));
         }
     }
     return width;
@@ -182,14 +140,14 @@ void StatusMenu::rebuild(const std::vector<StatusMenuRow>& rows, std::optional<A
             box->addWidget(holder);
             break;
         }
-        case StatusMenuRow::Kind::update: {
-            auto* update = new UpdateMenuRow(q(row.title), q(row.subtitle), m_width, this);
-            box->addWidget(update);
-            break;
-        }
+        case StatusMenuRow::Kind::update:
         case StatusMenuRow::Kind::command: {
-            auto* item = new TrailingMenuRow(q(row.title), trailingOf(row), q(row.symbol), row.warning, 0, m_width,
-                                             this);
+            TrailingMenuRow* item = nullptr;
+            if (row.kind == StatusMenuRow::Kind::update) {
+                item = new UpdateMenuRow(q(row.title), q(row.subtitle), m_width, this);
+            } else {
+                item = new TrailingMenuRow(q(row.title), trailingOf(row), q(row.symbol), row.warning, 0, m_width, this);
+            }
             item->setToolTip(q(row.tooltip));
             connect(item, &TrailingMenuRow::activated, this, [this, a = row.action] { trigger(a); });
             connect(item, &TrailingMenuRow::hovered, this, [this, item] {

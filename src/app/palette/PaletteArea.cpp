@@ -6,6 +6,7 @@
 #include "app/palette/PaletteWindow.h"
 #include "app/palette/SearchPaletteController.h"
 #include "app/shortcuts/ShortcutConflictMonitor.h"
+#include "app/shortcuts/ShortcutField.h"
 #include "app/shortcuts/ShortcutStore.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
@@ -17,6 +18,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -119,6 +121,11 @@ void PaletteArea::start(std::string_view step)
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setModal(false);
             box->show();
+        };
+        deps.isToggleShortcut = [this](const QKeyEvent& event) {
+            const auto pressed = ShortcutField::comboFor(event.key(), event.modifiers());
+            const auto shortcut = m_shortcuts->shortcut(ShortcutStore::searchSnippets);
+            return pressed && shortcut && *pressed == *shortcut;
         };
         deps.registerWindow = [this](const std::string& name, std::uint64_t) {
             if (m_palette && m_palette->window())

@@ -21,6 +21,7 @@
 #include "ui/SymbolIcons.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
+#include "ui/WindowMover.h"
 
 namespace typlark::app {
 
@@ -71,6 +72,8 @@ PaletteWindow::PaletteWindow(PaletteModel& model, std::function<std::size_t()> l
     setWindowTitle(QStringLiteral("Search Snippets"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(600, 420);
+    // No title bar: its background is the only place to move it by.
+    ui::movesWindowFromBackground(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -218,6 +221,12 @@ void PaletteWindow::focusQuery()
 
 bool PaletteWindow::handleKey(QKeyEvent* event)
 {
+    if (isToggleShortcut && isToggleShortcut(*event)) {
+        if (!event->isAutoRepeat()) {
+            m_toggleKey = event->key();
+        }
+        return true;
+    }
     const auto mods = event->modifiers()
         & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -260,9 +269,21 @@ bool PaletteWindow::handleKey(QKeyEvent* event)
     return false;
 }
 
+bool PaletteWindow::handleKeyRelease(QKeyEvent* event)
+{
+    if (!m_toggleKey || event->key() != *m_toggleKey || event->isAutoRepeat())
+        return false;
+    m_toggleKey.reset();
+    if (onToggleShortcut)
+        onToggleShortcut();
+    return true;
+}
+
 bool PaletteWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_query && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (watched == m_query && event->type() == QEvent::KeyRelease && handleKeyRelease(static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -271,6 +292,12 @@ void PaletteWindow::keyPressEvent(QKeyEvent* event)
 {
     if (!handleKey(event))
         QWidget::keyPressEvent(event);
+}
+
+void PaletteWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!handleKeyRelease(event))
+        QWidget::keyReleaseEvent(event);
 }
 
 void PaletteWindow::applyColors()

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -30,6 +32,11 @@ public:
     // Escape, and the window losing the keyboard to another one.
     std::function<void()> onEscape;
     std::function<void()> onLostFocus;
+    // The Search Snippets shortcut pressed while the palette holds the
+    // keyboard (the desktop-wide grab never sees it then): it acts when its
+    // key comes up, as the desktop-wide one does.
+    std::function<bool(const QKeyEvent& event)> isToggleShortcut;
+    std::function<void()> onToggleShortcut;
 
     // Redraws from the model (it calls this through its onChange).
     void refresh();
@@ -46,9 +53,11 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     bool handleKey(QKeyEvent* event);
+    bool handleKeyRelease(QKeyEvent* event);
     void applyColors();
     void scrollToSelection(std::size_t previous);
 
@@ -64,6 +73,8 @@ private:
     ui::TokenLabel* m_status;
     std::vector<PaletteRow*> m_rows;
     std::size_t m_shownSelection = 0;
+    // The key of the toggle shortcut while it is held down.
+    std::optional<int> m_toggleKey;
     int m_shownGeneration = -1;
 };
 

@@ -48,6 +48,9 @@ void SearchPaletteController::makeWindow()
     m_window->onEscape = [this] { hide(true); };
     // Another window took the keyboard: it keeps it.
     m_window->onLostFocus = [this] { hide(false); };
+    // The palette holds the keyboard, so its own keys see the shortcut.
+    m_window->isToggleShortcut = m_deps.isToggleShortcut;
+    m_window->onToggleShortcut = [this] { toggle(); };
 }
 
 bool SearchPaletteController::visible() const

@@ -10,6 +10,8 @@
 #include "platform/FocusedElement.h"
 #include "platform/WindowFocus.h"
 
+class QKeyEvent;
+
 namespace typlark::app {
 
 class PaletteWindow;
@@ -35,6 +37,8 @@ public:
         std::function<void(const core::Uuid& id)> showEditor{};
         std::function<void(const std::string& sentence)> tell{};
         std::function<void(const std::string& name, std::uint64_t number)> registerWindow{};
+        // Whether a key press in the palette is the Search Snippets shortcut.
+        std::function<bool(const QKeyEvent& event)> isToggleShortcut{};
     };
 
     explicit SearchPaletteController(Dependencies dependencies);

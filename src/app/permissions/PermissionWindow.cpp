@@ -15,6 +15,7 @@
 #include "ui/Panel.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
+#include "ui/WindowMover.h"
 
 namespace typlark::app {
 
@@ -71,6 +72,7 @@ PermissionWindow::PermissionWindow(PermissionState& permissions, Dependencies de
 {
     setWindowTitle(QStringLiteral("Typlark Permissions"));
     setAutoFillBackground(true);
+    ui::movesWindowFromBackground(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -68,6 +68,11 @@ bool ControllerSyncStatus::couchReady() const
     return !m_store.settings().sync.couchServer.empty();
 }
 
+bool ControllerSyncStatus::notReadyNote() const
+{
+    return m_controller.notReadyNote();
+}
+
 QWidget* ControllerSyncStatus::makeCouchForm(QWidget* parent)
 {
     return new CouchAccountForm(m_controller, parent);

@@ -32,6 +32,7 @@ public:
     void useSetAside(const Conflict& conflict) override;
     // CouchDB can be chosen once a server address is set.
     bool couchReady() const override;
+    bool notReadyNote() const override;
     QWidget* makeCouchForm(QWidget* parent) override;
 
 private:

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/permissions/PermissionRows.h"
+#include "app/settings/CompetitorBannerSlot.h"
 #include "app/settings/SavedToast.h"
 #include "app/settings/SettingsRow.h"
 #include "app/settings/SettingsSection.h"
@@ -61,11 +61,10 @@ void setChecked(ui::DeckSwitch* control, bool on)
 GeneralPane::GeneralPane(SettingsServices& services, SavedToast& toast, QWidget* parent)
     : SettingsPage(services, toast, parent)
 {
-    if (services.competitor) {
-        if (const auto name = services.competitor()) {
-            addPart(new CompetitorBanner(*name, services.quitCompetitor, this));
-        }
-    }
+    m_competitor = new CompetitorBannerSlot(services, this);
+    m_competitor->onChange = [this] { relayout(); };
+    addPart(m_competitor);
+    m_competitor->setVisible(m_competitor->shown().has_value());
     m_launchAtLogin = services.launchAtLogin ? services.launchAtLogin() : false;
     buildStartup();
     buildAppearance();

@@ -16,6 +16,7 @@ class TokenLabel;
 
 namespace typlark::app {
 
+class CompetitorBannerSlot;
 class SettingsSection;
 
 // Startup, the theme, feedback after each expansion, and the search
@@ -26,6 +27,7 @@ public:
     ~GeneralPane() override;
 
     void refresh() override;
+    CompetitorBannerSlot* competitorSlot() const { return m_competitor; }
     // The login switch's action.
     void setLaunchAtLogin(bool on);
 
@@ -39,6 +41,7 @@ private:
     void buildShortcuts();
     void showNote();
 
+    CompetitorBannerSlot* m_competitor = nullptr;
     bool m_launchAtLogin = false;
     std::optional<QString> m_loginError;
     SettingsSection* m_startup = nullptr;

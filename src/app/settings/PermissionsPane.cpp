@@ -2,10 +2,12 @@
 #include "app/settings/PermissionsPane.h"
 
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/permissions/PermissionRows.h"
 #include "app/permissions/PermissionState.h"
+#include "app/settings/CompetitorBannerSlot.h"
 #include "app/settings/SettingsSection.h"
 #include "ui/Button.h"
 #include "ui/Palette.h"
@@ -17,11 +19,10 @@ namespace typlark::app {
 PermissionsPane::PermissionsPane(SettingsServices& services, SavedToast& toast, QWidget* parent)
     : SettingsPage(services, toast, parent)
 {
-    m_banner = new QWidget(this);
-    m_banner->setObjectName(QStringLiteral("competitor"));
-    auto* bannerLayout = new QVBoxLayout(m_banner);
-    bannerLayout->setContentsMargins(0, 0, 0, 0);
-    addPart(m_banner);
+    m_competitor = new CompetitorBannerSlot(services, this);
+    m_competitor->onChange = [this] { relayout(); };
+    addPart(m_competitor);
+    m_competitor->setVisible(m_competitor->shown().has_value());
 
     m_section = new SettingsSection(QStringLiteral("Desktop permissions"),
                                     QStringLiteral("Each row updates on its own when you flip its switch in Settings."),
@@ -49,7 +50,6 @@ PermissionsPane::PermissionsPane(SettingsServices& services, SavedToast& toast, 
         m_observer = services.permissions->addObserver([this] { rebuildRows(); });
     }
     rebuildRows();
-    refresh();
 }
 
 PermissionsPane::~PermissionsPane()
@@ -62,10 +62,11 @@ PermissionsPane::~PermissionsPane()
 void PermissionsPane::showEvent(QShowEvent* event)
 {
     SettingsPage::showEvent(event);
-    // Once per showing of the page: a probe tap only after the user asked
-    // for keyboard access, so merely opening the tab creates none.
-    if (!m_refreshed && services().permissions) {
-        m_refreshed = true;
+    // Each time the page is shown (its tab chosen, the window opened on it;
+    // not a window coming back from being minimised) the permissions are
+    // read again, with a probe tap only after the user asked for keyboard
+    // access, so merely opening the tab creates none.
+    if (!event->spontaneous() && services().permissions) {
         PermissionState& state = *services().permissions;
         state.refresh(state.attempted().contains(PermissionState::Kind::inputMonitoring));
     }
@@ -104,22 +105,12 @@ void PermissionsPane::rebuildRows()
 
 void PermissionsPane::refresh()
 {
-    // The banner follows whether another expander runs now.
-    const std::optional<QString> competitor = services().competitor ? services().competitor() : std::nullopt;
-    QLayout* layout = m_banner->layout();
-    const bool shown = layout->count() > 0;
-    if (competitor && !shown) {
-        layout->addWidget(new CompetitorBanner(*competitor, services().quitCompetitor, m_banner));
-    } else if (!competitor && shown) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-    }
-    m_banner->setVisible(competitor.has_value());
+    m_competitor->refresh();
+}
+
+QString PermissionsPane::countLine() const
+{
+    return m_count->fullText();
 }
 
 } // namespace typlark::app

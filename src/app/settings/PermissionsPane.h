@@ -9,12 +9,13 @@ class TokenLabel;
 
 namespace typlark::app {
 
+class CompetitorBannerSlot;
 class SettingsSection;
 
 // What the desktop lets Typlark do: one row per permission with its own
 // actions, "Re-check" and the count, under a warning while another text
-// expander runs. Shown, it re-reads the permissions once (probing only
-// after the user has asked for keyboard access).
+// expander runs. Each time it is shown it re-reads the permissions once
+// (probing only after the user has asked for keyboard access).
 class PermissionsPane : public SettingsPage {
 public:
     PermissionsPane(SettingsServices& services, SavedToast& toast, QWidget* parent = nullptr);
@@ -22,6 +23,8 @@ public:
 
     void refresh() override;
     void recheck();
+    CompetitorBannerSlot* competitorSlot() const { return m_competitor; }
+    QString countLine() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,12 +32,11 @@ protected:
 private:
     void rebuildRows();
 
-    QWidget* m_banner = nullptr;
+    CompetitorBannerSlot* m_competitor = nullptr;
     SettingsSection* m_section = nullptr;
     QWidget* m_rowsHolder = nullptr;
     ui::TokenLabel* m_count = nullptr;
     int m_observer = 0;
-    bool m_refreshed = false;
 };
 
 } // namespace typlark::app

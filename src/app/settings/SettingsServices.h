@@ -73,6 +73,8 @@ struct SettingsServices {
     // Another text expander running beside Typlark, and quitting it.
     std::function<std::optional<QString>()> competitor;
     std::function<void()> quitCompetitor;
+    // Published when competitor() may have changed.
+    core::Signal<>* competitorChanged = nullptr;
     ShortcutSlot* shortcut = nullptr;
 
     // -- Expansion ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/Scheduler.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
+#include "ui/WindowMover.h"
 
 namespace typlark::app {
 
@@ -20,6 +21,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, PageRegistry pages, st
     , m_present(std::move(present))
 {
     setWindowTitle(title);
+    ui::movesWindowFromBackground(*this);
     setMinimumSize(minimumContentSize);
     setMaximumSize(maximumContentSize);
     auto* layout = new QVBoxLayout(this);

@@ -171,6 +171,7 @@ SettingsServices SettingsWindowArea::makeServices()
             app.competitor()->quitCompetitor();
         }
     };
+    s.competitorChanged = &app.competitorChanged;
 
     s.setExpansionEnabled = [&app](bool on) { app.setExpansionEnabled(on); };
     s.rebuildMatcher = [&app] {

@@ -272,6 +272,25 @@ QWidget* SyncPane::modeCard(Mode mode, const QString& symbol, const QString& tit
     return card;
 }
 
+QWidget* SyncPane::notReadyLine()
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("not-ready"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new SettingsSymbol(QStringLiteral("exclamationmark.triangle.fill"), ui::Palette::warn, 14, row),
+                      0, Qt::AlignTop);
+    auto* text = new ui::TokenLabel(
+        QStringLiteral("Your server has no Typlark library this account may use, and it did not let the account make "
+                       "one (only a server admin can), so sync stays as it was. Ask the server's admin to create it, "
+                       "or use a sync folder."),
+        ui::Typo::small(), ui::Palette::ink, row);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    return row;
+}
+
 QWidget* SyncPane::statusRow()
 {
     const SyncStatus::State state = services().sync->state();
@@ -492,7 +511,7 @@ void SyncPane::refresh()
     if (SyncStatus* sync = services().sync) {
         const auto state = sync->state();
         key += QString::number(int(state.kind)) + q(state.text) + QString::number(sync->working())
-            + QString::number(sync->couchReady());
+            + QString::number(sync->couchReady()) + QString::number(sync->notReadyNote());
         for (const auto& c : sync->conflicts()) {
             key += q(c.file.string());
         }
@@ -515,11 +534,15 @@ void SyncPane::refresh()
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
     const bool couch = sync && sync->couchReady();
+    const bool notReady = sync && sync->notReadyNote();
+    QString couchDetail = QStringLiteral("Your own CouchDB server. Set its address below first.");
+    if (notReady) {
+        couchDetail = QStringLiteral("Not ready on your server yet. A sync folder works today.");
+    } else if (couch) {
+        couchDetail = QStringLiteral("Your own CouchDB server. Choose it here and on your other computers.");
+    }
     cardRow->addWidget(modeCard(Mode::iCloud, QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("CouchDB"),
-                                couch ? QStringLiteral("Your own CouchDB server. Choose it here and on your other "
-                                                       "computers.")
-                                      : QStringLiteral("Your own CouchDB server. Set its address below first."),
-                                sync != nullptr),
+                                couchDetail, sync != nullptr),
                        1);
     cardRow->addWidget(modeCard(Mode::folder, QStringLiteral("folder"), QStringLiteral("A Sync Folder"),
                                 QStringLiteral("Dropbox, Google Drive, Nextcloud, a NAS: any folder another service "
@@ -531,6 +554,9 @@ void SyncPane::refresh()
                                 sync != nullptr),
                        1);
     modes->addLine(cards);
+    if (notReady) {
+        modes->addLine(notReadyLine());
+    }
     if (sync && sync->state().kind != SyncStatus::Kind::off) {
         modes->addLine(statusRow());
     }

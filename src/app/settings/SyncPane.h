@@ -41,6 +41,8 @@ private:
     QWidget* modeCard(core::SyncSettings::Mode mode, const QString& symbol, const QString& title, const QString& detail,
                       bool enabled);
     QWidget* statusRow();
+    // Why the last switch to CouchDB left sync as it was.
+    QWidget* notReadyLine();
     void buildCouchSection();
     void buildFolderSection();
     void buildConflicts();

@@ -65,6 +65,9 @@ public:
 
     // CouchDB can be chosen: a server address is set.
     virtual bool couchReady() const = 0;
+    // The last switch to CouchDB was refused because the server has no
+    // library database this account may use or make: sync stayed as it was.
+    virtual bool notReadyNote() const = 0;
     // The CouchDB account form; null while this build has none.
     virtual QWidget* makeCouchForm(QWidget* parent) = 0;
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
@@ -220,6 +221,15 @@ void StatisticsWindow::showEvent(QShowEvent* event)
 {
     EscapableWindow::showEvent(event);
     rebuild();
+    // Nothing is focused at first: the window holds the keyboard itself, so
+    // activation does not hand it to the range picker, and Tab or a click
+    // chooses a control. Again once the window manager has activated it.
+    setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && focusWidget() != this) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 void StatisticsWindow::rebuild()

@@ -24,6 +24,7 @@
 #include "ui/ScrollFade.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
+#include "ui/WindowMover.h"
 
 namespace typlark::app {
 
@@ -95,6 +96,7 @@ SuggestionsWindow::SuggestionsWindow(SuggestionEngine& engine, core::SnippetStor
     setObjectName(QStringLiteral("suggestions"));
     setWindowTitle(QStringLiteral("Suggestions"));
     setAutoFillBackground(true);
+    ui::movesWindowFromBackground(*this);
     QPalette ground = palette();
     ground.setColor(QPalette::Window, tokenColor(*this, Palette::paper));
     setPalette(ground);

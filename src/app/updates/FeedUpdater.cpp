@@ -172,12 +172,18 @@ void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
         finish(std::nullopt);
         return;
     }
+    if (mode == Mode::scheduled && m_automaticDownloads) {
+        // Downloaded and checked without a window; the person is asked
+        // only once it is ready to install.
+        download(*item, true);
+        return;
+    }
     UpdateState state;
     state.userInitiated = mode == Mode::interactive;
     m_driver.showUpdateFound(*item, state, m_guard.wrap([this, item = *item](UpdateChoice choice) {
         switch (choice) {
         case UpdateChoice::install:
-            download(item);
+            download(item, false);
             return;
         case UpdateChoice::skip:
             m_config.skipVersion(item.version);
@@ -210,32 +216,38 @@ void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
     }
 }
 
-void FeedUpdater::download(const UpdateItem& item)
+void FeedUpdater::download(const UpdateItem& item, bool quiet)
 {
     m_busy = true;
     m_cancel->store(false);
     const auto cancel = m_cancel;
-    m_driver.showDownloadStarted([cancel] { cancel->store(true); });
+    if (!quiet) {
+        m_driver.showDownloadStarted([cancel] { cancel->store(true); });
+    }
     if (item.archiveURL.empty()) {
-        fail(updaterError(UpdateCode::downloadFailed, "This version has no archive to download."), true);
+        fail(updaterError(UpdateCode::downloadFailed, "This version has no archive to download."), !quiet);
         return;
     }
     UpdateFetch::Options options;
     options.userAgent = "Typlark/" + m_config.version;
     options.cancelled = m_cancel.get();
-    options.expectedLength = [this](std::uint64_t length) {
-        post([this, length] { m_driver.showDownloadExpectedLength(length); });
-    };
-    options.received = [this](std::uint64_t length) {
-        post([this, length] { m_driver.showDownloadReceived(length); });
-    };
+    if (!quiet) {
+        options.expectedLength = [this](std::uint64_t length) {
+            post([this, length] { m_driver.showDownloadExpectedLength(length); });
+        };
+        options.received = [this](std::uint64_t length) {
+            post([this, length] { m_driver.showDownloadReceived(length); });
+        };
+    }
     const std::string parent = fs::path(m_config.installedBundle).lexically_normal().parent_path().string();
-    runOnWorker([this, item, options, parent, key = m_config.publicKey] {
+    runOnWorker([this, item, options, parent, quiet, key = m_config.publicKey] {
         UpdateFetch fetched = UpdateFetch::get(item.archiveURL, options);
         if (fetched.cancelled) {
-            post([this] {
+            post([this, quiet] {
                 m_busy = false;
-                m_driver.dismissUpdateInstallation();
+                if (!quiet) {
+                    m_driver.dismissUpdateInstallation();
+                }
                 finish(updaterError(UpdateCode::installationCancelled, "The download was cancelled."));
             });
             return;
@@ -251,10 +263,12 @@ void FeedUpdater::download(const UpdateItem& item)
             error = updaterError(UpdateCode::signatureInvalid, "The update's signature does not match.");
         }
         if (error) {
-            post([this, error = *error] { fail(error, true); });
+            post([this, error = *error, quiet] { fail(error, !quiet); });
             return;
         }
-        post([this] { m_driver.showExtractionStarted(); });
+        if (!quiet) {
+            post([this] { m_driver.showExtractionStarted(); });
+        }
         // Unpacked next to the installed folder so the swap is a rename on
         // one file system.
         std::string staging = parent + "/.Typlark.update-XXXXXX";
@@ -265,23 +279,27 @@ void FeedUpdater::download(const UpdateItem& item)
         } else {
             failure = UpdateArchive::extract(
                 fetched.body, staging,
-                [this](double fraction) { post([this, fraction] { m_driver.showExtractionProgress(fraction); }); },
+                [this, quiet](double fraction) {
+                    if (!quiet) {
+                        post([this, fraction] { m_driver.showExtractionProgress(fraction); });
+                    }
+                },
                 m_cancel.get());
         }
-        post([this, item, staging, failure] { unpacked(item, staging, failure); });
+        post([this, item, staging, failure, quiet] { unpacked(item, staging, failure, quiet); });
     });
 }
 
-void FeedUpdater::unpacked(const UpdateItem&, const std::string& staging, const std::string& error)
+void FeedUpdater::unpacked(const UpdateItem& item, const std::string& staging, const std::string& error, bool quiet)
 {
     if (!error.empty()) {
         if (!staging.empty()) {
             removeTree(staging);
         }
-        fail(updaterError(UpdateCode::archiveInvalid, "The update could not be unpacked: " + error), true);
+        fail(updaterError(UpdateCode::archiveInvalid, "The update could not be unpacked: " + error), !quiet);
         return;
     }
-    m_driver.showReadyToInstall([this, alive = m_guard.token(), staging](UpdateChoice choice) {
+    auto answer = [this, alive = m_guard.token(), staging, version = item.version](UpdateChoice choice) {
         if (!alive) {
             removeTree(staging);
             return;
@@ -290,10 +308,21 @@ void FeedUpdater::unpacked(const UpdateItem&, const std::string& staging, const 
             install(staging);
             return;
         }
+        if (choice == UpdateChoice::skip) {
+            m_config.skipVersion(version);
+        }
         removeTree(staging);
         m_busy = false;
         finish(std::nullopt);
-    });
+    };
+    if (quiet) {
+        // Found and downloaded without a person: now ask.
+        UpdateState state;
+        state.stage = UpdateState::Stage::downloaded;
+        m_driver.showUpdateFound(item, state, std::move(answer));
+    } else {
+        m_driver.showReadyToInstall(std::move(answer));
+    }
 }
 
 void FeedUpdater::install(const std::string& staging)

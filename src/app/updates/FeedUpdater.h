@@ -17,7 +17,10 @@ namespace typlark::app::updates {
 // The updater of our own: reads the feed over HTTP(S), offers the newest
 // build, downloads it, checks its Ed25519 signature before anything else
 // looks inside, unpacks it next to the installed folder, swaps the two and
-// starts the new copy once this one has ended. Network work runs on one
+// starts the new copy once this one has ended. With automatic downloads a
+// scheduled check that finds a build downloads, checks and unpacks it
+// without a window, then asks before installing; without them it only
+// reports what it found. Network work runs on one
 // worker thread; every report reaches the driver and the delegate on the
 // GUI thread through the scheduler.
 class FeedUpdater final : public Updater {
@@ -51,8 +54,10 @@ private:
 
     void check(Mode mode);
     void offer(Mode mode, const std::optional<UpdateItem>& item);
-    void download(const UpdateItem& item);
-    void unpacked(const UpdateItem& item, const std::string& staging, const std::string& error);
+    // Quiet: a scheduled check's automatic download, with no window until
+    // the update is ready to install, and failures only reported.
+    void download(const UpdateItem& item, bool quiet);
+    void unpacked(const UpdateItem& item, const std::string& staging, const std::string& error, bool quiet);
     void install(const std::string& staging);
     void fail(const UpdateError& error, bool shown);
     void finish(const std::optional<UpdateError>& error);

@@ -280,7 +280,10 @@ void UpdateDriver::showUserInitiatedCheck(std::function<void()> cancellation)
 void UpdateDriver::showUpdateFound(const UpdateItem& item, UpdateState state, std::function<void(UpdateChoice)> reply)
 {
     m_cancel = nullptr;
-    if (!state.userInitiated) {
+    const bool downloaded = state.stage != UpdateState::Stage::notDownloaded;
+    // Found without a person asking: declined, unless it was downloaded
+    // already (automatic downloads), which is the moment to ask.
+    if (!state.userInitiated && !downloaded) {
         record("update found quietly: " + item.displayVersion);
         if (reply) {
             reply(UpdateChoice::dismiss);
@@ -303,7 +306,6 @@ void UpdateDriver::showUpdateFound(const UpdateItem& item, UpdateState state, st
     if (item.releaseNotesURL.empty() && !item.description.empty()) {
         m_session.setNotesData(QByteArray::fromStdString(item.description));
     }
-    const bool downloaded = state.stage != UpdateState::Stage::notDownloaded;
     m_session.setStage(stageOf(downloaded ? Kind::ready : Kind::found));
     show();
 }

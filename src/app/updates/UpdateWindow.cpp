@@ -26,6 +26,7 @@
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
+#include "ui/WindowMover.h"
 
 namespace typlark::app::updates {
 
@@ -79,6 +80,7 @@ UpdateWindow::UpdateWindow(UpdateSession& session, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Typlark Update"));
     setFixedSize(windowWidth, windowHeight);
+    ui::movesWindowFromBackground(*this);
     setAutoFillBackground(true);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

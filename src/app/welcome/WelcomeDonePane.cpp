@@ -164,6 +164,10 @@ protected:
 
         auto* places = new Card(0, content);
         places->contentLayout()->setSpacing(0);
+        // The badges share one column, as wide as the widest of them: long
+        // key names ("Ctrl Shift Space") would not fit the usual width.
+        QWidget* caps = searchCaps(places);
+        m_badgeWidth = std::max(badgeColumn, caps->sizeHint().width());
         if (m_hooks.trayAvailable) {
             places->addWidget(place(new TrayMark(all, places), QStringLiteral("The Mark in the Tray"),
                                     QStringLiteral("Click it for [Settings](typlark://settings), [the "
@@ -175,8 +179,7 @@ protected:
                                     WelcomeDoneTexts::noTrayDetail(), nullptr, places));
         }
         places->addWidget(new Hairline(false, places));
-        places->addWidget(
-            place(searchCaps(places), QStringLiteral("Search Snippets"), searchDetail(), switchRow(places), places));
+        places->addWidget(place(caps, QStringLiteral("Search Snippets"), searchDetail(), switchRow(places), places));
         places->addWidget(new Hairline(false, places));
         const QString via = m_hooks.trayAvailable ? QStringLiteral("Click the tray mark, then ") : QString();
         places->addWidget(place(new WelcomeSymbol(QStringLiteral("rectangle.and.pencil.and.ellipsis"), Palette::accent,
@@ -204,6 +207,9 @@ protected:
     }
 
 private:
+    // The badge column's usual width.
+    static constexpr int badgeColumn = 136;
+
     std::optional<shortcuts::KeyCombo> searchCombo() const
     {
         if (!m_hooks.shortcuts || !m_hooks.searchShortcut) {
@@ -228,12 +234,12 @@ private:
         layout->setContentsMargins(16, 11, 16, 11);
         layout->setSpacing(14);
         auto* badgeBox = new QWidget(row);
-        badgeBox->setFixedWidth(136);
-        auto* badgeColumn = new QVBoxLayout(badgeBox);
-        badgeColumn->setContentsMargins(0, 1, 0, 0);
+        badgeBox->setFixedWidth(m_badgeWidth);
+        auto* badgeLayout = new QVBoxLayout(badgeBox);
+        badgeLayout->setContentsMargins(0, 1, 0, 0);
         badge->setParent(badgeBox);
-        badgeColumn->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
-        badgeColumn->addStretch(1);
+        badgeLayout->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
+        badgeLayout->addStretch(1);
         layout->addWidget(badgeBox);
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
@@ -338,10 +344,10 @@ private:
         layout->setContentsMargins(16, 11, 16, 11);
         layout->setSpacing(14);
         auto* badgeBox = new QWidget(row);
-        badgeBox->setFixedWidth(136);
-        auto* badgeColumn = new QVBoxLayout(badgeBox);
-        badgeColumn->setContentsMargins(0, 0, 0, 0);
-        badgeColumn->addWidget(new WelcomeSymbol(QStringLiteral("power"), Palette::accent, QSize(18, 18), 15, badgeBox),
+        badgeBox->setFixedWidth(m_badgeWidth);
+        auto* badgeLayout = new QVBoxLayout(badgeBox);
+        badgeLayout->setContentsMargins(0, 0, 0, 0);
+        badgeLayout->addWidget(new WelcomeSymbol(QStringLiteral("power"), Palette::accent, QSize(18, 18), 15, badgeBox),
                                0, Qt::AlignLeft);
         layout->addWidget(badgeBox);
         auto* text = new QVBoxLayout;
@@ -371,6 +377,8 @@ private:
         card->addWidget(row);
         return card;
     }
+
+    int m_badgeWidth = badgeColumn;
 };
 
 } // namespace

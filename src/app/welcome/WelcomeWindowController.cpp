@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/permissions/PermissionState.h"
+#include "ui/WindowMover.h"
 
 namespace typlark::app {
 
@@ -17,6 +18,7 @@ WelcomeWindow::WelcomeWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Welcome to Typlark"));
     setObjectName(QStringLiteral("welcomeWindow"));
     setFixedSize(WelcomeView::size);
+    ui::movesWindowFromBackground(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

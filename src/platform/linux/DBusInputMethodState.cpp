@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+#include <QStringList>
 
 namespace typlark::platform {
 
@@ -18,6 +20,17 @@ namespace {
 
 // Every question is asked on the GUI thread: keep each one short.
 constexpr int callTimeoutMs = 100;
+
+const QString fcitx5Service = QStringLiteral("org.fcitx.Fcitx5");
+const QString ibusConnectionName = QStringLiteral("typlark-ibus");
+
+// What Fcitx 5 sends when its input method switches: its tray item's new
+// icon, its input panel's properties, and its own controller's signals.
+QStringList fcitx5Interfaces()
+{
+    return {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("org.kde.kimpanel.inputmethod"),
+            QStringLiteral("org.fcitx.Fcitx.Controller1")};
+}
 
 bool registered(const QDBusConnection& bus, const QString& name)
 {
@@ -29,10 +42,10 @@ bool registered(const QDBusConnection& bus, const QString& name)
 std::optional<bool> fcitx5()
 {
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !registered(bus, QStringLiteral("org.fcitx.Fcitx5"))) {
+    if (!bus.isConnected() || !registered(bus, fcitx5Service)) {
         return std::nullopt;
     }
-    QDBusInterface controller(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+    QDBusInterface controller(fcitx5Service, QStringLiteral("/controller"),
                               QStringLiteral("org.fcitx.Fcitx.Controller1"), bus);
     controller.setTimeout(callTimeoutMs);
     const QDBusReply<int> state = controller.call(QStringLiteral("State"));
@@ -53,21 +66,78 @@ std::optional<bool> fcitx4()
     return state.isValid() ? std::optional<bool>(state.value() == 2) : std::nullopt;
 }
 
-// IBus: its global engine, on IBus's own bus. The address found is kept
-// while IBus answers, so the poll does not list and read its files each time.
-std::optional<bool> ibus(QString& address)
+} // namespace
+
+// Hears the input methods' signals and says so through `changed`.
+class DBusInputMethodState::Watch : public QObject {
+    Q_OBJECT
+public:
+    explicit Watch(core::Signal<>& changed)
+        : m_changed(changed)
+    {
+    }
+
+public Q_SLOTS:
+    void heard(const QDBusMessage&) { m_changed.publish(); }
+
+private:
+    core::Signal<>& m_changed;
+};
+
+DBusInputMethodState::DBusInputMethodState()
+    : m_watch(std::make_unique<Watch>(changed))
 {
-    if (address.isEmpty()) {
-        address = DBusInputMethodState::ibusAddress();
+    // Fcitx 5 tells nobody of a switch on its own; what it sends to a tray
+    // or an input panel (a new icon, an updated property) comes with one.
+    // Watched by its name, so a Fcitx started later is heard too.
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        for (const QString& interface : fcitx5Interfaces()) {
+            bus.connect(fcitx5Service, QString(), interface, QString(), m_watch.get(), SLOT(heard(QDBusMessage)));
+        }
     }
-    if (address.isEmpty()) {
+}
+
+DBusInputMethodState::~DBusInputMethodState()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        for (const QString& interface : fcitx5Interfaces()) {
+            bus.disconnect(fcitx5Service, QString(), interface, QString(), m_watch.get(), SLOT(heard(QDBusMessage)));
+        }
+    }
+    if (!m_watchedIBus.isEmpty()) {
+        QDBusConnection::disconnectFromBus(ibusConnectionName);
+    }
+}
+
+// IBus: its global engine, on IBus's own bus. The address found is kept
+// while IBus answers, so the poll does not list and read its files each
+// time; the engine changes are watched on the same connection.
+std::optional<bool> DBusInputMethodState::ibus() const
+{
+    if (m_ibusAddress.isEmpty()) {
+        m_ibusAddress = ibusAddress();
+    }
+    if (m_ibusAddress.isEmpty()) {
         return std::nullopt;
     }
-    auto bus = QDBusConnection::connectToBus(address, QStringLiteral("typlark-ibus"));
+    if (!m_watchedIBus.isEmpty() && m_watchedIBus != m_ibusAddress) {
+        // IBus came back at another address: a new connection.
+        QDBusConnection::disconnectFromBus(ibusConnectionName);
+        m_watchedIBus.clear();
+    }
+    auto bus = QDBusConnection::connectToBus(m_ibusAddress, ibusConnectionName);
     if (!bus.isConnected()) {
-        QDBusConnection::disconnectFromBus(QStringLiteral("typlark-ibus"));
-        address.clear();
+        QDBusConnection::disconnectFromBus(ibusConnectionName);
+        m_ibusAddress.clear();
+        m_watchedIBus.clear();
         return std::nullopt;
+    }
+    if (m_watchedIBus.isEmpty()) {
+        bus.connect(QString(), QStringLiteral("/org/freedesktop/IBus"), QStringLiteral("org.freedesktop.IBus"),
+                    QStringLiteral("GlobalEngineChanged"), m_watch.get(), SLOT(heard(QDBusMessage)));
+        m_watchedIBus = m_ibusAddress;
     }
     auto message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
@@ -75,7 +145,14 @@ std::optional<bool> ibus(QString& address)
     message << QStringLiteral("org.freedesktop.IBus") << QStringLiteral("GlobalEngine");
     const auto reply = bus.call(message, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        address.clear();
+        // No engine set yet is an answer too: nothing composes.
+        if (reply.type() == QDBusMessage::ErrorMessage
+            && reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.Failed")) {
+            return false;
+        }
+        QDBusConnection::disconnectFromBus(ibusConnectionName);
+        m_ibusAddress.clear();
+        m_watchedIBus.clear();
         return std::nullopt;
     }
     // A variant holding a variant holding the engine description: a struct
@@ -96,10 +173,8 @@ std::optional<bool> ibus(QString& address)
     QString name;
     argument >> name;
     argument.endStructure();
-    return !name.isEmpty() && !DBusInputMethodState::isPlainLayout(name);
+    return !name.isEmpty() && !isPlainLayout(name);
 }
-
-} // namespace
 
 bool DBusInputMethodState::isPlainLayout(const QString& engine)
 {
@@ -145,7 +220,7 @@ bool DBusInputMethodState::composing() const
             return *answer;
         }
     }
-    return ibus(m_ibusAddress).value_or(false);
+    return ibus().value_or(false);
 }
 
 std::unique_ptr<InputMethodState> makeDesktopInputMethodState()
@@ -154,3 +229,5 @@ std::unique_ptr<InputMethodState> makeDesktopInputMethodState()
 }
 
 } // namespace typlark::platform
+
+#include "DBusInputMethodState.moc"

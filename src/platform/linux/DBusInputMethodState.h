@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "platform/InputMethodState.h"
 
 namespace typlark::platform {
@@ -10,8 +12,17 @@ namespace typlark::platform {
 // Whether an input method is composing: an IBus engine other than a plain
 // keyboard layout, or an active Fcitx input method. Asked over D-Bus with a
 // short time limit; with neither running nothing is composing. GUI thread.
+//
+// A switch is heard without asking: IBus's GlobalEngineChanged on its own
+// bus (watched from the first answer IBus gives), and any signal the
+// running Fcitx 5 sends on the session bus (its tray item's and input
+// panel's updates; it has no signal of its own for a switch) publish
+// `changed`.
 class DBusInputMethodState final : public InputMethodState {
 public:
+    DBusInputMethodState();
+    ~DBusInputMethodState() override;
+
     // The IBus bus address: $IBUS_ADDRESS, else the newest address file
     // under ~/.config/ibus/bus. Empty when IBus is not running.
     static QString ibusAddress();
@@ -22,8 +33,15 @@ public:
     static bool isPlainLayout(const QString& engine);
 
 private:
+    class Watch;
+
+    std::optional<bool> ibus() const;
+
     // The IBus address last reached; empty until found or after IBus failed.
     mutable QString m_ibusAddress;
+    // The IBus address whose engine changes are watched.
+    mutable QString m_watchedIBus;
+    std::unique_ptr<Watch> m_watch;
 };
 
 } // namespace typlark::platform

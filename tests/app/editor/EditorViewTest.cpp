@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "app/editor/ColumnHeader.h"
 #include "app/editor/EditorColumns.h"
@@ -20,6 +22,7 @@
 #include "app/editor/SnippetListColumn.h"
 #include "app/editor/SnippetListModel.h"
 #include "app/editor/SnippetListView.h"
+#include "app/editor/SnippetTextView.h"
 #include "app/editor/SymbolButton.h"
 #include "app/editor/TokenPalette.h"
 #include "core/BuiltInPacks.h"
@@ -28,6 +31,7 @@
 #include "ui/Button.h"
 #include "ui/DeckSelect.h"
 #include "ui/FirstThatFits.h"
+#include "ui/Typo.h"
 
 namespace typlark::test {
 namespace {
@@ -180,6 +184,49 @@ TEST_F(EditorViewTest, ThePaneEditsTheDraftAndTheFooterSaysSavingUntilTheCommit)
     // The trigger line and the preview follow the draft.
     EXPECT_EQ(pane->triggerLineText().toStdString().substr(0, 9), "Type ;sig");
     EXPECT_FALSE(pane->previewText().isEmpty());
+}
+
+// The appearance settings reach the snippet already on screen: the same
+// text view takes the new size, face and token colouring at once, the caret
+// where it was.
+TEST_F(EditorViewTest, AppearanceSettingsReachTheShownSnippet)
+{
+    const auto work = addGroup("Work", 1, {makeSnippet("Sig", "sig", "Hi {name}, see you {date}")});
+    model->setGroupID(work);
+    build();
+    clickRow(0);
+    app::SnippetTextView* text = view->pane()->textView();
+    ASSERT_NE(text, nullptr);
+    text->moveCursor(QTextCursor::End);
+    const int caret = text->textCursor().position();
+    const auto tokenFormats = [&] {
+        int coloured = 0;
+        for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) {
+            for (const auto& range : b.layout()->formats()) {
+                coloured += range.format.background().style() != Qt::NoBrush ? 1 : 0;
+            }
+        }
+        return coloured;
+    };
+    EXPECT_EQ(text->font().pointSizeF(), ui::Typo::font(15).pointSizeF());
+    EXPECT_EQ(tokenFormats(), 2);
+
+    store.editSettings([](core::Settings& s) {
+        s.appearance.editorFontSize = 22;
+        s.appearance.editorMonospaced = true;
+        s.appearance.highlightTokens = false;
+    });
+    QApplication::processEvents();
+    ASSERT_EQ(view->pane()->textView(), text) << "the view was made anew";
+    const QFont mono = ui::Typo::font(22, QFont::Normal, ui::Typo::Design::Monospaced);
+    EXPECT_EQ(text->font().pointSizeF(), mono.pointSizeF());
+    EXPECT_EQ(text->font().family(), mono.family());
+    EXPECT_EQ(tokenFormats(), 0);
+    EXPECT_EQ(text->textCursor().position(), caret);
+
+    store.editSettings([](core::Settings& s) { s.appearance.highlightTokens = true; });
+    QApplication::processEvents();
+    EXPECT_EQ(tokenFormats(), 2);
 }
 
 TEST_F(EditorViewTest, SidebarRowsAndTheMoreMenuReachTheirTargets)

@@ -12,8 +12,11 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include "app/editor/EditorSidebar.h"
 #include "app/editor/EditorView.h"
 #include "app/editor/EditorWindowController.h"
+#include "app/editor/SidebarRow.h"
+#include "app/suggestions/SuggestionEngine.h"
 #include "app/windows/MainMenu.h"
 #include "ui/Appearance.h"
 
@@ -121,6 +124,37 @@ TEST_F(EditorWindowTest, TheFirstSelectionIsMadeBeforeTheWindowOrAViewShows)
     view.show();
     ASSERT_TRUE(other.snippetID());
     EXPECT_EQ(viewVisibleAtSelection, std::vector<bool>{false});
+}
+
+// The Suggestions row counts what the engine has pending, as it changes:
+// a phrase typed often enough shows at once, not at the next library change.
+TEST_F(EditorWindowTest, TheSidebarsSuggestionCountFollowsTheEngine)
+{
+    store.editSettings([](core::Settings& s) { s.suggestions.enabled = true; });
+    app::SuggestionEngine::Hooks hooks;
+    hooks.frontmostAppID = [] { return std::optional<std::string>("org.gnome.TextEditor"); };
+    app::SuggestionEngine engine(store, recorder, clock, hooks);
+    app::EditorLinks links;
+    links.pendingSuggestions = [&] { return static_cast<int>(engine.pending().size()); };
+    links.watchSuggestions = [&](std::function<void()> changed) {
+        return engine.changed.subscribe(std::move(changed));
+    };
+    app::EditorModel other(app::EditorModel::Dependencies{store, recorder, scheduler, clock, link});
+    app::EditorView view(other, links);
+    view.show();
+    app::SidebarRow* row = view.sidebar()->row(QStringLiteral("Suggestions"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->look().count, 0);
+
+    const std::string phrase = "Thanks for getting in touch with us today";
+    for (std::int64_t i = 0; i < store.settings().suggestions.threshold; ++i) {
+        engine.record(phrase);
+    }
+    ASSERT_EQ(engine.pending().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->look().count == 1; }, 2000)) << row->look().count.value_or(-1);
+
+    engine.dismiss(engine.pending().front());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->look().count == 0; }, 2000)) << row->look().count.value_or(-1);
 }
 
 TEST_F(EditorWindowTest, FindFocusesTheFilterOnlyWithoutASheet)

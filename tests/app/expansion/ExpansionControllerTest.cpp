@@ -644,6 +644,58 @@ TEST(ExpansionControllerTest, TypingThroughTheListenerExpands)
     EXPECT_EQ(f.engine->undone.size(), 1u);
 }
 
+// A switch to an input method with modes inside the same window is heard
+// at once: what was typed toward a trigger is forgotten and nothing
+// expands while it composes; back on a plain layout typing expands again.
+TEST(ExpansionControllerTest, AnInputMethodSwitchInsideOneWindowResetsTheMatcher)
+{
+    Fixture f;
+    bool composing = false;
+    core::Signal<> switched;
+    f.hooks.inputMethodComposing = [&]() -> std::optional<bool> { return composing; };
+    f.hooks.watchInputMethod = [&](std::function<void()> changed) { return switched.subscribe(std::move(changed)); };
+    auto& controller = f.make();
+    controller.start();
+    f.runPosted();
+    const auto type = [&](const std::string& text) {
+        for (const char c : text) {
+            platform::KeyEvent event;
+            event.keysym = static_cast<unsigned char>(c);
+            event.text = std::string(1, c);
+            f.listener->key(event);
+        }
+    };
+    const auto tab = [&] {
+        platform::KeyEvent event;
+        event.keysym = platform::keysym::tab;
+        event.text = "\t";
+        return f.listener->key(event);
+    };
+
+    type(";si");
+    composing = true; // the user switches to an input method in the same window
+    switched.publish();
+    EXPECT_TRUE(f.recorder.state().imeActive);
+    composing = false;
+    switched.publish();
+    EXPECT_FALSE(f.recorder.state().imeActive);
+    type("g");
+    EXPECT_EQ(tab(), platform::KeyDecision::pass) << "the half-typed trigger was kept across the switch";
+    f.runPosted();
+    EXPECT_TRUE(f.engine->requests.empty());
+
+    // Switching between plain layouts keeps what was typed.
+    type(";si");
+    switched.publish();
+    type("g");
+    EXPECT_EQ(tab(), platform::KeyDecision::swallow);
+    f.runPosted();
+    EXPECT_EQ(f.engine->requests.size(), 1u);
+
+    controller.stop();
+    EXPECT_EQ(switched.listenerCount(), 0u);
+}
+
 TEST(ExpansionControllerTest, RebuildHoldsTheExpansionKeysAndClearsStaleDuplicateTags)
 {
     Fixture f;

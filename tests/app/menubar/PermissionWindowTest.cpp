@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "WindowDrag.h"
 #include "app/permissions/PermissionWindow.h"
 #include "core/ManualScheduler.h"
 #include "platform/fake/FakePermissionProbe.h"
@@ -231,4 +232,15 @@ TEST(PermissionWindow, TabShowsWhereTheFocusIs)
         }
         EXPECT_GE(visited.size(), 3u);
     }
+}
+
+// The window moves by its body, not only by the window manager's title bar.
+TEST(PermissionWindow, ADragOnTheBackgroundMovesIt)
+{
+    Fixture f;
+    PermissionState state(f.probe, f.scheduler);
+    PermissionWindow window(state, f.deps());
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(typlark::test::followsADragAt(window, QPoint(window.width() - 6, window.height() - 6)));
 }

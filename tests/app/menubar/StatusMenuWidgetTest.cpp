@@ -11,6 +11,7 @@
 #include "app/menubar/MenuHeader.h"
 #include "app/menubar/StatusMenu.h"
 #include "app/menubar/TrailingMenuRow.h"
+#include "app/menubar/UpdateMenuRow.h"
 
 using namespace typlark::app;
 
@@ -103,6 +104,48 @@ TEST(StatusMenu, ClickingARowClosesAndActs)
     }
     EXPECT_FALSE(menu.isVisible());
     EXPECT_EQ(done, std::vector<StatusMenuAction>{StatusMenuAction::newSnippet});
+}
+
+// The update row is a command like the others: the first Down lights it (it
+// stands above About), Return or a click closes the menu and asks for the
+// update window.
+TEST(StatusMenu, TheUpdateRowIsReachedByTheKeyboardAndByAClick)
+{
+    for (const auto appearance : {typlark::ui::Appearance::Light, typlark::ui::Appearance::Dark}) {
+        const QString suffix = appearance == typlark::ui::Appearance::Light ? "light" : "dark";
+        StatusMenuInputs in = inputs(MenuBarState::normal());
+        in.update = StatusMenuInputs::Update{"v9.9 Available", "Click to learn more\u2026"};
+
+        std::vector<StatusMenuAction> done;
+        StatusMenu menu([&](StatusMenuAction a) { done.push_back(a); });
+        menu.rebuild(buildStatusMenuRows(in), appearance);
+        menu.popUp(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+        auto* update = menu.findChild<UpdateMenuRow*>();
+        ASSERT_NE(update, nullptr);
+        EXPECT_EQ(update->accessibleName(), "v9.9 Available. Click to learn more\u2026");
+        const QImage plain = update->grab().toImage();
+        QTest::keyClick(&menu, Qt::Key_Down);
+        EXPECT_TRUE(update->isHighlighted());
+        EXPECT_NE(update->grab().toImage(), plain) << "the lit row looks the same";
+        save(menu, "status-menu-update-row-" + suffix + ".png");
+        QTest::keyClick(&menu, Qt::Key_Down);
+        EXPECT_FALSE(update->isHighlighted());
+        QTest::keyClick(&menu, Qt::Key_Up);
+        QTest::keyClick(&menu, Qt::Key_Return);
+        EXPECT_EQ(done, std::vector<StatusMenuAction>{StatusMenuAction::showUpdates});
+        EXPECT_FALSE(menu.isVisible());
+
+        done.clear();
+        StatusMenu clicked([&](StatusMenuAction a) { done.push_back(a); });
+        clicked.rebuild(buildStatusMenuRows(in), appearance);
+        clicked.popUp(QPoint(10, 10));
+        update = clicked.findChild<UpdateMenuRow*>();
+        ASSERT_NE(update, nullptr);
+        QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+        EXPECT_EQ(done, std::vector<StatusMenuAction>{StatusMenuAction::showUpdates});
+        EXPECT_FALSE(clicked.isVisible());
+    }
 }
 
 TEST(StatusMenu, ScreenshotsOfEveryState)

@@ -123,8 +123,15 @@ struct Entry {
     void focus()
     {
         std::filesystem::remove(output + ".focus");
+        // A window manager may have focused it already as it came up: then
+        // no new focus event says so.
         focused = window && focusWindow(*window)
-            && waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 20s);
+            && waitUntil(
+                      [&] {
+                          return std::filesystem::exists(output + ".focus")
+                              || run("xdotool getwindowfocus").value_or("") == *window + "\n";
+                      },
+                      20s);
     }
     void clear()
     {
@@ -210,10 +217,18 @@ std::map<std::string, int> geometry(const std::optional<std::string>& shell)
     return out;
 }
 
-// Our tray menu shows and holds the keyboard.
+// Our tray menu shows: the window named Typlark taller than the tray mark
+// (a popup holds the keyboard without a window manager giving it the
+// focus).
 bool menuOpen()
 {
-    return run("xdotool getwindowfocus getwindowname") == "Typlark\n";
+    std::istringstream windows(run("xdotool search --onlyvisible --class typlark").value_or(""));
+    for (std::string window; std::getline(windows, window);) {
+        const auto at = geometry(run("xdotool getwindowgeometry --shell " + window));
+        if (run("xdotool getwindowname " + window) == "Typlark\n" && at.count("HEIGHT") != 0 && at.at("HEIGHT") > 60)
+            return true;
+    }
+    return false;
 }
 
 class PaletteEndToEnd : public ::testing::Test {
@@ -248,6 +263,63 @@ TEST_F(PaletteEndToEnd, TheShortcutOverAGtkEntryNarrowsInsertsThereAndEscapeGive
     key("Return");
     EXPECT_TRUE(entry.waitForText(kSignature)) << entry.text() << "\n" << app->log();
     EXPECT_TRUE(waitUntil([] { return !paletteVisible(); }, 10s));
+}
+
+// The shortcut toggles: pressed again while the palette holds the keyboard
+// it closes it, and the next key typed lands in the entry it was opened
+// over.
+TEST_F(PaletteEndToEnd, TheShortcutPressedAgainClosesItAndTheNextKeyLandsInTheEntry)
+{
+    const auto app = startTyplark("palette-e2e-toggle");
+    ASSERT_TRUE(app->ready()) << app->log();
+    Entry entry("toggle");
+    ASSERT_TRUE(entry.focused);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        key("ctrl+shift+space");
+        ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app->log();
+        untilTrue([] { key("ctrl+shift+space"); }, [] { return !paletteVisible(); });
+        type(round == 0 ? "x" : "y");
+    }
+    EXPECT_TRUE(entry.waitForText("xy")) << entry.text();
+}
+
+// The palette has no title bar: a drag on its background (the footer's
+// free space) moves it, and it stays open with the keyboard.
+TEST_F(PaletteEndToEnd, ADragOnItsBackgroundMovesIt)
+{
+    const auto app = startTyplark("palette-e2e-drag");
+    ASSERT_TRUE(app->ready()) << app->log();
+    Entry entry("drag");
+    ASSERT_TRUE(entry.focused);
+    key("ctrl+shift+space");
+    ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app->log();
+    const auto where = [] {
+        return geometry(run("xdotool search --onlyvisible --name \"^Search Snippets$\" getwindowgeometry --shell"));
+    };
+    const auto before = where();
+    ASSERT_FALSE(before.empty());
+    const int x = before.at("X") + 400;
+    const int y = before.at("Y") + before.at("HEIGHT") - 12;
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"));
+    // A hand moves in steps, not in one jump.
+    for (int step = 1; step <= 10; ++step) {
+        ASSERT_TRUE(xdotool("mousemove " + std::to_string(x - 12 * step) + " " + std::to_string(y - 8 * step)));
+    }
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    std::map<std::string, int> after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = where();
+            // The drag starts at the first step; from there the window follows all nine.
+            return !after.empty() && after.at("X") == before.at("X") - 108 && after.at("Y") == before.at("Y") - 72;
+        },
+        10s, 50ms))
+        << "from " << before.at("X") << "," << before.at("Y") << " to "
+        << (after.empty() ? std::string("gone") : std::to_string(after.at("X")) + "," + std::to_string(after.at("Y")));
+    EXPECT_TRUE(paletteFocused()) << "the drag took the palette's keyboard away";
+    run("import -window root " TYPLARK_TEST_OUTPUT "/palette-desktop-dragged.png", 20);
+    closeWithEscape();
 }
 
 TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)

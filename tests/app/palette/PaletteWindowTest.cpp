@@ -7,9 +7,12 @@
 #include <QLineEdit>
 
 #include "LibraryFixture.h"
+#include "WindowDrag.h"
 #include "app/palette/PaletteModel.h"
 #include "app/palette/PaletteRow.h"
 #include "app/palette/PaletteWindow.h"
+#include "app/palette/SearchPaletteController.h"
+#include "platform/fake/FakeWindowFocus.h"
 #include "ui/Appearance.h"
 
 using namespace typlark;
@@ -146,4 +149,53 @@ TEST(PaletteWindow, Keys)
     f.model->setQuery("zzzz");
     f.key(Qt::Key_Return);
     EXPECT_TRUE(f.calls.empty());
+}
+
+// The palette holds the keyboard while it shows, so the Search Snippets
+// shortcut reaches it and not the desktop-wide grab: pressed there it hides
+// the palette when its key comes up and gives the keyboard back to the
+// window it was opened over. A drag on its background (it has no title
+// bar) moves it.
+TEST(SearchPalette, TheShortcutPressedInsideHidesItAndADragMovesIt)
+{
+    LibraryFixture f;
+    f.addGroup("Work", {LibraryFixture::snippet("sig", "Signature", "Best regards")});
+    platform::FakeWindowFocus focus;
+    focus.active = 42;
+    SearchPaletteController::Dependencies deps{f.store, f.recorder, f.scheduler, f.clock};
+    deps.focus = &focus;
+    deps.isToggleShortcut = [](const QKeyEvent& event) {
+        return event.key() == Qt::Key_Space && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    SearchPaletteController palette(deps);
+    palette.show();
+    ASSERT_TRUE(palette.visible());
+    PaletteWindow& window = *palette.window();
+
+    EXPECT_TRUE(test::followsADragAt(window, QPoint(400, window.height() - 12)));
+    EXPECT_TRUE(palette.visible());
+
+    focus.active = 7; // the palette has the keyboard now
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods, bool repeat = false,
+                          const QString& text = {}) {
+        QKeyEvent event(type, key, mods, text, repeat);
+        QApplication::sendEvent(window.queryField(), &event);
+    };
+    const auto both = Qt::ControlModifier | Qt::ShiftModifier;
+    send(QEvent::KeyPress, Qt::Key_Space, both, false, QStringLiteral(" "));
+    send(QEvent::KeyPress, Qt::Key_Space, both, true, QStringLiteral(" "));
+    EXPECT_TRUE(palette.visible()) << "it acts when the key comes up";
+    EXPECT_EQ(window.queryField()->text(), "");
+    send(QEvent::KeyRelease, Qt::Key_Space, both, true);
+    EXPECT_TRUE(palette.visible()) << "a repeat's release is not the key coming up";
+    send(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_FALSE(palette.visible());
+    EXPECT_EQ(focus.active, 42);
+
+    // Shown again: a space without the modifiers is part of the query.
+    palette.show();
+    send(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, false, QStringLiteral(" "));
+    send(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_TRUE(palette.visible());
+    EXPECT_EQ(window.queryField()->text(), " ");
 }

@@ -15,15 +15,19 @@
 
 #include "SettingsFixture.h"
 #include "app/permissions/PermissionRows.h"
+#include "app/permissions/PermissionState.h"
 #include "app/settings/AdvancedPane.h"
 #include "app/settings/AppearancePane.h"
+#include "app/settings/CompetitorBannerSlot.h"
 #include "app/settings/ExpansionLogSection.h"
 #include "app/settings/GeneralPane.h"
+#include "app/settings/PermissionsPane.h"
 #include "app/settings/SettingsRow.h"
 #include "app/settings/SoundNames.h"
 #include "app/settings/SuggestionsPane.h"
 #include "app/settings/UpdatesSection.h"
 #include "core/Snippet.h"
+#include "platform/fake/FakePermissionProbe.h"
 #include "ui/DeckLineEdit.h"
 #include "ui/DeckNumberField.h"
 #include "ui/DeckSegmented.h"
@@ -158,6 +162,98 @@ TEST(GeneralPane, ShortcutNoteAndCompetitor)
     f.shortcut.note = QStringLiteral("Ctrl+Shift+Space was taken, so Search Snippets uses Ctrl+Alt+Space.");
     f.shortcut.changed.publish();
     EXPECT_EQ(int(all<app::LinkedText>(pane).size()), before + 1);
+}
+
+// The banners shown on this page now (one on its way out is not).
+std::vector<QString> shownBanners(QWidget& page)
+{
+    std::vector<QString> names;
+    for (auto* banner : all<app::CompetitorBanner>(page)) {
+        if (banner->isVisibleTo(&page)) {
+            for (auto* button : all<QAbstractButton>(*banner)) {
+                names.push_back(button->text());
+            }
+        }
+    }
+    return names;
+}
+
+// The pages follow the watcher while they are open: the banner comes when
+// a competitor starts and goes as soon as it is reported gone, also after
+// its own Quit button (the watcher reports the quit a moment later).
+TEST(CompetitorBanner, FollowsTheWatcherWhileThePagesAreOpen)
+{
+    test::SettingsFixture f;
+    std::optional<QString> running = QStringLiteral("Espanso");
+    core::Signal<> changed;
+    int quits = 0;
+    f.services.competitor = [&] { return running; };
+    f.services.quitCompetitor = [&] { ++quits; };
+    f.services.competitorChanged = &changed;
+    app::GeneralPane general(f.services, f.toast);
+    app::PermissionsPane permissions(f.services, f.toast);
+    general.show();
+    permissions.show();
+    using Names = std::vector<QString>;
+    for (QWidget* page : std::initializer_list<QWidget*>{&general, &permissions}) {
+        EXPECT_EQ(shownBanners(*page), Names{QStringLiteral("Quit Espanso")});
+    }
+
+    named(general, QStringLiteral("Quit Espanso"))->click();
+    EXPECT_EQ(quits, 1);
+    running.reset();
+    changed.publish();
+    for (QWidget* page : std::initializer_list<QWidget*>{&general, &permissions}) {
+        EXPECT_TRUE(shownBanners(*page).empty());
+    }
+    EXPECT_FALSE(general.competitorSlot()->isVisibleTo(&general)) << "an empty banner still takes room";
+
+    running = QStringLiteral("AutoKey");
+    changed.publish();
+    for (QWidget* page : std::initializer_list<QWidget*>{&general, &permissions}) {
+        EXPECT_EQ(shownBanners(*page), Names{QStringLiteral("Quit AutoKey")});
+    }
+}
+
+// Every showing reads the permissions again: the user may have flipped a
+// switch in the desktop's settings while the window was closed. The tap
+// probe runs on Re-check, and on a showing only once the user asked for
+// keyboard access.
+TEST(PermissionsPane, ReadsThePermissionsAtEachShowingAndOnRecheck)
+{
+    test::SettingsFixture f;
+    platform::FakePermissionProbe probe;
+    probe.tap = true; // a probe tap would find keys can be listened to
+    app::PermissionState state(probe, f.scheduler);
+    f.services.permissions = &state;
+    app::PermissionsPane pane(f.services, f.toast);
+    pane.show();
+    EXPECT_EQ(pane.countLine(), "0 of 2 granted") << "opening the page alone made a probe tap";
+
+    pane.hide();
+    probe.trusted = true; // Accessibility turned on while the window was closed
+    pane.show();
+    EXPECT_EQ(pane.countLine(), "1 of 2 granted");
+    EXPECT_EQ(state.status(app::PermissionState::Kind::accessibility), app::PermissionState::Status::granted);
+
+    named(pane, QStringLiteral("Re-check"))->click();
+    EXPECT_EQ(pane.countLine(), "2 of 2 granted");
+}
+
+TEST(PermissionsPane, AShowingAfterAKeyboardGrantProbes)
+{
+    test::SettingsFixture f;
+    platform::FakePermissionProbe probe;
+    app::PermissionState state(probe, f.scheduler);
+    f.services.permissions = &state;
+    state.grant(app::PermissionState::Kind::inputMonitoring);
+    f.scheduler.advance(10s); // the grant's watch ends unanswered
+    ASSERT_TRUE(state.attempted().contains(app::PermissionState::Kind::inputMonitoring));
+    probe.tap = true;
+    app::PermissionsPane pane(f.services, f.toast);
+    pane.show();
+    EXPECT_EQ(state.status(app::PermissionState::Kind::inputMonitoring), app::PermissionState::Status::granted);
+    EXPECT_EQ(pane.countLine(), "1 of 2 granted");
 }
 
 TEST(SoundNames, OnlyOgaFilesSortedOnce)

@@ -355,6 +355,37 @@ TEST_F(SettingsEndToEnd, FromTheTrayMenuAPrefixTypedInExpansionWorksAtOnce)
     EXPECT_EQ(expandInXterm("//sig"), "Best, Ada") << log();
 }
 
+// Another expander running beside Typlark: its banner shows on the General
+// and Permissions pages and goes as soon as it ends, with the page open,
+// whether it ended by itself or through the banner's own Quit button.
+TEST_F(SettingsEndToEnd, TheCompetitorBannerGoesWhenTheCompetitorEndsWithThePageOpen)
+{
+    // A stand-in: any program whose process is named espanso.
+    const std::string standIn = home + "/bin/espanso";
+    std::filesystem::create_directories(home + "/bin");
+    std::filesystem::copy_file("/bin/sleep", standIn, std::filesystem::copy_options::overwrite_existing);
+    auto competitor = std::make_unique<ChildProcess>(std::vector<std::string>{standIn, "600"});
+    makeLibrary(root);
+    launch("settings:general");
+    const std::string window = settingsWindow();
+    ASSERT_TRUE(waitUntil([&] { return showingWithin("Typlark Settings", "Quit Espanso"); }, 30s)) << log();
+    run("import -window " + window + " " TYPLARK_TEST_OUTPUT "/settings-desktop-competitor.png", 20);
+
+    competitor.reset(); // it quits by itself
+    EXPECT_TRUE(waitUntil([&] { return !showingWithin("Typlark Settings", "Quit Espanso"); }, 30s))
+        << "the banner stayed after the competitor ended";
+    EXPECT_NE(log().find("Espanso quit"), std::string::npos) << log();
+
+    // Again on the Permissions page, ended by the banner's button.
+    competitor = std::make_unique<ChildProcess>(std::vector<std::string>{standIn, "600"});
+    ASSERT_TRUE(waitUntil([&] { return clicked("Typlark Settings", "Permissions"); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return showingWithin("Typlark Settings", "Quit Espanso"); }, 30s)) << log();
+    ASSERT_TRUE(clicked("Typlark Settings", "Quit Espanso"));
+    EXPECT_TRUE(waitUntil([&] { return competitor->exited(); }, 20s)) << "the button did not end it";
+    EXPECT_TRUE(waitUntil([&] { return !showingWithin("Typlark Settings", "Quit Espanso"); }, 30s))
+        << "the banner stayed after its own Quit button";
+}
+
 TEST_F(SettingsEndToEnd, AnAppPickedFromTheRunningOnesNoLongerExpands)
 {
     makeLibrary(root);

@@ -158,6 +158,7 @@ public:
     State current;
     bool busy = false;
     bool couch = false;
+    bool notReady = false;
     std::vector<Conflict> list;
     std::vector<std::string> calls;
     std::optional<QString> retireError;
@@ -198,6 +199,7 @@ public:
     }
     void useSetAside(const Conflict& c) override { calls.push_back("use " + c.file.filename().string()); }
     bool couchReady() const override { return couch; }
+    bool notReadyNote() const override { return notReady; }
     QWidget* makeCouchForm(QWidget*) override { return nullptr; }
 };
 

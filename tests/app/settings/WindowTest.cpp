@@ -10,6 +10,7 @@
 #include <set>
 
 #include "SettingsFixture.h"
+#include "WindowDrag.h"
 #include "app/settings/SettingsRail.h"
 #include "app/settings/SettingsRoot.h"
 #include "app/settings/SettingsWindow.h"
@@ -330,4 +331,13 @@ TEST(SettingsWindow, OnlyAPageThatOverflowsSaysMoreBelow)
         EXPECT_EQ(tab == SettingsTab::expansion, bar->maximum() > 6);
         EXPECT_EQ(fadeShown(), bar->maximum() > 6);
     }
+}
+
+// The window moves by its body, not only by the window manager's title bar.
+TEST(SettingsWindow, ADragOnTheBackgroundMovesIt)
+{
+    WindowFixture f;
+    f.window->show(app::SettingsTab::general, false, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::followsADragAt(*f.window, QPoint(f.window->width() - 8, 8)));
 }

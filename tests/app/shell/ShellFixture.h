@@ -20,6 +20,7 @@
 #include "app/AppController.h"
 #include "core/ManualScheduler.h"
 #include "platform/LoginItem.h"
+#include "platform/PermissionProbe.h"
 
 namespace typlark::test {
 
@@ -60,6 +61,7 @@ protected:
         o.userFullName = [this] { return fullName; };
         o.runsFromProperPlace = [this] { return properPlace; };
         o.loginItem = loginItem;
+        o.permissionProbe = permissionProbe;
         o.tellUser = [this](const QString& sentence) {
             told.push_back(sentence.toStdString());
             return told.size() < retriesWanted + 1;
@@ -105,6 +107,8 @@ protected:
     bool properPlace = false;
     // The autostart entry under dir when empty.
     std::function<std::unique_ptr<platform::LoginItem>()> loginItem;
+    // No permission state when empty.
+    std::function<std::unique_ptr<platform::PermissionProbe>()> permissionProbe;
     std::vector<std::string> told;
     std::size_t retriesWanted = 0;
     std::unique_ptr<app::AppController> controller;

@@ -3,8 +3,13 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "app/MenuBarState.h"
 #include "app/windows/WindowRegistry.h"
+#include "platform/fake/FakePermissionProbe.h"
 
 using namespace typlark;
 using app::MenuBarState;
@@ -106,6 +111,25 @@ TEST_F(Wiring, CompetitorIsRecordedAndKeptInTheState)
     EXPECT_EQ(
         messagesOfKind("menu"),
         (std::vector<std::string>{"Another text expander is running beside Typlark", "Another text expander quit"}));
+}
+
+TEST_F(Wiring, TheFirstPermissionWindowIsRememberedInTheSettings)
+{
+    permissionProbe = [] { return std::make_unique<platform::FakePermissionProbe>(); };
+    auto& c = started();
+    ASSERT_NE(c.permissions(), nullptr);
+    EXPECT_FALSE(c.store().settings().hasShownPermissions);
+    c.showPermissions();
+    EXPECT_TRUE(c.store().settings().hasShownPermissions);
+    // Written by the store's own save, like any other setting.
+    scheduler.advance(std::chrono::seconds(5));
+    std::ifstream file(root() / "settings.json");
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\"hasShownPermissions\": true"), std::string::npos) << saved;
+    c.showPermissions();
+    EXPECT_TRUE(c.store().settings().hasShownPermissions);
+    const auto shown = messagesOfKind("window");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "permission window shown"), 2);
 }
 
 TEST_F(Wiring, ExpansionSwitchRecordsOnlyChangesAndUpdatesTheState)

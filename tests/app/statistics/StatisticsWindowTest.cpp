@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScrollArea>
 
 #include "JsonRecords.h"
@@ -197,8 +198,18 @@ TEST_F(InUtc, Screenshots)
         ui::applyAppearance(window, appearance);
         window.resize(800, 1500);
         window.show();
+        window.activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!window.isActiveWindow() && waited.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_TRUE(window.isActiveWindow());
         window.setRange(7);
         QApplication::processEvents();
+        // Opened, no control holds the keyboard, so none draws a focus ring.
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == nullptr || focused == &window) << focused->metaObject()->className();
         save(window, "statistics-week-" + suffix + ".png");
     }
 }

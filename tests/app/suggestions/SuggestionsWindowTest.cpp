@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "../palette/LibraryFixture.h"
+#include "WindowDrag.h"
 #include "app/suggestions/SuggestionEngine.h"
 #include "app/suggestions/SuggestionsWindow.h"
 #include "core/Unicode.h"
@@ -146,4 +147,13 @@ TEST(SuggestionsWindow, CardsAndMakingASnippet)
     EXPECT_EQ(made->abbreviation, "tfg");
     EXPECT_EQ(made->tags, (std::vector<std::string>{"suggested"}));
     EXPECT_TRUE(f.engine->pending().empty());
+}
+
+// The window moves by its body, not only by the window manager's title bar.
+TEST(SuggestionsWindow, ADragOnTheBackgroundMovesIt)
+{
+    WindowFixture f;
+    f.window->show();
+    WindowFixture::settle();
+    EXPECT_TRUE(test::followsADragAt(*f.window, QPoint(f.window->width() / 2, f.window->height() - 6)));
 }

@@ -13,6 +13,10 @@
 
 #include <fstream>
 
+#include "app/settings/ControllerSyncStatus.h"
+#include "app/settings/SavedToast.h"
+#include "app/settings/SettingsServices.h"
+#include "app/settings/SyncPane.h"
 #include "app/sync/CouchAccountForm.h"
 #include "app/sync/SyncController.h"
 #include "core/Clock.h"
@@ -27,6 +31,7 @@
 #include "ui/Appearance.h"
 #include "ui/Button.h"
 #include "ui/DeckLineEdit.h"
+#include "ui/TokenLabel.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
@@ -299,5 +304,57 @@ TEST_F(CouchControllerTest, AccountFormScreenshotsAndSaving)
         const QString name = QStringLiteral(TYPLARK_TEST_OUTPUT "/couch-account-form-")
             + (appearance == ui::Appearance::Light ? "light" : "dark") + ".png";
         EXPECT_TRUE(form.grab().save(name));
+    }
+}
+
+// The Sync pane over the real controller: a server that will not let the
+// account make the library says so under the cards, and the CouchDB card
+// says it is not ready, while the mode stays as it was.
+TEST_F(CouchControllerTest, ThePaneSaysWhyTheServerWasNotChosen)
+{
+    useServer("http://127.0.0.1:1");
+    useFake([](const sync::couch::HttpRequest& request) -> sync::couch::CloudResult<sync::couch::HttpResponse> {
+        if (request.url.find("/_session") != std::string::npos) {
+            return sync::test::answer(200, R"({"ok":true,"userCtx":{"name":"ann","roles":[]}})");
+        }
+        return sync::test::answer(404, R"({"error":"not_found","reason":"Database does not exist."})");
+    });
+    app::ControllerSyncStatus status(*controller, store);
+    app::SettingsServices services;
+    services.store = &store;
+    services.recorder = &recorder;
+    services.scheduler = &loop;
+    services.clock = &clock;
+    services.sync = &status;
+    app::SavedToast toast(loop);
+    app::SyncPane pane(services, toast);
+    pane.resize(640, 720);
+    pane.show();
+    const auto texts = [&] {
+        QStringList out;
+        for (auto* child : pane.findChildren<QWidget*>()) {
+            if (auto* label = dynamic_cast<ui::TokenLabel*>(child); label && label->isVisibleTo(&pane)) {
+                out << label->fullText();
+            }
+        }
+        return out.join('\n');
+    };
+    EXPECT_FALSE(texts().contains("did not let the account make one"));
+
+    pane.chooseCard(Mode::couchDB);
+    ASSERT_TRUE(waitFor([&] {
+        QApplication::processEvents();
+        return texts().contains("did not let the account make one");
+    })) << texts().toStdString();
+    EXPECT_TRUE(texts().contains("Not ready on your server yet. A sync folder works today.")) << texts().toStdString();
+    EXPECT_EQ(store.settings().sync.mode, Mode::off);
+
+    QDir().mkpath(TYPLARK_TEST_OUTPUT);
+    for (const auto appearance : {ui::Appearance::Light, ui::Appearance::Dark}) {
+        ui::applyAppearance(pane, appearance);
+        QApplication::processEvents();
+        const QString name = QStringLiteral(TYPLARK_TEST_OUTPUT "/sync-pane-not-ready-")
+            + (appearance == ui::Appearance::Light ? "light" : "dark") + ".png";
+        EXPECT_TRUE(pane.grab().save(name));
     }
 }

@@ -2,11 +2,13 @@
 // The real executable on the test desktop: a copy installed in a temporary
 // ~/Applications finds a newer signed build on a loopback feed, installs it
 // from the update window and relaunches as the new build; a tampered archive
-// ends in the failure texts and leaves the old copy working.
+// ends in the failure texts and leaves the old copy working; the tray menu's
+// update row, clicked or reached with the arrow keys, opens the update window.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -122,6 +124,148 @@ protected:
     KeyPair keys = makeKeys();
     std::unique_ptr<QProcess> process;
 };
+
+// The fields of `xdotool getwindowgeometry --shell` for a window.
+QMap<QString, int> geometryOf(const QString& window)
+{
+    QMap<QString, int> at;
+    for (const QString& line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+        const auto parts = line.split('=');
+        if (parts.size() == 2) {
+            at[parts[0]] = parts[1].toInt();
+        }
+    }
+    return at;
+}
+
+// The tray mark's centre, from the tray host's window.
+QString trayMark()
+{
+    const QString tray = run("xdotool", {"search", "--onlyvisible", "--class", "trayer"}).section('\n', 0, 0);
+    const auto at = geometryOf(tray);
+    if (tray.isEmpty() || !at.contains("X")) {
+        return {};
+    }
+    return QString::number(at["X"] + at["WIDTH"] / 2) + " " + QString::number(at["Y"] + at["HEIGHT"] / 2);
+}
+
+// Our menu, up on the screen: the window named Typlark taller than the
+// tray mark (a popup holds the keyboard without the window manager giving
+// it the focus). Empty while there is none.
+QString menuWindow()
+{
+    for (const QString& window :
+         run("xdotool", {"search", "--onlyvisible", "--class", "typlark"}).split('\n', Qt::SkipEmptyParts)) {
+        if (run("xdotool", {"getwindowname", window}) == "Typlark" && geometryOf(window).value("HEIGHT") > 60) {
+            return window;
+        }
+    }
+    return {};
+}
+
+bool menuOpen()
+{
+    return !menuWindow().isEmpty();
+}
+
+bool updateWindowShown()
+{
+    return !run("xdotool", {"search", "--onlyvisible", "--name", "^Typlark Update$"}).isEmpty();
+}
+
+// Where a person sees the update row: the orange download symbol in the
+// menu's symbol column, the lowest orange there (the header's mark above
+// it is orange too). Screen coordinates, empty when not seen.
+QString updateRowOnScreen()
+{
+    const QString id = menuWindow();
+    if (id.isEmpty()) {
+        return {};
+    }
+    const auto at = geometryOf(id);
+    const int x = at.value("X", -1);
+    const int y = at.value("Y", -1);
+    // One column of pixels through the symbols, as text: "0,37: (250,70,22) …".
+    const QString shot = QStringLiteral(TYPLARK_TEST_OUTPUT "/update-tray-menu.png");
+    run("import", {"-window", id, shot});
+    const QString pixels = run("convert", {shot, "-crop", "1x2000+21+0", "-depth", "8", "txt:-"});
+    int lowest = -1;
+    for (const QString& line : pixels.split('\n')) {
+        const int colon = line.indexOf(':');
+        const int open = line.indexOf('(');
+        const int close = line.indexOf(')');
+        if (colon < 0 || open < 0 || close < open) {
+            continue;
+        }
+        const auto rgb = line.mid(open + 1, close - open - 1).split(',');
+        if (rgb.size() < 3) {
+            continue;
+        }
+        const int r = rgb[0].toInt();
+        const int g = rgb[1].toInt();
+        const int b = rgb[2].toInt();
+        if (r > 200 && g < 120 && b < 80) {
+            lowest = line.section(',', 1, 1).section(':', 0, 0).toInt();
+        }
+    }
+    if (lowest < 0 || x < 0) {
+        return {};
+    }
+    // A few pixels up from the symbol's lower edge: inside its row.
+    return QString::number(x + 60) + " " + QString::number(y + lowest - 4);
+}
+
+TEST_F(UpdateEndToEnd, TheTrayMenusUpdateRowOpensTheUpdateWindowByClickAndByKeyboard)
+{
+    offer(false);
+    start();
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update available: 2.0"); }))
+        << readFile(log).toStdString();
+    QString mark;
+    ASSERT_TRUE(eventually([&] {
+        mark = trayMark();
+        return !mark.isEmpty();
+    }));
+    const auto openMenu = [&] {
+        // A click the tray host had not passed on yet is clicked again, as a person would.
+        return eventually(
+            [&] {
+                if (!menuOpen()) {
+                    run("sh", {"-c", "xdotool mousemove " + mark + " click 1"});
+                }
+                return eventually(menuOpen, 2000);
+            },
+            20'000);
+    };
+
+    // The keyboard: the first Down lights the update row, Return acts.
+    ASSERT_TRUE(openMenu());
+    run("xdotool", {"key", "Down", "Return"});
+    ASSERT_TRUE(eventually(updateWindowShown)) << readFile(log).toStdString();
+    EXPECT_FALSE(menuOpen());
+    EXPECT_TRUE(readFile(log).contains("update install started"));
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update window: found"); }))
+        << readFile(log).toStdString();
+    // Later (Escape in the window, which has the keyboard): the window goes
+    // and the updater is free again.
+    ASSERT_TRUE(eventually([&] {
+        run("xdotool", {"key", "Escape"});
+        return eventually([] { return !updateWindowShown(); }, 2000);
+    }));
+    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update choice: later"); }))
+        << readFile(log).toStdString();
+
+    // The pointer: the row with the download symbol.
+    ASSERT_TRUE(openMenu()) << readFile(log).toStdString();
+    QString row;
+    ASSERT_TRUE(eventually([&] {
+        row = updateRowOnScreen();
+        return !row.isEmpty();
+    })) << "no update row in the menu";
+    run("sh", {"-c", "xdotool mousemove " + row + " click 1"});
+    ASSERT_TRUE(eventually(updateWindowShown)) << readFile(log).toStdString();
+    EXPECT_EQ(readFile(log).count("update install started"), 2);
+}
 
 TEST_F(UpdateEndToEnd, InstallsANewerSignedBuildAndRelaunches)
 {

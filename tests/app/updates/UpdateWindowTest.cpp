@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "WindowDrag.h"
 #include "app/updates/UpdateNotesView.h"
 #include "app/updates/UpdateProgress.h"
 #include "app/updates/UpdateSession.h"
@@ -184,3 +185,14 @@ TEST(UpdateWindow, Screenshots)
 }
 
 } // namespace
+
+// The window moves by its body, not only by the window manager's title bar.
+TEST(UpdateWindow, ADragOnTheBackgroundMovesIt)
+{
+    UpdateSession s("1.2");
+    fill(s, Kind::found);
+    UpdateWindow w(s);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(typlark::test::followsADragAt(w, QPoint(6, w.height() - 6)));
+}

@@ -296,6 +296,58 @@ TEST(FeedUpdater, BadDownloadsAreRefusedAndTheInstalledCopyStays)
     }
 }
 
+// A scheduled check with automatic downloads on downloads and checks the
+// archive without a window, then asks (the window at "ready") before
+// installing; with them off it only reports. A download that fails its
+// check shows nothing and changes nothing.
+TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
+{
+    struct Case {
+        const char* what;
+        bool downloads;
+        bool tampered;
+    };
+    for (const auto& c : {Case{"downloads on", true, false}, Case{"downloads off", false, false},
+                          Case{"downloads on, tampered", true, true}}) {
+        SCOPED_TRACE(c.what);
+        LiveFixture f;
+        QByteArray archive = makeArchive({{"Typlark/typlark", AE_IFREG, "new build", "", 0755}});
+        const std::string signature = sign(archive, f.keys);
+        if (c.tampered) {
+            archive[archive.size() - 5] = static_cast<char>(archive[archive.size() - 5] ^ 0x20);
+        }
+        f.offer(archive, signature, static_cast<std::size_t>(archive.size()));
+        f.updater->setAutomaticallyDownloads(c.downloads);
+        f.updater->setCheckInterval(std::chrono::seconds(1));
+        f.updater->setAutomaticallyChecks(true);
+
+        if (!c.downloads || c.tampered) {
+            ASSERT_TRUE(waitFor([&] { return f.cycleDone; }));
+            EXPECT_EQ(f.reports, std::vector<std::string>{"found 1.3"});
+            EXPECT_EQ(f.windowShows, 0) << "nobody asked, nothing to install: no window";
+            EXPECT_EQ(f.server.requests("/Typlark-1.3.tar.xz"), c.downloads ? 1 : 0);
+            if (c.tampered) {
+                ASSERT_TRUE(f.finished);
+                EXPECT_EQ(f.finished->code, UpdateCode::signatureInvalid);
+            }
+            EXPECT_EQ(read(f.installed / "typlark"), "old build");
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return f.windowVisible; })) << "the ready update was never offered";
+        EXPECT_EQ(f.driver.session().stage().kind, UpdateStage::Kind::ready);
+        EXPECT_EQ(f.driver.session().offered(), "1.3");
+        EXPECT_EQ(f.server.requests("/Typlark-1.3.tar.xz"), 1);
+        EXPECT_EQ(read(f.installed / "typlark"), "old build") << "installed before the person said so";
+        EXPECT_FALSE(f.cycleDone);
+
+        f.driver.session().onInstall();
+        ASSERT_TRUE(waitFor([&] { return f.cycleDone; }));
+        EXPECT_FALSE(f.finished) << f.finished->description;
+        EXPECT_EQ(read(f.installed / "typlark"), "new build");
+        EXPECT_EQ(f.relaunched.size(), 1u);
+    }
+}
+
 TEST(FeedUpdater, SlowFeedNeverBlocksTheGuiThread)
 {
     LiveFixture f;

@@ -11,16 +11,22 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "WelcomeFixture.h"
+#include "WindowDrag.h"
 #include "app/permissions/PermissionState.h"
 #include "app/settings/LibraryRow.h"
+#include "app/shortcuts/ShortcutConflictMonitor.h"
+#include "app/shortcuts/ShortcutStore.h"
 #include "app/welcome/TryItField.h"
 #include "app/welcome/WelcomePanes.h"
 #include "app/welcome/WelcomeWindowController.h"
 #include "platform/fake/FakePermissionProbe.h"
 #include "ui/Appearance.h"
+#include "ui/KeyCap.h"
 
 namespace typlark::test {
 namespace {
@@ -60,6 +66,9 @@ protected:
         hooks.properPlace = properPlace;
         hooks.locationWord = QStringLiteral("from Downloads");
         hooks.trayAvailable = tray;
+        // The shortcut as a new user has it, the default Ctrl+Shift+Space.
+        hooks.shortcuts = &monitor;
+        hooks.searchShortcut = [this] { return shortcutStore.shortcut(app::ShortcutStore::searchSnippets); };
         hooks.makeLibraryRow = [this](QWidget* parent) {
             return new app::LibraryRow(
                 store, [this](const QStringList& paths) { revealed = paths; }, {}, parent);
@@ -138,6 +147,10 @@ protected:
     }
 
     platform::FakePermissionProbe probe;
+    QTemporaryDir defaultsDir;
+    QSettings defaults{defaultsDir.filePath("defaults.ini"), QSettings::IniFormat};
+    app::ShortcutStore shortcutStore{defaults};
+    app::ShortcutConflictMonitor monitor{store, recorder, shortcutStore, clock, {}};
     std::unique_ptr<app::PermissionState> permissions;
     std::unique_ptr<app::WelcomeWindowController> controller;
     bool properPlace = true;
@@ -256,6 +269,40 @@ TEST_F(WelcomeWindowTest, EveryStepInBothAppearances)
     c.state().go(WelcomePane::permissions);
     settle();
     shoot("2-permissions-missing");
+}
+
+// The done step shows the whole shortcut: every key cap inside the badge
+// column, which widens for long key names.
+TEST_F(WelcomeWindowTest, TheDoneStepShowsTheWholeSearchShortcut)
+{
+    grantAll(true);
+    auto& c = make();
+    c.show(WelcomePane::done);
+    settle();
+    std::vector<ui::KeyCaps*> caps;
+    for (auto* found : c.window().findChildren<QWidget*>()) {
+        if (auto* k = dynamic_cast<ui::KeyCaps*>(found); k && k->isVisibleTo(&c.window())) {
+            caps.push_back(k);
+        }
+    }
+    ASSERT_EQ(caps.size(), 1u) << "no key caps for the shortcut";
+    ui::KeyCaps* shown = caps.front();
+    EXPECT_GE(shown->width(), shown->sizeHint().width());
+    const QRect inColumn = shown->geometry();
+    EXPECT_TRUE(shown->parentWidget()->rect().contains(inColumn))
+        << inColumn.right() << " past " << shown->parentWidget()->width();
+    EXPECT_GE(shown->parentWidget()->width(), 136);
+    shoot("5-done-shortcut");
+}
+
+// The window moves by its body, not only by the window manager's title bar.
+TEST_F(WelcomeWindowTest, ADragOnTheBackgroundMovesIt)
+{
+    grantAll(true);
+    auto& c = make();
+    c.show(WelcomePane::welcome);
+    settle();
+    EXPECT_TRUE(followsADragAt(c.window(), QPoint(c.window().width() - 8, 8)));
 }
 
 TEST_F(WelcomeWindowTest, TabExpandsInTheFieldWithoutATab)
