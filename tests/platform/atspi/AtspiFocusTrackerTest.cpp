@@ -17,6 +17,16 @@ namespace {
 const std::vector<std::string> textInterfaces = {"org.a11y.atspi.Accessible", "org.a11y.atspi.Text",
                                                  "org.a11y.atspi.EditableText"};
 
+// A bus object with no text of its own.
+FakeAtspiBus::Object object(std::set<int> states, int role, std::vector<std::string> interfaces)
+{
+    FakeAtspiBus::Object made;
+    made.states = std::move(states);
+    made.role = role;
+    made.interfaces = std::move(interfaces);
+    return made;
+}
+
 // The process ids as the bus reports them: ours is not getpid(), as when
 // Typlark runs in a process namespace of its own.
 constexpr std::uint32_t ourProcess = 4000;
@@ -39,9 +49,9 @@ protected:
         // active as far as it knows): asking them would wait on the very
         // thread that waits for the answer.
         bus->addApplication(":1.2", ourProcess, "Qt", false);
-        bus->add(":1.2", FakeAtspiBus::root, "/ours/window", {{}, {ATSPI_STATE_ACTIVE}, ATSPI_ROLE_FRAME, {}});
+        bus->add(":1.2", FakeAtspiBus::root, "/ours/window", object({ATSPI_STATE_ACTIVE}, ATSPI_ROLE_FRAME, {}));
         bus->add(":1.2", "/ours/window", "/ours/field",
-                 {{}, {ATSPI_STATE_FOCUSED, ATSPI_STATE_SHOWING}, ATSPI_ROLE_TEXT, textInterfaces});
+                 object({ATSPI_STATE_FOCUSED, ATSPI_STATE_SHOWING}, ATSPI_ROLE_TEXT, textInterfaces));
         tracker = AtspiFocusTracker::onBus(bus, &active);
     }
 
@@ -51,15 +61,15 @@ protected:
     {
         bus->addApplication(name, process, collection ? "GTK" : "Qt", collection);
         bus->add(name, FakeAtspiBus::root, "/window",
-                 {{}, {ATSPI_STATE_ACTIVE, ATSPI_STATE_SHOWING}, ATSPI_ROLE_FRAME, {}});
-        bus->add(name, "/window", "/panel", {{}, {ATSPI_STATE_SHOWING}, ATSPI_ROLE_PANEL, {}});
+                 object({ATSPI_STATE_ACTIVE, ATSPI_STATE_SHOWING}, ATSPI_ROLE_FRAME, {}));
+        bus->add(name, "/window", "/panel", object({ATSPI_STATE_SHOWING}, ATSPI_ROLE_PANEL, {}));
         std::set<int> states{ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE};
         if (focused) {
             states.insert(ATSPI_STATE_FOCUSED);
         }
-        bus->add(name, "/panel", "/entry", {{}, states, ATSPI_ROLE_ENTRY, textInterfaces});
+        bus->add(name, "/panel", "/entry", object(states, ATSPI_ROLE_ENTRY, textInterfaces));
         bus->add(name, "/panel", "/search",
-                 {{}, {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, ATSPI_ROLE_TEXT, textInterfaces});
+                 object({ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, ATSPI_ROLE_TEXT, textInterfaces));
     }
     void frontmost(int pid) { active.current = platform::AppIdentity{"editor", pid, "", "", "", false}; }
 
