@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the Typlark library the side-by-side bench expands from:
-//   bench_autokey_library ROOT MODE APP_IDS ABBREVIATION=TEXT_FILE...
+//   autokey_library_writer ROOT MODE APP_IDS ABBREVIATION=TEXT_FILE...
 // MODE: auto (Typlark's own choice), paste or keys (forced for each of the
 // comma-separated APP_IDS). The group's prefix (";") comes before each
 // abbreviation when typed.
@@ -20,19 +20,19 @@ using namespace std::chrono_literals;
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::cerr << "usage: bench_autokey_library ROOT auto|paste|keys APP_IDS ABBREVIATION=TEXT_FILE...\n";
+        std::cerr << "usage: autokey_library_writer ROOT auto|paste|keys APP_IDS ABBREVIATION=TEXT_FILE...\n";
         return 2;
     }
     const std::string mode = argv[2];
     if (mode != "auto" && mode != "paste" && mode != "keys") {
-        std::cerr << "bench_autokey_library: the mode is auto, paste or keys, not " << mode << "\n";
+        std::cerr << "autokey_library_writer: the mode is auto, paste or keys, not " << mode << "\n";
         return 2;
     }
     core::ManualClock clock;
     core::ManualScheduler scheduler(clock);
     core::SnippetStore store(core::StoreLayout(argv[1]), 500ms, scheduler, clock);
     if (!store.load()) {
-        std::cerr << "bench_autokey_library: cannot read " << argv[1] << "\n";
+        std::cerr << "autokey_library_writer: cannot read " << argv[1] << "\n";
         return 1;
     }
     core::SnippetGroup group;
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         const auto equals = pair.find('=');
         std::ifstream file(pair.substr(equals == std::string::npos ? 0 : equals + 1), std::ios::binary);
         if (equals == std::string::npos || !file) {
-            std::cerr << "bench_autokey_library: expected ABBREVIATION=TEXT_FILE, got " << pair << "\n";
+            std::cerr << "autokey_library_writer: expected ABBREVIATION=TEXT_FILE, got " << pair << "\n";
             return 2;
         }
         std::ostringstream text;
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         }
     });
     if (!store.flush()) {
-        std::cerr << "bench_autokey_library: cannot write " << argv[1] << "\n";
+        std::cerr << "autokey_library_writer: cannot write " << argv[1] << "\n";
         return 1;
     }
     return 0;

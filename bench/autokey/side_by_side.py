@@ -402,7 +402,7 @@ def measure(tool, target, keyboard, length, reps, limit, copying):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--typlark", required=True)
-    parser.add_argument("--writer", required=True, help="bench_autokey_library")
+    parser.add_argument("--writer", required=True, help="autokey_library_writer")
     parser.add_argument("--qt-target", required=True)
     parser.add_argument("--reps", type=int, default=20)
     parser.add_argument("--lengths", default=",".join(map(str, LENGTHS)))

@@ -31,7 +31,7 @@ if ! command -v autokey-gtk >/dev/null; then
   echo "side_by_side: AutoKey is not installed (apt-get install --no-install-recommends autokey-gtk)" >&2
   exit 2
 fi
-for file in "$BUILD/src/app/typlark" "$BUILD/bench/autokey/bench_autokey_library" \
+for file in "$BUILD/src/app/typlark" "$BUILD/bench/autokey/autokey_library_writer" \
             "$BUILD/tests/support/typlark_qt_target"; do
   if [ ! -x "$file" ]; then
     echo "side_by_side: $file is missing; build it first (cmake --build $BUILD)" >&2
@@ -52,5 +52,5 @@ gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
   --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
 
 exec /usr/bin/python3 "$HERE/side_by_side.py" --typlark "$BUILD/src/app/typlark" \
-  --writer "$BUILD/bench/autokey/bench_autokey_library" \
+  --writer "$BUILD/bench/autokey/autokey_library_writer" \
   --qt-target "$BUILD/tests/support/typlark_qt_target" "$@"
