@@ -226,9 +226,10 @@ public:
         if (auto problem = input::yamlNestingProblem(text); !problem.empty()) {
             return ImportError::unreadable(m_fileName, problem);
         }
-        YAML::Node root;
+        // yaml-cpp throws for a malformed file, and for a tree walked in a
+        // way its shape does not allow: either is a file we cannot read.
         try {
-            root = YAML::Load(std::string(text));
+            return readTree(YAML::Load(std::string(text)));
         } catch (const YAML::Exception& error) {
             std::string detail = error.msg;
             if (error.mark.line >= 0) {
@@ -236,7 +237,11 @@ public:
             }
             return ImportError::unreadable(m_fileName, detail);
         }
-        const YAML::Node& top = root;
+    }
+
+private:
+    core::Result<ParsedFile, ImportError> readTree(const YAML::Node& top)
+    {
         ParsedFile parsed;
         if (!top || top.IsNull()) {
             return parsed;
@@ -272,7 +277,6 @@ public:
         return parsed;
     }
 
-private:
     std::optional<ImportError> match(const YAML::Node& item, ParsedFile& parsed)
     {
         std::vector<std::string> triggers;
@@ -336,7 +340,10 @@ private:
                 const std::string type = scalar(var["type"]).value_or("");
                 if (type == "form") {
                     formVars.insert(*varName);
-                    const YAML::Node fields = var["params"]["fields"];
+                    // A form variable may come without params; indexing a
+                    // missing node would throw.
+                    const YAML::Node params = var["params"];
+                    const YAML::Node fields = params && params.IsMap() ? params["fields"] : YAML::Node();
                     if (fields && fields.IsMap()) {
                         for (const auto& entry : fields) {
                             if (auto key = scalar(entry.first)) {

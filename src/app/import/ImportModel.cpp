@@ -24,6 +24,22 @@ std::string lastComponent(const std::filesystem::path& path)
     return name.string();
 }
 
+// Readers refuse bad input with an error of their own. Whatever one throws
+// anyway (a library's exception, memory running out) is a refusal too, never
+// the end of the application; what was thrown goes to the log.
+importers::PlanResult planCatching(const std::function<importers::PlanResult(const std::filesystem::path&)>& plan,
+                                   const std::filesystem::path& url, std::string& thrown)
+{
+    try {
+        return plan(url);
+    } catch (const std::exception& error) {
+        thrown = error.what();
+    } catch (...) {
+        thrown = "an unknown exception";
+    }
+    return importers::ImportError::unreadable(lastComponent(url));
+}
+
 } // namespace
 
 bool holdsEspansoMatches(const std::filesystem::path& folder)
@@ -233,8 +249,9 @@ void ImportModel::preview(const std::filesystem::path& url)
     const auto alive = m_guard.token();
     auto* scheduler = m_services.scheduler;
     m_services.runInBackground([this, alive, scheduler, url, plan = m_services.plan] {
-        auto result = plan(url);
-        scheduler->post([this, alive, url, result = std::move(result)]() mutable {
+        std::string thrown;
+        auto result = planCatching(plan, url, thrown);
+        scheduler->post([this, alive, url, result = std::move(result), thrown = std::move(thrown)]() mutable {
             if (!alive.alive()) {
                 return;
             }
@@ -248,7 +265,8 @@ void ImportModel::preview(const std::filesystem::path& url)
             } else {
                 m_plan.reset();
                 m_error = result.error().message();
-                record("import preview failed for " + name + ": " + *m_error);
+                record("import preview failed for " + name + ": " + *m_error
+                       + (thrown.empty() ? std::string() : " (the reader threw: " + thrown + ")"));
             }
             emit changed();
         });

@@ -2,6 +2,7 @@
 #include "ImportFixture.h"
 
 #include "../../core/FileSizeLimit.h"
+#include "importers/Importers.h"
 
 using namespace typlark;
 using namespace typlark::test;
@@ -147,6 +148,56 @@ TEST_F(ImportModelTest, AFailedImportGoesBackToThePreviewWithTheLibraryUnchanged
     const auto newest = backups.backups();
     ASSERT_FALSE(newest.empty());
     EXPECT_NE(event["message"].get<std::string>().find(newest.front().name()), std::string::npos);
+}
+
+// A form variable with no params once threw out of the Espanso reader on
+// the reading thread and ended the application.
+TEST_F(ImportModelTest, AMatchWithAFormVariableWithoutParamsIsPreviewed)
+{
+    writeFile(dir.path() / "form.yml",
+              "matches:\n"
+              "  - regex: \"f(?P<n>\\\\d)\"\n"
+              "    replace: \"{{form1.name}}\"\n"
+              "    vars:\n"
+              "      - {name: form1, type: form}\n");
+    auto s = services();
+    s.plan = [](const std::filesystem::path& url) { return importers::Importers::plan(url); };
+    app::ImportModel m(std::move(s));
+    m.preview(dir.path() / "form.yml");
+    scheduler.runPending();
+    ASSERT_TRUE(m.plan()) << m.error().value_or("");
+    ASSERT_EQ(m.plan()->snippetCount(), 1u);
+    const auto& snippet = m.plan()->groups[0].snippets[0];
+    EXPECT_TRUE(snippet.isRegex);
+    EXPECT_EQ(snippet.content, "{name}");
+}
+
+TEST_F(ImportModelTest, WhateverAReaderThrowsBecomesARefusal)
+{
+    struct Case {
+        std::function<void()> raise;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {[] { throw std::runtime_error("invalid node"); }, "invalid node"},
+        {[] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {[] { throw 42; }, "an unknown exception"},
+    };
+    for (const auto& c : cases) {
+        auto s = services();
+        s.plan = [&c](const std::filesystem::path&) -> importers::PlanResult {
+            c.raise();
+            return importers::ImportError::empty("odd.yml");
+        };
+        app::ImportModel m(std::move(s));
+        m.preview(dir.path() / "odd.yml");
+        scheduler.runPending();
+        EXPECT_FALSE(m.reading());
+        EXPECT_FALSE(m.plan());
+        EXPECT_EQ(m.error(), "Could not read odd.yml.");
+        EXPECT_EQ(messages().back(),
+                  "import preview failed for odd.yml: Could not read odd.yml. (the reader threw: " + c.logged + ")");
+    }
 }
 
 TEST_F(ImportModelTest, OneReadingAtATime)
