@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AlfredImporter.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <unordered_set>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,7 +12,6 @@
 #include "InputFile.h"
 #include "OneGroupPlan.h"
 #include "Plist.h"
-#include "core/Unicode.h"
 
 namespace typlark::importers {
 
@@ -70,6 +72,160 @@ struct ArchiveFree {
     void operator()(archive* handle) const { archive_read_free(handle); }
 };
 
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// The member names with a backslash and no slash, exactly as the archive's
+// central directory stores them. libarchive turns each backslash of such a
+// name into "/" when a Windows-style archiver wrote it; Alfred writes its
+// collections that way on macOS, where "\AA [uid].json" is one file name
+// (a snippet named \AA), so the stored name is the member's real name.
+std::unordered_set<std::string> backslashedNames(std::string_view zip)
+{
+    constexpr std::size_t endRecord = 22;
+    constexpr std::size_t header = 46;
+    std::unordered_set<std::string> names;
+    if (zip.size() < endRecord) {
+        return names;
+    }
+    const std::size_t lowest = zip.size() > endRecord + 0xFFFF ? zip.size() - endRecord - 0xFFFF : 0;
+    for (std::size_t end = zip.size() - endRecord + 1; end-- > lowest;) {
+        if (littleEndian(zip, end, 4) != 0x06054b50) {
+            continue;
+        }
+        const std::size_t count = littleEndian(zip, end + 10, 2);
+        std::size_t at = littleEndian(zip, end + 16, 4);
+        for (std::size_t i = 0; i < count && i < maxEntries; ++i) {
+            if (at > zip.size() || zip.size() - at < header || littleEndian(zip, at, 4) != 0x02014b50) {
+                break;
+            }
+            const std::size_t length = littleEndian(zip, at + 28, 2);
+            const std::size_t skip = length + littleEndian(zip, at + 30, 2) + littleEndian(zip, at + 32, 2);
+            if (zip.size() - at - header < length) {
+                break;
+            }
+            std::string name(zip.substr(at + header, length));
+            if (name.find('\\') != std::string::npos && name.find('/') == std::string::npos) {
+                names.insert(std::move(name));
+            }
+            at += header + skip;
+        }
+        break;
+    }
+    return names;
+}
+
+std::string memberName(const char* given, const std::unordered_set<std::string>& backslashed)
+{
+    std::string name = given ? given : "";
+    if (backslashed.empty() || name.find('/') == std::string::npos || name.find('\\') != std::string::npos) {
+        return name;
+    }
+    std::string stored = name;
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    return backslashed.contains(stored) ? stored : name;
+}
+
+// A name that climbs ("..") under either separator, or starts at a root or
+// a drive. Nothing is ever written to disk, but such a name is not what a
+// collection holds.
+bool leadsOutside(std::string_view name)
+{
+    if (name.starts_with('/')
+        || (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))) {
+        return true;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.substr(start, end - start) == "..") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// JSON members of an archive that gave no snippets, by why.
+struct Skipped {
+    int notFiles = 0; // links and special files
+    int outside = 0;
+    int inFolders = 0;
+    int unreadable = 0;
+    int noSnippets = 0;
+
+    int total() const { return notFiles + outside + inFolders + unreadable + noSnippets; }
+
+    // "3 entries were left out: 1 in a folder, 2 not readable as JSON."
+    std::string sentence() const
+    {
+        std::vector<std::string> parts;
+        auto add = [&parts](int count, const std::string& one, const std::string& many) {
+            if (count > 0) {
+                parts.push_back(std::to_string(count) + " " + (count == 1 ? one : many));
+            }
+        };
+        add(inFolders, "in a folder", "in folders");
+        add(outside, "with a name that leads outside the archive", "with names that lead outside the archive");
+        add(notFiles, "that is a link, not a file", "that are links, not files");
+        add(unreadable, "not readable as JSON", "not readable as JSON");
+        add(noSnippets, "with no snippet in it", "with no snippet in them");
+        std::string text = std::to_string(total()) + (total() == 1 ? " entry was" : " entries were") + " left out: ";
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + parts[i];
+        }
+        return text + ".";
+    }
+};
+
+void noteMissingKeywords(ImportPlan& plan)
+{
+    std::size_t without = 0;
+    for (const auto& group : plan.groups) {
+        without += static_cast<std::size_t>(
+            std::count_if(group.snippets.begin(), group.snippets.end(),
+                          [](const core::Snippet& s) { return s.abbreviation.empty(); }));
+    }
+    if (without == 1) {
+        plan.notices.push_back("1 snippet has no keyword: it comes in without an abbreviation, to insert from the "
+                               "search palette.");
+    } else if (without > 1) {
+        plan.notices.push_back(std::to_string(without)
+                               + " snippets have no keyword: they come in without an abbreviation, to insert from "
+                                 "the search palette.");
+    }
+}
+
+// The keys of the objects at the start of a JSON text, as far as it parses.
+class KeyScan final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::set<std::string> keys;
+
+    bool key(string_t& name) override
+    {
+        keys.insert(name);
+        return keys.size() < 1000;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
 } // namespace
 
 bool AlfredImporter::recognises(const std::filesystem::path& url)
@@ -77,9 +233,14 @@ bool AlfredImporter::recognises(const std::filesystem::path& url)
     if (input::extensionOf(url) != "json") {
         return false;
     }
-    const std::string head = core::unicode::sanitized(input::readPrefix(url, 4000));
-    return head.find("alfredsnippet") != std::string::npos
-        || (head.find("\"keyword\"") != std::string::npos && head.find("\"text\"") != std::string::npos);
+    // Keys, not text: a snippet's text may name any key. TextExpander's
+    // objects carry an abbreviation; Alfred's an "alfredsnippet"; Raycast's
+    // a text and, when it has one, a keyword.
+    KeyScan scan;
+    const std::string head = input::readPrefix(url, 64 * 1024);
+    (void)nlohmann::json::sax_parse(head, &scan, nlohmann::json::input_format_t::json, false);
+    const auto has = [&scan](const char* key) { return scan.keys.contains(key); };
+    return has("alfredsnippet") || (!has("abbreviation") && (has("keyword") || has("text")));
 }
 
 bool AlfredImporter::canImport(const std::filesystem::path& url) const
@@ -121,7 +282,9 @@ PlanResult AlfredImporter::planFromJSON(std::string_view data, const std::string
     if (found.empty()) {
         return ImportError::empty(fileName);
     }
-    return oneGroup::plan(name, fileName, input::stemOf(fileName), std::move(found));
+    ImportPlan plan = oneGroup::plan(name, fileName, input::stemOf(fileName), std::move(found));
+    noteMissingKeywords(plan);
+    return plan;
 }
 
 PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::string& fileName)
@@ -131,8 +294,10 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
     if (archive_read_open_memory(reader.get(), data.data(), data.size()) != ARCHIVE_OK) {
         return ImportError::unreadable(fileName);
     }
+    const auto backslashed = backslashedNames(data);
     std::vector<core::Snippet> collected;
     std::optional<std::string> infoPlist;
+    Skipped skipped;
     std::size_t entries = 0;
     std::size_t total = 0;
     std::vector<char> chunk(65536);
@@ -148,16 +313,25 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
         if (++entries > maxEntries) {
             return ImportError::unreadable(fileName, "more than 10,000 entries");
         }
-        const char* path = archive_entry_pathname(entry);
-        const std::string entryName = path ? path : "";
+        const std::string entryName = memberName(archive_entry_pathname(entry), backslashed);
+        const bool json = input::extensionOf(entryName) == "json";
         // Only regular files at the top level: nothing is written to disk,
         // but a name that climbs or a link is not what a collection holds.
-        const bool plain = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_symlink(entry)
-            && !archive_entry_hardlink(entry) && !entryName.empty() && entryName.find('/') == std::string::npos
-            && entryName.find("..") == std::string::npos;
-        const std::string ext = input::extensionOf(entryName);
-        const bool wanted = plain && (ext == "json" || entryName == "info.plist");
-        if (!wanted) {
+        // A backslash is part of a name here, never a folder.
+        int* skip = nullptr;
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_symlink(entry)
+            || archive_entry_hardlink(entry)) {
+            skip = &skipped.notFiles;
+        } else if (leadsOutside(entryName)) {
+            skip = &skipped.outside;
+        } else if (entryName.find('/') != std::string::npos) {
+            skip = &skipped.inFolders;
+        }
+        if (skip || !(json || entryName == "info.plist")) {
+            // Other files (a collection's icon) are not entries we count.
+            if (skip && json) {
+                ++*skip;
+            }
             archive_read_data_skip(reader.get());
             continue;
         }
@@ -185,15 +359,20 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
             continue;
         }
         // A file that cannot be decoded is passed over, as a collection's
-        // stray file would be.
+        // stray file would be, and counted.
         if (!input::jsonNestingProblem(bytes).empty()) {
+            ++skipped.unreadable;
             continue;
         }
         const auto value = nlohmann::json::parse(bytes, nullptr, false);
         if (value.is_discarded()) {
+            ++skipped.unreadable;
             continue;
         }
         auto found = snippets(value);
+        if (found.empty()) {
+            ++skipped.noSnippets;
+        }
         std::move(found.begin(), found.end(), std::back_inserter(collected));
     }
     if (collected.empty()) {
@@ -204,13 +383,22 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
         if (auto info = Plist::parse(*infoPlist); info && info->dict()) {
             if (const std::string* prefix = info->findString("snippetkeywordprefix"); prefix && !prefix->empty()) {
                 for (auto& snippet : collected) {
-                    snippet.abbreviation = *prefix + snippet.abbreviation;
+                    // A snippet without a keyword stays without one: the
+                    // prefix alone would fire it.
+                    if (!snippet.abbreviation.empty()) {
+                        snippet.abbreviation = *prefix + snippet.abbreviation;
+                    }
                 }
                 groupName += " (" + *prefix + ")";
             }
         }
     }
-    return oneGroup::plan(name, fileName, groupName, std::move(collected));
+    ImportPlan plan = oneGroup::plan(name, fileName, groupName, std::move(collected));
+    if (skipped.total() > 0) {
+        plan.notices.push_back(skipped.sentence());
+    }
+    noteMissingKeywords(plan);
+    return plan;
 }
 
 } // namespace typlark::importers

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CSVImporter.h"
 
+#include <algorithm>
+
 #include "CSV.h"
 #include "InputFile.h"
 #include "OneGroupPlan.h"
@@ -27,30 +29,51 @@ PlanResult CSVImporter::plan(const std::filesystem::path& url) const
 
 PlanResult CSVImporter::planFromText(std::string_view data, const std::string& fileName, char separator)
 {
-    if (data.starts_with("\xEF\xBB\xBF")) {
-        data.remove_prefix(3);
+    auto table = CSV::open(data, fileName, separator, text::Legacy::refuse);
+    if (!table) {
+        return table.error();
     }
-    if (!text::isUtf8(data)) {
-        return ImportError::unreadable(fileName, "not UTF-8 text");
+    if (table->layout.fields > 3) {
+        return ImportError::unreadable(fileName, CSV::tooManyFields(table->layout.fields));
     }
     const core::Date now = core::currentDate();
     std::vector<core::Snippet> snippets;
-    for (auto& row : CSV::parse(data, separator)) {
+    snippets.reserve(std::min(CSV::lineCount(table->text()), input::maxTableRows));
+    CSV::LeftOut leftOut;
+    std::size_t rows = 0;
+    CSV::forEachRow(table->text(), table->layout.separator, [&](CSV::Row& row) {
+        if (++rows > input::maxTableRows) {
+            return false;
+        }
         if (row.size() < 2) {
-            continue;
+            ++leftOut.unsplit;
+            return true;
         }
         std::string abbreviation = text::trimWhitespace(row[0]);
         const std::string lower = core::unicode::lowercased(abbreviation);
-        if (lower == "abbreviation" || lower == "shortcut" || row[1].empty()) {
-            continue;
+        if (lower == "abbreviation" || lower == "shortcut") {
+            return true;
         }
-        std::string label = row.size() > 2 && !row[2].empty() ? row[2] : abbreviation;
+        if (row[1].empty()) {
+            ++leftOut.noText;
+            return true;
+        }
+        std::string label = row.size() > 2 && !row[2].empty() ? std::move(row[2]) : abbreviation;
         snippets.push_back(oneGroup::snippet(std::move(abbreviation), std::move(row[1]), std::move(label), now));
+        return true;
+    });
+    if (rows > input::maxTableRows) {
+        return ImportError::unreadable(fileName, std::string(input::tooManyRows));
     }
+    table.value().converted.reset();
     if (snippets.empty()) {
         return ImportError::empty(fileName);
     }
-    return oneGroup::plan(name, fileName, input::stemOf(fileName), std::move(snippets));
+    ImportPlan plan = oneGroup::plan(name, fileName, input::stemOf(fileName), std::move(snippets));
+    if (auto sentence = leftOut.sentence()) {
+        plan.notices.push_back(std::move(*sentence));
+    }
+    return plan;
 }
 
 } // namespace typlark::importers

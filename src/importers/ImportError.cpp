@@ -30,6 +30,11 @@ ImportError ImportError::newer(std::string name, std::string sentence)
     return ImportError(Code::newer, std::move(name), std::move(sentence));
 }
 
+ImportError ImportError::otherForm(std::string name, std::string sentence)
+{
+    return ImportError(Code::otherForm, std::move(name), std::move(sentence));
+}
+
 std::string ImportError::message() const
 {
     switch (m_code) {
@@ -43,6 +48,7 @@ std::string ImportError::message() const
     case Code::empty:
         return m_name + " holds no snippets.";
     case Code::newer:
+    case Code::otherForm:
         return m_detail;
     }
     return {};

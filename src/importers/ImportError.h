@@ -15,6 +15,8 @@ public:
         notThisFormat,
         empty,
         newer, // written by a newer Typlark: its sentence is the detail
+        otherForm, // a known format kept in a form no reader reads: the
+                   // detail says how to bring it in
     };
 
     ImportError() = default;
@@ -23,6 +25,7 @@ public:
     static ImportError notThisFormat(std::string name);
     static ImportError empty(std::string name);
     static ImportError newer(std::string name, std::string sentence);
+    static ImportError otherForm(std::string name, std::string sentence);
 
     Code code() const { return m_code; }
     const std::string& name() const { return m_name; }

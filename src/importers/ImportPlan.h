@@ -19,6 +19,9 @@ struct ImportPlan {
     std::string source; // the file or folder name as the reader gives it
     std::vector<core::SnippetGroup> groups;
     std::map<core::Uuid, std::vector<std::string>> flagged;
+    // Sentences about the file as a whole, for the preview: what was left
+    // out and why, what comes in without an abbreviation.
+    std::vector<std::string> notices;
     // True: abbreviations stay as written and fire with no prefix. False:
     // they move onto the library's global prefix.
     bool keepsTriggersLiterally = true;

@@ -33,6 +33,10 @@ inline constexpr int maxDepth = 64;
 inline constexpr std::size_t maxWalkNodes = 100'000;
 // Levels below the chosen folder a folder walk enters.
 inline constexpr int maxFolderDepth = 8;
+// Rows a table may hold. Each snippet costs the library far more memory
+// than its row costs the file; past this a table is refused, not half read.
+inline constexpr std::size_t maxTableRows = 100'000;
+inline constexpr std::string_view tooManyRows = "more than 100,000 rows; split it into smaller files";
 
 // The file's last path component, as error messages name it.
 std::string nameOf(const std::filesystem::path& path);

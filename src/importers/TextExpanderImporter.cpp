@@ -10,6 +10,7 @@
 
 #include "AlfredImporter.h"
 #include "CSV.h"
+#include "CSVImporter.h"
 #include "InputFile.h"
 #include "Plist.h"
 #include "TextExpanderMacros.h"
@@ -294,17 +295,6 @@ std::optional<ImportError> readPlist(std::string_view data, const std::string& s
     return std::nullopt;
 }
 
-std::string decodeText(std::string_view data)
-{
-    if (data.starts_with("\xEF\xBB\xBF")) {
-        data.remove_prefix(3);
-    }
-    if (text::isUtf8(data)) {
-        return std::string(data);
-    }
-    return text::latin1ToUtf8(data);
-}
-
 std::string withoutAll(std::string text, std::string_view part)
 {
     return text::replaceAll(std::move(text), part, "");
@@ -338,6 +328,20 @@ void addRow(Collected& collected, Building& building, const std::string& group, 
     snippet.createdAt = building.now;
     snippet.modifiedAt = building.now;
     building.flag(snippet.id, std::move(translation.notes));
+    collected.add(group, std::move(snippet));
+}
+
+// A row of a plain table: its text as written, no macros read.
+void addPlainRow(Collected& collected, Building& building, const std::string& group, std::string abbreviation,
+                 std::string label, std::string body)
+{
+    core::Snippet snippet;
+    snippet.id = building.claim(std::nullopt);
+    snippet.label = label.empty() ? abbreviation : std::move(label);
+    snippet.abbreviation = std::move(abbreviation);
+    snippet.content = std::move(body);
+    snippet.createdAt = building.now;
+    snippet.modifiedAt = building.now;
     collected.add(group, std::move(snippet));
 }
 
@@ -467,37 +471,69 @@ PlanResult TextExpanderImporter::planFromPlist(std::string_view data, const std:
 
 PlanResult TextExpanderImporter::planFromCSV(std::string_view data, const std::string& source)
 {
-    const std::string textData = decodeText(data);
-    const auto rows = CSV::parse(textData, ',');
-    if (rows.empty()) {
-        return ImportError::empty(source);
+    auto table = CSV::open(data, source, ',', text::Legacy::latin1);
+    if (!table) {
+        return table.error();
     }
+    const char separator = table->layout.separator;
     std::vector<std::string> header;
-    for (const auto& field : rows.front()) {
-        header.push_back(core::unicode::lowercased(text::trimBlanks(field)));
-    }
+    CSV::forEachRow(table->text(), separator, [&header](CSV::Row& row) {
+        for (const auto& field : row) {
+            header.push_back(core::unicode::lowercased(text::trimBlanks(field)));
+        }
+        return false;
+    });
     auto abbreviationColumn = column(header, {"abbreviation", "abbrev", "trigger", "shortcut"});
     auto textColumn = column(header, {"snippet", "content", "text", "expansion", "plaintext"});
     auto labelColumn = column(header, {"label", "name", "title"});
     const auto groupColumn = column(header, {"group", "folder"});
     const bool hasHeader = abbreviationColumn || textColumn;
+    if (!hasHeader && table->layout.fields > 3) {
+        return ImportError::unreadable(source, CSV::tooManyFields(table->layout.fields));
+    }
     const std::size_t abbrevAt = abbreviationColumn.value_or(0);
     const std::size_t textAt = textColumn.value_or(1);
-    if (!labelColumn && rows.front().size() >= 3) {
+    if (!labelColumn && header.size() >= 3) {
         labelColumn = 2;
     }
     const std::string fallbackGroup = withoutAll(source, ".csv");
 
+    // Rows in TextExpander's own form carry its macros; a plain table is
+    // read as plain text and named as one.
+    bool macros = false;
+    std::size_t index = 0;
+    CSV::forEachRow(table->text(), separator, [&](CSV::Row& row) {
+        if (index++ == 0 && hasHeader) {
+            return true;
+        }
+        if (row.size() > textAt && row[textAt].find('%') != std::string::npos) {
+            const auto translation = TextExpanderMacros::translate(row[textAt]);
+            macros = translation.content != row[textAt] || !translation.fields.empty();
+        }
+        return !macros;
+    });
+
     Building building;
     Collected collected;
-    for (std::size_t r = hasHeader ? 1 : 0; r < rows.size(); ++r) {
-        const auto& row = rows[r];
+    CSV::LeftOut leftOut;
+    index = 0;
+    bool tooMany = false;
+    CSV::forEachRow(table->text(), separator, [&](CSV::Row& row) {
+        if (index++ == 0 && hasHeader) {
+            return true;
+        }
+        if (index > input::maxTableRows + (hasHeader ? 1 : 0)) {
+            tooMany = true;
+            return false;
+        }
         if (row.size() <= std::max(abbrevAt, textAt)) {
-            continue;
+            ++leftOut.unsplit;
+            return true;
         }
         std::string abbreviation = text::trimWhitespace(row[abbrevAt]);
         if (abbreviation.empty()) {
-            continue;
+            ++leftOut.noAbbreviation;
+            return true;
         }
         std::string label;
         if (labelColumn && *labelColumn < row.size()) {
@@ -510,10 +546,28 @@ PlanResult TextExpanderImporter::planFromCSV(std::string_view data, const std::s
         if (group.empty()) {
             group = fallbackGroup;
         }
-        addRow(collected, building, group, std::move(abbreviation), std::move(label), row[textAt]);
+        if (macros) {
+            addRow(collected, building, group, std::move(abbreviation), std::move(label), row[textAt]);
+        } else {
+            addPlainRow(collected, building, group, std::move(abbreviation), std::move(label), std::move(row[textAt]));
+        }
+        return true;
+    });
+    if (tooMany) {
+        return ImportError::unreadable(source, std::string(input::tooManyRows));
     }
+    table.value().converted.reset();
     formGroups(collected, building);
-    return finish(building, source);
+    auto plan = finish(building, source);
+    if (plan) {
+        if (!macros) {
+            plan.value().format = std::string(CSVImporter::name);
+        }
+        if (auto sentence = leftOut.sentence()) {
+            plan.value().notices.push_back(std::move(*sentence));
+        }
+    }
+    return plan;
 }
 
 PlanResult TextExpanderImporter::planFromJSON(std::string_view data, const std::string& source)

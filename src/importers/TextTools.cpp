@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include "core/Unicode.h"
@@ -148,6 +149,97 @@ std::string latin1ToUtf8(std::string_view bytes)
         }
     }
     return out;
+}
+
+namespace {
+
+enum class Encoding { utf16, utf32 };
+
+// UTF-16 or UTF-32 after its mark as UTF-8; none when a unit is not a
+// scalar (a lone surrogate, a value past U+10FFFF) or the bytes end mid-unit.
+std::optional<std::string> fromUnits(std::string_view bytes, Encoding encoding, bool bigEndian)
+{
+    const std::size_t width = encoding == Encoding::utf16 ? 2 : 4;
+    if (bytes.size() % width != 0) {
+        return std::nullopt;
+    }
+    auto unitAt = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : width - 1 - i)]);
+            value = (value << 8) | byte;
+        }
+        return value;
+    };
+    std::string out;
+    out.reserve(bytes.size() / width);
+    for (std::size_t at = 0; at < bytes.size(); at += width) {
+        std::uint32_t scalar = unitAt(at);
+        if (encoding == Encoding::utf16 && U16_IS_LEAD(scalar)) {
+            at += width;
+            if (at >= bytes.size() || !U16_IS_TRAIL(unitAt(at))) {
+                return std::nullopt;
+            }
+            scalar = U16_GET_SUPPLEMENTARY(scalar, unitAt(at));
+        }
+        if (scalar > 0x10FFFF || U_IS_SURROGATE(scalar)) {
+            return std::nullopt;
+        }
+        char buffer[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(buffer), length, scalar);
+        out.append(buffer, static_cast<std::size_t>(length));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> decodeText(std::string_view bytes, Legacy legacy)
+{
+    std::string converted;
+    const auto text = decodeText(bytes, converted, legacy);
+    if (!text) {
+        return std::nullopt;
+    }
+    return text->data() == converted.data() ? std::move(converted) : std::string(*text);
+}
+
+std::optional<std::string_view> decodeText(std::string_view bytes, std::string& converted, Legacy legacy)
+{
+    auto keep = [&converted](std::optional<std::string> text) -> std::optional<std::string_view> {
+        if (!text) {
+            return std::nullopt;
+        }
+        converted = std::move(*text);
+        return std::string_view(converted);
+    };
+    // UTF-32's little-endian mark starts with UTF-16's: test it first.
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
+        return keep(fromUnits(bytes.substr(4), Encoding::utf32, false));
+    }
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+        return keep(fromUnits(bytes.substr(4), Encoding::utf32, true));
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        return keep(fromUnits(bytes.substr(2), Encoding::utf16, false));
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return keep(fromUnits(bytes.substr(2), Encoding::utf16, true));
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (isUtf8(bytes)) {
+        return bytes;
+    }
+    if (legacy == Legacy::refuse) {
+        return std::nullopt;
+    }
+    return keep(latin1ToUtf8(bytes));
 }
 
 } // namespace typlark::importers::text

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,18 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 bool isUtf8(std::string_view bytes);
 // ISO Latin-1 bytes as UTF-8.
 std::string latin1ToUtf8(std::string_view bytes);
+// How bytes that are neither UTF-8 nor marked UTF-16 or UTF-32 are read.
+enum class Legacy {
+    latin1, // as ISO Latin-1, as older exports were written
+    refuse,
+};
+// A text file's bytes as UTF-8: UTF-8 as it is (its byte-order mark
+// dropped), UTF-16 and UTF-32 with a byte-order mark converted, other bytes
+// as `legacy` says. None for bytes that are not text: a NUL without a mark,
+// or UTF-16 or UTF-32 that does not decode.
+std::optional<std::string> decodeText(std::string_view bytes, Legacy legacy = Legacy::latin1);
+// The same, without a copy when the bytes are UTF-8: the text then views
+// `bytes`, else `converted`.
+std::optional<std::string_view> decodeText(std::string_view bytes, std::string& converted, Legacy legacy);
 
 } // namespace typlark::importers::text

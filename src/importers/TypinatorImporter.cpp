@@ -104,7 +104,8 @@ TypinatorMacros::Translation TypinatorMacros::translate(std::string_view input)
 
 bool TypinatorImporter::canImport(const std::filesystem::path& url) const
 {
-    return input::extensionOf(url) == "typinatorset";
+    const std::string ext = input::extensionOf(url);
+    return ext == "typinatorset" || ext == "tyset" || ext == "typubset";
 }
 
 std::vector<const Plist*> TypinatorImporter::rows(const Plist& value)
@@ -118,6 +119,12 @@ std::vector<const Plist*> TypinatorImporter::rows(const Plist& value)
 PlanResult TypinatorImporter::plan(const std::filesystem::path& url) const
 {
     const std::string setName = input::nameOf(url);
+    if (const std::string ext = input::extensionOf(url); ext == "tyset" || ext == "typubset") {
+        return ImportError::otherForm(setName,
+                                      "Typlark cannot read Typinator's ." + ext
+                                          + " files. In Typinator, export the set as text, then import "
+                                            "that file.");
+    }
     for (const char* relative : {"Expansions.plist", "Contents/Expansions.plist", "expansions.plist"}) {
         const auto candidate = url / relative;
         if (!input::exists(candidate)) {

@@ -21,13 +21,14 @@ struct TypinatorMacros {
 };
 
 // A Typinator set: a .typinatorset folder holding a property list of
-// expansions.
+// expansions. Typinator's single-file sets (.tyset, .typubset) are taken
+// only to say how to bring them in.
 class TypinatorImporter final : public Importer {
 public:
     static constexpr std::string_view name = "Typinator";
 
     std::string_view formatName() const override { return name; }
-    std::vector<std::string_view> fileExtensions() const override { return {"typinatorset"}; }
+    std::vector<std::string_view> fileExtensions() const override { return {"typinatorset", "tyset", "typubset"}; }
     bool canImport(const std::filesystem::path& url) const override;
     PlanResult plan(const std::filesystem::path& url) const override;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "importers/CSV.h"
 
 using typlark::importers::CSV;
@@ -44,5 +46,34 @@ INSTANTIATE_TEST_SUITE_P(Tokenizer, CSVParse,
                              }
                              return name;
                          });
+
+struct LayoutCase {
+    const char* name;
+    std::string text;
+    char preferred;
+    std::optional<CSV::Layout> layout;
+};
+
+TEST(CSVLayout, TheSeparatorTheRowsAgreeOn)
+{
+    const std::vector<LayoutCase> cases{
+        {"commas", "a,b\nc,d\n", '\t', CSV::Layout{',', 2}},
+        {"semicolons with commas in the text", "a;b, c;d\ne;f;g\nh;i, j, k;l\n", ',', CSV::Layout{';', 3}},
+        {"tabs with commas in the text", "a\tb, c\nd\te\n", ',', CSV::Layout{'\t', 2}},
+        {"quoted separators do not count", "\"a,b\";c\n\"d,e\";f\n", ',', CSV::Layout{';', 2}},
+        {"a tie goes to the preferred", "a\tb,c\n", ',', CSV::Layout{',', 2}},
+        {"a tie goes to the preferred tab", "a\tb,c\n", '\t', CSV::Layout{'\t', 2}},
+        {"most rows win over a stray one", "a,b\nc,d\ne,f,g\nh,i\n", '\t', CSV::Layout{',', 2}},
+        // With commas the quoted line breaks split into rows of their own,
+        // two of which happen to agree.
+        {"quoted line breaks", "abbreviation;snippet\nloop;\"for (a, b) {\n  x(a, b);\n  y(a, b);\n}\"\n", ',',
+         CSV::Layout{';', 2}},
+        {"no separator", "abc\ndef\n", ',', std::nullopt},
+        {"one field a row", "a,\nb\nc\n", ',', std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CSV::detectLayout(c.text, c.preferred), c.layout) << c.name;
+    }
+}
 
 } // namespace

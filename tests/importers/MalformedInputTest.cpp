@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"te_cyclic_binary", "W.textexpander", cyclicBinaryPlist(), Code::unreadable},
                       Case{"te_deep_json", "deep.json", deepJson(100000), Code::unreadable},
                       Case{"te_json_wrong_top", "t.json", "\"text\"", Code::empty},
-                      Case{"te_csv_garbage", "g.csv", std::string("\xff\xfe\x00\x01", 4), Code::empty},
+                      Case{"te_csv_garbage", "g.csv", std::string("\xff\xfe\x00\x01", 4), Code::unreadable},
                       Case{"typinator_garbage", "S.typinatorset/Expansions.plist", "garbage", Code::notThisFormat},
                       Case{"typinator_deep", "S.typinatorset/Expansions.plist", deepXmlPlist(100), Code::unreadable},
                       Case{"textreplacements_deep", "r.plist",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportersTestSupport.h"
+#include "StoredZip.h"
 #include "importers/AlfredImporter.h"
 #include "importers/CSVImporter.h"
 #include "importers/TextReplacementImporter.h"
@@ -68,6 +69,80 @@ TEST(AlfredImporter, CollectionWithPrefix)
     EXPECT_EQ(result->groups[0].snippets[0].label, "Signature");
     EXPECT_EQ(result->groups[0].snippets[1].abbreviation, ";;addr");
     EXPECT_EQ(result->groups[0].snippets[1].label, "");
+    EXPECT_EQ(result->notices,
+              std::vector<std::string>{"4 entries were left out: 1 in a folder, 2 with names that "
+                                       "lead outside the archive, 1 that is a link, not a file."});
+}
+
+std::string alfredSnippet(const std::string& keyword, const std::string& text)
+{
+    return nlohmann::json{{"alfredsnippet", {{"keyword", keyword}, {"snippet", text}, {"name", text}}}}.dump();
+}
+
+// Alfred writes its collections with the MS-DOS system mark even on macOS,
+// where a backslash is a character of a file name: a LaTeX snippet named
+// \AA is the member "\AA [uid].json". libarchive reads such a backslash as a
+// folder separator.
+TEST(AlfredImporter, BackslashesInMemberNamesAreCharacters)
+{
+    const std::string archive = StoredZip(0)
+                                    .add("\\AA [A1].json", alfredSnippet("\\AA", "\u00c5"))
+                                    .add("\\frac{a}{b} [F1].json", alfredSnippet("\\frac", "a over b"))
+                                    .add("\\\\ [N1].json", alfredSnippet("\\\\", "line break"))
+                                    .add("a\\b [B1].json", alfredSnippet("a\\b", "ab"))
+                                    .add("plain [P1].json", alfredSnippet("plain", "p"))
+                                    .add("..\\up [U1].json", alfredSnippet("up", "climbed"))
+                                    .add("C:\\drive [D1].json", alfredSnippet("drive", "drive"))
+                                    .add("broken [X1].json", "{not json")
+                                    .add("icon.png", "\x89PNG")
+                                    .bytes();
+    auto plan = importers::AlfredImporter::planFromArchive(archive, "LaTeX.alfredsnippets");
+    ASSERT_TRUE(plan.ok()) << plan.error().message();
+    std::vector<std::string> keywords;
+    for (const auto& snippet : planSnippets(*plan)) {
+        keywords.push_back(snippet.abbreviation);
+    }
+    EXPECT_EQ(keywords, (std::vector<std::string>{"\\AA", "\\frac", "\\\\", "a\\b", "plain"}));
+    EXPECT_EQ(plan->notices,
+              std::vector<std::string>{"3 entries were left out: 2 with names that lead outside the "
+                                       "archive, 1 not readable as JSON."});
+
+    // The same names from an archiver that writes the Unix mark: a slash
+    // is a folder, a backslash a character.
+    const std::string unix = StoredZip(3)
+                                 .add("\\AA [A1].json", alfredSnippet("\\AA", "\u00c5"))
+                                 .add("sub/inner.json", alfredSnippet("inner", "nested"))
+                                 .add("/abs.json", alfredSnippet("abs", "absolute"))
+                                 .bytes();
+    auto fromUnix = importers::AlfredImporter::planFromArchive(unix, "Unix.alfredsnippets");
+    ASSERT_TRUE(fromUnix.ok()) << fromUnix.error().message();
+    ASSERT_EQ(fromUnix->snippetCount(), 1u);
+    EXPECT_EQ(fromUnix->groups[0].snippets[0].abbreviation, "\\AA");
+    EXPECT_EQ(fromUnix->notices,
+              std::vector<std::string>{"2 entries were left out: 1 in a folder, 1 with a name "
+                                       "that leads outside the archive."});
+}
+
+// A keyword prefix goes only on keywords: the prefix alone would fire the
+// snippet that has none.
+TEST(AlfredImporter, ASnippetWithoutAKeywordKeepsNone)
+{
+    const std::string archive =
+        StoredZip(3)
+            .add("info.plist",
+                 "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>snippetkeywordprefix</key>"
+                 "<string>;;</string></dict></plist>")
+            .add("sig [1].json", alfredSnippet("sig", "Best"))
+            .add("free [2].json", alfredSnippet("", "Free text"))
+            .bytes();
+    auto plan = importers::AlfredImporter::planFromArchive(archive, "Work.alfredsnippets");
+    ASSERT_TRUE(plan.ok()) << plan.error().message();
+    ASSERT_EQ(plan->snippetCount(), 2u);
+    EXPECT_EQ(plan->groups[0].snippets[0].abbreviation, ";;sig");
+    EXPECT_EQ(plan->groups[0].snippets[1].abbreviation, "");
+    EXPECT_EQ(plan->notices,
+              std::vector<std::string>{"1 snippet has no keyword: it comes in without an abbreviation, "
+                                       "to insert from the search palette."});
 }
 
 TEST(AlfredImporter, RaycastFile)
@@ -90,13 +165,16 @@ TEST(AlfredImporter, RaycastFile)
     EXPECT_EQ(importers::AlfredImporter::snippets(numeric).at(0).abbreviation, "");
 }
 
-TEST(AlfredImporter, SniffLooksAtTheFirst4000Bytes)
+TEST(AlfredImporter, SniffReadsTheKeysOfTheFirst64KiB)
 {
     TempDir dir;
-    writeFile(dir / "late.json", "[" + std::string(4100, ' ') + R"({"keyword":"a","text":"b"}])");
+    writeFile(dir / "late.json", "[" + std::string(70'000, ' ') + R"({"keyword":"a","text":"b"}])");
     EXPECT_FALSE(importers::AlfredImporter::recognises(dir / "late.json"));
-    writeFile(dir / "early.json", R"([{"keyword":"a","text":"b"}])");
+    writeFile(dir / "early.json", "[" + std::string(60'000, ' ') + R"({"keyword":"a","text":"b"}])");
     EXPECT_TRUE(importers::AlfredImporter::recognises(dir / "early.json"));
+    // Words in a text are not keys.
+    writeFile(dir / "words.json", R"([{"abbreviation":"a","snippet":"{\"keyword\": 1, \"text\": 2}"}])");
+    EXPECT_FALSE(importers::AlfredImporter::recognises(dir / "words.json"));
 }
 
 TEST(TextReplacementImporter, Rows)
@@ -136,7 +214,10 @@ TEST(CSVImporter, TablesByExtension)
     EXPECT_EQ(csv->groups[0].snippets[0].label, "Signature");
     EXPECT_EQ(csv->groups[0].snippets[1].abbreviation, "sig");
     EXPECT_EQ(csv->groups[0].snippets[2].content, " ");
-    EXPECT_EQ(importers::CSVImporter::planFromText("a,b", "t.txt", '\t').error(), ImportError::empty("t.txt"));
+    // The separator is the one the rows use, whatever the extension says.
+    auto commas = importers::CSVImporter::planFromText("a,b", "t.txt", '\t');
+    ASSERT_TRUE(commas.ok());
+    EXPECT_EQ(commas->groups[0].snippets[0].content, "b");
 }
 
 } // namespace

@@ -113,6 +113,15 @@ QWidget* sourceCard(ImportModel& model, Card card, QWidget* parent)
     return panel;
 }
 
+// What the header names the plan's source by.
+QString sourcePhrase(const std::string& format)
+{
+    if (format == "CSV") {
+        return QStringLiteral("a CSV file");
+    }
+    return q(format);
+}
+
 QString timingPhrase(core::ExpansionTiming timing)
 {
     switch (timing) {
@@ -337,7 +346,7 @@ void ImportSheet::buildHeader()
     column->setSpacing(1);
     column->addWidget(new TokenLabel(QStringLiteral("Import Snippets"), Typo::headline(), Palette::ink, titles));
     const QString subtitle = m_model.plan()
-        ? QStringLiteral("From ") + q(m_model.plan()->format)
+        ? QStringLiteral("From ") + sourcePhrase(m_model.plan()->format)
         : QStringLiteral("From TextExpander, Typinator, Espanso, Alfred, Raycast, or a CSV");
     auto* sub = new TokenLabel(subtitle, Typo::caption(), Palette::muted, titles);
     sub->setObjectName(QStringLiteral("importSubtitle"));
@@ -497,6 +506,13 @@ void ImportSheet::buildPreview(QVBoxLayout& column)
     summary->setObjectName(QStringLiteral("importSummary"));
     summary->setWordWrap(true);
     column.addWidget(summary);
+    // What the reader left out or brings in differently, said before the
+    // user decides.
+    for (const auto& notice : plan->notices) {
+        auto* line = wrapped(q(notice), Typo::small(), Palette::warnInk, parent);
+        line->setObjectName(QStringLiteral("importNotice"));
+        column.addWidget(line);
+    }
 
     // The plan's groups, in a list at most 220 tall.
     auto* panel = new Panel(Palette::surface, 0, parent);
@@ -550,10 +566,15 @@ void ImportSheet::buildPreview(QVBoxLayout& column)
     } else {
         const QString prefix = q(m_model.globalPrefix());
         const QString keys = q(m_model.terminatorsMarkup());
+        // Only TextExpander's groups say how they fired; other formats come
+        // in firing on a space, punctuation or Return.
+        const QString literal = plan->format == "TextExpander"
+            ? QStringLiteral("Abbreviations stay as written and fire on whatever ends them, the way TextExpander did. "
+                             "Nothing in your muscle memory changes.")
+            : QStringLiteral("Abbreviations stay as written, with no prefix, and fire on whatever ends them: a "
+                             "space, punctuation or Return.");
         choiceColumn->addWidget(choiceRow(
-            m_model.keepLiterally(), QStringLiteral("Exactly as they do now"),
-            QStringLiteral("Abbreviations stay as written and fire on whatever ends them, the way TextExpander did. "
-                           "Nothing in your muscle memory changes."),
+            m_model.keepLiterally(), QStringLiteral("Exactly as they do now"), literal,
             [this] { m_model.setKeepLiterally(true); }, choice));
         const QString title = QStringLiteral("Typlark's way: ")
             + (prefix.isEmpty() ? QStringLiteral("no prefix") : prefix) + QStringLiteral(" then ") + keys;

@@ -106,7 +106,7 @@ TEST_F(ImportSheetTest, EveryStage)
     m.preview(dir.path() / "a.csv");
     scheduler.runPending();
     EXPECT_EQ(labelText(sheet, "importSummary"), "3 snippets in 2 groups from a.csv");
-    EXPECT_EQ(labelText(sheet, "importSubtitle"), "From CSV");
+    EXPECT_EQ(labelText(sheet, "importSubtitle"), "From a CSV file");
     EXPECT_EQ(labelText(sheet, "importFlagged"),
               "2 snippets carry a note: a macro kept as written, a script that needs turning on, or no abbreviation "
               "at all. They get a “review” tag saying which.");
@@ -130,6 +130,54 @@ TEST_F(ImportSheetTest, EveryStage)
     EXPECT_EQ(button(sheet, "importClose")->text(), "Done");
     EXPECT_EQ(labelText(sheet, "importOutcome"), "3 added, 2 to review");
     shoot(sheet, "import-sheet-done");
+}
+
+// The header names where the snippets come from as a person would, the
+// literal choice says what a Linux user will see, and what the reader left
+// out is said before the import.
+TEST_F(ImportSheetTest, PreviewNamesItsSourceAndWhatWasLeftOut)
+{
+    struct Case {
+        std::string format;
+        QString subtitle;
+        QString literal;
+    };
+    const QString anyEnd = "Abbreviations stay as written, with no prefix, and fire on whatever ends them: a space, "
+                           "punctuation or Return.";
+    const std::vector<Case> cases{
+        {"CSV", "From a CSV file", anyEnd},
+        {"Espanso", "From Espanso", anyEnd},
+        {"Alfred or Raycast", "From Alfred or Raycast", anyEnd},
+        {"TextExpander", "From TextExpander",
+         "Abbreviations stay as written and fire on whatever ends them, the way TextExpander did. Nothing in your "
+         "muscle memory changes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        auto plan = planOf({makeGroup("Work", 0, {makeSnippet("sig", "Best"), makeSnippet("", "Free")})}, c.format);
+        plan.notices = {"3 entries were left out: 2 in folders, 1 not readable as JSON.",
+                        "1 snippet has no keyword: it comes in without an abbreviation, to insert from the search "
+                        "palette."};
+        plans.insert_or_assign("a.csv", plan);
+        {
+            auto& m = model();
+            ImportSheet sheet(m, [] {});
+            m.preview(dir.path() / "a.csv");
+            scheduler.runPending();
+            EXPECT_EQ(labelText(sheet, "importSubtitle"), c.subtitle);
+            EXPECT_TRUE(texts(sheet).contains(c.literal));
+            QStringList notices;
+            for (auto* label : sheet.findChildren<QLabel*>("importNotice")) {
+                notices << label->text();
+            }
+            EXPECT_EQ(notices,
+                      QStringList({QString::fromStdString(plan.notices[0]), QString::fromStdString(plan.notices[1])}));
+            if (c.format == "Alfred or Raycast") {
+                shoot(sheet, "import-sheet-previewing-notices");
+            }
+        }
+        dropModel();
+    }
 }
 
 TEST_F(ImportSheetTest, ImportingAndEmptyPlans)
