@@ -27,16 +27,16 @@ template <typename Payload> struct Document {
     {
     }
 
-    nlohmann::json toJson() const
-    {
-        nlohmann::json object = nlohmann::json::object();
-        object["payload"] = payload.toJson();
-        object["schemaVersion"] = schemaVersion;
-        return object;
-    }
+    nlohmann::json toJson() const { return envelope(schemaVersion, payload); }
 
     // The file's text in the shared form (sorted keys, pretty printed).
     std::string encode() const { return JSONCoding::encode(toJson()); }
+    // The same for a payload held elsewhere, which a large group is not
+    // copied into a document for.
+    static std::string encode(std::int64_t version, const Payload& value)
+    {
+        return JSONCoding::encode(envelope(version, value));
+    }
 
     // Both keys are required.
     static Result<Document, DecodeError> fromJson(const nlohmann::json& value)
@@ -72,6 +72,14 @@ template <typename Payload> struct Document {
     bool operator==(const Document&) const = default;
 
 private:
+    static nlohmann::json envelope(std::int64_t version, const Payload& value)
+    {
+        nlohmann::json object = nlohmann::json::object();
+        object["payload"] = value.toJson();
+        object["schemaVersion"] = version;
+        return object;
+    }
+
     static std::string typeNounOf(const nlohmann::json& value)
     {
         switch (value.type()) {

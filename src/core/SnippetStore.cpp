@@ -401,8 +401,7 @@ Result<void, StoreError> SnippetStore::writeGroup(const SnippetGroup& group)
             m_outsideChanges.push_back({file, aside});
         }
     }
-    const Document<SnippetGroup> document(Schema::current, group);
-    if (auto written = AtomicFile::write(document.encode(), file); !written) {
+    if (auto written = AtomicFile::write(Document<SnippetGroup>::encode(Schema::current, group), file); !written) {
         return written.error();
     }
     m_groupFiles[group.id] = {file, AtomicFile::stamp(file)};

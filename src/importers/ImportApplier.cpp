@@ -165,8 +165,11 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
             group.timing = defaultTiming;
         }
 
-        std::vector<core::Snippet> adding;
-        for (auto& snippet : group.snippets) {
+        // What is added is gathered at the front of the group's own list, so
+        // a large plan is never held twice.
+        std::size_t adding = 0;
+        for (std::size_t at = 0; at < group.snippets.size(); ++at) {
+            core::Snippet& snippet = group.snippets[at];
             if (fitRules && literal) {
                 snippet.prefixMode = core::PrefixMode::none;
             } else if (fitRules) {
@@ -201,10 +204,14 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
                 snippet.notes = snippet.notes.empty() ? joined : snippet.notes + "\n" + joined;
             }
             snippet.id = existing.claim(snippet.id);
-            adding.push_back(std::move(snippet));
+            if (adding != at) {
+                group.snippets[adding] = std::move(snippet);
+            }
+            ++adding;
             ++outcome.added;
         }
-        if (adding.empty()) {
+        group.snippets.erase(group.snippets.begin() + static_cast<std::ptrdiff_t>(adding), group.snippets.end());
+        if (group.snippets.empty()) {
             continue;
         }
 
@@ -214,12 +221,13 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
                     mergedOriginals.push_back(std::move(*original));
                 }
             }
-            for (auto& snippet : adding) {
+            for (auto& snippet : group.snippets) {
                 store.add(std::move(snippet), *target);
             }
+            // The moved-from records would stay until the flush is done.
+            std::vector<core::Snippet>().swap(group.snippets);
             ++outcome.groupsMerged;
         } else {
-            group.snippets = std::move(adding);
             group.id = existing.claim(group.id);
             groupsByName.note(group);
             created.push_back(group.id);
