@@ -155,7 +155,9 @@ Result<Settings, DecodeError> Settings::fromJson(const nlohmann::json& value)
         read("sort", s.sort, [](const Json& sortValue) {
             std::map<SortColumn, SortSpec> out;
             for (const auto& [key, orderValue] : object(sortValue).items()) {
-                SortSpec order = inKey(key, [&] { return record<SortSpec>(orderValue); });
+                // Named again for the lambda: clang before 16 cannot capture a
+                // structured binding, and the fuzz builds use clang.
+                SortSpec order = inKey(key, [&value = orderValue] { return record<SortSpec>(value); });
                 if (const auto column = fromRaw<SortColumn>(key)) {
                     out[*column] = order;
                 }
@@ -179,7 +181,7 @@ Result<Settings, DecodeError> Settings::fromJson(const nlohmann::json& value)
         read("injectionOverrides", s.injectionOverrides, [](const Json& overrides) {
             std::map<std::string, InjectionChoice> out;
             for (const auto& [app, choice] : object(overrides).items()) {
-                out[app] = inKey(app, [&] { return enumeration<InjectionChoice>(choice); });
+                out[app] = inKey(app, [&value = choice] { return enumeration<InjectionChoice>(value); });
             }
             return out;
         });

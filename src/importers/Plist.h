@@ -17,10 +17,12 @@ namespace typlark::importers {
 
 // One decoded property-list value, XML or binary.
 struct Plist {
+    struct Entry;
     using Array = std::vector<Plist>;
     // Keys in file order; a repeated key keeps every entry, lookups take the
-    // first.
-    using Dict = std::vector<std::pair<std::string, Plist>>;
+    // first. (Not a vector of pairs: a pair may not hold a Plist before the
+    // type is complete, which clang enforces.)
+    using Dict = std::vector<Entry>;
     using Value =
         std::variant<std::monostate, bool, std::int64_t, double, std::string, core::Bytes, core::Date, Array, Dict>;
 
@@ -45,6 +47,18 @@ struct Plist {
     // than 64 levels, a loop of references or an expansion past a few
     // million values is refused; the error says which, in a few words.
     static core::Result<Plist, std::string> parse(std::string_view bytes);
+};
+
+// A dictionary's key and its value.
+struct Plist::Entry {
+    Entry(std::string key, Plist item)
+        : first(std::move(key))
+        , second(std::move(item))
+    {
+    }
+
+    std::string first;
+    Plist second;
 };
 
 } // namespace typlark::importers

@@ -5,7 +5,10 @@
 // When an input crashes, trips a sanitizer, throws or hangs, it is written
 // to the output folder before the process ends.
 //
-//   fuzz_target [--seconds N] [--seed S] seed-file...
+//   fuzz_target [--seconds N] [--seed S] seed-file-or-folder...
+//
+// A folder stands for every regular file in it.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -188,12 +191,24 @@ int main(int argc, char** argv)
         } else if (arg == "--seed" && i + 1 < argc) {
             randomSeed = std::strtoull(argv[++i], nullptr, 10);
         } else {
-            std::ifstream in(arg, std::ios::binary);
-            if (!in) {
-                std::cerr << "cannot read seed " << arg << "\n";
-                return 2;
+            std::vector<std::filesystem::path> files{arg};
+            if (std::filesystem::is_directory(arg)) {
+                files.clear();
+                for (const auto& entry : std::filesystem::directory_iterator(arg)) {
+                    if (entry.is_regular_file()) {
+                        files.push_back(entry.path());
+                    }
+                }
+                std::sort(files.begin(), files.end());
             }
-            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            for (const auto& file : files) {
+                std::ifstream in(file, std::ios::binary);
+                if (!in) {
+                    std::cerr << "cannot read seed " << file << "\n";
+                    return 2;
+                }
+                seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
         }
     }
     seeds.emplace_back();
