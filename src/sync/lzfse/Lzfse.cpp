@@ -392,7 +392,10 @@ bool decodeCompressed(const Header& h, const std::uint8_t* payload, const std::u
         if (literalCount - literal < l || room < l || room - l < m) {
             return false;
         }
-        std::memcpy(out, literals.data() + literal, l);
+        if (l > 0) {
+            // An empty literal buffer has no data pointer to copy from.
+            std::memcpy(out, literals.data() + literal, l);
+        }
         out += l;
         literal += l;
         if (m > 0) {
