@@ -287,7 +287,8 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
             return a.has("snippets in 1 groups from Team snippets.csv");
         })) << a.log();
         ASSERT_TRUE(a.press("Import Snippets", "Import *")) << a.log();
-        ASSERT_TRUE(a.wait("imported TextExpander: 2 added")) << a.log();
+        // A plain table, no TextExpander macros in it: read as a CSV file.
+        ASSERT_TRUE(a.wait("imported CSV: 2 added")) << a.log();
         EXPECT_TRUE(contains(groupNames(rootA), "Team snippets")) << a.log();
         ASSERT_TRUE(a.press("Import Snippets", "Done")) << a.log();
 
