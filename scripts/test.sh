@@ -16,7 +16,7 @@ bash scripts/test-desktop.sh bash -c '
     "$bench" --benchmark_min_time=0.001 >/dev/null
   done'
 
-bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -j "$(nproc)" -LE couchdb
+bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -j "$(nproc)" -LE "couchdb|long"
 
 # Sync against a CouchDB-protocol server: the tests that start their own
 # pouchdb-server, then the sync self-test of the real application against

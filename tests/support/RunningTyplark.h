@@ -51,6 +51,8 @@ public:
     bool start(const TyplarkStart& how = {});
     bool ready() const { return m_ready; }
     int pid() const { return m_process ? m_process->pid() : -1; }
+    // True once it has ended on its own (or was never started).
+    bool exited() { return !m_process || m_process->exited(); }
 
     // Its library folder.
     const std::string& root() const { return m_root; }

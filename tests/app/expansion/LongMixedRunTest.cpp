@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hundreds of expansions through the real typlark, mixed as a day's use
+// mixes them: accessibility into a GTK entry, a GTK text view and a Qt
+// field, key events into xterm and into a Qt field, paste into a GTK entry,
+// Ctrl+Z right after, the fill-in form, accented and non-Latin text; typed
+// at 8-60 ms a key with the next keys arriving while the expansion runs.
+// Every text must come out exact and typlark must live to the end. Faults
+// that need many turns to show (a heap corrupted a little each time, a race
+// between threads) show here, above all under scripts/sanitize.sh, which
+// runs it under AddressSanitizer and ThreadSanitizer.
+//   TYPLARK_LONG_RUN_ROUNDS=400 scripts/test-desktop.sh ctest -R app_expansion_long_run
+// (label "long": not part of scripts/test.sh.) TYPLARK_LONG_RUN_SEED
+// repeats an earlier run's key timing; TYPLARK_LONG_RUN_WAIT is how many
+// seconds a round waits for its text (20).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "DesktopHarness.h"
+#include "RunningTyplark.h"
+#include "TargetWindow.h"
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+#include "platform/linux/DesktopEntries.h"
+#include "platform/linux/X11ActiveApp.h"
+#include "platform/linux/X11KeyInjector.h"
+
+using namespace typlark;
+using namespace typlark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string signature = "Best regards, Ada";
+const std::string accented = "Café naïve façade → ✓ Grüße";
+const std::string twoLines = "First line\nSecond line";
+
+enum class Field { gtkEntry, gtkView, qt, qtKeys, xterm, paste };
+
+struct FieldSpec {
+    Field field;
+    std::string name;
+    std::vector<std::string> command; // TITLE and OUTPUT are replaced
+    // A terminal cannot be emptied: its reader appends each line.
+    bool terminal = false;
+};
+
+// Paste and key events into windows that would take accessibility: copies
+// of the targets under names of their own, with an injection override.
+constexpr const char* pasteName = "gtk_paste.py";
+constexpr const char* qtKeysName = "typlark_qt_keys";
+
+std::vector<FieldSpec> fieldSpecs(const std::string& dir)
+{
+    const auto linked = [&](const std::string& target, const std::string& name) {
+        const auto link = dir + "/" + name;
+        std::filesystem::create_symlink(target, link);
+        return link;
+    };
+    return {
+        {Field::gtkEntry, "gtk-entry", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}},
+        {Field::gtkView, "gtk-view", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT", "textview"}},
+        {Field::qt, "qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}},
+        {Field::qtKeys, "qt-keys", {linked(TYPLARK_QT_TARGET, qtKeysName), "TITLE", "OUTPUT"}},
+        // Cooked mode: the line discipline applies BackSpace, cat gets lines.
+        // (TargetWindow names its output after the field.)
+        {Field::xterm,
+         "xterm",
+         {"xterm", "-title", "TITLE", "-u8", "-e", "/bin/sh", "-c",
+          "stty iutf8; printf ready > '" + dir + "/xterm.txt.focus'; exec cat >> '" + dir + "/xterm.txt'"},
+         true},
+        {Field::paste, "paste", {"/usr/bin/python3", linked(TYPLARK_GTK_TARGET, pasteName), "TITLE", "OUTPUT"}},
+    };
+}
+
+enum class Act {
+    // The abbreviation, Tab and more words right behind, as one typist's run.
+    typeOn,
+    // The abbreviation and Tab, then Ctrl+Z once the undo window is open.
+    undo,
+    // The form's abbreviation and Tab, a name typed into the form, Return.
+    form,
+};
+
+struct Round {
+    Field field;
+    std::string abbreviation;
+    Act act;
+};
+
+// One turn of the mix; the run repeats it.
+const std::vector<Round>& mix()
+{
+    static const std::vector<Round> rounds = {
+        {Field::gtkEntry, "sig", Act::typeOn}, {Field::gtkEntry, "sig", Act::undo},
+        {Field::qt, "uni", Act::typeOn},       {Field::qt, "sig", Act::undo},
+        {Field::gtkView, "two", Act::typeOn},  {Field::xterm, "sig", Act::typeOn},
+        {Field::xterm, "uni", Act::typeOn},    {Field::paste, "sig", Act::typeOn},
+        {Field::paste, "uni", Act::undo},      {Field::gtkEntry, "form", Act::form},
+        {Field::qtKeys, "sig", Act::typeOn},   {Field::gtkView, "uni", Act::undo},
+        {Field::xterm, "sig", Act::undo},      {Field::gtkEntry, "uni", Act::typeOn},
+        {Field::qtKeys, "uni", Act::undo},
+    };
+    return rounds;
+}
+
+std::string expansionOf(const std::string& abbreviation)
+{
+    static const std::map<std::string, std::string> texts = {{"sig", signature}, {"uni", accented}, {"two", twoLines}};
+    return texts.at(abbreviation);
+}
+
+void makeLibrary(const std::string& root)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
+    ASSERT_TRUE(store.load());
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = "Mine";
+    for (const auto& [abbreviation, content] : std::vector<std::pair<std::string, std::string>>{
+             {"sig", signature}, {"uni", accented}, {"two", twoLines}, {"form", "Dear {Name},"}}) {
+        core::Snippet snippet;
+        snippet.id = core::Uuid::random();
+        snippet.label = abbreviation;
+        snippet.abbreviation = abbreviation;
+        snippet.content = content;
+        group.snippets.push_back(snippet);
+    }
+    store.add(group);
+    store.editSettings([](core::Settings& s) {
+        s.undoSeconds = 30;
+        s.hasSeenWelcome = true;
+        s.libraryPrefixMigrated = true;
+        s.injectionOverrides[pasteName] = core::InjectionChoice::pasteboard;
+        s.injectionOverrides[qtKeysName] = core::InjectionChoice::keyEvents;
+    });
+    ASSERT_TRUE(store.flush());
+}
+
+int roundsWanted()
+{
+    if (const char* wanted = std::getenv("TYPLARK_LONG_RUN_ROUNDS"); wanted && std::atoi(wanted) > 0) {
+        return std::atoi(wanted);
+    }
+    return 60;
+}
+
+// How long a round waits for its text (longer under valgrind).
+std::chrono::milliseconds waitWanted()
+{
+    if (const char* wanted = std::getenv("TYPLARK_LONG_RUN_WAIT"); wanted && std::atoi(wanted) > 0) {
+        return std::chrono::seconds(std::atoi(wanted));
+    }
+    return 20s;
+}
+
+unsigned seedWanted()
+{
+    if (const char* seed = std::getenv("TYPLARK_LONG_RUN_SEED"); seed && *seed) {
+        return static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
+    }
+    return std::random_device{}();
+}
+
+class LongMixedRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        typlark = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "long-mixed-run");
+        makeLibrary(typlark->root());
+        TyplarkStart how;
+        // Under valgrind or a sanitizer typlark starts slowly.
+        how.within = 300s;
+        ASSERT_TRUE(typlark->start(how)) << "typlark never started its keyboard listener:\n" << typlark->log();
+        user = platform::X11KeyInjector::open(nullptr, nullptr);
+        ASSERT_TRUE(user);
+        active = platform::X11ActiveApp::open(
+            nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories()));
+        ASSERT_TRUE(active);
+        const auto dir = scratchDir("long-mixed-run-fields");
+        for (const auto& spec : fieldSpecs(dir)) {
+            auto window = std::make_unique<TargetWindow>(spec.name, spec.command, dir, "typlark-long");
+            ASSERT_TRUE(window->focused) << spec.name << " never got keyboard focus";
+            windows[spec.field] = {spec, std::move(window), ""};
+            focused = spec.field;
+        }
+    }
+
+    struct Open {
+        FieldSpec spec;
+        std::unique_ptr<TargetWindow> window;
+        // A terminal's output so far.
+        std::string soFar;
+    };
+
+    // Gives the field keyboard focus and waits until it knows.
+    bool focus(Open& open)
+    {
+        if (focused == open.spec.field) {
+            return true;
+        }
+        focused.reset();
+        auto& window = *open.window;
+        if (open.spec.terminal) {
+            if (!focusWindow(*window.window)) {
+                return false;
+            }
+        } else {
+            std::filesystem::remove(window.output + ".focus");
+            if (!focusWindow(*window.window)
+                || !waitUntil([&] { return std::filesystem::exists(window.output + ".focus"); }, 20s)) {
+                return false;
+            }
+        }
+        focused = open.spec.field;
+        return true;
+    }
+
+    // Empties a field and waits until it is.
+    bool clear(Open& open)
+    {
+        if (open.spec.terminal) {
+            return true;
+        }
+        open.window->process.send("clear");
+        return open.window->waitForText("", 20s).empty();
+    }
+
+    // Keys as a person types them: 8 to 60 ms apart, whatever runs.
+    void typeByHand(const std::string& keys)
+    {
+        std::uniform_int_distribution<int> gap(8, 60);
+        for (const char key : keys) {
+            if (key == '\t') {
+                (void)user->pressKey(platform::keysym::tab, 0, 0us);
+            } else if (key == '\r') {
+                (void)user->pressKey(platform::keysym::returnKey, 0, 0us);
+            } else {
+                (void)user->typeText(std::string(1, key), 0us);
+            }
+            user->endBurst();
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+        }
+    }
+
+    // The field's text once it is `expected`, or what it was at the time limit.
+    std::string waitFor(Open& open, const std::string& expected)
+    {
+        const auto whole = open.soFar + expected;
+        auto text = open.window->waitForText(whole, limit);
+        if (open.spec.terminal) {
+            // What came, whatever it was, is where the next line starts.
+            open.soFar = text;
+            return text.substr(std::min(text.size(), whole.size() - expected.size()));
+        }
+        return text;
+    }
+
+    bool typlarkIsOurs() const
+    {
+        const auto front = active->frontmost();
+        return front && front->pid == typlark->pid();
+    }
+
+    // One round; the text it left, and what it should have.
+    std::pair<std::string, std::string> play(const Round& round)
+    {
+        auto& open = windows.at(round.field);
+        const bool terminal = open.spec.terminal;
+        const std::string lineEnd = terminal ? "\r" : "";
+        const std::string typed = ";" + round.abbreviation;
+        switch (round.act) {
+        case Act::typeOn: {
+            typeByHand(typed + "\t" + " ok" + lineEnd);
+            const auto expected = expansionOf(round.abbreviation) + " ok" + (terminal ? "\n" : "");
+            return {waitFor(open, expected), expected};
+        }
+        case Act::undo: {
+            const auto holds = typlark->count("Ctrl+Z held for undo");
+            const auto undone = typlark->count("\"outcome\":\"undo-");
+            typeByHand(typed + "\t");
+            if (!terminal) {
+                const auto expanded = expansionOf(round.abbreviation);
+                if (const auto text = waitFor(open, expanded); text != expanded) {
+                    return {text, expanded};
+                }
+            }
+            if (!waitUntil([&] { return typlark->count("Ctrl+Z held for undo") > holds; }, limit)) {
+                return {"(the undo window never opened)", typed};
+            }
+            (void)user->pressKey(platform::keysym::z, platform::bits(platform::Modifier::control), 0us);
+            user->endBurst();
+            if (!waitUntil([&] { return typlark->count("\"outcome\":\"undo-") > undone; }, limit)) {
+                return {"(the undo never ended)", typed};
+            }
+            typeByHand(lineEnd);
+            const auto expected = typed + (terminal ? "\n" : "");
+            return {waitFor(open, expected), expected};
+        }
+        case Act::form: {
+            typeByHand(typed + "\t");
+            if (!waitUntil([&] { return typlarkIsOurs(); }, limit)) {
+                return {"(the fill-in form never took the keyboard)", "Dear Zed,"};
+            }
+            typeByHand("Zed\r");
+            const auto expected = std::string("Dear Zed,") + (terminal ? "\n" : "");
+            return {waitFor(open, expected), expected};
+        }
+        }
+        return {};
+    }
+
+    std::unique_ptr<RunningTyplark> typlark;
+    std::unique_ptr<platform::X11KeyInjector> user;
+    std::unique_ptr<platform::X11ActiveApp> active;
+    std::map<Field, Open> windows;
+    // The field that has the keyboard focus.
+    std::optional<Field> focused;
+    std::mt19937 random;
+    const std::chrono::milliseconds limit = waitWanted();
+};
+
+} // namespace
+
+TEST_F(LongMixedRun, EveryExpansionComesOutExactAndTyplarkLivesToTheEnd)
+{
+    const int rounds = roundsWanted();
+    const unsigned seed = seedWanted();
+    random.seed(seed);
+    std::cout << rounds << " rounds, key timing seed " << seed << std::endl;
+    int wrong = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const auto& round = mix()[static_cast<std::size_t>(i) % mix().size()];
+        auto& open = windows.at(round.field);
+        ASSERT_TRUE(focus(open)) << "round " << i << ": " << open.spec.name << " did not take the focus";
+        ASSERT_TRUE(clear(open)) << "round " << i << ": " << open.spec.name << " did not empty";
+        const auto [text, expected] = play(round);
+        ASSERT_FALSE(typlark->exited()) << "typlark ended in round " << i << " (" << open.spec.name << ", ;"
+                                        << round.abbreviation << ")\n"
+                                        << typlark->log();
+        if (text != expected) {
+            ++wrong;
+            ADD_FAILURE() << "round " << i << ": " << open.spec.name << ", ;" << round.abbreviation << "\n"
+                          << "  expected \"" << expected << "\"\n"
+                          << "  got      \"" << text << "\"";
+            // A form left open would take the next round's keys.
+            if (!open.spec.terminal) {
+                (void)user->pressKey(platform::keysym::escape, 0, 0us);
+                user->endBurst();
+            }
+        }
+    }
+    std::cout << rounds - wrong << " of " << rounds << " rounds exact" << std::endl;
+}
