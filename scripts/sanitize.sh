@@ -105,7 +105,8 @@ run_tests() {
   mapfile -t names < <(selection "$dir")
   regex="^($(IFS='|'; echo "${names[*]}"))\$"
   echo "== $label: ${#names[@]} test binaries" >&2
-  bash scripts/test-desktop.sh ctest --test-dir "$dir" --output-on-failure -j 4 -R "$regex" \
+  TYPLARK_DESKTOP_TIMEOUT=14400 \
+    bash scripts/test-desktop.sh ctest --test-dir "$dir" --output-on-failure -j 4 -R "$regex" \
     >"$dir/sanitizer-reports/tests.log" 2>&1
   status=$?
   tail -n 4 "$dir/sanitizer-reports/tests.log" >&2
@@ -123,7 +124,7 @@ long_run() {
   local label=$1 dir=$2 rounds=${3:-$ROUNDS} status
   echo "== $label: long run, $rounds rounds" >&2
   TYPLARK_LONG_RUN_ROUNDS="$rounds" TYPLARK_DESKTOP_TIMEOUT=14400 \
-    bash scripts/test-desktop.sh ctest --test-dir "$dir" --output-on-failure -R '^app_expansion_long_run$' \
+    bash scripts/test-desktop.sh ctest --test-dir "$dir" --verbose -R '^app_expansion_long_run$' \
     >"$dir/sanitizer-reports/long-run.log" 2>&1
   status=$?
   grep -E 'rounds (exact|, key timing)' "$dir/sanitizer-reports/long-run.log" >&2
@@ -223,11 +224,14 @@ run_memcheck() {
     "valgrind --tool=memcheck --error-exitcode=66 --num-callers=40 --track-origins=yes --suppressions=$SUPPRESSIONS/valgrind.supp --log-file=$reports/valgrind.%p"
   TYPLARK_UNDER_TEST="$reports/typlark-memcheck" TYPLARK_LONG_RUN_WAIT=90 \
     long_run memcheck "$dir" "${TYPLARK_LONG_RUN_ROUNDS:-60}"
+  # Valgrind may not live to print its own summary (typlark is stopped with
+  # a deadline): count the errors it printed as they happened.
   local errors
-  errors=$(grep -h 'ERROR SUMMARY' "$reports"/valgrind.* 2>/dev/null | grep -v ' 0 errors' || true)
+  errors=$(grep -hE '^==[0-9]+== (Invalid|Conditional|Use of uninitialised|Syscall param|Mismatched|Source and destination|Argument|Process terminating with default action of signal (4|6|7|8|11))' \
+    "$reports"/valgrind.* 2>/dev/null | sort | uniq -c || true)
   if [ -n "$errors" ]; then
     FAILED=1
-    note "memcheck: valgrind REPORTED ($reports/valgrind.*): $errors"
+    note "memcheck: valgrind REPORTED ($reports/valgrind.*): $(echo "$errors" | tr -s ' ' | tr '\n' ';')"
   else
     note "memcheck: valgrind reported nothing"
   fi

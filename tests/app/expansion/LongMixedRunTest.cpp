@@ -42,6 +42,28 @@ const std::string signature = "Best regards, Ada";
 const std::string accented = "Café naïve façade → ✓ Grüße";
 const std::string twoLines = "First line\nSecond line";
 
+// 2,000 characters, a fifth of them on no key of the layout.
+std::string longText()
+{
+    const std::string words[] = {"The quick ", "fox → ", "naïve ", "✓ done ", "漢字 ", "jumps 0123 ", "👩‍💻 "};
+    std::string text;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; characters < 2000; ++i) {
+        for (const char c : words[i % std::size(words)]) {
+            if (characters == 2000) {
+                break;
+            }
+            text += c;
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+    }
+    // Never end inside a character.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0xC0) {
+        text.pop_back();
+    }
+    return text;
+}
+
 enum class Field { gtkEntry, gtkView, qt, qtKeys, xterm, paste };
 
 struct FieldSpec {
@@ -87,6 +109,8 @@ enum class Act {
     undo,
     // The form's abbreviation and Tab, a name typed into the form, Return.
     form,
+    // Words around the abbreviation at 8 ms a key.
+    fast,
 };
 
 struct Round {
@@ -106,14 +130,18 @@ const std::vector<Round>& mix()
         {Field::paste, "uni", Act::undo},      {Field::gtkEntry, "form", Act::form},
         {Field::qtKeys, "sig", Act::typeOn},   {Field::gtkView, "uni", Act::undo},
         {Field::xterm, "sig", Act::undo},      {Field::gtkEntry, "uni", Act::typeOn},
-        {Field::qtKeys, "uni", Act::undo},
+        {Field::qtKeys, "uni", Act::undo},     {Field::gtkEntry, "sig", Act::fast},
+        {Field::xterm, "long", Act::typeOn},   {Field::qt, "sig", Act::fast},
+        {Field::gtkView, "long", Act::typeOn}, {Field::qtKeys, "long", Act::typeOn},
+        {Field::paste, "long", Act::undo},     {Field::xterm, "sig", Act::fast},
     };
     return rounds;
 }
 
 std::string expansionOf(const std::string& abbreviation)
 {
-    static const std::map<std::string, std::string> texts = {{"sig", signature}, {"uni", accented}, {"two", twoLines}};
+    static const std::map<std::string, std::string> texts = {
+        {"sig", signature}, {"uni", accented}, {"two", twoLines}, {"long", longText()}};
     return texts.at(abbreviation);
 }
 
@@ -126,8 +154,12 @@ void makeLibrary(const std::string& root)
     core::SnippetGroup group;
     group.id = core::Uuid::random();
     group.name = "Mine";
-    for (const auto& [abbreviation, content] : std::vector<std::pair<std::string, std::string>>{
-             {"sig", signature}, {"uni", accented}, {"two", twoLines}, {"form", "Dear {Name},"}}) {
+    for (const auto& [abbreviation, content] :
+         std::vector<std::pair<std::string, std::string>>{{"sig", signature},
+                                                          {"uni", accented},
+                                                          {"two", twoLines},
+                                                          {"long", longText()},
+                                                          {"form", "Dear {Name},"}}) {
         core::Snippet snippet;
         snippet.id = core::Uuid::random();
         snippet.label = abbreviation;
@@ -239,9 +271,9 @@ protected:
     }
 
     // Keys as a person types them: 8 to 60 ms apart, whatever runs.
-    void typeByHand(const std::string& keys)
+    void typeByHand(const std::string& keys, int fastest = 8, int slowest = 60)
     {
-        std::uniform_int_distribution<int> gap(8, 60);
+        std::uniform_int_distribution<int> gap(fastest, slowest);
         for (const char key : keys) {
             if (key == '\t') {
                 (void)user->pressKey(platform::keysym::tab, 0, 0us);
@@ -255,11 +287,32 @@ protected:
         }
     }
 
-    // The field's text once it is `expected`, or what it was at the time limit.
-    std::string waitFor(Open& open, const std::string& expected)
+    // Expansions and undos typlark has logged an outcome for.
+    std::size_t outcomes() const { return typlark->count("\"outcome\":\""); }
+
+    // The field's text once it is `expected`; once typlark has logged more
+    // than `outcomesBefore` outcomes, also what stayed the same for a while
+    // (a wrong text that no key is still changing); at the time limit, what
+    // it was then.
+    std::string waitFor(Open& open, const std::string& expected, std::size_t outcomesBefore)
     {
         const auto whole = open.soFar + expected;
-        auto text = open.window->waitForText(whole, limit);
+        std::string text;
+        auto changedAt = std::chrono::steady_clock::now();
+        waitUntil(
+            [&] {
+                auto now = readFile(open.window->output).value_or("");
+                if (now != text) {
+                    text = std::move(now);
+                    changedAt = std::chrono::steady_clock::now();
+                }
+                // A target busy with a long burst writes nothing until it is through.
+                const auto fresh = text.size() - std::min(text.size(), open.soFar.size());
+                const auto settle = 1500ms + 2ms * static_cast<int>(std::max(fresh, expected.size()));
+                return text == whole
+                    || (std::chrono::steady_clock::now() - changedAt > settle && outcomes() > outcomesBefore);
+            },
+            limit, 50ms);
         if (open.spec.terminal) {
             // What came, whatever it was, is where the next line starts.
             open.soFar = text;
@@ -281,42 +334,48 @@ protected:
         const bool terminal = open.spec.terminal;
         const std::string lineEnd = terminal ? "\r" : "";
         const std::string typed = ";" + round.abbreviation;
+        const auto before = outcomes();
         switch (round.act) {
         case Act::typeOn: {
             typeByHand(typed + "\t" + " ok" + lineEnd);
             const auto expected = expansionOf(round.abbreviation) + " ok" + (terminal ? "\n" : "");
-            return {waitFor(open, expected), expected};
+            return {waitFor(open, expected, before), expected};
         }
         case Act::undo: {
             const auto holds = typlark->count("Ctrl+Z held for undo");
-            const auto undone = typlark->count("\"outcome\":\"undo-");
             typeByHand(typed + "\t");
             if (!terminal) {
                 const auto expanded = expansionOf(round.abbreviation);
-                if (const auto text = waitFor(open, expanded); text != expanded) {
+                if (const auto text = waitFor(open, expanded, before); text != expanded) {
                     return {text, expanded};
                 }
             }
-            if (!waitUntil([&] { return typlark->count("Ctrl+Z held for undo") > holds; }, limit)) {
+            if (!waitUntil([&] { return typlark->count("Ctrl+Z held for undo") > holds; }, limit, 50ms)) {
                 return {"(the undo window never opened)", typed};
             }
+            const auto beforeUndo = outcomes();
             (void)user->pressKey(platform::keysym::z, platform::bits(platform::Modifier::control), 0us);
             user->endBurst();
-            if (!waitUntil([&] { return typlark->count("\"outcome\":\"undo-") > undone; }, limit)) {
+            if (!waitUntil([&] { return outcomes() > beforeUndo; }, limit, 50ms)) {
                 return {"(the undo never ended)", typed};
             }
             typeByHand(lineEnd);
             const auto expected = typed + (terminal ? "\n" : "");
-            return {waitFor(open, expected), expected};
+            return {waitFor(open, expected, beforeUndo), expected};
+        }
+        case Act::fast: {
+            typeByHand("see " + typed + "\t" + " now" + lineEnd, 8, 8);
+            const auto expected = "see " + expansionOf(round.abbreviation) + " now" + (terminal ? "\n" : "");
+            return {waitFor(open, expected, before), expected};
         }
         case Act::form: {
             typeByHand(typed + "\t");
-            if (!waitUntil([&] { return typlarkIsOurs(); }, limit)) {
+            if (!waitUntil([&] { return typlarkIsOurs(); }, limit, 50ms)) {
                 return {"(the fill-in form never took the keyboard)", "Dear Zed,"};
             }
             typeByHand("Zed\r");
             const auto expected = std::string("Dear Zed,") + (terminal ? "\n" : "");
-            return {waitFor(open, expected), expected};
+            return {waitFor(open, expected, before), expected};
         }
         }
         return {};
@@ -342,6 +401,10 @@ TEST_F(LongMixedRun, EveryExpansionComesOutExactAndTyplarkLivesToTheEnd)
     std::cout << rounds << " rounds, key timing seed " << seed << std::endl;
     int wrong = 0;
     for (int i = 0; i < rounds; ++i) {
+        // Now and then the user switches between a US and a German layout.
+        if (i % 50 == 25) {
+            ASSERT_TRUE(run(std::string("setxkbmap ") + (i % 100 == 25 ? "de" : "us")));
+        }
         const auto& round = mix()[static_cast<std::size_t>(i) % mix().size()];
         auto& open = windows.at(round.field);
         ASSERT_TRUE(focus(open)) << "round " << i << ": " << open.spec.name << " did not take the focus";
@@ -363,4 +426,5 @@ TEST_F(LongMixedRun, EveryExpansionComesOutExactAndTyplarkLivesToTheEnd)
         }
     }
     std::cout << rounds - wrong << " of " << rounds << " rounds exact" << std::endl;
+    ASSERT_TRUE(run("setxkbmap us"));
 }
