@@ -273,13 +273,14 @@ BENCHMARK(BM_TabToText)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
-std::optional<long> residentKiB(int pid)
+// A "Name:   123 kB" line of /proc/<pid>/status, in KiB.
+std::optional<long> statusKiB(int pid, const std::string& name)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
+        if (line.rfind(name + ":", 0) == 0) {
+            return std::stol(line.substr(name.size() + 1));
         }
     }
     return std::nullopt;
@@ -324,8 +325,13 @@ void BM_ResidentWithLargeLibrary(benchmark::State& state)
                 return;
             }
         }
-        const auto kib = residentKiB(typlark.pid());
-        state.counters["rss_MB"] = kib ? static_cast<double>(*kib) / 1024.0 : -1;
+        // Resident in all, and its parts: the heap and other private memory,
+        // and the pages of the executable and the shared libraries.
+        for (const auto& [counter, line] :
+             {std::pair{"rss_MB", "VmRSS"}, std::pair{"anon_MB", "RssAnon"}, std::pair{"file_MB", "RssFile"}}) {
+            const auto kib = statusKiB(typlark.pid(), line);
+            state.counters[counter] = kib ? static_cast<double>(*kib) / 1024.0 : -1;
+        }
     }
 }
 BENCHMARK(BM_ResidentWithLargeLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -290,11 +290,13 @@ protected:
     // Expansions and undos typlark has logged an outcome for.
     std::size_t outcomes() const { return typlark->count("\"outcome\":\""); }
 
-    // The field's text once it is `expected`; once typlark has logged more
-    // than `outcomesBefore` outcomes, also what stayed the same for a while
-    // (a wrong text that no key is still changing); at the time limit, what
-    // it was then.
-    std::string waitFor(Open& open, const std::string& expected, std::size_t outcomesBefore)
+    // The field's text once it is `expected`; for a short burst, once
+    // typlark has logged more than `outcomesBefore` outcomes, also what
+    // stayed the same for a while (a wrong text no key is still changing;
+    // a target busy with thousands of keys writes nothing until it is
+    // through, so a long burst waits for the whole text); at the time
+    // limit, what it was then.
+    std::string waitFor(Open& open, const std::string& expected, std::size_t outcomesBefore, bool longBurst)
     {
         const auto whole = open.soFar + expected;
         std::string text;
@@ -306,13 +308,11 @@ protected:
                     text = std::move(now);
                     changedAt = std::chrono::steady_clock::now();
                 }
-                // A target busy with a long burst writes nothing until it is through.
-                const auto fresh = text.size() - std::min(text.size(), open.soFar.size());
-                const auto settle = 1500ms + 2ms * static_cast<int>(std::max(fresh, expected.size()));
                 return text == whole
-                    || (std::chrono::steady_clock::now() - changedAt > settle && outcomes() > outcomesBefore);
+                    || (!longBurst && std::chrono::steady_clock::now() - changedAt > 1500ms
+                        && outcomes() > outcomesBefore);
             },
-            limit, 50ms);
+            longBurst ? 3 * limit : limit, 50ms);
         if (open.spec.terminal) {
             // What came, whatever it was, is where the next line starts.
             open.soFar = text;
@@ -335,18 +335,19 @@ protected:
         const std::string lineEnd = terminal ? "\r" : "";
         const std::string typed = ";" + round.abbreviation;
         const auto before = outcomes();
+        const bool longBurst = round.abbreviation == "long";
         switch (round.act) {
         case Act::typeOn: {
             typeByHand(typed + "\t" + " ok" + lineEnd);
             const auto expected = expansionOf(round.abbreviation) + " ok" + (terminal ? "\n" : "");
-            return {waitFor(open, expected, before), expected};
+            return {waitFor(open, expected, before, longBurst), expected};
         }
         case Act::undo: {
             const auto holds = typlark->count("Ctrl+Z held for undo");
             typeByHand(typed + "\t");
             if (!terminal) {
                 const auto expanded = expansionOf(round.abbreviation);
-                if (const auto text = waitFor(open, expanded, before); text != expanded) {
+                if (const auto text = waitFor(open, expanded, before, longBurst); text != expanded) {
                     return {text, expanded};
                 }
             }
@@ -361,12 +362,12 @@ protected:
             }
             typeByHand(lineEnd);
             const auto expected = typed + (terminal ? "\n" : "");
-            return {waitFor(open, expected, beforeUndo), expected};
+            return {waitFor(open, expected, beforeUndo, longBurst), expected};
         }
         case Act::fast: {
             typeByHand("see " + typed + "\t" + " now" + lineEnd, 8, 8);
             const auto expected = "see " + expansionOf(round.abbreviation) + " now" + (terminal ? "\n" : "");
-            return {waitFor(open, expected, before), expected};
+            return {waitFor(open, expected, before, longBurst), expected};
         }
         case Act::form: {
             typeByHand(typed + "\t");
@@ -375,7 +376,7 @@ protected:
             }
             typeByHand("Zed\r");
             const auto expected = std::string("Dear Zed,") + (terminal ? "\n" : "");
-            return {waitFor(open, expected, before), expected};
+            return {waitFor(open, expected, before, longBurst), expected};
         }
         }
         return {};
