@@ -9,12 +9,15 @@
 // between threads) show here, above all under scripts/sanitize.sh, which
 // runs it under AddressSanitizer and ThreadSanitizer.
 //   TYPLARK_LONG_RUN_ROUNDS=400 scripts/test-desktop.sh ctest -R app_expansion_long_run
-// (label "long": not part of scripts/test.sh.) TYPLARK_LONG_RUN_SEED
+// Without TYPLARK_LONG_RUN_ROUNDS it skips, so a test selection that happens
+// to match its name stays quick (label "long": scripts/test.sh leaves it
+// out as well). TYPLARK_LONG_RUN_SEED
 // repeats an earlier run's key timing; TYPLARK_LONG_RUN_WAIT is how many
 // seconds a round waits for its text (20).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,12 +181,11 @@ void makeLibrary(const std::string& root)
     ASSERT_TRUE(store.flush());
 }
 
+// 0: not asked for.
 int roundsWanted()
 {
-    if (const char* wanted = std::getenv("TYPLARK_LONG_RUN_ROUNDS"); wanted && std::atoi(wanted) > 0) {
-        return std::atoi(wanted);
-    }
-    return 60;
+    const char* wanted = std::getenv("TYPLARK_LONG_RUN_ROUNDS");
+    return wanted ? std::max(0, std::atoi(wanted)) : 0;
 }
 
 // How long a round waits for its text (longer under valgrind).
@@ -209,6 +211,9 @@ protected:
     {
         if (!std::getenv("DISPLAY")) {
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+        }
+        if (roundsWanted() == 0) {
+            GTEST_SKIP() << "runs when TYPLARK_LONG_RUN_ROUNDS asks for a number of rounds";
         }
         typlark = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "long-mixed-run");
         makeLibrary(typlark->root());
