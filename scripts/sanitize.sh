@@ -192,7 +192,8 @@ build_memcheck() {
 wrapper() {
   local file=$1
   shift
-  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$*" "$ROOT/build-memcheck/src/app/typlark" >"$file"
+  # An abort leaves a core file (in the test's working folder) for gdb.
+  printf '#!/bin/sh\nulimit -c unlimited 2>/dev/null\nexec %s "%s" "$@"\n' "$*" "$ROOT/build-memcheck/src/app/typlark" >"$file"
   chmod +x "$file"
 }
 
