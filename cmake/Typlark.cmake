@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Small helpers shared by the module and test CMake files.
 
-# typlark_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# typlark_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ALSO_WITHOUT_WM])
 # One GoogleTest binary, registered with CTest under its own name.
+# ALSO_WITHOUT_WM registers it a second time, as name_no_wm, on a desktop of
+# its own that has no window manager (scripts/test-desktop.sh run inside the
+# one the tests run on).
 function(typlark_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "ALSO_WITHOUT_WM" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -23,5 +26,11 @@ function(typlark_add_test)
   endif()
   if(T_ENVIRONMENT)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(T_ALSO_WITHOUT_WM)
+    add_test(NAME ${T_NAME}_no_wm COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/test-desktop.sh $<TARGET_FILE:${T_NAME}>)
+    # Its desktop ends a little before CTest's limit, so it cleans up itself.
+    set(environment ${T_ENVIRONMENT} TYPLARK_DESKTOP_WM=none TYPLARK_DESKTOP_TIMEOUT=280)
+    set_tests_properties(${T_NAME}_no_wm PROPERTIES LABELS "${labels}" TIMEOUT 300 ENVIRONMENT "${environment}")
   endif()
 endfunction()

@@ -21,10 +21,14 @@ PACKAGES=(
   # script snippets run with zsh
   zsh
   # the throw-away test desktop
-  xvfb xauth xdotool x11-utils xterm xclip trayer dbus dbus-x11 gnome-keyring
+  xvfb xauth xdotool x11-utils xterm xclip trayer dbus dbus-x11 gnome-keyring openbox
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 imagemagick fonts-dejavu-core
   # an input method to switch during tests (with its test engine's bindings)
   ibus gir1.2-ibus-1.0
+  # what a Debian desktop typically carries beside: the tests must pass with it
+  # installed (a desktop portal the session bus could start, a monospace font
+  # fontconfig does not flag as such)
+  xdg-desktop-portal xdg-desktop-portal-gtk fonts-noto-mono fonts-noto-core
   # the CouchDB-protocol test server (pouchdb-server, from npm below)
   nodejs
 )

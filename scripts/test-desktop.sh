@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Runs a command inside a throw-away desktop session: a private HOME and
-# XDG_RUNTIME_DIR, Xvfb, a session bus, the accessibility bus, an unlocked
-# keyring and a tray host. Everything started here, and everything those
-# start (bus-activated services, daemons that detach), is stopped on exit.
+# XDG_RUNTIME_DIR, Xvfb, a window manager (openbox), a session bus, the
+# accessibility bus, an unlocked keyring and a tray host. Everything started
+# here, and everything those start (bus-activated services, daemons that
+# detach), is stopped on exit.
 #   scripts/test-desktop.sh COMMAND [ARGS...]
-# Exit status: the command's; 124 when it ran out of time
-# (TYPLARK_DESKTOP_TIMEOUT seconds, default 1800); 125 when the session
-# could not be set up. TYPLARK_DESKTOP_KEEP_LOGS=1 keeps the session folder
-# (service logs) when the command fails.
+# The session bus starts on demand only the services listed in
+# SESSION_SERVICES below, never the rest of what the machine has installed
+# (a desktop portal, an input method daemon): tests stand up their own.
+# Sessions nest: a command may run this script again for a desktop of its
+# own (a test that needs no window manager does so).
+# Environment:
+#   TYPLARK_DESKTOP_WM=none       no window manager (default: openbox)
+#   TYPLARK_DESKTOP_TIMEOUT=N     time limit in seconds (default 1800)
+#   TYPLARK_DESKTOP_KEEP_LOGS=1   keep the session folder (service logs)
+#                                 when the command fails
+# Exit status: the command's; 124 when it ran out of time; 125 when the
+# session could not be set up.
 set -uo pipefail
 
 if [ "$#" -eq 0 ]; then
@@ -17,8 +26,12 @@ fi
 
 WORK="$(mktemp -d /tmp/typlark-desktop.XXXXXX)"
 # Every process of this session inherits this mark in its environment; the
-# clean-up finds them by it, wherever they were re-parented to.
-MARK="TYPLARK_DESKTOP_SESSION=$WORK"
+# clean-up finds them by it, wherever they were re-parented to. The mark is
+# a variable of its own per session, so a session started inside this one
+# carries both marks and goes with this one too.
+MARK_NAME="TYPLARK_DESKTOP_MARK_${WORK##*.}"
+MARK="$MARK_NAME=1"
+export "$MARK"
 export TYPLARK_DESKTOP_SESSION="$WORK"
 SELF=$$
 CLEANED=0
@@ -37,7 +50,7 @@ cleanup() {
   CLEANED=1
   trap - EXIT INT TERM HUP
   # What the clean-up itself runs must not look like part of the session.
-  unset TYPLARK_DESKTOP_SESSION
+  unset "$MARK_NAME"
   local pids
   pids="$(session_pids)"
   if [ -n "$pids" ]; then
@@ -113,7 +126,60 @@ DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
 export DISPLAY
 wait_for 50 xdpyinfo || fail_setup "Xvfb on $DISPLAY does not answer"
 
-eval "$(timeout 10 dbus-launch --sh-syntax 2>"$WORK/dbus.log")" || fail_setup "dbus-launch failed"
+if [ "${TYPLARK_DESKTOP_WM:-openbox}" != none ]; then
+  # The distribution's own configuration: click to focus, new windows
+  # focused, frames around clients, _NET_ACTIVE_WINDOW kept up to date.
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail_setup "the window manager did not start"
+fi
+
+# The session bus activates only these of the machine's D-Bus services;
+# everything else a test talks to it starts itself (or fakes).
+SESSION_SERVICES=(ca.desrt.dconf)
+mkdir -p "$WORK/dbus-services"
+for service in "${SESSION_SERVICES[@]}"; do
+  for dir in /usr/local/share/dbus-1/services /usr/share/dbus-1/services; do
+    if [ -f "$dir/$service.service" ]; then
+      cp "$dir/$service.service" "$WORK/dbus-services/"
+      break
+    fi
+  done
+done
+cat >"$WORK/session-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$XDG_RUNTIME_DIR</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$WORK/dbus-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <!-- The limits of the stock session bus, not the daemon's stricter defaults. -->
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_incoming_unix_fds">250000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_outgoing_unix_fds">250000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="pending_fd_timeout">150000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_incomplete_connections">10000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_pending_service_starts">10000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+EOF
+eval "$(timeout 10 dbus-launch --sh-syntax --config-file="$WORK/session-bus.conf" 2>"$WORK/dbus.log")" ||
+  fail_setup "dbus-launch failed"
 export DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail_setup "no session bus"
 

@@ -11,8 +11,15 @@ namespace typlark::ui::Typo {
 
 enum class Design { Default, Monospaced };
 
-// A desktop font of the given pixel size, weight and design.
+// A desktop font of the given pixel size, weight and design. The
+// monospaced design is the desktop's monospace family, or, when that one's
+// glyphs are not all as wide, a family on the system whose glyphs are.
 QFont font(qreal size, QFont::Weight weight = QFont::Normal, Design design = Design::Default);
+
+// The family of `preferred` when its characters are all as wide (measured,
+// not taken from the font's flags), else the first family on the system
+// whose are; `preferred`'s when none is.
+QString monospaceFamily(const QFont& preferred);
 
 QFont body();
 QFont bodyMedium();

@@ -58,19 +58,23 @@ TEST(ActiveAppTest, FocusedWindowGivesItsApplication)
 
 namespace {
 
-// A stand-in for a reparenting window manager on the bare test server: each
+// A stand-in for a reparenting window manager on a bare X server: each
 // application window sits inside a frame of the manager's (no WM_CLASS),
 // and the manager names the active one in _NET_ACTIVE_WINDOW. Everything it
 // set on the root goes when it does.
 struct ReparentingManager {
-    Display* display = XOpenDisplay(nullptr);
+    explicit ReparentingManager(const std::string& displayName)
+        : display(XOpenDisplay(displayName.c_str()))
+    {
+        setWindow(root, checkAtom, check);
+    }
+    Display* display;
     Window root = DefaultRootWindow(display);
     Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     Atom checkAtom = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     Atom activeAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     std::vector<Window> frames;
 
-    ReparentingManager() { setWindow(root, checkAtom, check); }
     ~ReparentingManager()
     {
         XDeleteProperty(display, root, checkAtom);
@@ -120,20 +124,21 @@ struct ReparentingManager {
 
 // Under a reparenting window manager the root's child holding the focus is
 // the manager's frame: the window read is the application's own, with its
-// WM_CLASS, for both readers.
+// WM_CLASS, for both readers. The stand-in needs a server with no window
+// manager of its own: one of the test's.
 TEST(ActiveAppTest, ReparentingManagerGivesTheApplicationWindowNotItsFrame)
 {
-    if (!std::getenv("DISPLAY")) {
-        GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
-    }
-    ReparentingManager manager;
+    PrivateXServer server("active-app-frames");
+    ASSERT_FALSE(server.display().empty()) << "no X server of our own";
+    ReparentingManager manager(server.display());
+    ASSERT_TRUE(manager.display);
     const Window editor = manager.manage("Gedit");
     const Window other = manager.manage("Other");
     manager.activate(editor);
 
-    auto focus = platform::X11WindowFocus::open();
+    auto focus = platform::X11WindowFocus::open(server.display().c_str());
     ASSERT_TRUE(focus);
-    auto active = platform::X11ActiveApp::open(nullptr, platform::DesktopEntries({}));
+    auto active = platform::X11ActiveApp::open(server.display().c_str(), platform::DesktopEntries({}));
     ASSERT_TRUE(active);
 
     EXPECT_EQ(focus->activeWindow(), platform::WindowFocus::WindowId(editor));

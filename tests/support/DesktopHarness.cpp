@@ -188,6 +188,114 @@ PrivateXServer::PrivateXServer(const std::string& name)
     }
 }
 
+namespace {
+
+// What the daemon needs to know: a private socket and no service folder
+// but an empty one of its own.
+std::string writeBusConfig(const std::string& folder)
+{
+    std::filesystem::create_directories(folder + "/services");
+    const auto path = folder + "/bus.conf";
+    std::ofstream(path) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig>\n"
+                           "  <type>session</type>\n"
+                           "  <listen>unix:tmpdir=/tmp</listen>\n"
+                           "  <auth>EXTERNAL</auth>\n"
+                           "  <servicedir>"
+                        << folder
+                        << "/services</servicedir>\n"
+                           "  <policy context=\"default\">\n"
+                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                           "    <allow eavesdrop=\"true\"/>\n"
+                           "    <allow own=\"*\"/>\n"
+                           "  </policy>\n"
+                           "</busconfig>\n";
+    return path;
+}
+
+} // namespace
+
+PrivateSessionBus::PrivateSessionBus(const std::string& name)
+    : m_folder(scratchDir(name))
+    , m_daemon({"/bin/sh", "-c",
+                "exec dbus-daemon --nofork --config-file='" + writeBusConfig(m_folder) + "' --print-address=3 3>'"
+                    + m_folder + "/address'"})
+{
+    std::string address;
+    const bool answered = waitUntil(
+        [&] {
+            address = readFile(m_folder + "/address").value_or("");
+            return !address.empty() && address.back() == '\n'
+                && run("dbus-send --bus=\"" + address.substr(0, address.size() - 1)
+                       + "\" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId")
+                       .has_value();
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(20));
+    if (answered) {
+        address.pop_back();
+        m_address = address;
+    }
+}
+
+namespace {
+
+// The first word after `label` in xwininfo's output.
+std::string idAfter(const std::string& text, const std::string& label)
+{
+    const auto at = text.find(label);
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::istringstream words(text.substr(at + label.size()));
+    std::string id;
+    words >> id;
+    return id;
+}
+
+} // namespace
+
+std::string topLevelOf(const std::string& windowId)
+{
+    std::string current = windowId;
+    // Frames nest a few levels deep at most.
+    for (int depth = 0; depth < 8; ++depth) {
+        const auto tree = run("xwininfo -tree -id " + current + " 2>/dev/null", 5);
+        if (!tree) {
+            return windowId;
+        }
+        const auto root = idAfter(*tree, "Root window id: ");
+        const auto parent = idAfter(*tree, "Parent window id: ");
+        if (parent.empty() || parent == root || parent == "0x0") {
+            return std::to_string(std::stoul(current, nullptr, 0));
+        }
+        current = parent;
+    }
+    return windowId;
+}
+
+bool pointerOver(const std::string& windowId, std::string* location)
+{
+    const auto where = run("xdotool getmouselocation --shell").value_or("");
+    if (location) {
+        *location = where;
+    }
+    const auto under = idAfter(where, "WINDOW=");
+    return !under.empty() && (under == windowId || under == topLevelOf(windowId));
+}
+
+bool popupShowing()
+{
+    std::istringstream ids(run("xdotool search --onlyvisible --class \"^typlark$\"").value_or(""));
+    for (std::string id; std::getline(ids, id);) {
+        const auto info = run("xwininfo -id " + id + " 2>/dev/null", 5).value_or("");
+        if (info.find("Override Redirect State: yes") != std::string::npos && topLevelOf(id) == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string scratchDir(const std::string& name)
 {
     const auto dir = std::filesystem::path(TYPLARK_TEST_OUTPUT) / "platform"

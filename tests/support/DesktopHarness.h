@@ -50,6 +50,22 @@ private:
     std::string m_display;
 };
 
+// A session bus of the test's own (dbus-daemon), for tests that stand up a
+// well-known name (a fake desktop portal) no sibling test or service of the
+// desktop may own at the same time. It starts no service on demand.
+class PrivateSessionBus {
+public:
+    // `name` names its scratch folder.
+    explicit PrivateSessionBus(const std::string& name);
+    // For DBUS_SESSION_BUS_ADDRESS; empty when the bus did not come up.
+    const std::string& address() const { return m_address; }
+
+private:
+    std::string m_folder;
+    ChildProcess m_daemon;
+    std::string m_address;
+};
+
 // Runs a shell command with a time limit and returns its standard output;
 // none when it failed or timed out.
 std::optional<std::string> run(const std::string& command, int timeoutSeconds = 10);
@@ -67,6 +83,21 @@ std::optional<std::string> waitForWindow(const std::string& title, ChildProcess*
 // Gives the window X keyboard focus: activates it through the window
 // manager, or sets the focus directly when there is none.
 bool focusWindow(const std::string& windowId);
+
+// The root's child that holds the window: the window manager's frame
+// around it, or, on a desktop with none, the window itself. A decimal id, as
+// xdotool prints them; `windowId` itself when the tree cannot be read.
+std::string topLevelOf(const std::string& windowId);
+// Whether the pointer is over the window where nothing stands in front of
+// it (over its frame counts: xdotool names the frame there). `location`,
+// when given, receives what xdotool said.
+bool pointerOver(const std::string& windowId, std::string* location = nullptr);
+
+// Whether a popup of typlark's (a menu: a visible window of its class on
+// the root that the window manager leaves alone; the tray mark is one too,
+// inside the tray host) shows. Qt grabs the keyboard for it; the X focus
+// stays where it was when a window manager runs.
+bool popupShowing();
 
 // A fresh scratch folder under the build's test output.
 std::string scratchDir(const std::string& name);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Talks to a stand-in desktop portal on the session bus of the test desktop.
+// Talks to a stand-in desktop portal on a session bus of the test's own, so
+// neither a real portal nor a sibling test's stand-in can hold its name.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,9 @@
 #include <QDBusVariant>
 #include <QSignalSpy>
 
+#include <cstdlib>
+
+#include "DesktopHarness.h"
 #include "ui/AppearanceMonitor.h"
 
 using namespace typlark::ui;
@@ -48,13 +52,15 @@ public slots:
 
 TEST(AppearancePortal, FollowsTheDesktopColourScheme)
 {
+    const typlark::testing::PrivateSessionBus bus("portal-bus");
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    // Before the application's first use of the session bus.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     int argc = 1;
     char name[] = "ui_portal_tests";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    if (!QDBusConnection::sessionBus().isConnected()) {
-        GTEST_SKIP() << "no session bus (run inside scripts/test-desktop.sh)";
-    }
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     // The portal lives on a connection of its own, as another process would.
     QDBusConnection portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
     ASSERT_TRUE(portalBus.isConnected());

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -128,8 +130,41 @@ TEST(Tokens, FontsAndSizes)
     EXPECT_EQ(Metrics::Editor::minimumSize, QSize(922, 560));
     EXPECT_NEAR(QFontInfo(Typo::body()).pixelSize(), 13.5, 0.6);
     EXPECT_NEAR(QFontInfo(Typo::label()).pixelSize(), 10, 0.6);
-    EXPECT_TRUE(QFontInfo(Typo::mono()).fixedPitch());
     EXPECT_NEAR(Typo::labelTyped().letterSpacing(), Typo::labelTracking, 1.0 / 64); // Qt keeps 1/64 steps
+}
+
+// What a reader sees of monospaced text: every character as wide as the
+// next, whichever monospace font the system has.
+TEST(Tokens, MonospacedTextLinesUp)
+{
+    const QFont fonts[] = {Typo::mono(), Typo::monoSmall(), Typo::font(13, QFont::DemiBold, Typo::Design::Monospaced)};
+    for (const QFont& font : fonts) {
+        const QFontMetricsF metrics(font);
+        EXPECT_NEAR(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                    metrics.horizontalAdvance(QStringLiteral("WWWW")), 0.05)
+            << QFontInfo(font).family().toStdString();
+    }
+}
+
+// The desktop's monospace font is kept when its characters are all as wide,
+// flagged so or not; a proportional one gives way to a family that is not.
+TEST(Tokens, TheMonospaceFamilyIsOneWhoseCharactersAreAllAsWide)
+{
+    const auto even = [](const QString& family) {
+        const QFontMetricsF metrics{QFont(family)};
+        return qAbs(metrics.horizontalAdvance(QStringLiteral("iiii"))
+                    - metrics.horizontalAdvance(QStringLiteral("WWWW")))
+            < 0.05;
+    };
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Mono"))) << "fonts-dejavu-core is missing";
+    EXPECT_EQ(Typo::monospaceFamily(QFont(QStringLiteral("DejaVu Sans Mono"))), QStringLiteral("DejaVu Sans Mono"));
+    // Fontconfig gives Noto Sans Mono no fixed-pitch flag.
+    if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans Mono"))) {
+        EXPECT_EQ(Typo::monospaceFamily(QFont(QStringLiteral("Noto Sans Mono"))), QStringLiteral("Noto Sans Mono"));
+    }
+    const QString instead = Typo::monospaceFamily(QFont(QStringLiteral("DejaVu Sans")));
+    EXPECT_NE(instead, QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(even(instead)) << instead.toStdString();
 }
 
 TEST(Tokens, MonitorAppliesTheChosenAppearance)

@@ -253,12 +253,7 @@ protected:
         const std::string place = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
         std::string where;
         const bool over = waitUntil(
-            [&] {
-                where = run("xdotool getmouselocation --shell").value_or("");
-                return where.find(place) != std::string::npos
-                    && where.find("WINDOW=" + windowId + "\n") != std::string::npos;
-            },
-            10s, 50ms);
+            [&] { return pointerOver(windowId, &where) && where.find(place) != std::string::npos; }, 10s, 50ms);
         if (!over) {
             ADD_FAILURE() << "the pointer at " << x << "," << y << " is not over window " << windowId << ": " << where;
             return false;

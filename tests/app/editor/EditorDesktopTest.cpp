@@ -100,8 +100,8 @@ TEST_F(EditorDesktop, ASnippetMadeInTheEditorIsSavedUndoneAndExpands)
     EXPECT_EQ(expandInXterm(";hiq", "Hello from Typlark"), "Hello from Typlark") << log();
 
     // typlark://editor from a second start brings the same window in front
-    // of a terminal that covers it (no window manager here: what is in
-    // front is what the pointer is over).
+    // of a terminal that covers it (what is in front is what the pointer is
+    // over).
     const std::string title = "typlark-editor-cover-" + std::to_string(::getpid());
     ChildProcess cover({"xterm", "-title", title, "-geometry", "80x24+200+200"});
     const auto coverWindow = waitForWindow(title, &cover);
@@ -110,21 +110,14 @@ TEST_F(EditorDesktop, ASnippetMadeInTheEditorIsSavedUndoneAndExpands)
     ASSERT_TRUE(coverBox);
     ASSERT_TRUE(run("xdotool mousemove --sync " + std::to_string(coverBox->x + coverBox->width / 2) + " "
                     + std::to_string(coverBox->y + coverBox->height / 2)));
-    const auto pointerOver = [] { return run("xdotool getmouselocation --shell").value_or(""); };
     // (xterm's window under the pointer is an inner one of its own.)
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto over = pointerOver();
-            return over.find("WINDOW=") != std::string::npos
-                && over.find("WINDOW=" + *editor + "\n") == std::string::npos;
-        },
-        10s, 50ms));
+    std::string where;
+    ASSERT_TRUE(waitUntil([&] { return !pointerOver(*editor, &where) && where.find("WINDOW=") != std::string::npos; },
+                          10s, 50ms));
     const auto before = occurrences(log(), "editor window shown");
     ChildProcess second({TYPLARK_EXECUTABLE, "typlark://editor"});
     EXPECT_TRUE(waitUntil([&] { return occurrences(log(), "editor window shown") > before; }, 30s)) << log();
-    EXPECT_TRUE(
-        waitUntil([&] { return pointerOver().find("WINDOW=" + *editor + "\n") != std::string::npos; }, 10s, 50ms))
-        << pointerOver();
+    EXPECT_TRUE(waitUntil([&] { return pointerOver(*editor, &where); }, 10s, 50ms)) << where;
     EXPECT_EQ(editorWindowCount(), 1);
 }
 

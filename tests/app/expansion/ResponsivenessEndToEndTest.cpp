@@ -159,7 +159,6 @@ struct GtkEntry {
     }
     bool focus()
     {
-        fs::remove(output + ".focus");
         return window && focusWindow(*window) && waitUntil([&] { return fs::exists(output + ".focus"); }, 10s);
     }
     std::string text() const { return readFile(output).value_or(""); }

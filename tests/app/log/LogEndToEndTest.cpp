@@ -164,15 +164,14 @@ protected:
         }
         const std::string mark = std::to_string(field("X") + field("WIDTH") / 2) + " "
             + std::to_string(field("Y") + field("HEIGHT") / 2);
-        const auto menuOpen = [] { return run("xdotool getwindowfocus getwindowname") == "Typlark\n"; };
         // The first click can come before the mark is in the tray.
         if (!waitUntil(
                 [&] {
-                    if (menuOpen()) {
+                    if (popupShowing()) {
                         return true;
                     }
                     run("xdotool mousemove " + mark + " click 1");
-                    return waitUntil(menuOpen, 2s, 50ms);
+                    return waitUntil(popupShowing, 2s, 50ms);
                 },
                 30s, 50ms)) {
             ADD_FAILURE() << "the tray menu did not open";

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "AppProcess.h"
+#include "DesktopHarness.h"
 
 namespace {
 
@@ -121,8 +122,15 @@ double lightness(const QString& window, int x, int y)
 
 TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
 {
+    // The stand-in portal and the application meet on a bus of their own:
+    // on the desktop's, a sibling test's stand-in could hold the name.
+    const typlark::testing::PrivateSessionBus bus("shell-portal-bus");
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
+
     const QString ready = home.filePath("portal.ready");
     QProcess portal;
+    portal.setProcessEnvironment(env);
     portal.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(TYPLARK_SHELL_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
     ASSERT_TRUE(portal.waitForStarted(10'000));

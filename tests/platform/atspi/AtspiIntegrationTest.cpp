@@ -231,7 +231,9 @@ TEST_F(AtspiIntegrationTest, CaretBoundsAreInScreenCoordinates)
 {
     for (const Field& field : {qtLine, gtkEntry}) {
         SCOPED_TRACE(field.name);
-        const std::string text = "Hi there;sig";
+        // A text of each field's own: the focus wait must not take the
+        // other window's field, which still holds the text it was given.
+        const std::string text = std::string("Hi ") + field.name + ";sig";
         set(field, text, field.qt ? units(text) : codePoints(text));
         auto element = focus(field, text);
         ASSERT_NE(element, nullptr);

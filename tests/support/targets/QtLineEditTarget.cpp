@@ -3,8 +3,9 @@
 // tests to aim at.
 //   typlark-qt-target TITLE OUTPUT_FILE [plain]
 // Writes the field's text to OUTPUT_FILE (atomically, coalesced per event
-// loop turn) whenever it changes, and "<OUTPUT_FILE>.focus" once the field
-// has keyboard focus. A line "clear" on standard input empties the field.
+// loop turn) whenever it changes, and "<OUTPUT_FILE>.focus" while the field
+// has keyboard focus (a window manager may give it at once, when it maps).
+// A line "clear" on standard input empties the field.
 
 #include <QApplication>
 #include <QFile>
@@ -33,7 +34,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     }
 }
 
-// Marks in OUTPUT.focus that the field has the keyboard focus.
+// Marks in OUTPUT.focus while the field has the keyboard focus.
 template <typename Base> class Field final : public Base {
 public:
     explicit Field(QString output)
@@ -46,6 +47,11 @@ protected:
     {
         Base::focusInEvent(event);
         writeFile(m_output + QStringLiteral(".focus"), "focused");
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        Base::focusOutEvent(event);
+        QFile::remove(m_output + QStringLiteral(".focus"));
     }
 
 private:

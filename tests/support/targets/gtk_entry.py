@@ -4,15 +4,16 @@
 # at.
 #   gtk_entry.py TITLE OUTPUT_FILE [password|textview]
 # Writes the entry's text to OUTPUT_FILE whenever it changes (atomically,
-# once per main-loop turn), and "<OUTPUT_FILE>.focus" once the entry has
-# keyboard focus. A line "clear" on standard input empties the entry.
+# once per main-loop turn), and "<OUTPUT_FILE>.focus" while the entry has
+# keyboard focus (a window manager may give it at once, when it maps). A
+# line "clear" on standard input empties the entry.
 import sys
 
 import gi
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
-from output_file import write  # noqa: E402
+from output_file import remove, write  # noqa: E402
 
 
 def main():
@@ -54,6 +55,10 @@ def main():
         write(output + ".focus", b"focused")
         return False
 
+    def unfocused(_widget, _event):
+        remove(output + ".focus")
+        return False
+
     def command(source, _condition):
         line = source.readline()
         if not line:
@@ -66,6 +71,7 @@ def main():
 
     changes.connect("changed", changed)
     entry.connect("focus-in-event", focused)
+    entry.connect("focus-out-event", unfocused)
     window.connect("destroy", Gtk.main_quit)
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
     write(output, b"")

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The test desktop's text editor: registered in the test home as the default
 # for text/plain, it opens one file in a GTK text view and writes the text
-# to $TYPLARK_SCRATCH_OUTPUT whenever it changes, and "<output>.focus" once
+# to $TYPLARK_SCRATCH_OUTPUT whenever it changes, and "<output>.focus" while
 # the view has keyboard focus. Its title is the file's name.
 #   gtk_text_editor.py FILE
 import os
@@ -12,7 +12,7 @@ import gi
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
-from output_file import write  # noqa: E402
+from output_file import remove, write  # noqa: E402
 
 
 def main():
@@ -40,8 +40,13 @@ def main():
         write(output + ".focus", b"focused")
         return False
 
+    def unfocused(_widget, _event):
+        remove(output + ".focus")
+        return False
+
     buffer.connect("changed", changed)
     view.connect("focus-in-event", focused)
+    view.connect("focus-out-event", unfocused)
     window.connect("destroy", Gtk.main_quit)
     write(output + ".opened", path.encode("utf-8"))
     window.show_all()

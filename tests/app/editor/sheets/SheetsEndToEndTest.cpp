@@ -183,12 +183,7 @@ TEST_F(SheetsEndToEnd, GroupSettingsRenameAndGiveTheGroupItsOwnPrefix)
     const auto row = whereIs("Mine", "Typlark");
     ASSERT_TRUE(row);
     ASSERT_TRUE(run("xdotool mousemove " + std::to_string(row->first) + " " + std::to_string(row->second)));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return run("xdotool getmouselocation --shell").value_or("").find("WINDOW=" + editor + "\n")
-                != std::string::npos;
-        },
-        10s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return pointerOver(editor); }, 10s, 50ms));
     auto before = ourWindows();
     ASSERT_TRUE(run("xdotool click 3"));
     // The menu takes the keyboard once it shows.
