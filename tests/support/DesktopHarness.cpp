@@ -166,7 +166,7 @@ bool focusWindow(const std::string& windowId)
     // Under a window manager the window is activated, as a click on it
     // would (the manager hands the focus back to the window it thinks is
     // active otherwise); without one the focus is set directly.
-    if (run("xdotool windowactivate --sync " + windowId, 10)) {
+    if (run("xdotool windowactivate --sync " + windowId + " 2>/dev/null", 10)) {
         return true;
     }
     return run("xdotool windowfocus --sync " + windowId, 10).has_value();
