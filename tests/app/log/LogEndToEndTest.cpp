@@ -286,14 +286,23 @@ TEST_F(LogEndToEnd, TheBenchStopsWhenItsScratchDocumentLosesTheFocus)
     EXPECT_EQ(count("latency bench finished"), finishedBefore) << "no report from a stopped run";
     EXPECT_FALSE(std::filesystem::exists(report));
 
-    // Nothing of the bench's reached the other window: a key of ours
-    // typed there after the stop arrives alone.
+    // Nothing more of the bench's reaches the other window: a key of ours
+    // typed there after the stop comes last, after at most the one trial
+    // (10 characters) that was under way when the window took the focus (a
+    // window manager gives it as the window maps).
     ASSERT_TRUE(focusWindow(*window));
     ASSERT_TRUE(user->typeText("!", 2ms));
     user->sync();
-    EXPECT_TRUE(waitUntil([&] { return readFile(typed).value_or("") == "!"; }, 10s))
-        << "the other window holds \"" << readFile(typed).value_or("") << "\"\n"
+    std::string text;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            text = readFile(typed).value_or("");
+            return !text.empty() && text.back() == '!';
+        },
+        10s))
+        << "the other window holds \"" << text << "\"\n"
         << flightLog();
+    EXPECT_LE(text.size(), 11u) << "the other window holds \"" << text << "\"";
     run("xdotool search --name \"typlark-bench.txt - Scratch Editor\" windowkill");
 }
 
