@@ -38,15 +38,24 @@ FeedUpdater::FeedUpdater(Config config, UpdaterDelegate& delegate, UpdateUserDri
 
 FeedUpdater::~FeedUpdater()
 {
+    stop();
+}
+
+void FeedUpdater::stop()
+{
+    m_stopped.store(true);
     m_cancel->store(true);
+    m_started = false;
     m_nextCheck.cancel();
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
+    m_workers.joinAll();
 }
 
 bool FeedUpdater::start(std::string& error)
 {
+    if (m_stopped.load()) {
+        error = "the updater has stopped";
+        return false;
+    }
     if (m_config.publicKey.empty()) {
         error = "this build carries no key to check updates with";
         return false;
@@ -85,17 +94,17 @@ void FeedUpdater::scheduleNextCheck()
 
 void FeedUpdater::post(std::function<void()> task)
 {
-    m_config.scheduler.post(m_guard.wrap(std::move(task)));
+    // A report that arrives after stop() is dropped: quit is under way.
+    m_config.scheduler.post(m_guard.wrap([this, task = std::move(task)] {
+        if (!m_stopped.load()) {
+            task();
+        }
+    }));
 }
 
 void FeedUpdater::runOnWorker(std::function<void()> job)
 {
-    // One job at a time; the previous one has always posted its result by
-    // the time the GUI thread starts the next.
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-    m_worker = std::thread(std::move(job));
+    m_workers.start(std::move(job));
 }
 
 void FeedUpdater::checkForUpdateInformation()
@@ -110,7 +119,7 @@ void FeedUpdater::checkForUpdates()
 
 void FeedUpdater::check(Mode mode)
 {
-    if (m_busy) {
+    if (m_busy || m_stopped.load()) {
         return;
     }
     const std::optional<std::string> feed = m_delegate.feedURL();
@@ -199,6 +208,7 @@ void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
         options.userAgent = "Typlark/" + m_config.version;
         options.maxBytes = 4 * 1024 * 1024;
         options.timeoutSeconds = 30;
+        options.cancelled = &m_stopped;
         runOnWorker([this, url = item->releaseNotesURL, options] {
             UpdateFetch notes = UpdateFetch::get(url, options);
             post([this, notes = std::move(notes), url] {
@@ -218,6 +228,9 @@ void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
 
 void FeedUpdater::download(const UpdateItem& item, bool quiet)
 {
+    if (m_stopped.load()) {
+        return;
+    }
     m_busy = true;
     m_cancel->store(false);
     const auto cancel = m_cancel;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "Updater.h"
 #include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
+#include "core/WorkerThreads.h"
 
 namespace typlark::app::updates {
 
@@ -20,9 +20,9 @@ namespace typlark::app::updates {
 // starts the new copy once this one has ended. With automatic downloads a
 // scheduled check that finds a build downloads, checks and unpacks it
 // without a window, then asks before installing; without them it only
-// reports what it found. Network work runs on one
-// worker thread; every report reaches the driver and the delegate on the
-// GUI thread through the scheduler.
+// reports what it found. Network work runs on worker threads the updater
+// joins (stop(), or the destructor); every report reaches the driver and the
+// delegate on the GUI thread through the scheduler.
 class FeedUpdater final : public Updater {
 public:
     struct Config {
@@ -42,6 +42,7 @@ public:
     ~FeedUpdater() override;
 
     bool start(std::string& error) override;
+    void stop() override;
     void setAutomaticallyChecks(bool on) override;
     void setAutomaticallyDownloads(bool on) override { m_automaticDownloads = on; }
     void setCheckInterval(std::chrono::seconds interval) override;
@@ -69,16 +70,18 @@ private:
     UpdaterDelegate& m_delegate;
     UpdateUserDriver& m_driver;
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
-    std::thread m_worker;
+    // Set once by stop(): ends every transfer, the release notes' too.
+    std::atomic<bool> m_stopped{false};
     bool m_busy = false;
     bool m_started = false;
     bool m_automaticChecks = false;
     bool m_automaticDownloads = false;
     std::chrono::seconds m_interval{86'400};
     core::TaskHandle m_nextCheck;
-    // The worker wraps its reports in it too; the destructor joins the
-    // worker before the guard goes.
+    // The workers wrap their reports in it too; the destructor joins the
+    // workers before the guard goes.
     core::LifetimeGuard m_guard;
+    core::WorkerThreads m_workers;
 };
 
 } // namespace typlark::app::updates

@@ -130,6 +130,13 @@ void UpdateCenter::start(std::string_view step)
     }
 }
 
+void UpdateCenter::quit()
+{
+    if (m_controller) {
+        m_controller->stop();
+    }
+}
+
 void UpdateCenter::show()
 {
     controller().driver().showUpdateInFocus();

@@ -25,6 +25,7 @@ public:
     UpdateCenter& operator=(const UpdateCenter&) = delete;
 
     void start(std::string_view step) override;
+    void quit() override;
     void show() override;
     void install() override;
     void checkForUpdates() override;

@@ -137,6 +137,14 @@ void UpdateController::start()
     }
 }
 
+void UpdateController::stop()
+{
+    m_launchCheck.cancel();
+    if (m_updater) {
+        m_updater->stop();
+    }
+}
+
 void UpdateController::checkForUpdates()
 {
     const UpdateFacts& facts = m_context.facts;

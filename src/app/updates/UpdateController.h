@@ -65,6 +65,8 @@ public:
     bool configureUpdater(bool automaticChecks, bool automaticDownloads, std::chrono::seconds interval);
 
     void start();
+    // At quit: stops the updater's work (see Updater::stop).
+    void stop();
     void checkForUpdates();
     void install();
     UpdateDriver& driver();

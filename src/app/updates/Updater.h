@@ -106,6 +106,9 @@ public:
     virtual ~Updater() = default;
     // False with the reason when it cannot run.
     virtual bool start(std::string& error) = 0;
+    // At quit: ends transfers under way and waits for the work behind them;
+    // their reports are dropped and nothing starts again.
+    virtual void stop() = 0;
     virtual void setAutomaticallyChecks(bool on) = 0;
     virtual void setAutomaticallyDownloads(bool on) = 0;
     virtual void setCheckInterval(std::chrono::seconds interval) = 0;

@@ -100,6 +100,21 @@ TEST(UpdateController, LaunchCheckFollowsTheSchedule)
     }
 }
 
+TEST(UpdateController, StopAtQuitStopsTheUpdaterAndTheLaunchCheck)
+{
+    ControllerFixture f;
+    UpdateFacts facts;
+    facts.testFeedURL = "http://127.0.0.1:1/feed.xml";
+    auto controller = f.make(facts);
+    controller->stop(); // before the updater exists: nothing to stop
+    EXPECT_TRUE(f.calls.empty());
+    controller->start();
+    controller->stop();
+    EXPECT_EQ(f.calls.back(), "stop");
+    f.scheduler.advance(5s);
+    EXPECT_EQ(f.calls.back(), "stop") << "the launch check ran after quit";
+}
+
 TEST(UpdateController, ReportsBecomeAvailability)
 {
     ControllerFixture f;

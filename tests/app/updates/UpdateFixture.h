@@ -56,6 +56,7 @@ struct FakeUpdater final : Updater {
         }
         return !startFails;
     }
+    void stop() override { calls->push_back("stop"); }
     void setAutomaticallyChecks(bool on) override { calls->push_back(std::string("checks ") + (on ? "on" : "off")); }
     void setAutomaticallyDownloads(bool on) override
     {

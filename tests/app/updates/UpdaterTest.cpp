@@ -368,4 +368,35 @@ TEST(FeedUpdater, SlowFeedNeverBlocksTheGuiThread)
     EXPECT_EQ(f.finished->code, UpdateCode::noUpdate);
 }
 
+// Quit while the release notes are still on their way: stop() ends the
+// transfer instead of waiting it out, drops what it would have reported and
+// starts nothing afterwards, not even when the window's Install is pressed.
+TEST(FeedUpdater, StopEndsTransfersUnderWayAndDropsTheirReports)
+{
+    LiveFixture f;
+    const std::string feed = "<rss><channel><item><version>130</version><shortVersionString>1.3"
+                             "</shortVersionString><releaseNotesLink>"
+        + f.server.url("/notes.html") + "</releaseNotesLink></item></channel></rss>";
+    f.server.serve("/appcast.xml", {feed});
+    f.server.serve("/notes.html", {"<p>notes</p>", std::chrono::seconds(60)});
+    f.updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return f.server.requests("/notes.html") == 1; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    f.updater->stop();
+    EXPECT_LT(timer.elapsed(), 30'000) << "stop() waited for the slow release notes";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.driver.session().notesFailed()) << "a report arrived after stop()";
+    EXPECT_EQ(f.reports, std::vector<std::string>{"found 1.3"});
+
+    f.driver.session().onInstall();
+    f.updater->checkForUpdateInformation();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.cycleDone);
+    EXPECT_EQ(f.server.requests("/appcast.xml"), 1);
+    std::string error;
+    EXPECT_FALSE(f.updater->start(error));
+}
+
 } // namespace
