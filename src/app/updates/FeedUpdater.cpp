@@ -50,19 +50,17 @@ void FeedUpdater::stop()
     m_workers.joinAll();
 }
 
-bool FeedUpdater::start(std::string& error)
+core::Result<void, std::string> FeedUpdater::start()
 {
     if (m_stopped.load()) {
-        error = "the updater has stopped";
-        return false;
+        return std::string("the updater has stopped");
     }
     if (m_config.publicKey.empty()) {
-        error = "this build carries no key to check updates with";
-        return false;
+        return std::string("this build carries no key to check updates with");
     }
     m_started = true;
     scheduleNextCheck();
-    return true;
+    return {};
 }
 
 void FeedUpdater::setAutomaticallyChecks(bool on)
@@ -139,19 +137,20 @@ void FeedUpdater::check(Mode mode)
     options.timeoutSeconds = 60;
     options.cancelled = m_cancel.get();
     runOnWorker([this, url = *feed, options, mode] {
-        UpdateFetch fetched = UpdateFetch::get(url, options);
+        UpdateFetch::Result fetched = UpdateFetch::get(url, options);
         post([this, fetched = std::move(fetched), mode] {
-            if (fetched.cancelled) {
+            if (!fetched && fetched.error().cancelled) {
                 m_busy = false;
                 finish(updaterError(UpdateCode::installationCancelled, "The update check was cancelled."));
                 return;
             }
-            if (!fetched.ok) {
-                fail(updaterError(UpdateCode::feedUnreachable, "The update feed could not be read: " + fetched.error),
+            if (!fetched) {
+                fail(updaterError(UpdateCode::feedUnreachable,
+                                  "The update feed could not be read: " + fetched.error().sentence),
                      mode == Mode::interactive);
                 return;
             }
-            const auto items = UpdateFeed::parse(fetched.body);
+            const auto items = UpdateFeed::parse(fetched->bytes);
             if (!items) {
                 fail(updaterError(UpdateCode::feedUnreadable, "The update feed is not a list of versions."),
                      mode == Mode::interactive);
@@ -210,16 +209,16 @@ void FeedUpdater::offer(Mode mode, const std::optional<UpdateItem>& item)
         options.timeoutSeconds = 30;
         options.cancelled = &m_stopped;
         runOnWorker([this, url = item->releaseNotesURL, options] {
-            UpdateFetch notes = UpdateFetch::get(url, options);
+            UpdateFetch::Result notes = UpdateFetch::get(url, options);
             post([this, notes = std::move(notes), url] {
-                if (notes.ok) {
+                if (notes) {
                     std::optional<std::string> encoding;
-                    if (const auto at = notes.contentType.find("charset="); at != std::string::npos) {
-                        encoding = notes.contentType.substr(at + 8);
+                    if (const auto at = notes->contentType.find("charset="); at != std::string::npos) {
+                        encoding = notes->contentType.substr(at + 8);
                     }
-                    m_driver.showReleaseNotes(notes.body.toStdString(), encoding, url);
+                    m_driver.showReleaseNotes(notes->bytes.toStdString(), encoding, url);
                 } else {
-                    m_driver.showReleaseNotesFailed(updaterError(UpdateCode::downloadFailed, notes.error));
+                    m_driver.showReleaseNotesFailed(updaterError(UpdateCode::downloadFailed, notes.error().sentence));
                 }
             });
         });
@@ -254,8 +253,8 @@ void FeedUpdater::download(const UpdateItem& item, bool quiet)
     }
     const std::string parent = fs::path(m_config.installedBundle).lexically_normal().parent_path().string();
     runOnWorker([this, item, options, parent, quiet, key = m_config.publicKey] {
-        UpdateFetch fetched = UpdateFetch::get(item.archiveURL, options);
-        if (fetched.cancelled) {
+        UpdateFetch::Result fetched = UpdateFetch::get(item.archiveURL, options);
+        if (!fetched && fetched.error().cancelled) {
             post([this, quiet] {
                 m_busy = false;
                 if (!quiet) {
@@ -266,13 +265,13 @@ void FeedUpdater::download(const UpdateItem& item, bool quiet)
             return;
         }
         std::optional<UpdateError> error;
-        if (!fetched.ok) {
-            error = updaterError(UpdateCode::downloadFailed, "The download failed: " + fetched.error);
-        } else if (item.length > 0 && static_cast<std::uint64_t>(fetched.body.size()) != item.length) {
+        if (!fetched) {
+            error = updaterError(UpdateCode::downloadFailed, "The download failed: " + fetched.error().sentence);
+        } else if (item.length > 0 && static_cast<std::uint64_t>(fetched->bytes.size()) != item.length) {
             error = updaterError(UpdateCode::downloadUnfinished, "The download stopped partway.");
         } else if (item.signature.empty()) {
             error = updaterError(UpdateCode::signatureMissing, "The update carries no signature.");
-        } else if (!UpdateArchive::signatureValid(fetched.body, item.signature, key)) {
+        } else if (!UpdateArchive::signatureValid(fetched->bytes, item.signature, key)) {
             error = updaterError(UpdateCode::signatureInvalid, "The update's signature does not match.");
         }
         if (error) {
@@ -285,13 +284,13 @@ void FeedUpdater::download(const UpdateItem& item, bool quiet)
         // Unpacked next to the installed folder so the swap is a rename on
         // one file system.
         std::string staging = parent + "/.Typlark.update-XXXXXX";
-        std::string failure;
+        core::Result<void, std::string> unpackedHere = std::string(
+            "no room to unpack the update next to the installed copy");
         if (::mkdtemp(staging.data()) == nullptr) {
-            failure = "no room to unpack the update next to the installed copy";
             staging.clear();
         } else {
-            failure = UpdateArchive::extract(
-                fetched.body, staging,
+            unpackedHere = UpdateArchive::extract(
+                fetched->bytes, staging,
                 [this, quiet](double fraction) {
                     if (!quiet) {
                         post([this, fraction] { m_driver.showExtractionProgress(fraction); });
@@ -299,17 +298,24 @@ void FeedUpdater::download(const UpdateItem& item, bool quiet)
                 },
                 m_cancel.get());
         }
-        post([this, item, staging, failure, quiet] { unpacked(item, staging, failure, quiet); });
+        if (m_stopped.load() && !staging.empty()) {
+            // Quit came meanwhile: nobody will install it.
+            removeTree(staging);
+            return;
+        }
+        post([this, item, staging, unpackedHere, quiet] { unpacked(item, staging, unpackedHere, quiet); });
     });
 }
 
-void FeedUpdater::unpacked(const UpdateItem& item, const std::string& staging, const std::string& error, bool quiet)
+void FeedUpdater::unpacked(const UpdateItem& item, const std::string& staging,
+                           const core::Result<void, std::string>& unpackedHere, bool quiet)
 {
-    if (!error.empty()) {
+    if (!unpackedHere) {
         if (!staging.empty()) {
             removeTree(staging);
         }
-        fail(updaterError(UpdateCode::archiveInvalid, "The update could not be unpacked: " + error), !quiet);
+        fail(updaterError(UpdateCode::archiveInvalid, "The update could not be unpacked: " + unpackedHere.error()),
+             !quiet);
         return;
     }
     auto answer = [this, alive = m_guard.token(), staging, version = item.version](UpdateChoice choice) {
@@ -350,15 +356,16 @@ void FeedUpdater::install(const std::string& staging)
     m_delegate.willRelaunch();
     const auto swapped = UpdateInstaller::swap(m_config.installedBundle, application);
     removeTree(staging);
-    if (!swapped.ok) {
-        fail(updaterError(swapped.rolledBack ? UpdateCode::installRolledBack : UpdateCode::installFailed,
-                          "The update could not be installed (" + swapped.error + ")."
-                              + (swapped.rolledBack ? " The installed copy was put back." : "")),
+    if (!swapped) {
+        const UpdateInstaller::SwapError& failed = swapped.error();
+        fail(updaterError(failed.rolledBack ? UpdateCode::installRolledBack : UpdateCode::installFailed,
+                          "The update could not be installed (" + failed.sentence + ")."
+                              + (failed.rolledBack ? " The installed copy was put back." : "")),
              true);
         return;
     }
     if (m_config.trash) {
-        m_config.trash(swapped.previous);
+        m_config.trash(swapped.value());
     }
     const std::string executable = (fs::path(m_config.installedBundle) / "typlark").string();
     const bool relaunched = m_config.relaunch ? m_config.relaunch(executable) : false;

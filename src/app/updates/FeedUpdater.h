@@ -41,7 +41,7 @@ public:
     FeedUpdater(Config config, UpdaterDelegate& delegate, UpdateUserDriver& driver);
     ~FeedUpdater() override;
 
-    bool start(std::string& error) override;
+    core::Result<void, std::string> start() override;
     void stop() override;
     void setAutomaticallyChecks(bool on) override;
     void setAutomaticallyDownloads(bool on) override { m_automaticDownloads = on; }
@@ -58,7 +58,8 @@ private:
     // Quiet: a scheduled check's automatic download, with no window until
     // the update is ready to install, and failures only reported.
     void download(const UpdateItem& item, bool quiet);
-    void unpacked(const UpdateItem& item, const std::string& staging, const std::string& error, bool quiet);
+    void unpacked(const UpdateItem& item, const std::string& staging,
+                  const core::Result<void, std::string>& unpackedHere, bool quiet);
     void install(const std::string& staging);
     void fail(const UpdateError& error, bool shown);
     void finish(const std::optional<UpdateError>& error);

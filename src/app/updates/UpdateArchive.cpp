@@ -90,8 +90,8 @@ bool signatureValid(const QByteArray& archive, const std::string& signatureBase6
         == 0;
 }
 
-std::string extract(const QByteArray& bytes, const std::string& folder, const std::function<void(double)>& progress,
-                    const std::atomic<bool>* cancelled)
+core::Result<void, std::string> extract(const QByteArray& bytes, const std::string& folder,
+                                        const std::function<void(double)>& progress, const std::atomic<bool>* cancelled)
 {
     std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
     archive_read_support_filter_all(reader.get());
@@ -106,7 +106,7 @@ std::string extract(const QByteArray& bytes, const std::string& folder, const st
     std::vector<char> buffer(1 << 16);
     while (true) {
         if (cancelled != nullptr && cancelled->load()) {
-            return "cancelled";
+            return std::string("cancelled");
         }
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "core/Result.h"
+
 namespace typlark::app::updates {
 
 // Checks and unpacks a downloaded update. Nothing from the download is
@@ -20,9 +22,10 @@ bool signatureValid(const QByteArray& archive, const std::string& signatureBase6
 // folder, which must exist and be empty. Only regular files, folders and
 // links that stay inside the folder are taken; an entry that would land
 // outside it, a device, a FIFO or a hard link refuses the whole archive.
-// Returns the empty string on success, else what went wrong.
-std::string extract(const QByteArray& archive, const std::string& folder,
-                    const std::function<void(double)>& progress = {}, const std::atomic<bool>* cancelled = nullptr);
+// Fails with what went wrong.
+core::Result<void, std::string> extract(const QByteArray& archive, const std::string& folder,
+                                        const std::function<void(double)>& progress = {},
+                                        const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace UpdateArchive
 

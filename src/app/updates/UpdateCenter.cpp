@@ -104,8 +104,7 @@ UpdateController& UpdateCenter::controller()
                                                           QCoreApplication::applicationPid());
             },
             [](const std::string& path) {
-                QString error;
-                if (!MoveToApplications::FileOps::real().trash(QString::fromStdString(path), error)) {
+                if (!MoveToApplications::FileOps::real().trash(QString::fromStdString(path))) {
                     MoveToApplications::FileOps::real().remove(QString::fromStdString(path));
                 }
             },

@@ -101,9 +101,13 @@ Updater* UpdateController::updater()
         return nullptr;
     }
     auto made = m_context.makeUpdater(*this, driver());
-    std::string error;
-    if (!made || !made->start(error)) {
-        m_context.recorder.error("updater start", error.empty() ? std::string("the updater could not start") : error);
+    if (!made) {
+        m_context.recorder.error("updater start", "the updater could not start");
+        return nullptr;
+    }
+    if (auto started = made->start(); !started) {
+        m_context.recorder.error(
+            "updater start", started.error().empty() ? std::string("the updater could not start") : started.error());
         return nullptr;
     }
     const core::UpdateSettings settings = m_context.store.settings().updates;

@@ -11,7 +11,7 @@ namespace {
 
 struct Transfer {
     const UpdateFetch::Options* options = nullptr;
-    UpdateFetch* result = nullptr;
+    UpdateFetch::Body* result = nullptr;
     bool lengthReported = false;
     bool tooLarge = false;
     CURL* handle = nullptr;
@@ -29,11 +29,11 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* conte
             t->options->expectedLength(static_cast<std::uint64_t>(length));
         }
     }
-    if (static_cast<std::uint64_t>(t->result->body.size()) + bytes > t->options->maxBytes) {
+    if (static_cast<std::uint64_t>(t->result->bytes.size()) + bytes > t->options->maxBytes) {
         t->tooLarge = true;
         return 0;
     }
-    t->result->body.append(data, static_cast<qsizetype>(bytes));
+    t->result->bytes.append(data, static_cast<qsizetype>(bytes));
     if (t->options->received) {
         t->options->received(bytes);
     }
@@ -52,15 +52,14 @@ struct EasyFree {
 
 } // namespace
 
-UpdateFetch UpdateFetch::get(const std::string& url, const Options& options)
+UpdateFetch::Result UpdateFetch::get(const std::string& url, const Options& options)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    UpdateFetch result;
+    Body result;
     std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
     if (!handle) {
-        result.error = "the download could not start";
-        return result;
+        return Error{"the download could not start"};
     }
     Transfer transfer{&options, &result, false, false, handle.get()};
     std::string errorText(CURL_ERROR_SIZE, '\0');
@@ -83,23 +82,18 @@ UpdateFetch UpdateFetch::get(const std::string& url, const Options& options)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText.data());
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_ABORTED_BY_CALLBACK) {
-        result.cancelled = true;
-        result.error = "cancelled";
-        return result;
+        return Error{"cancelled", true};
     }
     if (transfer.tooLarge) {
-        result.error = "the download is larger than expected";
-        return result;
+        return Error{"the download is larger than expected"};
     }
     if (code != CURLE_OK) {
-        result.error = errorText[0] != '\0' ? std::string(errorText.c_str()) : std::string(curl_easy_strerror(code));
-        return result;
+        return Error{errorText[0] != '\0' ? std::string(errorText.c_str()) : std::string(curl_easy_strerror(code))};
     }
     char* type = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
         result.contentType = type;
     }
-    result.ok = true;
     return result;
 }
 

@@ -7,16 +7,23 @@
 #include <functional>
 #include <string>
 
+#include "core/Result.h"
+
 namespace typlark::app::updates {
 
 // One HTTP(S) GET for the updater, run on its worker thread. Sends the
 // version in the User-Agent and nothing else about this computer.
-struct UpdateFetch {
-    bool ok = false;
-    bool cancelled = false;
-    QByteArray body;
-    std::string contentType;
-    std::string error;
+class UpdateFetch {
+public:
+    struct Body {
+        QByteArray bytes;
+        std::string contentType;
+    };
+    struct Error {
+        std::string sentence;
+        bool cancelled = false; // stopped by Options::cancelled
+    };
+    using Result = core::Result<Body, Error>;
 
     struct Options {
         std::string userAgent;
@@ -27,7 +34,7 @@ struct UpdateFetch {
         std::function<void(std::uint64_t)> received;
     };
 
-    static UpdateFetch get(const std::string& url, const Options& options);
+    static Result get(const std::string& url, const Options& options);
 };
 
 } // namespace typlark::app::updates

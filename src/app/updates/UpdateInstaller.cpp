@@ -14,13 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool renameNoReplace(const std::string& from, const std::string& to, std::string& error)
+core::Result<void, std::string> renameNoReplace(const std::string& from, const std::string& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
+        return {};
     }
-    error = std::strerror(errno);
-    return false;
+    return std::string(std::strerror(errno));
 }
 
 void syncFolder(const std::string& folder)
@@ -50,9 +49,8 @@ std::string applicationIn(const std::string& unpacked)
     return {};
 }
 
-SwapResult swap(const std::string& installed, const std::string& replacement)
+core::Result<std::string, SwapError> swap(const std::string& installed, const std::string& replacement)
 {
-    SwapResult result;
     const fs::path target = fs::path(installed).lexically_normal();
     std::string hidden = ".";
     hidden += target.filename().string();
@@ -61,24 +59,19 @@ SwapResult swap(const std::string& installed, const std::string& replacement)
     hidden += '-';
     hidden += std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string aside = (target.parent_path() / hidden).string();
-    std::string error;
-    if (!renameNoReplace(target.string(), aside, error)) {
-        result.error = "could not move the installed copy aside: " + error;
-        return result;
+    if (auto moved = renameNoReplace(target.string(), aside); !moved) {
+        return SwapError{"could not move the installed copy aside: " + moved.error(), false};
     }
-    if (!renameNoReplace(replacement, target.string(), error)) {
-        std::string back;
-        result.rolledBack = renameNoReplace(aside, target.string(), back);
-        result.error = "could not put the new copy in place: " + error;
-        if (!result.rolledBack) {
-            result.error += "; the installed copy lies at " + aside;
+    if (auto placed = renameNoReplace(replacement, target.string()); !placed) {
+        SwapError error{"could not put the new copy in place: " + placed.error(), false};
+        error.rolledBack = renameNoReplace(aside, target.string()).ok();
+        if (!error.rolledBack) {
+            error.sentence += "; the installed copy lies at " + aside;
         }
-        return result;
+        return error;
     }
     syncFolder(target.parent_path().string());
-    result.ok = true;
-    result.previous = aside;
-    return result;
+    return aside;
 }
 
 } // namespace typlark::app::updates::UpdateInstaller

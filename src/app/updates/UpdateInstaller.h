@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/Result.h"
+
 namespace typlark::app::updates {
 
 // Puts an unpacked update in place of the installed application folder. The
@@ -15,16 +17,15 @@ namespace UpdateInstaller {
 // or the empty string when there is none.
 std::string applicationIn(const std::string& unpacked);
 
-struct SwapResult {
-    bool ok = false;
+struct SwapError {
+    std::string sentence;
     bool rolledBack = false; // the installed copy was put back after a failure
-    std::string error;
-    std::string previous; // where the replaced copy now lies, to be trashed
 };
 
 // Moves the installed folder aside and the new one into its place with
-// no-replace renames; on any failure the installed copy is put back.
-SwapResult swap(const std::string& installed, const std::string& replacement);
+// no-replace renames; on any failure the installed copy is put back. Gives
+// where the replaced copy now lies, to be trashed.
+core::Result<std::string, SwapError> swap(const std::string& installed, const std::string& replacement);
 
 } // namespace UpdateInstaller
 

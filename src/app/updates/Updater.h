@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Date.h"
+#include "core/Result.h"
 
 namespace typlark::app::updates {
 
@@ -104,8 +105,8 @@ public:
 class Updater {
 public:
     virtual ~Updater() = default;
-    // False with the reason when it cannot run.
-    virtual bool start(std::string& error) = 0;
+    // Fails with the reason when it cannot run.
+    virtual core::Result<void, std::string> start() = 0;
     // At quit: ends transfers under way and waits for the work behind them;
     // their reports are dropped and nothing starts again.
     virtual void stop() = 0;

@@ -28,20 +28,18 @@ bool startsWithFolder(const QString& path, const QString& folder)
     return !folder.isEmpty() && path.startsWith(clean(folder) + u'/');
 }
 
-bool copyRecursively(const QString& from, const QString& to, QString& error)
+core::Result<void, QString> copyRecursively(const QString& from, const QString& to)
 {
     const QFileInfo info(from);
     if (!info.isDir()) {
         QFile file(from);
         if (!file.copy(to)) {
-            error = file.errorString();
-            return false;
+            return file.errorString();
         }
-        return true;
+        return {};
     }
     if (!QDir().mkpath(to)) {
-        error = QStringLiteral("cannot create ") + to;
-        return false;
+        return QStringLiteral("cannot create ") + to;
     }
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
@@ -50,15 +48,14 @@ bool copyRecursively(const QString& from, const QString& to, QString& error)
         const QFileInfo entry(source);
         if (entry.isSymLink()) {
             if (!QFile::link(entry.symLinkTarget(), dest)) {
-                error = QStringLiteral("cannot link ") + dest;
-                return false;
+                return QStringLiteral("cannot link ") + dest;
             }
-        } else if (!copyRecursively(source, dest, error)) {
-            return false;
+        } else if (auto copied = copyRecursively(source, dest); !copied) {
+            return copied;
         }
     }
     QFile::setPermissions(to, QFile::permissions(from));
-    return true;
+    return {};
 }
 
 struct BundleIdentity {
@@ -148,21 +145,19 @@ QString folderName(const QString& folder)
 MoveToApplications::FileOps MoveToApplications::FileOps::real()
 {
     FileOps ops;
-    ops.copy = [](const QString& from, const QString& to, QString& error) { return copyRecursively(from, to, error); };
-    ops.rename = [](const QString& from, const QString& to, QString& error) {
+    ops.copy = &copyRecursively;
+    ops.rename = [](const QString& from, const QString& to) -> FileOps::Outcome {
         if (!QDir().rename(from, to)) {
-            error = QStringLiteral("cannot rename ") + from;
-            return false;
+            return QStringLiteral("cannot rename ") + from;
         }
-        return true;
+        return {};
     };
-    ops.trash = [](const QString& path, QString& error) {
+    ops.trash = [](const QString& path) -> FileOps::Outcome {
         QFile file(path);
         if (!file.moveToTrash()) {
-            error = file.errorString();
-            return false;
+            return file.errorString();
         }
-        return true;
+        return {};
     };
     ops.remove = [](const QString& path) {
         const QFileInfo info(path);
@@ -254,7 +249,7 @@ QString MoveToApplications::executableOf(const QString& bundle)
     return QFileInfo(bundle).isDir() ? bundle + QStringLiteral("/typlark") : bundle;
 }
 
-std::variant<MoveToApplications::Installed, MoveToApplications::Failure>
+core::Result<MoveToApplications::Installed, MoveToApplications::Failure>
 MoveToApplications::install(const Environment& env, const Location& location)
 {
     const QString folder = env.applicationsFolder;
@@ -291,10 +286,9 @@ MoveToApplications::install(const Environment& env, const Location& location)
 
     const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString staging = folder + QStringLiteral("/.Typlark-moving-") + unique;
-    QString error;
-    if (!env.files.copy(source, staging, error)) {
+    if (auto copied = env.files.copy(source, staging); !copied) {
         env.files.remove(staging);
-        return Failure{QStringLiteral("The copy into ") + shownFolder + QStringLiteral(" failed (") + error
+        return Failure{QStringLiteral("The copy into ") + shownFolder + QStringLiteral(" failed (") + copied.error()
                            + QStringLiteral(")."),
                        false};
     }
@@ -304,19 +298,19 @@ MoveToApplications::install(const Environment& env, const Location& location)
     QString aside;
     if (existing) {
         aside = folder + QStringLiteral("/.Typlark-older-") + unique;
-        if (!env.files.rename(target, aside, error)) {
+        if (auto movedAside = env.files.rename(target, aside); !movedAside) {
             env.files.remove(staging);
             return Failure{QStringLiteral("The older Typlark in ") + shownFolder
-                               + QStringLiteral(" could not be moved aside (") + error + QStringLiteral(")."),
+                               + QStringLiteral(" could not be moved aside (") + movedAside.error()
+                               + QStringLiteral(")."),
                            false};
         }
     }
-    if (!env.files.rename(staging, target, error)) {
-        const QString placeError = error;
+    if (auto placed = env.files.rename(staging, target); !placed) {
+        const QString placeError = placed.error();
         env.files.remove(staging);
         if (!aside.isEmpty()) {
-            QString backError;
-            if (!env.files.rename(aside, target, backError)) {
+            if (!env.files.rename(aside, target)) {
                 return Failure{QStringLiteral("The new copy could not be put in place (") + placeError
                                    + QStringLiteral("), and the older Typlark could not be put back; it is now at ")
                                    + aside + QStringLiteral("."),
@@ -327,12 +321,12 @@ MoveToApplications::install(const Environment& env, const Location& location)
                        false};
     }
     if (!aside.isEmpty()) {
-        if (env.files.trash(aside, error)) {
+        if (auto trashed = env.files.trash(aside); trashed) {
             if (env.log) {
                 env.log(QStringLiteral("moved the older Typlark in ") + folder + QStringLiteral(" to the Trash"));
             }
         } else if (env.log) {
-            env.log(QStringLiteral("left the older Typlark at ") + aside + QStringLiteral(": ") + error);
+            env.log(QStringLiteral("left the older Typlark at ") + aside + QStringLiteral(": ") + trashed.error());
         }
     }
     return Installed{target, false};
@@ -362,23 +356,23 @@ void MoveToApplications::move(const Environment& env)
     }
     const QString word = locationWord(where, env.places);
     const auto result = install(env, where);
-    if (const auto* failure = std::get_if<Failure>(&result)) {
-        say(QStringLiteral("move to Applications failed: ") + failure->sentence);
+    if (!result) {
+        const Failure& failure = result.error();
+        say(QStringLiteral("move to Applications failed: ") + failure.sentence);
         // Only a failure that left everything as it was may say so.
-        const QString rest = failure->changedSomething
+        const QString rest = failure.changedSomething
             ? QStringLiteral(" Typlark is still running ") + word + QStringLiteral(".")
             : QStringLiteral(" Nothing was changed, and Typlark is still running ") + word + QStringLiteral(".");
-        alert(QStringLiteral("Typlark Could Not Move to Applications"), failure->sentence + rest);
+        alert(QStringLiteral("Typlark Could Not Move to Applications"), failure.sentence + rest);
         return;
     }
-    const auto& installed = std::get<Installed>(result);
+    const Installed& installed = result.value();
 
     if (where.kind == Location::Kind::downloads) {
-        QString error;
-        if (env.files.trash(where.original, error)) {
+        if (auto trashed = env.files.trash(where.original); trashed) {
             say(QStringLiteral("moved the copy in Downloads to the Trash"));
         } else {
-            say(QStringLiteral("left the copy in Downloads: ") + error);
+            say(QStringLiteral("left the copy in Downloads: ") + trashed.error());
         }
     }
 

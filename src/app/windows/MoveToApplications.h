@@ -4,7 +4,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <variant>
+
+#include "core/Result.h"
 
 namespace typlark::app {
 
@@ -37,11 +38,13 @@ public:
         std::function<std::optional<QString>(const QString& path)> readOnlyVolumeOf;
     };
 
-    // The file operations a move uses; tests make some of them fail.
+    // The file operations a move uses; tests make some of them fail. Each
+    // fails with what went wrong.
     struct FileOps {
-        std::function<bool(const QString& from, const QString& to, QString& error)> copy;
-        std::function<bool(const QString& from, const QString& to, QString& error)> rename;
-        std::function<bool(const QString& path, QString& error)> trash;
+        using Outcome = core::Result<void, QString>;
+        std::function<Outcome(const QString& from, const QString& to)> copy;
+        std::function<Outcome(const QString& from, const QString& to)> rename;
+        std::function<Outcome(const QString& path)> trash;
         std::function<void(const QString& path)> remove;
         static FileOps real();
     };
@@ -84,7 +87,7 @@ public:
         bool changedSomething = false;
     };
     // Puts the application in place; the installed bundle, or a failure.
-    static std::variant<Installed, Failure> install(const Environment& env, const Location& location);
+    static core::Result<Installed, Failure> install(const Environment& env, const Location& location);
 
     // The executable inside an installed bundle.
     static QString executableOf(const QString& bundle);

@@ -58,13 +58,12 @@ struct Home {
         e.build = "120";
         e.pid = 42;
         // The trash is a plain folder here.
-        e.files.trash = [this](const QString& path, QString& error) {
+        e.files.trash = [this](const QString& path) -> MoveToApplications::FileOps::Outcome {
             const QString to = trash() + "/" + QFileInfo(path).fileName();
             if (!QDir().rename(path, to)) {
-                error = "no trash";
-                return false;
+                return QString("no trash");
             }
-            return true;
+            return {};
         };
         e.log = [this](const QString& l) { logged.push_back(l); };
         e.alert = [this](const QString& t, const QString& m) { alerts.emplace_back(t, m); };
@@ -150,11 +149,11 @@ TEST(MoveToApplications, OlderCopyGoesToTheTrashOnlyAfterTheNewOneIsInPlace)
     auto env = h.env();
     bool newInPlaceWhenTrashed = false;
     const auto trash = env.files.trash;
-    env.files.trash = [&](const QString& path, QString& error) {
+    env.files.trash = [&](const QString& path) {
         if (QFileInfo(path).fileName().startsWith(".Typlark-older-")) {
             newInPlaceWhenTrashed = readFile(h.apps() + "/Typlark/typlark") == "new build";
         }
-        return trash(path, error);
+        return trash(path);
     };
     MoveToApplications::move(env);
     EXPECT_TRUE(newInPlaceWhenTrashed);
@@ -193,12 +192,11 @@ TEST(MoveToApplications, AFailedPutInPlaceRestoresTheOlderCopyOrSaysWhatChanged)
         writeFile(h.apps() + "/Typlark/typlark.bundle", "id=com.fernquist.typlark\nbuild=99\n");
         auto env = h.env();
         const auto rename = env.files.rename;
-        env.files.rename = [&](const QString& from, const QString& to, QString& error) {
+        env.files.rename = [&](const QString& from, const QString& to) -> MoveToApplications::FileOps::Outcome {
             if (QFileInfo(from).fileName().startsWith(".Typlark-moving-")) {
-                error = "disk full";
-                return false;
+                return QString("disk full");
             }
-            return rename(from, to, error);
+            return rename(from, to);
         };
         MoveToApplications::move(env);
         ASSERT_EQ(h.alerts.size(), 1u);
@@ -216,13 +214,12 @@ TEST(MoveToApplications, AFailedPutInPlaceRestoresTheOlderCopyOrSaysWhatChanged)
         writeFile(h.apps() + "/Typlark/typlark.bundle", "id=com.fernquist.typlark\nbuild=99\n");
         auto env = h.env();
         const auto rename = env.files.rename;
-        env.files.rename = [&](const QString& from, const QString& to, QString& error) {
+        env.files.rename = [&](const QString& from, const QString& to) -> MoveToApplications::FileOps::Outcome {
             const QString name = QFileInfo(from).fileName();
             if (name.startsWith(".Typlark-moving-") || name.startsWith(".Typlark-older-")) {
-                error = "disk full";
-                return false;
+                return QString("disk full");
             }
-            return rename(from, to, error);
+            return rename(from, to);
         };
         MoveToApplications::move(env);
         ASSERT_EQ(h.alerts.size(), 1u);

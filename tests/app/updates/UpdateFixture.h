@@ -48,13 +48,13 @@ struct FakeUpdater final : Updater {
         : calls(c)
     {
     }
-    bool start(std::string& error) override
+    core::Result<void, std::string> start() override
     {
         calls->push_back("start");
         if (startFails) {
-            error = "no key";
+            return std::string("no key");
         }
-        return !startFails;
+        return {};
     }
     void stop() override { calls->push_back("stop"); }
     void setAutomaticallyChecks(bool on) override { calls->push_back(std::string("checks ") + (on ? "on" : "off")); }

@@ -122,8 +122,8 @@ TEST(UpdateArchive, HostileEntriesRefuseTheWholeArchive)
     };
     for (const auto& c : cases) {
         const fs::path dir = freshFolder();
-        const std::string error = UpdateArchive::extract(makeArchive(c.entries), dir.string());
-        EXPECT_FALSE(error.empty()) << c.what;
+        const auto extracted = UpdateArchive::extract(makeArchive(c.entries), dir.string());
+        EXPECT_FALSE(extracted) << c.what;
         EXPECT_FALSE(fs::exists(dir.parent_path() / "escape")) << c.what;
         fs::remove_all(dir);
     }
@@ -135,7 +135,8 @@ TEST(UpdateArchive, HostileEntriesRefuseTheWholeArchive)
                                    {"Typlark/lib", AE_IFDIR},
                                    {"Typlark/lib/current", AE_IFLNK, "", "../typlark"}},
                                   true);
-    EXPECT_EQ(UpdateArchive::extract(good, dir.string()), "");
+    const auto extracted = UpdateArchive::extract(good, dir.string());
+    EXPECT_TRUE(extracted) << extracted.error();
     EXPECT_EQ(read(dir / "Typlark/typlark"), "binary");
     EXPECT_TRUE(fs::status(dir / "Typlark/typlark").permissions()
                 == (fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
@@ -151,13 +152,13 @@ TEST(UpdateInstaller, SwapPutsTheNewCopyInPlaceOrRollsBack)
     write(root / "Applications/.staging/Typlark/typlark", "new");
     auto result = UpdateInstaller::swap((root / "Applications/Typlark").string(),
                                         (root / "Applications/.staging/Typlark").string());
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result) << result.error().sentence;
     EXPECT_EQ(read(root / "Applications/Typlark/typlark"), "new");
-    EXPECT_EQ(read(fs::path(result.previous) / "typlark"), "old");
+    EXPECT_EQ(read(fs::path(result.value()) / "typlark"), "old");
 
     result = UpdateInstaller::swap((root / "Applications/Typlark").string(), (root / "missing").string());
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.rolledBack);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().rolledBack);
     EXPECT_EQ(read(root / "Applications/Typlark/typlark"), "new");
     fs::remove_all(root);
 }
@@ -209,8 +210,8 @@ struct LiveFixture : UpdateFixture {
                                    [](const std::string& path) { fs::remove_all(path); },
                                    [] {}};
         updater = std::make_unique<FeedUpdater>(config, delegate, driver);
-        std::string error;
-        EXPECT_TRUE(updater->start(error)) << error;
+        const auto started = updater->start();
+        EXPECT_TRUE(started) << started.error();
     }
     ~LiveFixture() { fs::remove_all(home); }
 
@@ -395,8 +396,7 @@ TEST(FeedUpdater, StopEndsTransfersUnderWayAndDropsTheirReports)
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.cycleDone);
     EXPECT_EQ(f.server.requests("/appcast.xml"), 1);
-    std::string error;
-    EXPECT_FALSE(f.updater->start(error));
+    EXPECT_FALSE(f.updater->start());
 }
 
 } // namespace
