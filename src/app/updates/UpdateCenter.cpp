@@ -12,6 +12,7 @@
 #include "UpdateNotesView.h"
 #include "UpdateSite.h"
 #include "UpdateStatusAdapter.h"
+#include "UpdateTestSeam.h"
 #include "UpdateWindow.h"
 #include "app/AppController.h"
 #include "app/windows/MoveToApplications.h"
@@ -28,16 +29,6 @@ namespace typlark::app {
 namespace updates {
 
 namespace {
-
-// The key archives are checked with. A copy built without one carries no
-// feed; the test feed brings its own test key.
-std::string publicKey(const UpdateFacts& facts)
-{
-    if (facts.testFeedURL) {
-        return qEnvironmentVariable("TYPLARK_UPDATE_TEST_PUBLIC_KEY").toStdString();
-    }
-    return TYPLARK_UPDATE_PUBLIC_KEY;
-}
 
 std::optional<std::string> builtInFeed()
 {
@@ -69,8 +60,12 @@ UpdateController& UpdateCenter::controller()
     if (m_controller) {
         return *m_controller;
     }
-    UpdateFacts facts = UpdateFacts::current(builtInFeed());
-    const std::string key = publicKey(facts);
+    // The key archives are checked with. A copy built without one carries
+    // no feed; a test feed brings its own test key.
+    const std::optional<UpdateTestSeam> seam = UpdateTestSeam::fromEnvironment();
+    UpdateFacts facts = UpdateFacts::current(builtInFeed(),
+                                             seam ? std::optional<std::string>(seam->feedURL) : std::nullopt);
+    const std::string key = seam ? seam->publicKey : std::string(TYPLARK_UPDATE_PUBLIC_KEY);
     const std::string bundle = withoutTrailingSlash(facts.bundlePath);
     AppController& app = m_app;
     UpdateDriverContext driver{app.recorder(),
@@ -109,9 +104,9 @@ UpdateController& UpdateCenter::controller()
                 }
             },
             [] { QCoreApplication::quit(); },
-            [] { return QSettings().value(QStringLiteral("updates/skippedVersion")).toString().toStdString(); },
-            [](const std::string& version) {
-                QSettings().setValue(QStringLiteral("updates/skippedVersion"), QString::fromStdString(version));
+            [&app] { return app.defaults().value(QStringLiteral("updates/skippedVersion")).toString().toStdString(); },
+            [&app](const std::string& version) {
+                app.defaults().setValue(QStringLiteral("updates/skippedVersion"), QString::fromStdString(version));
             }};
         return std::make_unique<FeedUpdater>(std::move(config), delegate, userDriver);
     };

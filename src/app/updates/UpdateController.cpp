@@ -46,12 +46,10 @@ bool UpdateFacts::canUpdate() const
     return feedURL && !packageManaged && bundleWritable && bundlePath.find("/Applications/") != std::string::npos;
 }
 
-UpdateFacts UpdateFacts::current(std::optional<std::string> builtInFeed)
+UpdateFacts UpdateFacts::current(std::optional<std::string> builtInFeed, std::optional<std::string> testFeed)
 {
     UpdateFacts facts;
-    if (const char* test = std::getenv("TYPLARK_UPDATE_TEST_FEED"); test != nullptr && *test != '\0') {
-        facts.testFeedURL = test;
-    }
+    facts.testFeedURL = std::move(testFeed);
     facts.feedURL = std::move(builtInFeed);
     facts.bundlePath = runningBundle();
     // The Applications test is a text search, so the folder itself counts too.

@@ -21,7 +21,7 @@ namespace typlark::app::updates {
 
 // Facts about this copy that decide whether it can update itself.
 struct UpdateFacts {
-    std::optional<std::string> testFeedURL; // TYPLARK_UPDATE_TEST_FEED, when set and not empty
+    std::optional<std::string> testFeedURL; // a test feed (UpdateTestSeam), which any copy may use
     std::optional<std::string> feedURL; // the feed built into this copy
     std::string bundlePath; // the running application folder or AppImage
     bool bundleWritable = false;
@@ -29,7 +29,7 @@ struct UpdateFacts {
 
     bool canUpdate() const;
     // The running process's own facts.
-    static UpdateFacts current(std::optional<std::string> builtInFeed);
+    static UpdateFacts current(std::optional<std::string> builtInFeed, std::optional<std::string> testFeed);
 };
 
 // Owns the updater: decides whether this copy can update itself, starts
