@@ -23,6 +23,10 @@ namespace {
 
 std::vector<unsigned char> fromBase64(const std::string& text)
 {
+    // An empty vector has no buffer to hand libsodium, which wants one.
+    if (text.empty()) {
+        return {};
+    }
     std::vector<unsigned char> bytes(text.size());
     std::size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \n\r\t", &length, nullptr,
