@@ -73,6 +73,11 @@ void FolderLibrarySync::start(std::function<void(SyncResult)> done)
                 } else {
                     finished();
                 }
+            },
+            [weak](const std::string& line) {
+                if (const auto owner = weak.lock()) {
+                    owner->say(line);
+                }
             });
         self->m_running = true;
         self->report(SyncActivity::working());

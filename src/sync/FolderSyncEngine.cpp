@@ -2,6 +2,7 @@
 #include "sync/FolderSyncEngine.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/AtomicFile.h"
@@ -38,11 +39,13 @@ FolderSyncEngine::~FolderSyncEngine()
     }
 }
 
-void FolderSyncEngine::handlers(RemoteChange remoteChange)
+void FolderSyncEngine::handlers(RemoteChange remoteChange, Notice notice)
 {
-    m_queue.enqueue([self = shared_from_this(), remoteChange = std::move(remoteChange)]() mutable {
-        self->m_remoteChange = std::move(remoteChange);
-    });
+    m_queue.enqueue(
+        [self = shared_from_this(), remoteChange = std::move(remoteChange), notice = std::move(notice)]() mutable {
+            self->m_remoteChange = std::move(remoteChange);
+            self->m_notice = std::move(notice);
+        });
 }
 
 void FolderSyncEngine::start(Done done)
@@ -113,51 +116,100 @@ std::vector<std::string> FolderSyncEngine::groupFiles() const
     return names;
 }
 
+FolderSyncEngine::Scan FolderSyncEngine::scan(bool everything)
+{
+    Scan result;
+    std::unordered_map<core::Uuid, std::vector<std::string>> claims;
+    for (const auto& name : groupFiles()) {
+        const Entry entry = FolderNames::classify(name);
+        if (entry.kind == Entry::Kind::removal) {
+            if (m_seenRemovals.insert(name).second || everything) {
+                result.removed.push_back(entry.id);
+            }
+        } else if (entry.kind == Entry::Kind::group) {
+            claims[entry.id].push_back(name);
+        }
+    }
+    for (auto& [id, names] : claims) {
+        // Only a file named after its group, holding that group, is the
+        // group's: a stray copy saved under another name must never replace
+        // it. Of two spellings of one name the group's own file wins, as in
+        // the library.
+        std::sort(names.begin(), names.end());
+        const std::string own = FolderNames::groupFile(id);
+        const std::string kept = std::find(names.begin(), names.end(), own) != names.end() ? own : names.front();
+        for (const auto& name : names) {
+            const auto path = groupsFolder() / name;
+            const auto stamp = FolderFile::stamp(path);
+            if (const auto left = m_leftOut.find(name); left != m_leftOut.end()) {
+                if (stamp == left->second) {
+                    continue;
+                }
+                m_leftOut.erase(left);
+            }
+            if (name == kept) {
+                result.present.insert(id);
+            }
+            if (const auto seen = m_seen.find(name); !everything && seen != m_seen.end() && stamp == seen->second) {
+                continue;
+            }
+            auto read = FolderFile::readGroup(path);
+            if (!read) {
+                continue;
+            }
+            if (read->group.id != id) {
+                m_seen.erase(name);
+                m_leftOut.insert_or_assign(name, read->stamp);
+                result.notices.push_back("sync folder: " + name + " holds group " + read->group.id.toString()
+                                         + ", not the group its name says; it was left out of sync");
+                if (name == kept) {
+                    result.present.erase(id);
+                }
+                continue;
+            }
+            if (name != kept) {
+                m_seen.erase(name);
+                m_leftOut.insert_or_assign(name, read->stamp);
+                result.notices.push_back("sync folder: " + name + " holds the same group as " + kept
+                                         + "; it was left out of sync");
+                continue;
+            }
+            m_seen.insert_or_assign(name, read->stamp);
+            result.groups.push_back(std::move(read->group));
+        }
+    }
+    return result;
+}
+
+void FolderSyncEngine::tell(std::vector<std::string> notices) const
+{
+    if (notices.empty() || !m_notice) {
+        return;
+    }
+    toMain([notice = m_notice, notices = std::move(notices)] {
+        for (const auto& line : notices) {
+            notice(line);
+        }
+    });
+}
+
 void FolderSyncEngine::snapshot(std::function<void(Snapshot)> done)
 {
     m_queue.enqueue([self = shared_from_this(), done = std::move(done)]() mutable {
-        Snapshot result;
-        for (const auto& name : self->groupFiles()) {
-            const Entry entry = FolderNames::classify(name);
-            if (entry.kind == Entry::Kind::removal) {
-                self->m_seenRemovals.insert(name);
-                result.removed.push_back(entry.id);
-            } else if (entry.kind == Entry::Kind::group) {
-                if (auto read = FolderFile::readGroup(self->groupsFolder() / name)) {
-                    self->m_seen.insert_or_assign(name, read->stamp);
-                    result.groups.push_back(std::move(read->group));
-                }
-            }
-        }
+        Scan found = self->scan(true);
+        self->tell(std::move(found.notices));
+        Snapshot result{std::move(found.groups), std::move(found.removed)};
         self->toMain([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     });
 }
 
 void FolderSyncEngine::readRemote(std::function<void()> done)
 {
-    std::unordered_set<core::Uuid> present;
-    std::vector<core::SnippetGroup> changed;
-    std::vector<core::Uuid> removed;
-    for (const auto& name : groupFiles()) {
-        const Entry entry = FolderNames::classify(name);
-        if (entry.kind == Entry::Kind::removal) {
-            if (m_seenRemovals.insert(name).second) {
-                removed.push_back(entry.id);
-            }
-        } else if (entry.kind == Entry::Kind::group) {
-            present.insert(entry.id);
-            const auto path = groupsFolder() / name;
-            const auto seen = m_seen.find(name);
-            if (seen != m_seen.end() && FolderFile::stamp(path) == seen->second) {
-                continue;
-            }
-            if (auto read = FolderFile::readGroup(path)) {
-                m_seen.insert_or_assign(name, read->stamp);
-                changed.push_back(std::move(read->group));
-            }
-        }
-    }
-    std::erase_if(removed, [&](const core::Uuid& id) { return present.contains(id); });
+    Scan found = scan(false);
+    tell(std::move(found.notices));
+    auto changed = std::move(found.groups);
+    auto removed = std::move(found.removed);
+    std::erase_if(removed, [&](const core::Uuid& id) { return found.present.contains(id); });
     if ((changed.empty() && removed.empty()) || !m_remoteChange) {
         if (done) {
             toMain(std::move(done));
@@ -184,7 +236,7 @@ void FolderSyncEngine::current(const core::Uuid& id, std::function<void(std::opt
 {
     m_queue.enqueue([self = shared_from_this(), id, done = std::move(done)]() mutable {
         std::optional<core::SnippetGroup> group;
-        if (auto read = FolderFile::readGroup(self->fileFor(id))) {
+        if (auto read = FolderFile::readGroup(self->fileFor(id)); read && read->group.id == id) {
             group = std::move(read->group);
         }
         self->toMain([done = std::move(done), group = std::move(group)]() mutable { done(std::move(group)); });

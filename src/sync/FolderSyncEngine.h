@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Clock.h"
@@ -47,6 +48,8 @@ public:
     // the owner has finished with them.
     using RemoteChange = std::function<void(std::vector<core::SnippetGroup> changed, std::vector<core::Uuid> removed,
                                             std::function<void()> done)>;
+    // A line for the flight log about a file the engine left out.
+    using Notice = std::function<void(const std::string& line)>;
 
     static std::shared_ptr<FolderSyncEngine> make(std::filesystem::path folder, std::shared_ptr<MainThread> main,
                                                   const core::Clock& clock, Options options);
@@ -56,7 +59,7 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
     std::filesystem::path groupsFolder() const { return m_folder / "groups"; }
 
-    void handlers(RemoteChange remoteChange);
+    void handlers(RemoteChange remoteChange, Notice notice = {});
     // Creates "groups" and starts watching; reads nothing.
     void start(Done done) override;
     void stop(std::function<void()> done) override;
@@ -79,8 +82,20 @@ private:
     FolderSyncEngine(std::filesystem::path folder, std::shared_ptr<MainThread> main, const core::Clock& clock,
                      Options options);
 
+    // What one look at "groups" found.
+    struct Scan {
+        std::vector<core::SnippetGroup> groups;
+        std::vector<core::Uuid> removed;
+        std::unordered_set<core::Uuid> present; // ids that have a file taken as theirs
+        std::vector<std::string> notices;
+    };
+
     // Worker side.
+    // Reads the group files (all of them, or only those changed since they
+    // were last read) and lists the removal markers (all, or only new ones).
+    Scan scan(bool everything);
     void readRemote(std::function<void()> done);
+    void tell(std::vector<std::string> notices) const;
     std::vector<std::string> groupFiles() const;
     std::filesystem::path fileFor(const core::Uuid& id) const;
     void toMain(std::function<void()> task) const { m_main->post(std::move(task)); }
@@ -95,8 +110,12 @@ private:
     // Touched only on the queue.
     std::unique_ptr<DirectoryWatcher> m_watcher;
     std::map<std::string, FolderFile::Stamp> m_seen;
+    // Files left out (another group's payload, a second file of one group),
+    // so each version is reported once.
+    std::map<std::string, FolderFile::Stamp> m_leftOut;
     std::set<std::string> m_seenRemovals;
     RemoteChange m_remoteChange;
+    Notice m_notice;
 };
 
 } // namespace typlark::sync

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/Uuid.h"
@@ -30,6 +31,8 @@ public:
     // engine's activity changed.
     std::function<void()> onLibraryChanged;
     std::function<void(const SyncActivity&)> onActivity;
+    // A line for the flight log.
+    std::function<void(const std::string&)> log;
 
     // Brings the engine up; a failure says why it cannot run.
     virtual void start(std::function<void(SyncResult)> done) = 0;
@@ -47,6 +50,12 @@ protected:
     {
         if (onLibraryChanged) {
             onLibraryChanged();
+        }
+    }
+    void say(const std::string& line) const
+    {
+        if (log) {
+            log(line);
         }
     }
     void report(const SyncActivity& activity) const

@@ -49,6 +49,7 @@ struct Side {
     std::shared_ptr<sync::FolderLibrarySync> engine;
     std::vector<Activity> activities;
     std::vector<fs::path> conflicts;
+    std::vector<std::string> log;
     int libraryChanges = 0;
 };
 
@@ -79,6 +80,7 @@ protected:
         queues.push_back(&s.engine->engine().queue());
         s.engine->onActivity = [&s](const Activity& a) { s.activities.push_back(a); };
         s.engine->onLibraryChanged = [&s] { ++s.libraryChanges; };
+        s.engine->log = [&s](const std::string& line) { s.log.push_back(line); };
         s.engine->reconciler().onConflict = [&s](const fs::path& file) { s.conflicts.push_back(file); };
         std::optional<sync::SyncResult> result;
         s.engine->start([&](sync::SyncResult r) { result = r; });
@@ -369,4 +371,93 @@ TEST_F(FolderSyncTest, TwoLibrariesOverOneFolder)
     begin(*a);
     EXPECT_EQ(fs::last_write_time(file(shared.id)), stamp);
     EXPECT_FALSE(a->engine->reconciler().shadows().isEmpty());
+}
+
+TEST_F(FolderSyncTest, FilesNotNamedForTheGroupTheyHoldAreLeftOut)
+{
+    auto a = side();
+    auto b = side();
+    const auto shared = group("Shared", {snippet("x", "one")});
+    a->store().add(shared);
+    begin(*a);
+    begin(*b);
+    const std::string older = readFile(file(shared.id));
+    edit(*a, shared.id, 0, "edited");
+    a->store().add(snippet("y", "added"), shared.id);
+    settle();
+    syncNow(*b);
+    ASSERT_EQ(b->store().group(shared.id)->snippets.size(), 2u);
+    const std::string current = readFile(file(shared.id));
+
+    // An older copy saved under another UUID name, a file of another name
+    // whose payload claims the group, and a second spelling of the group's
+    // own name.
+    const std::string stray = core::Uuid::random().toString() + ".json";
+    writeFile(folder / "groups" / stray, older);
+    auto impostor = *fileGroup(file(shared.id));
+    impostor.snippets = {snippet("x", "hijacked")};
+    impostor.modifiedAt = kT0 + std::chrono::hours(1);
+    const std::string claimed = core::Uuid::random().toString() + ".json";
+    writeFile(folder / "groups" / claimed, core::Document<core::SnippetGroup>(1, impostor).encode());
+    std::string lower = shared.id.toString();
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    lower += ".json";
+    writeFile(folder / "groups" / lower, core::Document<core::SnippetGroup>(1, impostor).encode());
+
+    a->log.clear();
+    b->log.clear();
+    for (int pass = 0; pass < 2; ++pass) {
+        syncNow(*a);
+        syncNow(*b);
+    }
+    for (Side* s : {a.get(), b.get()}) {
+        const auto g = s->store().group(shared.id);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->snippets.size(), 2u);
+        EXPECT_EQ(g->snippets[0].content, "edited");
+        EXPECT_EQ(g->snippets[1].content, "added");
+        EXPECT_TRUE(s->conflicts.empty());
+        // One line per file, not one per pass.
+        ASSERT_EQ(s->log.size(), 3u) << ::testing::PrintToString(s->log);
+        for (const auto& name : {stray, claimed, lower}) {
+            EXPECT_EQ(std::count_if(s->log.begin(), s->log.end(),
+                                    [&](const std::string& line) { return line.find(name) != std::string::npos; }),
+                      1)
+                << name;
+        }
+    }
+    EXPECT_EQ(readFile(file(shared.id)), current);
+    EXPECT_EQ(entries(folder / "groups").size(), 4u);
+
+    // A fresh start reads them all again, and leaves them out again.
+    end(*b);
+    b->log.clear();
+    begin(*b);
+    EXPECT_EQ(b->store().group(shared.id)->snippets[0].content, "edited");
+    EXPECT_EQ(b->log.size(), 3u);
+    EXPECT_EQ(readFile(file(shared.id)), current);
+}
+
+TEST_F(FolderSyncTest, AGroupFileHoldingAnotherGroupIsWrittenOverByTheNextEdit)
+{
+    auto a = side();
+    const auto mine = group("Mine", {snippet("m", "mine")});
+    const auto other = group("Other", {snippet("o", "other")});
+    a->store().add(mine);
+    a->store().add(other);
+    begin(*a);
+    const std::string otherFile = readFile(file(other.id));
+    writeFile(file(mine.id), otherFile);
+    syncNow(*a);
+    EXPECT_EQ(a->store().group(mine.id)->snippets.at(0).content, "mine");
+    EXPECT_EQ(a->store().group(other.id)->snippets.at(0).content, "other");
+    EXPECT_EQ(a->log.size(), 1u);
+
+    edit(*a, mine.id, 0, "mine again");
+    settle();
+    const auto written = fileGroup(file(mine.id));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->id, mine.id);
+    EXPECT_EQ(written->snippets.at(0).content, "mine again");
+    EXPECT_EQ(readFile(file(other.id)), otherFile);
 }

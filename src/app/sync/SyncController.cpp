@@ -166,6 +166,11 @@ void SyncController::run(std::shared_ptr<sync::LibrarySyncing> engine, const std
         }
         refreshConflicts();
     };
+    engine->log = [this, alive](const std::string& line) {
+        if (alive.alive()) {
+            record(line);
+        }
+    };
     engine->onActivity = [this, alive, label, request](const sync::SyncActivity& report) {
         if (alive.alive()) {
             activity(report, label, request);
@@ -326,12 +331,6 @@ std::shared_ptr<sync::LibrarySyncing> SyncController::makeCouchEngine(std::strin
     auto engine = CloudLibrarySync::make(m_deps.store, stateDirectory(), conflictsDirectory(), database,
                                          std::move(*account), true,
                                          sync::SyncContext{m_main, &m_deps.clock, &m_deps.samples});
-    const auto alive = m_guard.token();
-    engine->log = [this, alive](const std::string& line) {
-        if (alive.alive()) {
-            record(line);
-        }
-    };
     return engine;
 }
 

@@ -62,13 +62,6 @@ CloudLibrarySync::~CloudLibrarySync()
     std::fill(m_account.password.begin(), m_account.password.end(), '\0');
 }
 
-void CloudLibrarySync::say(const std::string& line) const
-{
-    if (log) {
-        log(line);
-    }
-}
-
 std::string CloudLibrarySync::describe(const CloudError& error)
 {
     if (error.code() == CloudError::notAuthenticated) {

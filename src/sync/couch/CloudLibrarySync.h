@@ -42,8 +42,6 @@ public:
                                                   CouchAccount account, bool automaticSync, SyncContext context);
     ~CloudLibrarySync() override;
 
-    std::function<void(const std::string&)> log;
-
     LibraryReconciler& reconciler() override { return m_reconciler; }
     const std::filesystem::path& directory() const { return m_directory; }
     const std::string& database() const { return m_database; }
@@ -86,7 +84,6 @@ private:
     void saveSystemFields(const CouchDocument& doc);
     std::string readRevision(const std::string& id) const;
     void requeue(const std::string& id);
-    void say(const std::string& line) const;
     core::Date now() const { return m_context.clock->now(); }
 
     core::SnippetStore& m_store;

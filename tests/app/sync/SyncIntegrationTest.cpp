@@ -164,3 +164,45 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     quit(a);
     quit(b);
 }
+
+// An older copy of a group saved in the shared folder under another UUID
+// name (a user's backup copy, a sync tool's duplicate) and a file of another
+// name whose payload claims the group: neither computer takes them, both
+// say so in their flight log, and the group's own file stays as it is.
+TEST_F(SyncIntegration, StrayCopiesInTheFolderReplaceNothing)
+{
+    launch(a);
+    launch(b);
+    const fs::path shared = folder / "groups" / (kWork + ".json");
+    ASSERT_TRUE(eventually([&] { return fs::exists(shared) && fs::exists(b.groupFile(kWork)); })) << logs();
+    const auto expected = texts(shared);
+    ASSERT_EQ(expected.at("sig"), "Kind regards");
+    const std::string own = typlark::test::readFile(shared);
+
+    json older = readJson(shared);
+    for (auto& s : older["payload"]["snippets"]) {
+        s["content"] = "an older text";
+    }
+    older["payload"]["snippets"].erase(1);
+    older["payload"]["modifiedAt"] = "2030-01-01T00:00:00Z";
+    const std::string strayName = "3F2504E0-4F89-41D3-9A0C-0305E82C3301.json";
+    writeJson(folder / "groups" / strayName, older);
+    json impostor = groupJson(kWork, "Work",
+                              {snippetJson("11111111-1111-4111-8111-111111111111", "sig", "hijacked"),
+                               snippetJson("44444444-4444-4444-8444-444444444444", "new", "planted")});
+    impostor["payload"]["modifiedAt"] = "2030-01-01T00:00:00Z";
+    const std::string impostorName = "9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D.json";
+    writeJson(folder / "groups" / impostorName, impostor);
+
+    for (const Computer* c : {&a, &b}) {
+        EXPECT_TRUE(eventually([&] { return c->count(strayName) >= 1 && c->count(impostorName) >= 1; }, 30'000))
+            << c->log();
+    }
+    EXPECT_EQ(texts(a.groupFile(kWork)), expected);
+    EXPECT_EQ(texts(b.groupFile(kWork)), expected);
+    EXPECT_EQ(typlark::test::readFile(shared), own);
+    EXPECT_TRUE(typlark::test::entries(a.root / "sync" / "conflicts").empty());
+    EXPECT_TRUE(typlark::test::entries(b.root / "sync" / "conflicts").empty());
+    quit(a);
+    quit(b);
+}
