@@ -120,7 +120,7 @@ TEST(CouchServer, MapsAnswersToCodesAndKeepsRetryAfter)
     EXPECT_EQ(busy.error().retryAfter, std::chrono::seconds(17));
     EXPECT_EQ(server.allDatabases().error().code(), CloudError::networkUnavailable);
     EXPECT_FALSE(server.session().ok());
-    EXPECT_EQ(server.getLocal("junk", "x").error().status(), 502);
+    EXPECT_EQ(server.getLocal("junk", "x").error().code(), CloudError::notCouchDB);
 }
 
 TEST(CouchServer, ConflictFetchesTheServersDocument)

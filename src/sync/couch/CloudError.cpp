@@ -69,8 +69,19 @@ CloudError CloudError::cancel()
     return error;
 }
 
+CloudError CloudError::notCouchDBAnswer(std::string detail)
+{
+    CloudError error;
+    error.m_code = notCouchDB;
+    error.m_detail = std::move(detail);
+    return error;
+}
+
 std::string CloudError::logText() const
 {
+    if (m_code == notCouchDB) {
+        return "not CouchDB (" + m_detail + ")";
+    }
     if (m_status != 0) {
         return "HTTP " + std::to_string(m_status);
     }
@@ -127,6 +138,9 @@ std::string CloudError::describe() const
                "Settings \u25b8 Sync and sync starts by itself.";
     case quotaExceeded:
         return "Your CouchDB storage is full, so recent changes have not synced. They are safe on this computer.";
+    case notCouchDB:
+        return "The server at this address does not answer like a CouchDB server. Check the address under "
+               "Settings \u25b8 Sync.";
     default:
         break;
     }

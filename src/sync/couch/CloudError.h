@@ -29,6 +29,7 @@ public:
         zoneNotFound = 26, // 404 of the database
         userDeletedZone = 28, // the database went away while running
         cancelled = 20, // the request was stopped here
+        notCouchDB = 1, // an answer no CouchDB server gives (HTML, a wrong shape, too large)
     };
 
     CloudError() = default;
@@ -37,6 +38,8 @@ public:
     // An HTTP answer outside 2xx. `databaseLevel`: a 404 means the database.
     static CloudError http(long status, std::string reason, bool databaseLevel = false);
     static CloudError cancel();
+    // The address answered, but not as a CouchDB server does.
+    static CloudError notCouchDBAnswer(std::string detail);
 
     int code() const { return m_code; }
     long status() const { return m_status; } // 0 for transport failures

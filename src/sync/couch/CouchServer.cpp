@@ -87,7 +87,7 @@ CloudResult<Json> CouchServer::request(const std::string& method, const std::str
     }
     Json json = Json::parse(response.body, nullptr, false);
     if (json.is_discarded()) {
-        return CloudError::http(502, "the server's answer is not JSON");
+        return CloudError::notCouchDBAnswer("the server's answer is not JSON");
     }
     return json;
 }
@@ -96,17 +96,22 @@ CloudResult<CouchServer::Session> CouchServer::session()
 {
     auto json = request("GET", "/_session", {}, false);
     if (!json.ok()) {
+        // Every CouchDB has this address.
+        if (json.error().status() == 404) {
+            return CloudError::notCouchDBAnswer("no /_session");
+        }
         return json.error();
     }
     Session session;
-    const auto context = json->find("userCtx");
-    if (context != json->end() && context->is_object()) {
-        session.user = stringField(*context, "name");
-        if (const auto roles = context->find("roles"); roles != context->end() && roles->is_array()) {
-            for (const auto& role : *roles) {
-                if (role.is_string()) {
-                    session.roles.push_back(role.get<std::string>());
-                }
+    const auto context = json->is_object() ? json->find("userCtx") : json->end();
+    if (context == json->end() || !context->is_object()) {
+        return CloudError::notCouchDBAnswer("no userCtx in /_session");
+    }
+    session.user = stringField(*context, "name");
+    if (const auto roles = context->find("roles"); roles != context->end() && roles->is_array()) {
+        for (const auto& role : *roles) {
+            if (role.is_string()) {
+                session.roles.push_back(role.get<std::string>());
             }
         }
     }
@@ -152,12 +157,13 @@ CloudResult<std::vector<std::string>> CouchServer::allDatabases()
     if (!json.ok()) {
         return json.error();
     }
+    if (!json->is_array()) {
+        return CloudError::notCouchDBAnswer("/_all_dbs is not a list");
+    }
     std::vector<std::string> names;
-    if (json->is_array()) {
-        for (const auto& name : *json) {
-            if (name.is_string()) {
-                names.push_back(name.get<std::string>());
-            }
+    for (const auto& name : *json) {
+        if (name.is_string()) {
+            names.push_back(name.get<std::string>());
         }
     }
     return names;
@@ -180,26 +186,28 @@ CloudResult<CouchServer::ChangesPage> CouchServer::changes(const std::string& db
     if (!json.ok()) {
         return json.error();
     }
+    // Reading a wrong shape as "no changes" would skip what changed.
+    const auto results = json->is_object() ? json->find("results") : json->end();
+    if (results == json->end() || !results->is_array()) {
+        return CloudError::notCouchDBAnswer("_changes without results");
+    }
     ChangesPage page;
-    page.lastSeq = json->is_object() && json->contains("last_seq") ? (*json)["last_seq"] : since;
+    page.lastSeq = json->contains("last_seq") ? (*json)["last_seq"] : since;
     if (!page.lastSeq.is_string() && !page.lastSeq.is_number_integer() && !page.lastSeq.is_number_unsigned()) {
         page.lastSeq = since;
     }
-    const auto results = json->is_object() ? json->find("results") : json->end();
-    if (results != json->end() && results->is_array()) {
-        for (const auto& row : *results) {
-            Change change;
-            change.id = stringField(row, "id");
-            if (change.id.empty()) {
-                continue;
-            }
-            if (const auto revs = row.find("changes"); revs != row.end() && revs->is_array() && !revs->empty()) {
-                change.rev = stringField(revs->front(), "rev");
-            }
-            const auto deleted = row.find("deleted");
-            change.deleted = deleted != row.end() && deleted->is_boolean() && deleted->get<bool>();
-            page.changes.push_back(std::move(change));
+    for (const auto& row : *results) {
+        Change change;
+        change.id = stringField(row, "id");
+        if (change.id.empty()) {
+            continue;
         }
+        if (const auto revs = row.find("changes"); revs != row.end() && revs->is_array() && !revs->empty()) {
+            change.rev = stringField(revs->front(), "rev");
+        }
+        const auto deleted = row.find("deleted");
+        change.deleted = deleted != row.end() && deleted->is_boolean() && deleted->get<bool>();
+        page.changes.push_back(std::move(change));
     }
     return page;
 }
@@ -256,7 +264,7 @@ CloudResult<std::vector<CouchDocument>> CouchServer::fetch(const std::string& db
     std::vector<CouchDocument> docs;
     const auto rows = json->is_object() ? json->find("rows") : json->end();
     if (rows == json->end() || !rows->is_array()) {
-        return docs;
+        return CloudError::notCouchDBAnswer("_all_docs without rows");
     }
     for (const auto& row : *rows) {
         const std::string key = stringField(row, "key");
@@ -290,7 +298,7 @@ CloudResult<CouchDocument> CouchServer::get(const std::string& db, const std::st
     }
     auto doc = readDocument(*json);
     if (!doc) {
-        return CloudError::http(502, "the server's document is not readable");
+        return CloudError::notCouchDBAnswer("the server's document is not readable");
     }
     return std::move(*doc);
 }
@@ -343,7 +351,7 @@ CloudResult<std::vector<CouchServer::SaveOutcome>> CouchServer::save(const std::
         return json.error();
     }
     if (!json->is_array()) {
-        return CloudError::http(502, "the server's answer to a save is not a list");
+        return CloudError::notCouchDBAnswer("the server's answer to a save is not a list");
     }
     for (std::size_t i = 0; i < json->size() && i < sentIds.size(); ++i) {
         const Json& row = (*json)[i];

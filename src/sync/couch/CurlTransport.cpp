@@ -156,7 +156,8 @@ CloudResult<HttpResponse> CurlTransport::perform(const HttpRequest& request, con
             return CloudError::cancel();
         }
         if (transfer.tooLarge) {
-            return CloudError::network(code, "the server's answer is too large");
+            // No CouchDB answer sync asks for comes near the limit.
+            return CloudError::notCouchDBAnswer("the server's answer is too large");
         }
         return CloudError::network(code, errorText[0] ? std::string(errorText.data()) : curl_easy_strerror(code));
     }
