@@ -44,6 +44,9 @@ public:
     virtual void localRemoved(const GroupIDs& ids) = 0;
     // An immediate exchange; returns at once while not running.
     virtual void syncNow(std::function<void()> done) = 0;
+    // The computer's network changed: a wait for a server that was out of
+    // reach ends now.
+    virtual void networkChanged() { }
 
 protected:
     void changed() const

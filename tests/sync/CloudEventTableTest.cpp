@@ -2,9 +2,12 @@
 // What the CouchDB library engine does with each answer the server gives a
 // save or a deletion: tried again, repaired, merged or reported. The server
 // is a fake transport; the library, its reconciler and the engine are real.
+#include <atomic>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "LoopScheduler.h"
 #include "SyncFixture.h"
 #include "core/Clock.h"
+#include "core/ManualScheduler.h"
 #include "core/SampleLibrary.h"
 #include "sync/couch/CloudLibrarySync.h"
 #include "sync/couch/GroupRecord.h"
@@ -382,6 +386,144 @@ TEST_F(CloudEventTable, AFailedDeletionKeepsItsTombstoneUnlessTheDocumentIsGone)
     for (const auto& line : lines) {
         EXPECT_EQ(line.find("couchdb delete failed"), std::string::npos) << line;
     }
+}
+
+// A server out of reach when the engine starts: asked again after a
+// backoff that doubles, and at once when the network changes. What changed
+// here meanwhile (an edit, a removal) is sent when it answers.
+TEST(CloudServerWait, AServerOutOfReachIsAskedAgainLaterAndWhenTheNetworkChanges)
+{
+    using namespace std::chrono_literals;
+    TempDir root;
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SampleLibrary samples;
+    auto main = std::make_shared<sync::MainThread>(scheduler);
+    core::SnippetStore store{core::StoreLayout(root.path() / "library"), 10ms, scheduler, clock};
+    ASSERT_TRUE(store.load());
+    const auto work = group("Work", {snippet("sig", "Kind regards")});
+    const auto home = group("Home", {snippet("addr", "1 Main St")});
+    store.add(work);
+    store.add(home);
+    ASSERT_TRUE(store.flush());
+
+    Server server;
+    std::atomic<bool> down = false;
+    std::atomic<int> sessions = 0;
+    auto transport = std::make_shared<FakeHttpTransport>([&](const HttpRequest& r) -> CloudResult<HttpResponse> {
+        if (down) {
+            if (r.url.find("/_session") != std::string::npos) {
+                ++sessions;
+            }
+            return CloudError::network(CURLE_COULDNT_CONNECT, "Connection refused");
+        }
+        return server.handle(r);
+    });
+    CouchAccount account;
+    account.base = kBase;
+    account.makeTransport = [&](const CouchAccount&) { return transport; };
+    std::shared_ptr<CloudLibrarySync> engine;
+    std::vector<std::string> lines;
+    std::vector<Activity> activities;
+    store.saved.connect([&](const auto& ids) {
+        if (engine) {
+            engine->localSaved(ids);
+        }
+    });
+    store.removed.connect([&](const auto& ids) {
+        if (engine) {
+            engine->localRemoved(ids);
+        }
+    });
+    const auto settle = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < until) {
+            scheduler.runPending();
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    };
+    const auto start = [&] {
+        engine = CloudLibrarySync::make(store, root.path() / "sync", root.path() / "sync" / "conflicts", kDatabase,
+                                        account, false, {main, &clock, &samples});
+        engine->log = [&](const std::string& line) { lines.push_back(line); };
+        engine->onActivity = [&](const Activity& a) { activities.push_back(a); };
+        std::optional<sync::SyncResult> result;
+        engine->start([&](sync::SyncResult r) { result = r; });
+        EXPECT_TRUE(settle([&] { return result.has_value(); }));
+        EXPECT_TRUE(result && result->ok());
+    };
+    const auto stop = [&] {
+        bool stopped = false;
+        engine->stop([&] { stopped = true; });
+        EXPECT_TRUE(settle([&] { return stopped; }));
+        engine.reset();
+    };
+    const auto hasLine = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+
+    // Both groups reach the server once; then it goes away.
+    start();
+    stop();
+    down = true;
+    {
+        std::lock_guard lock(server.mutex);
+        server.bulkBodies.clear();
+    }
+    start();
+    ASSERT_FALSE(activities.empty());
+    EXPECT_EQ(activities.back().message, "Offline. Changes are kept and sync when this computer is back online.");
+    EXPECT_TRUE(hasLine("couchdb server not reached: network (Connection refused); asking again in 2 s"))
+        << ::testing::PrintToString(lines);
+    auto s = store.group(work.id)->snippets.at(0);
+    s.content = "Best wishes";
+    store.update(s, clock.now());
+    store.removeGroup(home.id);
+    scheduler.advance(20ms); // the store's save
+    ASSERT_TRUE(store.flush());
+
+    scheduler.advance(2s);
+    EXPECT_TRUE(settle([&] { return sessions == 2; }));
+    EXPECT_TRUE(settle([&] {
+        return hasLine("couchdb server not reached: network (Connection refused); asking "
+                       "again in 4 s");
+    }));
+    scheduler.advance(3s);
+    EXPECT_EQ(sessions, 2) << "the backoff doubled";
+
+    // The network changes and the server is back: no waiting for the rest of
+    // the backoff.
+    down = false;
+    engine->networkChanged();
+    EXPECT_TRUE(settle([&] { return !activities.empty() && activities.back().kind == Activity::Kind::synced; }))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(hasLine("couchdb network changed; asking the server again"));
+    {
+        std::lock_guard lock(server.mutex);
+        ASSERT_FALSE(server.bulkBodies.empty());
+        std::map<std::string, Json> sent;
+        for (const auto& body : server.bulkBodies) {
+            const Json parsed = Json::parse(body);
+            for (const auto& doc : parsed["docs"]) {
+                sent[doc["_id"].get<std::string>()] = doc;
+            }
+        }
+        ASSERT_TRUE(sent.contains(work.id.toString()));
+        ASSERT_TRUE(sent.contains(home.id.toString()));
+        EXPECT_TRUE(sent[home.id.toString()].value("_deleted", false)) << "the removal made while offline";
+        CouchDocument doc;
+        doc.id = work.id.toString();
+        doc.body = sent[work.id.toString()];
+        doc.body.erase("_id");
+        doc.body.erase("_rev");
+        EXPECT_EQ(GroupRecord::decode(doc)->snippets.at(0).content, "Best wishes");
+    }
+    stop();
+    main->close();
 }
 
 } // namespace

@@ -115,10 +115,10 @@ protected:
         return account;
     }
 
-    void start(Computer& c, std::optional<CouchAccount> given = std::nullopt)
+    void start(Computer& c, std::optional<CouchAccount> given = std::nullopt, bool automatic = false)
     {
         c.engine = CloudLibrarySync::make(c.store, c.stateDirectory(), c.stateDirectory() / "conflicts", database,
-                                          given ? *given : account(c), false, {main, &clock, &samples});
+                                          given ? *given : account(c), automatic, {main, &clock, &samples});
         c.engine->log = [&c](const std::string& line) { c.lines.push_back(line); };
         c.engine->onActivity = [&c](const Activity& a) { c.activities.push_back(a); };
         std::optional<sync::SyncResult> result;
@@ -153,6 +153,26 @@ protected:
     bool hasLine(const Computer& c, const std::string& line)
     {
         return std::find(c.lines.begin(), c.lines.end(), line) != c.lines.end();
+    }
+
+    // The first snippet's text of a group as the server holds it.
+    static std::string serverText(CouchServer on, const std::string& db, const core::Uuid& id)
+    {
+        const auto doc = on.get(db, id.toString());
+        if (!doc.ok()) {
+            return "no document";
+        }
+        const auto group = GroupRecord::decode(*doc);
+        return group ? (*group).snippets.at(0).content : std::string("not readable");
+    }
+
+    void edit(Computer& c, const core::Uuid& groupID, std::string content)
+    {
+        auto s = c.store.group(groupID)->snippets.at(0);
+        s.content = std::move(content);
+        s.modifiedAt = clock.now();
+        c.store.update(s, clock.now());
+        ASSERT_TRUE(c.store.flush());
     }
 
     LoopScheduler loop;
@@ -309,6 +329,32 @@ TEST_F(CloudSyncTest, ADeletedDatabaseIsMadeAgainAndFilled)
                             [](const std::string& l) { return l.rfind("couchdb zone deleted", 0) == 0; }));
     EXPECT_TRUE(server().get(database, one.id.toString()).ok());
     EXPECT_TRUE(server().get(database, two.id.toString()).ok());
+}
+
+// The computer starts while its server is down: it says it is offline, and
+// an edit made meanwhile reaches the server once it is up.
+TEST_F(CloudSyncTest, AServerStartedAfterTheComputerGetsTheEdit)
+{
+    auto& a = computer();
+    const auto work = group("Work", {snippet("sig", "Kind regards")});
+    a.store.add(work);
+    const int port = PouchServer::freePort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    start(a, account(a, url), true);
+    ASSERT_FALSE(a.activities.empty());
+    EXPECT_EQ(a.activities.back().message, "Offline. Changes are kept and sync when this computer is back online.");
+    edit(a, work.id, "Best wishes");
+    pause(500);
+
+    PouchServer later(port);
+    ASSERT_TRUE(later.ready());
+    CouchServer there(url, std::make_shared<CurlTransport>("", ""));
+    EXPECT_TRUE(loop.runUntil([&] { return serverText(there, database, work.id) == "Best wishes"; }))
+        << ::testing::PrintToString(a.lines);
+    // The answer to the send is read after the server holds the edit.
+    EXPECT_TRUE(
+        loop.runUntil([&] { return !a.activities.empty() && a.activities.back().kind == Activity::Kind::synced; }));
+    stop(a);
 }
 
 TEST_F(CloudSyncTest, AnotherAccountForgetsTheState)

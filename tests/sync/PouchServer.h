@@ -20,13 +20,14 @@
 
 namespace typlark::test {
 
-// A CouchDB-protocol server (pouchdb-server, in memory) on a free loopback
-// port, started for the tests of one binary and stopped by pid at exit.
+// A CouchDB-protocol server (pouchdb-server, in memory) on a loopback port,
+// stopped by pid when it goes. Most tests share one, started for the tests
+// of one binary; a test that needs a server to come later starts its own.
 class PouchServer {
 public:
     static PouchServer& shared()
     {
-        static PouchServer server;
+        static PouchServer server(freePort());
         return server;
     }
 
@@ -42,10 +43,10 @@ public:
         }
     }
 
-private:
-    PouchServer()
+    // Starts the server and waits until it answers.
+    explicit PouchServer(int onPort)
+        : m_port(onPort)
     {
-        m_port = freePort();
         const std::string program = TYPLARK_POUCHDB_SERVER;
         if (!std::filesystem::exists(program)) {
             ADD_FAILURE() << program << " is missing: run scripts/deps.sh";
@@ -75,6 +76,8 @@ private:
         }
         ADD_FAILURE() << "pouchdb-server did not answer within two minutes";
     }
+    PouchServer(const PouchServer&) = delete;
+    PouchServer& operator=(const PouchServer&) = delete;
 
     static int freePort()
     {
@@ -89,6 +92,7 @@ private:
         return ntohs(address.sin_port);
     }
 
+private:
     TempDir m_folder;
     pid_t m_pid = -1;
     int m_port = 0;

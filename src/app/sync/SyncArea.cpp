@@ -52,6 +52,8 @@ void SyncArea::start(std::string_view step)
     m_keychain = std::make_unique<platform::SecretServiceKeychain>(AppController::appID());
     m_controller->setKeychain(m_keychain.get());
     QObject::connect(m_controller.get(), &SyncController::changed, &m_app, [this] { m_app.refreshMenuBarState(); });
+    m_network = platform::makeNetlinkNetworkMonitor();
+    m_network->changed = [this] { m_controller->networkChanged(); };
     m_controller->apply();
 }
 

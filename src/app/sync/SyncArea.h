@@ -12,6 +12,7 @@
 #include "core/Snippet.h"
 #include "core/Uuid.h"
 #include "platform/Keychain.h"
+#include "platform/NetworkMonitor.h"
 
 namespace typlark::app {
 
@@ -61,6 +62,7 @@ private:
     AppController& m_app;
     ScriptAllowance m_scripts;
     std::unique_ptr<platform::Keychain> m_keychain;
+    std::unique_ptr<platform::NetworkMonitor> m_network;
     std::unique_ptr<SyncController> m_controller;
 };
 

@@ -253,6 +253,13 @@ void SyncController::syncNow(std::function<void()> done)
     });
 }
 
+void SyncController::networkChanged()
+{
+    if (m_active) {
+        m_active->networkChanged();
+    }
+}
+
 void SyncController::setMode(Mode mode)
 {
     if (mode == Mode::off && m_deps.store.settings().sync.mode == Mode::off) {

@@ -103,6 +103,9 @@ public:
     void stop();
     // An immediate exchange, or a restart when no engine runs.
     void syncNow(std::function<void()> done = {});
+    // The computer's network changed: the running engine stops waiting out
+    // a backoff for a server it could not reach.
+    void networkChanged();
     // The user's choice of mode. CouchDB first asks whether the server can
     // hold the library's database: when it cannot, the mode stays and
     // notReadyNote says why.

@@ -341,14 +341,26 @@ private:
     void start(CloudLibrarySync& engine)
     {
         std::optional<sync::SyncResult> result;
+        std::string failure;
+        engine.onActivity = [&failure](const sync::SyncActivity& activity) {
+            if (activity.kind == sync::SyncActivity::Kind::failed) {
+                failure = activity.message;
+            }
+        };
         await([&](auto done) {
             engine.start([&, done](sync::SyncResult r) {
                 result = r;
                 done();
             });
         });
+        engine.onActivity = nullptr;
         if (!result->ok()) {
             throw Abort{result->error().message()};
+        }
+        // Started, but waiting for a server it could not reach: the test
+        // has nothing to talk to.
+        if (!engine.running()) {
+            throw Abort{failure};
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "core/AtomicFile.h"
 #include "core/Schema.h"
@@ -77,32 +78,102 @@ fs::path CloudLibrarySync::systemFieldsFile(const std::string& id) const
 
 void CloudLibrarySync::start(std::function<void(SyncResult)> done)
 {
+    m_started = true;
+    m_startWaiters.push_back(std::move(done));
+    checkAccount();
+}
+
+// Asks the server whom the account names. A server that cannot be reached
+// now is asked again later: the engine counts as started and says it is
+// offline meanwhile, keeping what changes here until the server answers.
+void CloudLibrarySync::checkAccount()
+{
+    if (m_checking) {
+        return;
+    }
+    m_checking = true;
+    m_retry.cancel();
     auto self = shared_from_this();
     auto transport = m_account.transport();
-    m_worker.enqueue([self, transport, done = std::move(done)]() mutable {
+    m_worker.enqueue([self, transport]() mutable {
         CouchServer server(self->m_account.base, transport);
         auto session = server.session();
-        self->m_context.main->post([self, session = std::move(session), done = std::move(done)]() mutable {
+        self->m_context.main->post([self, session = std::move(session)]() mutable {
+            self->m_checking = false;
+            auto waiters = std::exchange(self->m_startWaiters, {});
+            const auto tell = [&waiters](const SyncResult& result) {
+                for (auto& waiter : waiters) {
+                    if (waiter) {
+                        waiter(result);
+                    }
+                }
+            };
+            if (!self->m_started) {
+                tell(SyncResult());
+                return;
+            }
+            std::optional<std::string> refused;
             if (!session) {
                 const CloudError& error = session.error();
-                if (error.status() == 401) {
-                    done(SyncError(message(CloudSyncError::noAccount)));
-                } else if (error.status() == 403) {
-                    done(SyncError(message(CloudSyncError::restricted)));
-                } else {
-                    done(SyncError(describe(error)));
+                if (error.retryable()) {
+                    self->waitForServer(error);
+                    tell(SyncResult());
+                    return;
                 }
+                refused = error.status() == 401 ? message(CloudSyncError::noAccount)
+                    : error.status() == 403     ? message(CloudSyncError::restricted)
+                                                : describe(error);
+                self->say("couchdb account check failed: " + code(error));
+            } else if (self->m_account.user.empty() ? session->roles.empty() && session->user.empty()
+                                                    : session->user != self->m_account.user) {
+                refused = message(CloudSyncError::noAccount);
+                self->say("couchdb account check failed: another user");
+            }
+            if (refused) {
+                if (waiters.empty()) {
+                    self->report(SyncActivity::failed(*refused));
+                }
+                tell(SyncError(*refused));
                 return;
             }
-            const bool available = self->m_account.user.empty() ? !session->roles.empty() || !session->user.empty()
-                                                                : session->user == self->m_account.user;
-            if (!available) {
-                done(SyncError(message(CloudSyncError::noAccount)));
-                return;
-            }
-            self->begin(std::move(done));
+            self->m_backoff = std::chrono::milliseconds(0);
+            self->begin([waiters = std::move(waiters)](SyncResult result) mutable {
+                for (auto& waiter : waiters) {
+                    if (waiter) {
+                        waiter(result);
+                    }
+                }
+            });
         });
     });
+}
+
+void CloudLibrarySync::waitForServer(const CloudError& error)
+{
+    m_backoff = m_backoff.count() == 0 ? firstBackoff : std::min(m_backoff * 2, maxBackoff);
+    const auto delay = error.retryAfter ? std::max<std::chrono::milliseconds>(*error.retryAfter, m_backoff) : m_backoff;
+    say("couchdb server not reached: " + code(error) + "; asking again in "
+        + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(delay).count()) + " s");
+    report(SyncActivity::failed(describe(error)));
+    std::weak_ptr<CloudLibrarySync> weak = weak_from_this();
+    m_retry = m_context.main->schedule(delay, [weak] {
+        if (const auto self = weak.lock(); self && self->m_started && !self->m_engine) {
+            self->checkAccount();
+        }
+    });
+}
+
+void CloudLibrarySync::networkChanged()
+{
+    if (!m_started) {
+        return;
+    }
+    if (m_engine) {
+        m_engine->retryNow();
+    } else if (m_retry.isActive()) {
+        say("couchdb network changed; asking the server again");
+        checkAccount();
+    }
 }
 
 void CloudLibrarySync::begin(std::function<void(SyncResult)> done)
@@ -214,6 +285,8 @@ void CloudLibrarySync::firstRound(bool restored, std::function<void(SyncResult)>
 
 void CloudLibrarySync::stop(std::function<void()> done)
 {
+    m_started = false;
+    m_retry.cancel();
     if (!m_engine) {
         done();
         return;
@@ -264,10 +337,13 @@ void CloudLibrarySync::finishFirstFetch()
 
 void CloudLibrarySync::localSaved(const GroupIDs& ids)
 {
-    if (!m_engine) {
+    if (!m_started) {
         return;
     }
     const auto reclaimed = m_reconciler.reclaim(ids);
+    if (!m_engine) {
+        return; // the first round queues what differs from the last agreement
+    }
     if (!reclaimed.empty()) {
         std::vector<PendingChange> deletions;
         for (const auto& id : reclaimed) {
@@ -288,11 +364,16 @@ void CloudLibrarySync::localSaved(const GroupIDs& ids)
 
 void CloudLibrarySync::localRemoved(const GroupIDs& ids)
 {
+    if (!m_started) {
+        return;
+    }
+    // Tombstoned while the server is away too, so the first round sends it.
+    const auto tombstoned = m_reconciler.localRemoved(ids);
     if (!m_engine) {
         return;
     }
     std::vector<PendingChange> deletions;
-    for (const auto& id : m_reconciler.localRemoved(ids)) {
+    for (const auto& id : tombstoned) {
         deletions.push_back({PendingChange::Kind::remove, id.toString()});
     }
     if (!deletions.empty()) {
@@ -303,7 +384,19 @@ void CloudLibrarySync::localRemoved(const GroupIDs& ids)
 void CloudLibrarySync::syncNow(std::function<void()> done)
 {
     if (!m_engine) {
-        done();
+        if (!m_started) {
+            done();
+            return;
+        }
+        // Still waiting for the server: ask it now.
+        std::weak_ptr<CloudLibrarySync> weak = weak_from_this();
+        m_startWaiters.push_back([weak, done = std::move(done)](SyncResult result) {
+            if (const auto self = weak.lock(); self && !result) {
+                self->report(SyncActivity::failed(result.error().message()));
+            }
+            done();
+        });
+        checkAccount();
         return;
     }
     auto self = shared_from_this();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,7 +54,13 @@ public:
     void localSaved(const GroupIDs& ids) override;
     void localRemoved(const GroupIDs& ids) override;
     void syncNow(std::function<void()> done) override;
+    void networkChanged() override;
     void forgetState();
+
+    // How long a start waits before asking an unreachable server again:
+    // doubling from the first to the last.
+    static constexpr std::chrono::milliseconds firstBackoff{2000};
+    static constexpr std::chrono::milliseconds maxBackoff{300000};
 
     // Deletes this engine's database (never the library's own one).
     void deleteDatabaseForSelfTest(std::function<void(std::optional<CloudError>)> done);
@@ -72,6 +79,8 @@ private:
                      std::filesystem::path conflictsDirectory, std::string database, CouchAccount account,
                      bool automaticSync, SyncContext context);
 
+    void checkAccount();
+    void waitForServer(const CloudError& error);
     void begin(std::function<void(SyncResult)> done);
     void firstRound(bool restored, std::function<void(SyncResult)> done);
     void queuePending();
@@ -96,6 +105,13 @@ private:
     std::shared_ptr<CloudSyncEngine> m_engine;
     SerialQueue m_worker;
     bool m_awaitingFirstFetch = false;
+    // Between start() and stop(), whether or not the server has answered.
+    bool m_started = false;
+    bool m_checking = false;
+    // Completions waiting for the account check and the first round.
+    std::vector<std::function<void(SyncResult)>> m_startWaiters;
+    core::TaskHandle m_retry;
+    std::chrono::milliseconds m_backoff{0};
 };
 
 } // namespace typlark::sync::couch

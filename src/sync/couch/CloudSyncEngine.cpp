@@ -132,17 +132,80 @@ void CloudSyncEngine::afterFailure(const CloudError& error)
     m_sendTimer.cancel();
     std::weak_ptr<CloudSyncEngine> weak = weak_from_this();
     m_retryTimer = m_main->schedule(delay, [weak] {
-        const auto self = weak.lock();
-        if (!self || !self->m_running) {
-            return;
+        if (const auto self = weak.lock(); self && self->m_running) {
+            self->m_retryTimer = {};
+            self->retry();
         }
-        self->m_retryTimer = {};
-        self->fetchChanges([weak](std::optional<CloudError> failed) {
-            if (const auto again = weak.lock(); again && !failed) {
-                again->sendChanges({});
+    });
+}
+
+void CloudSyncEngine::retry()
+{
+    std::weak_ptr<CloudSyncEngine> weak = weak_from_this();
+    fetchChanges([weak](std::optional<CloudError> failed) {
+        if (const auto again = weak.lock(); again && !failed) {
+            again->sendChanges({});
+        }
+    });
+}
+
+void CloudSyncEngine::retryNow()
+{
+    if (!m_running) {
+        return;
+    }
+    m_wake->store(true);
+    if (!m_retryTimer.isActive()) {
+        return;
+    }
+    m_retryTimer.cancel();
+    m_retryTimer = {};
+    m_backoff = std::chrono::milliseconds(0);
+    retry();
+}
+
+void CloudSyncEngine::keepPending(const std::vector<PendingChange>& changes)
+{
+    bool added = false;
+    for (const auto& change : changes) {
+        if (std::find(m_state.pending.begin(), m_state.pending.end(), change) == m_state.pending.end()) {
+            m_state.pending.push_back(change);
+            added = true;
+        }
+    }
+    if (added) {
+        stateChanged();
+    }
+}
+
+std::optional<CloudError> CloudSyncEngine::saveZone(const std::shared_ptr<CloudSyncEngine>& self, CouchServer& server,
+                                                    MainThread& main, const std::string& db, bool hadToken, bool& fresh)
+{
+    auto created = server.createDatabase(db);
+    if (!created) {
+        main.post([self, error = created.error()] {
+            if (self->m_running && self->m_delegate.zoneSaveFailed) {
+                self->m_delegate.zoneSaveFailed(error);
             }
         });
+        return created.error();
+    }
+    fresh = created.value();
+    main.post([self, fresh, hadToken] {
+        if (fresh) {
+            // A new database has a sequence of its own.
+            self->m_state.token = nullptr;
+            // Made anew where we had synced before: it was deleted (a save
+            // found it missing first), so the revisions we keep name nothing
+            // there and the whole library goes up again.
+            if (hadToken && self->m_running && self->m_delegate.zoneDeleted) {
+                self->m_delegate.zoneDeleted();
+            }
+        }
+        self->m_state.saveZone = false;
+        self->stateChanged();
     });
+    return std::nullopt;
 }
 
 void CloudSyncEngine::fetchChanges(Done done)
@@ -420,16 +483,19 @@ void CloudSyncEngine::finishSend(std::optional<CloudError> error)
 void CloudSyncEngine::poll()
 {
     std::weak_ptr<CloudSyncEngine> weak = weak_from_this();
-    m_poller.enqueue([weak, server = m_pollServer, stopped = m_stopped, main = m_main, db = m_state.database,
-                      since = m_state.token, firstBackoff = m_options.firstBackoff,
+    m_poller.enqueue([weak, server = m_pollServer, stopped = m_stopped, wake = m_wake, main = m_main,
+                      db = m_state.database, since = m_state.token, firstBackoff = m_options.firstBackoff,
                       maxBackoff = m_options.maxBackoff]() mutable {
+        std::chrono::milliseconds backoff = firstBackoff;
         const auto pause = [&](std::chrono::milliseconds length) {
             const auto until = std::chrono::steady_clock::now() + length;
-            while (!stopped->load() && std::chrono::steady_clock::now() < until) {
+            while (!stopped->load() && !wake->load() && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+            if (wake->exchange(false)) {
+                backoff = firstBackoff;
+            }
         };
-        std::chrono::milliseconds backoff = firstBackoff;
         while (!stopped->load()) {
             const auto asked = std::chrono::steady_clock::now();
             auto page = server->changes(db, since.is_null() ? Json("now") : since, 100, true);

@@ -86,6 +86,9 @@ public:
 
     void fetchChanges(Done done);
     void sendChanges(Done done);
+    // The network changed: a retry waiting out its backoff runs now, the
+    // backoff starts over, and the long poll stops pausing.
+    void retryNow();
 
     CouchServer& server() { return *m_server; }
     const std::string& database() const { return m_state.database; }
@@ -100,7 +103,16 @@ private:
     void finishSend(std::optional<CloudError> error);
     void scheduleSend(std::chrono::milliseconds delay);
     void afterFailure(const CloudError& error);
+    void retry();
     void poll();
+    // Puts changes back without planning a send.
+    void keepPending(const std::vector<PendingChange>& changes);
+    // On a worker: makes the database the state asks for. The delegate hears
+    // of a failure, and of a database made anew when `hadToken` says we had
+    // synced with it before (it was deleted); the state of a success (posted
+    // to the main thread).
+    static std::optional<CloudError> saveZone(const std::shared_ptr<CloudSyncEngine>& self, CouchServer& server,
+                                              MainThread& main, const std::string& db, bool hadToken, bool& fresh);
 
     std::shared_ptr<CouchServer> m_server;
     std::shared_ptr<CouchServer> m_pollServer;
@@ -112,6 +124,8 @@ private:
     SerialQueue m_poller;
     bool m_running = true;
     std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
+    // Set to end the long poll's pause early.
+    std::shared_ptr<std::atomic<bool>> m_wake = std::make_shared<std::atomic<bool>>(false);
     bool m_fetching = false;
     bool m_sending = false;
     bool m_fetchAgain = false;
