@@ -331,6 +331,28 @@ TEST_F(CloudSyncTest, ADeletedDatabaseIsMadeAgainAndFilled)
     EXPECT_TRUE(server().get(database, two.id.toString()).ok());
 }
 
+// With automatic sync, nobody pressing Sync Now: the deletion is seen by
+// the long poll, the database made again and the whole library sent.
+TEST_F(CloudSyncTest, ADatabaseDeletedWhileRunningComesBackWhole)
+{
+    auto& a = computer();
+    const auto one = group("One", {snippet("a", "first")});
+    const auto two = group("Two", {snippet("b", "second")});
+    a.store.add(one);
+    a.store.add(two);
+    start(a, std::nullopt, true);
+    ASSERT_EQ(serverText(server(), database, one.id), "first");
+    ASSERT_TRUE(server().deleteDatabase(database).ok());
+    EXPECT_TRUE(loop.runUntil([&] {
+        return serverText(server(), database, one.id) == "first" && serverText(server(), database, two.id) == "second";
+    })) << ::testing::PrintToString(a.lines);
+    EXPECT_TRUE(std::any_of(a.lines.begin(), a.lines.end(),
+                            [](const std::string& l) { return l.rfind("couchdb zone deleted", 0) == 0; }));
+    // And it goes on syncing.
+    edit(a, one.id, "after");
+    EXPECT_TRUE(loop.runUntil([&] { return serverText(server(), database, one.id) == "after"; }));
+}
+
 // The computer starts while its server is down: it says it is offline, and
 // an edit made meanwhile reaches the server once it is up.
 TEST_F(CloudSyncTest, AServerStartedAfterTheComputerGetsTheEdit)

@@ -31,6 +31,10 @@ std::optional<core::Uuid> groupId(const std::string& name)
 constexpr std::size_t maxBatchChanges = 100;
 constexpr std::size_t maxBatchBytes = std::size_t{8} * 1000 * 1000;
 
+const char* const missingDatabase =
+    "The library's database is missing on the CouchDB server, and this user may not create it. Ask the server's "
+    "administrator.";
+
 const char* const storageFull =
     "Your CouchDB storage is full, so recent changes have not synced. They are safe on this computer.";
 
@@ -221,8 +225,9 @@ void CloudLibrarySync::begin(std::function<void(SyncResult)> done)
     };
     delegate.zoneSaveFailed = [weak](const CloudError& error) {
         if (const auto self = weak.lock()) {
-            self->say("couchdb zone save failed: " + std::to_string(error.code()));
-            self->report(SyncActivity::failed(describe(error)));
+            self->say("couchdb zone save failed: " + code(error));
+            const bool refused = error.status() == 401 || error.status() == 403;
+            self->report(SyncActivity::failed(refused ? missingDatabase : describe(error)));
         }
     };
     delegate.sent = [weak](const CloudSyncEngine::SentChanges& sent) {

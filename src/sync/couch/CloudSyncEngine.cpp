@@ -235,34 +235,22 @@ void CloudSyncEngine::fetchChanges(Done done)
         };
         Json since = token;
         if (saveZone) {
-            auto created = server->createDatabase(db);
-            if (!created) {
-                main->post([self, error = created.error()] {
-                    if (self->m_running && self->m_delegate.zoneSaveFailed) {
-                        self->m_delegate.zoneSaveFailed(error);
-                    }
-                    self->finishFetch(error);
-                });
+            bool fresh = false;
+            if (auto failed = CloudSyncEngine::saveZone(self, *server, *main, db, !token.is_null(), fresh)) {
+                finish(*failed);
                 return;
             }
-            if (created.value()) {
-                // A new database has a sequence of its own.
+            if (fresh) {
                 since = nullptr;
             }
-            main->post([self, fresh = created.value()] {
-                self->m_state.saveZone = false;
-                if (fresh) {
-                    self->m_state.token = nullptr;
-                }
-                self->stateChanged();
-            });
         }
         for (;;) {
             auto page = server->changes(db, since, pageSize, false);
             if (!page) {
                 const CloudError& error = page.error();
-                if (error.code() == CloudError::zoneNotFound && !since.is_null()) {
-                    // It was there before: someone deleted it while we ran.
+                if (error.code() == CloudError::zoneNotFound) {
+                    // Someone deleted it while we ran (or it was never
+                    // made): the owner has it made again and filled.
                     main->post([self] {
                         if (self->m_running) {
                             self->m_state.token = nullptr;
@@ -388,7 +376,27 @@ struct CloudSyncEngine::SendPass {
         // In flight: a failure that should be retried queues them again.
         engine.removePending(batch.changes);
         engine.m_worker.enqueue([pass, server = engine.m_server, main = engine.m_main, db = engine.m_state.database,
-                                 documents = std::move(batch.documents)]() mutable {
+                                 makeZone = engine.m_state.saveZone, hadToken = !engine.m_state.token.is_null(),
+                                 changes = batch.changes, documents = std::move(batch.documents)]() mutable {
+            if (makeZone) {
+                bool fresh = false;
+                if (auto failed = CloudSyncEngine::saveZone(pass->engine, *server, *main, db, hadToken, fresh)) {
+                    // Nothing can be sent before the database is there; the
+                    // changes wait for a pass that can make it.
+                    main->post([pass, changes = std::move(changes), error = *failed] {
+                        pass->engine->keepPending(changes);
+                        pass->engine->finishSend(error);
+                    });
+                    return;
+                }
+                if (fresh) {
+                    // No revision exists in a new database: sent with one,
+                    // every document would be refused as a conflict.
+                    for (auto& doc : documents) {
+                        doc.rev.clear();
+                    }
+                }
+            }
             auto outcomes = server->save(db, documents);
             main->post([pass, documents = std::move(documents), outcomes = std::move(outcomes)]() mutable {
                 deliver(pass, std::move(documents), std::move(outcomes));
@@ -505,6 +513,16 @@ void CloudSyncEngine::poll()
             if (!page) {
                 if (page.error().code() == CloudError::cancelled) {
                     return;
+                }
+                if (page.error().code() == CloudError::zoneNotFound) {
+                    // The database went away under us: a fetch finds out
+                    // and has it made again. Its sequence starts afresh.
+                    main->post([weak] {
+                        if (const auto self = weak.lock(); self && self->m_running) {
+                            self->fetchChanges({});
+                        }
+                    });
+                    since = nullptr;
                 }
                 // The long poll's own deadline passing is no failure.
                 if (page.error().code() != CloudError::networkFailure) {
