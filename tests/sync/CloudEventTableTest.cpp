@@ -435,17 +435,7 @@ TEST(CloudServerWait, AServerOutOfReachIsAskedAgainLaterAndWhenTheNetworkChanges
             engine->localRemoved(ids);
         }
     });
-    const auto settle = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < until) {
-            scheduler.runPending();
-            if (done()) {
-                return true;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    };
+    const auto settle = [&](const std::function<bool()>& done) { return runPendingUntil(scheduler, done, 30s); };
     const auto start = [&] {
         engine = CloudLibrarySync::make(store, root.path() / "sync", root.path() / "sync" / "conflicts", kDatabase,
                                         account, false, {main, &clock, &samples});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHttpTransport.h"
+#include "SyncFixture.h"
 #include "core/ManualScheduler.h"
 #include "sync/couch/CloudSyncEngine.h"
 
@@ -84,18 +85,7 @@ protected:
 
     // Runs what the workers hand back, without moving the clock, until the
     // condition holds (the workers are real threads).
-    bool settle(const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < until) {
-            scheduler.runPending();
-            if (done()) {
-                return true;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
+    bool settle(const std::function<bool()>& done) { return typlark::test::runPendingUntil(scheduler, done, 60s); }
 
     // The engine is idle once nothing is in flight or posted back; give the
     // workers a moment to show anything unexpected.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/ManualScheduler.h"
@@ -43,6 +46,23 @@ inline core::SnippetGroup group(std::string name, std::vector<core::Snippet> sni
     g.modifiedAt = kT0 - std::chrono::hours(24);
     g.snippets = std::move(snippets);
     return g;
+}
+
+// Runs what workers hand back to the scheduler, without moving its clock,
+// until the condition holds (the workers are real threads) or the deadline
+// passes.
+inline bool runPendingUntil(core::ManualScheduler& scheduler, const std::function<bool()>& done,
+                            std::chrono::seconds deadline)
+{
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < until) {
+        scheduler.runPending();
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
 }
 
 // Forwards to a manual scheduler and counts the tasks it runs, so pump()
