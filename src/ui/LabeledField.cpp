@@ -12,6 +12,7 @@
 #include "ui/FocusRing.h"
 #include "ui/Metrics.h"
 #include "ui/Palette.h"
+#include "ui/RoleTint.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
 
@@ -67,7 +68,7 @@ LabeledField::LabeledField(const QString& label, bool insetsContent, QWidget* co
             // The box is the frame; the line edit draws only its text.
             edit->setFrame(false);
             edit->setTextMargins(0, 0, 0, 0);
-            edit->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
+            clearGround(*edit);
             edit->setAttribute(Qt::WA_MacShowFocusRect, false);
         }
         row->addWidget(content);

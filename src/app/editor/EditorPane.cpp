@@ -31,6 +31,7 @@
 #include "ui/LabeledField.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
+#include "ui/RoleTint.h"
 #include "ui/SymbolIcons.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
@@ -310,11 +311,7 @@ void EditorPane::rebuild()
     m_placeholder->setWordWrap(true);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->setTextFormat(Qt::PlainText);
-    {
-        QPalette p = m_placeholder->palette();
-        p.setColor(QPalette::WindowText, ui::tokenColor(*this, ui::Palette::muted));
-        m_placeholder->setPalette(p);
-    }
+    ui::tintRole(*m_placeholder, QPalette::WindowText, ui::Palette::muted);
     m_text->installEventFilter(this);
     column->addWidget(m_text, 1);
     column->addWidget(new ui::Hairline);
@@ -475,11 +472,7 @@ void EditorPane::refreshTriggerLine()
         chip->setObjectName(QStringLiteral("triggerChip"));
         chip->setContentsMargins(6, 2, 6, 2);
         chip->setAutoFillBackground(true);
-        {
-            QPalette p = chip->palette();
-            p.setColor(QPalette::Window, ui::tokenColor(*this, ui::Palette::field));
-            chip->setPalette(p);
-        }
+        ui::tintRole(*chip, QPalette::Window, ui::Palette::field);
         chip->setElideMode(Qt::ElideMiddle);
         chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_triggerRow->addWidget(chip);

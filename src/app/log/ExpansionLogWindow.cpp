@@ -16,6 +16,7 @@
 #include "ui/Masthead.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
+#include "ui/RoleTint.h"
 #include "ui/ScrollFade.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
@@ -138,7 +139,7 @@ void ExpansionLogWindow::build()
     m_search->setFont(ui::Typo::small());
     m_search->setPlaceholderText(QStringLiteral("Filter by snippet, app, or reason"));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    ui::clearGround(*m_search);
     frameRow->addWidget(m_search, 1);
     auto* clear = new ClearButton(frame);
     m_clear = clear;

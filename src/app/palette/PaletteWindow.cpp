@@ -17,6 +17,7 @@
 #include "ui/KeyCap.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
+#include "ui/RoleTint.h"
 #include "ui/ScrollFade.h"
 #include "ui/SymbolIcons.h"
 #include "ui/TokenLabel.h"
@@ -90,7 +91,7 @@ PaletteWindow::PaletteWindow(PaletteModel& model, std::function<std::size_t()> l
     m_query->setPlaceholderText(QStringLiteral("Search snippets"));
     m_query->setFont(Typo::font(20));
     m_query->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_query->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    clearGround(*m_query);
     m_query->installEventFilter(this);
     queryLayout->addWidget(m_query, 1);
     column->addWidget(queryRow);

@@ -17,6 +17,7 @@
 #include "ui/DeckSwitch.h"
 #include "ui/Palette.h"
 #include "ui/Panel.h"
+#include "ui/RoleTint.h"
 #include "ui/TokenLabel.h"
 #include "ui/TokenText.h"
 #include "ui/Typo.h"
@@ -42,7 +43,7 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        ui::clearGround(*this);
         document()->setDocumentMargin(0);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,

@@ -78,9 +78,6 @@ RunningAppPicker::RunningAppPicker(Sources sources, std::vector<std::string> exc
     setObjectName(QStringLiteral("running-app-picker"));
     setFixedWidth(280);
     setAutoFillBackground(true);
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, ui::tokenColor(*this, ui::Palette::paper));
-    setPalette(ground);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);

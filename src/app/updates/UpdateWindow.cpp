@@ -129,16 +129,6 @@ void UpdateWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void UpdateWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange) {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, tokenColor(*this, Palette::paper));
-        setPalette(pal);
-    }
-    QWidget::changeEvent(event);
-}
-
 QString UpdateWindow::byteCount(std::uint64_t bytes)
 {
     const QLocale locale;

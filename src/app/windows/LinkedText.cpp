@@ -2,12 +2,14 @@
 #include "app/windows/LinkedText.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "ui/KeySentence.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
+#include "ui/RoleTint.h"
 
 namespace typlark::app {
 
@@ -169,12 +171,21 @@ LinkedText::LinkedText(const QString& markdown, const QFont& font, const ui::Dyn
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setOpenExternalLinks(false);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ui::tokenColor(*this, color));
-    label->setPalette(pal);
+    ui::tintRole(*label, QPalette::WindowText, color);
+    m_label = label;
+    m_markdown = markdown;
     label->setText(attributed(markdown, ui::tokenColor(*this, ui::Palette::ink)));
     connect(label, &QLabel::linkActivated, this, [this](const QString& link) { activate(QUrl(link)); });
     layout->addWidget(label);
+}
+
+void LinkedText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The links' colour is in the text itself: a new appearance writes it again.
+    if (event->type() == QEvent::PaletteChange && m_label) {
+        m_label->setText(attributed(m_markdown, ui::tokenColor(*this, ui::Palette::ink)));
+    }
 }
 
 } // namespace typlark::app

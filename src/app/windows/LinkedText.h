@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
+
 #include "ui/DynamicColor.h"
 
 namespace typlark::app {
@@ -46,10 +48,15 @@ public:
 
     bool isKeySentence() const { return m_keySentence; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void activate(const QUrl& url) const;
 
     InAppLinkHandler m_inApp;
+    QLabel* m_label = nullptr;
+    QString m_markdown;
     bool m_keySentence = false;
 };
 

@@ -3,8 +3,10 @@
 // and what their controls reach; screenshots light and dark.
 #include "EditorFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -29,8 +31,11 @@
 #include "core/SampleLibrary.h"
 #include "ui/Appearance.h"
 #include "ui/Button.h"
+#include "ui/Contrast.h"
 #include "ui/DeckSelect.h"
 #include "ui/FirstThatFits.h"
+#include "ui/FocusRing.h"
+#include "ui/Palette.h"
 #include "ui/Typo.h"
 
 namespace typlark::test {
@@ -227,6 +232,129 @@ TEST_F(EditorViewTest, AppearanceSettingsReachTheShownSnippet)
     store.editSettings([](core::Settings& s) { s.appearance.highlightTokens = true; });
     QApplication::processEvents();
     EXPECT_EQ(tokenFormats(), 2);
+}
+
+// The greatest contrast between any pixel of `area` and the colour at its
+// top-left corner (the ground the text or chip sits on).
+qreal inkContrast(const QImage& image, const QRect& area)
+{
+    const QColor ground = image.pixelColor(area.topLeft() + QPoint(1, 1));
+    qreal best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            best = std::max(best, ui::contrastRatio(image.pixelColor(x, y), ground));
+        }
+    }
+    return best;
+}
+
+// A live switch of the desktop's appearance reaches every colour the pane
+// resolved: the Label and Abbreviation text on their field boxes and the
+// trigger chip's fill under its text read at 4.5:1 after each switch, read
+// from the pixels, and the empty content's placeholder is muted in the new
+// appearance.
+TEST_F(EditorViewTest, ALiveAppearanceSwitchReachesEveryColourOfThePane)
+{
+    const auto work = addGroup("Work", 1, {makeSnippet("Signature", "sig", "Best")});
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ui::kitPalette(ui::Appearance::Light));
+    model->setGroupID(work);
+    build();
+    clickRow(0);
+    QApplication::processEvents();
+    for (const auto appearance : {ui::Appearance::Dark, ui::Appearance::Light, ui::Appearance::Dark}) {
+        const char* name = appearance == ui::Appearance::Dark ? "dark" : "light";
+        SCOPED_TRACE(name);
+        QApplication::setPalette(ui::kitPalette(appearance));
+        QApplication::processEvents();
+        const QImage shot = view->grab().toImage();
+        for (const char* field : {"snippetLabel", "snippetAbbreviation", "triggerChip"}) {
+            auto* widget = view->findChild<QWidget*>(QString::fromLatin1(field));
+            ASSERT_TRUE(widget && widget->isVisible()) << field;
+            const QRect area(widget->mapTo(view.get(), QPoint(0, 0)), widget->size());
+            EXPECT_GE(inkContrast(shot, area), 4.5) << field;
+        }
+        auto* chip = view->findChild<QWidget*>(QStringLiteral("triggerChip"));
+        EXPECT_EQ(chip->palette().color(QPalette::Window), ui::resolve(ui::Palette::field, appearance));
+        QDir().mkpath(TYPLARK_TEST_OUTPUT);
+        shot.save(QStringLiteral(TYPLARK_TEST_OUTPUT "/editor-live-%1.png").arg(QString::fromLatin1(name)));
+    }
+    // The content emptied: its placeholder shows in the current appearance.
+    view->pane()->textView()->clear();
+    QApplication::processEvents();
+    QApplication::setPalette(ui::kitPalette(ui::Appearance::Light));
+    QApplication::processEvents();
+    bool placeholderSeen = false;
+    for (auto* label : view->pane()->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->testAttribute(Qt::WA_TransparentForMouseEvents) && label->wordWrap()) {
+            placeholderSeen = true;
+            EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                      ui::resolve(ui::Palette::muted, ui::Appearance::Light));
+        }
+    }
+    EXPECT_TRUE(placeholderSeen);
+    QApplication::setPalette(before);
+}
+
+// Someone on the keyboard reaches the toolbar and its neighbours with Tab,
+// in the order they read, and sees where the focus is: each one draws a
+// ring while it has the focus from the keyboard, none after a click.
+TEST_F(EditorViewTest, TabWalksTheToolbarInOrderWithAVisibleRing)
+{
+    const auto work = addGroup("Work", 1, {makeSnippet("Signature", "sig", "Best")});
+    model->setGroupID(work);
+    build();
+    clickRow(0);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QAbstractButton* first = nullptr;
+    for (auto* button : view->findChildren<ui::Button*>()) {
+        if (button->text() == QStringLiteral("New Snippet")) {
+            first = button;
+        }
+    }
+    ASSERT_TRUE(first);
+    const auto nameOf = [](QWidget* w) {
+        if (!w->accessibleName().isEmpty()) {
+            return w->accessibleName();
+        }
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        return button ? button->text() : QString::fromLatin1(w->metaObject()->className());
+    };
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<QString> walked;
+    std::map<QString, QImage> ringed;
+    for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        walked.push_back(nameOf(focus));
+        ringed.emplace(walked.back(), focus->grab().toImage());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    const std::vector<QString> wanted{QStringLiteral("New Snippet"), QStringLiteral("Duplicate"),
+                                      QStringLiteral("Delete"),      QStringLiteral("More"),
+                                      QStringLiteral("New Group"),   QStringLiteral("Group Settings")};
+    auto at = walked.begin();
+    for (const QString& name : wanted) {
+        at = std::find(at, walked.end(), name);
+        ASSERT_NE(at, walked.end()) << name.toStdString() << " is not reached in order";
+    }
+    // The Insert token buttons are stops too.
+    const auto chips = view->findChildren<app::PaletteChip*>();
+    ASSERT_FALSE(chips.empty());
+    EXPECT_NE(std::find(walked.begin(), walked.end(), nameOf(chips.front())), walked.end());
+
+    // The ring: each stop looks different with the keyboard focus than without.
+    QApplication::focusWidget()->clearFocus();
+    for (const QString& name : wanted) {
+        for (auto* widget : view->findChildren<QWidget*>()) {
+            if (widget->isVisible() && nameOf(widget) == name && ringed.count(name)) {
+                EXPECT_NE(widget->grab().toImage(), ringed.at(name)) << name.toStdString() << " shows no ring";
+            }
+        }
+    }
+    // A click focuses without a ring.
+    QTest::mouseClick(chips.front(), Qt::LeftButton);
+    EXPECT_FALSE(ui::showsFocus(*chips.front()));
 }
 
 TEST_F(EditorViewTest, SidebarRowsAndTheMoreMenuReachTheirTargets)

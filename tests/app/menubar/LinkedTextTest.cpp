@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+
 #include "app/windows/LinkedText.h"
+#include "ui/Appearance.h"
 #include "ui/Palette.h"
 #include "ui/Typo.h"
 
@@ -72,4 +76,26 @@ TEST(LinkedText, KeyCapMarkupBecomesAKeySentence)
     LinkedText plain(QStringLiteral("then [Tab](typlark://x)"), typlark::ui::Typo::small(), typlark::ui::Palette::ink,
                      {});
     EXPECT_FALSE(plain.isKeySentence());
+}
+
+// A live switch of the appearance reaches the sentence and its links (the
+// import sheet's choice titles stayed in the old ink on the dark sheet).
+TEST(LinkedText, FollowsALiveAppearanceSwitch)
+{
+    using typlark::ui::Appearance;
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(typlark::ui::kitPalette(Appearance::Light));
+    QWidget window;
+    auto* text = new LinkedText(QStringLiteral("From [Espanso](typlark://import)"), typlark::ui::Typo::small(),
+                                typlark::ui::Palette::ink, {}, &window);
+    auto* label = text->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    for (const Appearance appearance : {Appearance::Dark, Appearance::Light}) {
+        QApplication::setPalette(typlark::ui::kitPalette(appearance));
+        QApplication::processEvents();
+        const QColor ink = typlark::ui::resolve(typlark::ui::Palette::ink, appearance);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ink);
+        EXPECT_TRUE(label->text().contains(ink.name())) << label->text().toStdString();
+    }
+    QApplication::setPalette(before);
 }
