@@ -135,6 +135,7 @@ void AppController::showPermissions()
         };
         deps.inAppLinks = [this](const QUrl& url) { handleURL(url.toString()); };
         deps.makeMainMenu = [this](QWidget* window) { return makeMainMenu(window); };
+        deps.openEditor = [this] { showEditor(std::nullopt); };
         m_permissionWindow = std::make_unique<PermissionWindow>(*m_permissions, std::move(deps));
     }
     if (m_windows) {

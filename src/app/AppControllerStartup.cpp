@@ -155,8 +155,10 @@ void AppController::start()
     // Only the kit's choice: refreshing the menu-bar state next redraws the
     // mark, rebuilds the menu and records its frame.
     m_appearance->setChoice(themeChoice(m_store->settings().appearance.theme));
-    // The desktop's light or dark preference, now and as it changes.
-    m_appearance->watchPortal();
+    // The desktop's light or dark preference, now and as it changes; the
+    // first window below is built in it, so its answer is waited for (a
+    // running portal answers at once).
+    m_appearance->watchPortal(std::chrono::milliseconds(1000));
 
     step("menu-bar state");
     refreshMenuBarState();

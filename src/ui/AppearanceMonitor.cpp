@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -52,7 +53,7 @@ void AppearanceMonitor::setPortalScheme(std::optional<quint32> scheme)
     reapply();
 }
 
-void AppearanceMonitor::watchPortal()
+void AppearanceMonitor::watchPortal(std::chrono::milliseconds firstAnswer)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -62,16 +63,35 @@ void AppearanceMonitor::watchPortal()
     // The raw message: typed slot arguments fail to match now and then.
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(portalSettingChanged(QDBusMessage)));
+    const int wait = static_cast<int>(firstAnswer.count());
+    readPortal(wait > 0 ? wait : 2000, wait > 0);
+    reapply();
+}
+
+void AppearanceMonitor::readPortal(int timeoutMs, bool wait)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << kKey;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, timeoutMs), this);
+    const auto answered = [this, wait](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<QDBusVariant> reply = *w;
         w->deleteLater();
+        if (wait && reply.isError() && reply.error().type() == QDBusError::NoReply) {
+            // A portal still starting: its answer is taken when it comes.
+            readPortal(10'000, false);
+            return;
+        }
         // No portal (or no such setting): the palette's lightness decides.
         setPortalScheme(reply.isError() ? std::nullopt : schemeFrom(QVariant::fromValue(reply.value())));
-    });
-    reapply();
+    };
+    if (wait) {
+        // Bounded by the call's own time limit; the bus is served on Qt's
+        // own D-Bus thread, so nothing of this thread's is needed to finish.
+        watcher->waitForFinished();
+        answered(watcher);
+        return;
+    }
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, answered);
 }
 
 void AppearanceMonitor::portalSettingChanged(const QDBusMessage& message)

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include <chrono>
 #include <optional>
 
 #include "ui/Appearance.h"
@@ -24,8 +25,11 @@ public:
     ThemeChoice choice() const { return m_choice; }
     void setChoice(ThemeChoice choice);
 
-    // Starts listening on the session bus; does nothing without one.
-    void watchPortal();
+    // Starts listening on the session bus; does nothing without one. With
+    // `firstAnswer`, the portal's present value is waited for that long, so
+    // the windows built next are drawn in the desktop's appearance from the
+    // start; a portal that answers later still sets it then.
+    void watchPortal(std::chrono::milliseconds firstAnswer = std::chrono::milliseconds(0));
     // The portal's answer (0 no preference, 1 dark, 2 light), for tests.
     void setPortalScheme(std::optional<quint32> scheme);
 
@@ -36,6 +40,7 @@ private slots:
     void portalSettingChanged(const QDBusMessage& message);
 
 private:
+    void readPortal(int timeoutMs, bool wait);
     void reapply();
 
     ThemeChoice m_choice = ThemeChoice::System;

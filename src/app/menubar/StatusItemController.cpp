@@ -27,10 +27,12 @@ using namespace typlark::ui;
 
 namespace {
 
-// The tray host may come up after us; look again a few times before saying
-// there is none.
-constexpr int trayChecks = 5;
-constexpr std::chrono::milliseconds trayCheckInterval{5000};
+// The tray host may come up just after us; look again a few times, for
+// noTrayAfter in all, before saying there is none (a person must not wait
+// for a window). A host that comes later still gets the mark: Qt follows
+// the tray's selection and watcher.
+constexpr std::chrono::milliseconds trayCheckInterval{500};
+constexpr int trayChecks = static_cast<int>(StatusItemController::noTrayAfter / trayCheckInterval) + 1;
 
 QPixmap renderShape(const QString& name, int size, const QColor& color, qreal opacity)
 {

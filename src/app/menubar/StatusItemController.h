@@ -76,6 +76,9 @@ public:
     QRect trayGeometry() const;
 
     static constexpr std::chrono::milliseconds flashDuration{200};
+    // How long a desktop may take to show its tray before the start-up
+    // decides it has none and shows a window.
+    static constexpr std::chrono::milliseconds noTrayAfter{3000};
     static constexpr std::chrono::milliseconds openMenuDelay{1000};
 
     // The mark of a state, tinted for the given appearance, with an optional count.

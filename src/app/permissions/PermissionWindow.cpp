@@ -149,10 +149,6 @@ void PermissionWindow::refreshContent()
 
 void PermissionWindow::build()
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, tokenColor(*this, Palette::paper));
-    setPalette(pal);
-
     if (m_content) {
         // Later: the old content may hold the button whose click led here.
         m_content->hide();
@@ -173,7 +169,8 @@ void PermissionWindow::build()
     header->addWidget(
         new Masthead(kickerText(m_permissions), titleText(m_permissions), new IconView(content), content));
     auto* intro = new TokenLabel(
-        all ? QStringLiteral("Both switches are on.")
+        all ? QStringLiteral("Both are granted: Typlark notices the keys you press and reaches the field you type "
+                             "in. Type an abbreviation in any app, or open the editor to see your snippets.")
             : QStringLiteral("Typlark watches for your abbreviations and replaces them where you are typing. It "
                              "needs two things from the desktop for that: to notice the keys you press, and to reach "
                              "the field you type in. Click Grant on a row; this window stays put and updates on its "
@@ -227,6 +224,16 @@ void PermissionWindow::build()
     if (!all) {
         footer->addWidget(
             new TokenLabel(QString::fromStdString(m_permissions.countLine()), Typo::small(), Palette::muted, content));
+    }
+    if (all && m_deps.openEditor) {
+        // The next step once both are on: the window never ends in Done alone.
+        auto* editor = new Button(QStringLiteral("Open Editor"), SecondaryButtonStyle{}, content);
+        editor->setObjectName(QStringLiteral("openEditor"));
+        connect(editor, &QAbstractButton::clicked, this, [this] {
+            m_deps.openEditor();
+            close();
+        });
+        footer->addWidget(editor);
     }
     auto* done = new Button(QStringLiteral("Done"), PrimaryButtonStyle{}, content);
     connect(done, &QAbstractButton::clicked, this, [this] { close(); });

@@ -17,7 +17,7 @@ namespace typlark::app {
 // Guides the user through the two permissions expansion needs: one row per
 // permission with its live status, a warning while another expander runs,
 // a note on what changes once both are on, and a footer with Re-check, the
-// count and Done. While open it re-reads the permissions every 1.5 s.
+// count and Done (with Open Editor beside it once both are on). While open it re-reads the permissions every 1.5 s.
 class PermissionWindow : public EscapableWindow {
     Q_OBJECT
 public:
@@ -33,6 +33,8 @@ public:
         InAppLinkHandler inAppLinks;
         // The main menu bar (Quit and the rest, with their key equivalents).
         std::function<QMenuBar*(QWidget*)> makeMainMenu;
+        // Opens the editor: offered once both permissions are on.
+        std::function<void()> openEditor;
     };
 
     static constexpr std::chrono::milliseconds recheckInterval{1500};

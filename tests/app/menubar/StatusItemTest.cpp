@@ -111,11 +111,27 @@ TEST(StatusItem, OpenMenuWaitsOneSecond)
     item->menu()->close();
 }
 
+// A desktop without a tray is known within a few seconds, so the window
+// that takes the mark's place shows while the person is still looking.
 TEST(StatusItem, NoTraySaidOnceAfterTheLastLook)
 {
     Fixture f;
-    auto item = f.make();
+    int windows = 0;
+    auto item = [&] {
+        StatusItemController::Dependencies d;
+        d.inputs = [] { return StatusMenuInputs{}; };
+        d.log = [&](const std::string& s) { f.logged.push_back(s); };
+        d.noTray = [&] { ++windows; };
+        return std::make_unique<StatusItemController>(d, f.scheduler);
+    }();
+    ASSERT_FALSE(item->trayAvailable()) << "the offscreen platform has no tray";
+    f.scheduler.advance(StatusItemController::noTrayAfter - std::chrono::milliseconds(1));
+    EXPECT_EQ(windows, 0) << "a tray host starting with the session gets its moment";
+    f.scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(windows, 1);
+    EXPECT_LE(StatusItemController::noTrayAfter, std::chrono::seconds(3));
     f.scheduler.advance(std::chrono::seconds(60));
+    EXPECT_EQ(windows, 1);
     ASSERT_EQ(f.logged.size(), 1u);
     EXPECT_NE(f.logged[0].find("no tray"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 // clean quit on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -161,6 +163,99 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
     portal.waitForFinished(5000);
 }
 
+// The contrast (1 … 21) between the ground of a strip of a window (its
+// top-left pixel) and the pixel there that stands out most: the menu bar's
+// text on the menu bar.
+double stripContrast(const QString& window, int x, int y, int width, int height)
+{
+    QProcess shot;
+    shot.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import -window %1 -crop %2x%3+%4+%5 +repage "
+                               "-depth 8 txt:- | tail -n +2")
+                    .arg(window)
+                    .arg(width)
+                    .arg(height)
+                    .arg(x)
+                    .arg(y)});
+    if (!shot.waitForFinished(15'000)) {
+        return -1;
+    }
+    // Lines of "x,y: (r,g,b)  #RRGGBB  …"; the hex gives the colour.
+    const auto luminance = [](const QString& hex) {
+        const auto channel = [&](int at) {
+            const double c = hex.mid(at, 2).toInt(nullptr, 16) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+    };
+    const QStringList lines = QString::fromUtf8(shot.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty()) {
+        return -1;
+    }
+    const auto hexOf = [](const QString& line) {
+        const qsizetype at = line.indexOf('#');
+        return at < 0 ? QString() : line.mid(at, 7);
+    };
+    const double ground = luminance(hexOf(lines.front()));
+    double best = 1;
+    for (const QString& line : lines) {
+        const double l = luminance(hexOf(line));
+        best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+    }
+    return best;
+}
+
+// Started while the desktop is already dark, the first window is dark
+// throughout: its body and its menu bar, whose words read at 4.5:1.
+TEST_F(Shell, StartedOnADarkDesktopTheFirstWindowIsDarkThroughout)
+{
+    const QString ready = home.filePath("portal.ready");
+    QProcess portal;
+    portal.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TYPLARK_SHELL_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
+    ASSERT_TRUE(portal.waitForStarted(10'000));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(ready); }));
+
+    const QString root = home.filePath("dark");
+    ASSERT_TRUE(QDir().mkpath(root));
+    {
+        QFile file(root + "/settings.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"schemaVersion": 1, "payload": {"hasSeenWelcome": true, "libraryPrefixMigrated": true}})");
+    }
+    env.insert("TYPLARK_STORE_ROOT", root);
+    env.insert("TYPLARK_OPEN", "permissions");
+    QProcess& app = launch(env);
+    QString window;
+    ASSERT_TRUE(eventually([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^Typlark Permissions$")});
+        search.waitForFinished(10'000);
+        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed().split('\n').value(0);
+        return !window.isEmpty();
+    })) << readText(root + "/diagnostics/flight.jsonl").toStdString();
+    // The body, below the menu bar, and the menu bar's words on their ground.
+    EXPECT_TRUE(eventually([&] {
+        const double body = lightness(window, 6, 200);
+        return body >= 0 && body < 0.3;
+    })) << lightness(window, 6, 200);
+    EXPECT_TRUE(eventually([&] { return lightness(window, 2, 2) >= 0 && lightness(window, 2, 2) < 0.3; }))
+        << "the menu bar's ground: " << lightness(window, 2, 2);
+    EXPECT_GE(stripContrast(window, 0, 0, 300, 20), 4.5);
+    QProcess::execute(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import -window %1 %2")
+                           .arg(window,
+                                QStringLiteral(TYPLARK_TEST_OUTPUT "/started-dark-"
+                                                                   "permissions.png"))});
+    quit(app);
+    portal.closeWriteChannel();
+    portal.waitForFinished(5000);
+}
+
 TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
 {
     // A display of our own, with no tray host on it.
@@ -216,6 +311,22 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     ASSERT_TRUE(eventually([&] { return readText(log).contains("no tray on this desktop"); }, 60'000))
         << readText(log).toStdString();
     ASSERT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); })) << readText(log).toStdString();
+    // Decided promptly: the editor came up within 5 s of the start, not
+    // after a long wait for a tray that never comes.
+    const auto when = [&](const QString& words) {
+        for (const QString& line : readText(log).split('\n')) {
+            if (line.contains(words)) {
+                const qsizetype at = line.indexOf(QStringLiteral("\"ts\":\""));
+                return QDateTime::fromString(line.mid(at + 6, line.indexOf('"', at + 6) - at - 6), Qt::ISODateWithMs);
+            }
+        }
+        return QDateTime();
+    };
+    const QDateTime launched = when(QStringLiteral(" launched\""));
+    ASSERT_TRUE(eventually([&] { return when(QStringLiteral("editor window shown")).isValid(); }))
+        << readText(log).toStdString();
+    ASSERT_TRUE(launched.isValid()) << readText(log).toStdString();
+    EXPECT_LE(launched.msecsTo(when(QStringLiteral("editor window shown"))), 5000) << readText(log).toStdString();
 
     // Started again from the launcher: the editor comes forward.
     const int shown = static_cast<int>(readText(log).count("editor window shown"));
