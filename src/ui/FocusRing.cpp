@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FocusRing.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -10,12 +13,71 @@
 namespace typlark::ui {
 
 namespace {
+
 constexpr qreal kRingWidth = 2;
+const char* const kByMouse = "typlarkFocusByMouse";
+
+// Marks each widget that takes the focus with how it got it. A key pressed
+// in a widget a click had focused turns its ring on.
+class FocusSource : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::MouseFocusReason:
+                widget->setProperty(kByMouse, true);
+                break;
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+            case Qt::OtherFocusReason:
+                widget->setProperty(kByMouse, QVariant());
+                break;
+            default:
+                // The window coming back, a popup or menu closing: focus
+                // returns as it was.
+                break;
+            }
+        } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+                || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+            if (!modifier && widget->hasFocus() && widget->property(kByMouse).toBool()) {
+                widget->setProperty(kByMouse, QVariant());
+                widget->update();
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+bool showsFocus(const QWidget& widget)
+{
+    return widget.hasFocus()
+        && (widget.testAttribute(Qt::WA_InputMethodEnabled) || !widget.property(kByMouse).toBool());
+}
+
+void trackFocusSource()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || app->findChild<QObject*>(QStringLiteral("typlark-focus-source"), Qt::FindDirectChildrenOnly)) {
+        return;
+    }
+    auto* source = new FocusSource(app);
+    source->setObjectName(QStringLiteral("typlark-focus-source"));
+    app->installEventFilter(source);
+}
 
 void paintFocusRing(QPainter& painter, const QWidget& widget, const QRectF& rect, qreal radius, bool filled)
 {
-    if (widget.hasFocus()) {
+    if (showsFocus(widget)) {
         strokeFocusRing(painter, widget, rect, radius, filled);
     }
 }
@@ -37,7 +99,7 @@ void strokeFocusRing(QPainter& painter, const QWidget& widget, const QRectF& rec
 
 void paintFocusPlate(QPainter& painter, const QWidget& widget, const QRectF& rect, qreal radius)
 {
-    if (!widget.hasFocus()) {
+    if (!showsFocus(widget)) {
         return;
     }
     painter.save();

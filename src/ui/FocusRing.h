@@ -8,7 +8,16 @@ class QWidget;
 
 namespace typlark::ui {
 
-// The kit's keyboard focus mark, drawn only while `widget` has focus: a
+// Whether `widget` shows that it has the focus: rings are for the keyboard,
+// so a control a click gave the focus to shows none until a key is pressed
+// in it. Controls that take typed text show it however they got it.
+bool showsFocus(const QWidget& widget);
+
+// Follows how each widget got the focus, for showsFocus (installed with
+// the kit's style; the application owns it).
+void trackFocusSource();
+
+// The kit's keyboard focus mark, drawn only while `widget` shows focus: a
 // two-pixel accent ring inside the edge of `rect`. A filled control
 // (`filled`: the brand button, a switch that is on, a chosen segment) gets
 // an ink ring with a light line inside it that keeps it apart from the fill.

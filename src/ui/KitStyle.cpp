@@ -9,6 +9,7 @@
 
 #include "ui/Appearance.h"
 #include "ui/DynamicColor.h"
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/SymbolIcons.h"
@@ -141,7 +142,7 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         painter->setOpacity(combo->state & State_Enabled ? 1.0 : 0.45);
         fillRounded(*painter, QRectF(combo->rect), 6, token(Palette::field, *combo));
         strokeInside(*painter, QRectF(combo->rect), 6, token(Palette::control, *combo));
-        if (combo->state & State_HasFocus) {
+        if ((combo->state & State_HasFocus) && (!widget || showsFocus(*widget))) {
             strokeInside(*painter, QRectF(combo->rect), 6, token(Palette::accent, *combo), kFocusWidth);
         }
         const QRect arrow = subControlRect(control, option, SC_ComboBoxArrow, widget);
@@ -199,6 +200,9 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         return;
     }
     case PE_FrameFocusRect: {
+        if (widget && !showsFocus(*widget)) {
+            return;
+        }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         strokeInside(*painter, QRectF(option->rect), 4, token(Palette::accent, *option), kFocusWidth);
@@ -214,6 +218,7 @@ void installKitStyle()
 {
     // The application owns a style set this way.
     QApplication::setStyle(new KitStyle);
+    trackFocusSource();
 }
 
 } // namespace typlark::ui

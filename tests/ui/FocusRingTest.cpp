@@ -19,6 +19,7 @@
 #include "ui/DeckSegmented.h"
 #include "ui/DeckSelect.h"
 #include "ui/DeckSwitch.h"
+#include "ui/FocusRing.h"
 #include "ui/KeySentence.h"
 #include "ui/KitStyle.h"
 #include "ui/LabeledField.h"
@@ -189,4 +190,44 @@ TEST(FocusRing, EveryKitControlShowsWhereTheFocusIs)
                 << control.name << " in " << suffix.toStdString() << ": the focus does not show";
         }
     }
+}
+
+// Rings are for the keyboard: a click that gives a button the focus shows
+// none (the welcome's rail chip kept one after each click), a key pressed
+// there or Tab brings it, and a text field shows its focus however it came.
+TEST(FocusRing, AClickGivesTheFocusWithoutARing)
+{
+    if (!dynamic_cast<KitStyle*>(QApplication::style())) {
+        installKitStyle();
+    }
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* button = new Button(QStringLiteral("Check Again"), ButtonStyles::secondary, &window);
+    button->setFocusPolicy(Qt::StrongFocus);
+    auto* field = new QLineEdit(QStringLiteral("Ada"), &window);
+    row->addWidget(button);
+    row->addWidget(field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.setFocus();
+    QApplication::processEvents();
+    const QImage plain = button->grab().toImage();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(showsFocus(*button));
+    EXPECT_EQ(changedEdgeShare(plain, button->grab().toImage(), QRect(), 3), 0.0) << "a ring after a click";
+
+    QTest::keyClick(button, Qt::Key_Left);
+    EXPECT_TRUE(showsFocus(*button)) << "a key pressed there shows where the focus is";
+    EXPECT_GT(changedEdgeShare(plain, button->grab().toImage(), QRect(), 3), 0.2);
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(showsFocus(*field));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(showsFocus(*button));
+    field->setFocus(Qt::TabFocusReason);
+    button->setFocus(Qt::BacktabFocusReason);
+    EXPECT_TRUE(showsFocus(*button)) << "Tab brings the ring back";
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "app/editor/SnippetListView.h"
 #include "app/editor/SpellChecker.h"
 #include "ui/Button.h"
+#include "ui/FocusRing.h"
 #include "ui/Hairline.h"
 #include "ui/Metrics.h"
 #include "ui/Paint.h"
@@ -59,7 +61,32 @@ public:
         setPopupMode(QToolButton::InstantPopup);
         setAccessibleName(QStringLiteral("More"));
         setToolTip(QStringLiteral("Find and Replace, import, export, packs, and the other windows"));
-        setFocusPolicy(Qt::NoFocus);
+        // A Tab stop; a click leaves the focus where the user was.
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    // Return opens the menu too, as Space does; opened from the keyboard, its
+    // first row is chosen so the arrows and Return work at once.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (event->modifiers() == Qt::NoModifier
+            && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)) {
+            if (QMenu* items = menu()) {
+                connect(
+                    items, &QMenu::aboutToShow, this,
+                    [items] {
+                        if (!items->actions().isEmpty()) {
+                            items->setActiveAction(items->actions().front());
+                        }
+                    },
+                    Qt::SingleShotConnection);
+            }
+            showMenu();
+            event->accept();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
     }
 
 protected:
@@ -72,6 +99,7 @@ protected:
         ui::strokeInside(p, r, 6, ui::tokenColor(*this, ui::Palette::control));
         ui::SymbolIcons::paint(p, QStringLiteral("ellipsis"), QRectF(r.center().x() - 6, r.center().y() - 6, 12, 12),
                                ui::tokenColor(*this, ui::Palette::ink));
+        ui::paintFocusRing(p, *this, r, 6);
     }
 };
 
@@ -187,7 +215,8 @@ QWidget* EditorView::makeTitleBar()
         button->setSymbol(QString::fromUtf8(symbol));
         button->setToolTip(QString::fromUtf8(help));
         button->setDestructive(destructive);
-        button->setFocusPolicy(Qt::NoFocus);
+        // A Tab stop; a click leaves the focus where the user was.
+        button->setFocusPolicy(Qt::TabFocus);
         row->addWidget(button);
         return button;
     };

@@ -81,6 +81,8 @@ FilterField::FilterField(QWidget* parent)
     m_clear->setToolTip(QStringLiteral("Clear"));
     m_clear->setAccessibleName(QStringLiteral("Clear the filter"));
     m_clear->setVisible(false);
+    // Escape clears the field from the keyboard; Tab goes past the button.
+    m_clear->setFocusPolicy(Qt::NoFocus);
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
         m_edit->clear();
         emit m_edit->textEdited(QString());

@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/SymbolIcons.h"
 
@@ -17,7 +18,8 @@ SymbolButton::SymbolButton(const QString& symbol, int side, qreal glyph, const u
 {
     setFixedSize(side, side);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop; a click leaves the focus where the user was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SymbolButton::paintEvent(QPaintEvent*)
@@ -28,6 +30,8 @@ void SymbolButton::paintEvent(QPaintEvent*)
     const QRectF box(rect().center().x() - m_glyph / 2 + 0.5, rect().center().y() - m_glyph / 2 + 0.5, m_glyph,
                      m_glyph);
     ui::SymbolIcons::paint(p, m_symbol, box, ui::tokenColor(*this, m_color));
+    p.setOpacity(1.0);
+    ui::paintFocusRing(p, *this, QRectF(rect()), 5);
 }
 
 } // namespace typlark::app

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/FirstThatFits.h"
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/SymbolIcons.h"
@@ -42,7 +43,9 @@ PaletteChip::PaletteChip(const QString& title, bool menu, QWidget* parent)
 {
     setText(title);
     setAccessibleName(title);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop; a click leaves the focus (and the caret the token goes
+    // to) in the content.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -72,6 +75,8 @@ void PaletteChip::paintEvent(QPaintEvent*)
         ui::SymbolIcons::paint(p, QStringLiteral("chevron.down"), QRectF(9 + tw + 4, r.center().y() - 4, 8, 8),
                                ui::tokenColor(*this, ui::Palette::muted));
     }
+    p.setOpacity(1.0);
+    ui::paintFocusRing(p, *this, r, 6);
 }
 
 TokenPalette::TokenPalette(std::function<void(const QString&)> insert, QWidget* parent)

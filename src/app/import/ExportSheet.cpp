@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/import/ExportSheet.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -12,6 +13,7 @@
 #include "app/import/SheetHost.h"
 #include "app/import/SheetParts.h"
 #include "app/settings/SettingsSection.h"
+#include "app/windows/SheetKeys.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
 #include "ui/Palette.h"
@@ -61,6 +63,13 @@ ExportSheet::ExportSheet(ExportModel& model, std::function<void()> dismiss, QWid
         fitHeight();
     });
     connect(&m_model, &ExportModel::changed, this, [this] { rebuild(); });
+    new SheetKeys(
+        *this, [this] { reject(); },
+        [this] {
+            if (m_default && m_default->isVisible() && m_default->isEnabled()) {
+                m_default->click();
+            }
+        });
     rebuild();
 }
 
@@ -174,6 +183,7 @@ void ExportSheet::rebuild()
     run->setEnabled(!m_model.chosen().empty());
     connect(run, &QAbstractButton::clicked, this, [this] { m_model.run(); });
     row->addWidget(run);
+    m_default = run;
     m_root->addWidget(m_footer);
     fitHeight();
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -40,6 +42,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_footer = nullptr;
+    // What Return presses when no push button has the focus.
+    QPointer<QAbstractButton> m_default;
 };
 
 } // namespace typlark::app

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/import/ImportSheet.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,6 +25,7 @@
 #include "app/import/SheetHost.h"
 #include "app/import/SheetParts.h"
 #include "app/windows/LinkedText.h"
+#include "app/windows/SheetKeys.h"
 #include "ui/Button.h"
 #include "ui/Hairline.h"
 #include "ui/Palette.h"
@@ -205,6 +208,13 @@ ImportSheet::ImportSheet(ImportModel& model, std::function<void()> dismiss, QWid
     scrollFade(*m_scroll, Palette::paper, 84);
 
     connect(&m_model, &ImportModel::changed, this, [this] { rebuild(); });
+    new SheetKeys(
+        *this, [this] { reject(); },
+        [this] {
+            if (m_default && m_default->isVisible() && m_default->isEnabled()) {
+                m_default->click();
+            }
+        });
     rebuild();
 }
 
@@ -660,11 +670,14 @@ void ImportSheet::buildFooter()
         row->addWidget(back);
     }
     row->addStretch(1);
-    auto* close = new Button(stage == Stage::done ? QStringLiteral("Done") : QStringLiteral("Cancel"),
-                             ButtonStyles::secondary, m_footer);
+    // Done is the result's one way on, and its default.
+    const bool done = stage == Stage::done;
+    auto* close = new Button(done ? QStringLiteral("Done") : QStringLiteral("Cancel"),
+                             done ? ButtonStyles::primary : ButtonStyles::secondary, m_footer);
     close->setObjectName(QStringLiteral("importClose"));
     connect(close, &QAbstractButton::clicked, this, [this] { reject(); });
     row->addWidget(close);
+    m_default = done ? close : nullptr;
     if (stage == Stage::previewing) {
         const auto count = m_model.plan() ? m_model.plan()->snippetCount() : 0;
         auto* run = new Button(QStringLiteral("Import %1 Snippets").arg(count), ButtonStyles::primary, m_footer);
@@ -672,8 +685,14 @@ void ImportSheet::buildFooter()
         run->setEnabled(count > 0);
         connect(run, &QAbstractButton::clicked, this, [this] { m_model.runImport(); });
         row->addWidget(run);
+        m_default = run;
     }
     m_root->addWidget(m_footer);
+    // The ring on the default when the sheet is the user's: the focus left
+    // with the old footer.
+    if (m_default && isActiveWindow() && !m_footer->isAncestorOf(QApplication::focusWidget())) {
+        m_default->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ImportSheet::fitHeight()

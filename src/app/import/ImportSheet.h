@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "core/Date.h"
 
 class QLabel;
+class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -63,6 +65,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_footer = nullptr;
+    // What Return presses when no push button has the focus.
+    QPointer<QAbstractButton> m_default;
     bool m_appeared = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/windows/SheetKeys.h"
 #include "ui/Button.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
@@ -70,10 +71,12 @@ RestoreSheet::RestoreSheet(Hooks hooks, QWidget* parent)
     setWindowTitle(QStringLiteral("Restore a Backup"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(460);
+    // The settings window's palette (its appearance) reaches the sheet.
+    setAttribute(Qt::WA_WindowPropagation);
     setAutoFillBackground(true);
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, ui::tokenColor(*this, ui::Palette::paper));
-    setPalette(ground);
+    // Return presses only a focused button: replacing the library is never
+    // the default.
+    new SheetKeys(*this, [this] { reject(); }, {});
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
@@ -222,16 +225,6 @@ void RestoreSheet::requestRestore()
     // The restore's own sentence says whether the library is as it was.
     m_failure = QString::fromStdString(restored.error().message());
     rebuildRows();
-}
-
-void RestoreSheet::keyPressEvent(QKeyEvent* event)
-{
-    // QDialog would press a default button on Return: there is none to press.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace typlark::app

@@ -48,9 +48,6 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
     const std::vector<Backup>& listed() const { return m_backups; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void rebuildRows();
 

@@ -19,6 +19,7 @@
 #include "app/settings/SettingsSection.h"
 #include "app/settings/SettingsSymbol.h"
 #include "app/settings/SyncFolderPlan.h"
+#include "app/windows/SheetKeys.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
 #include "ui/Paint.h"
@@ -123,6 +124,8 @@ bool confirmFolder(QWidget* over, const QString& title, const QString& explanati
     buttons->addWidget(cancel);
     buttons->addWidget(start);
     column->addLayout(buttons);
+    new SheetKeys(
+        dialog, [&dialog] { dialog.reject(); }, [&dialog] { dialog.accept(); });
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/windows/SheetKeys.h"
 #include "ui/Button.h"
 #include "ui/Deck.h"
 #include "ui/Paint.h"
@@ -44,10 +45,9 @@ TyplarkPageGuide::TyplarkPageGuide(SettingsTab tab, std::function<void(SettingsT
     , m_tab(tab)
 {
     setWindowTitle(SettingsTabs::title(tab));
+    // The settings window's palette (its appearance) reaches the guide.
+    setAttribute(Qt::WA_WindowPropagation);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::tokenColor(*this, ui::Palette::paper));
-    setPalette(pal);
     setFixedWidth(guideWidth);
 
     auto* stack = new QVBoxLayout(this);
@@ -103,7 +103,9 @@ TyplarkPageGuide::TyplarkPageGuide(SettingsTab tab, std::function<void(SettingsT
     footer->addWidget(done);
     stack->addLayout(footer);
 
-    // Escape closes a dialog already; Ctrl+. is the other way out.
+    // Escape and Ctrl+W close it, Return is Done; Ctrl+. is the other way out.
+    new SheetKeys(
+        *this, [this] { reject(); }, [this] { accept(); });
     auto* period = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
     connect(period, &QShortcut::activated, this, &QDialog::reject);
 

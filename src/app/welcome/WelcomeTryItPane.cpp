@@ -11,6 +11,7 @@
 #include "app/welcome/WelcomeParts.h"
 #include "ui/Button.h"
 #include "ui/Deck.h"
+#include "ui/FocusRing.h"
 #include "ui/Kicker.h"
 #include "ui/Masthead.h"
 #include "ui/Paint.h"
@@ -54,7 +55,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         fillRounded(p, QRectF(rect()), 4, tokenColor(*this, Deck::orangeSoft));
-        if (hasFocus()) {
+        if (showsFocus(*this)) {
             strokeInside(p, QRectF(rect()), 4, tokenColor(*this, Palette::accent), 1.5);
         }
         p.setFont(Typo::monoSmall());

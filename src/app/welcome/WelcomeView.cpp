@@ -17,6 +17,7 @@
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
 #include "ui/Deck.h"
+#include "ui/FocusRing.h"
 #include "ui/Hairline.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
@@ -77,7 +78,7 @@ protected:
         if (current) {
             fillRounded(p, QRectF(rect()), 7, withOpacity(onInk, 0.12));
         }
-        if (hasFocus()) {
+        if (showsFocus(*this)) {
             QPen pen(withOpacity(tokenColor(*this, Deck::orange), 0.9), 1.5);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);

@@ -56,6 +56,8 @@ DeleteConfirmationSheet::DeleteConfirmationSheet(SheetServices services, Deletio
     connect(deleteButton, &QAbstractButton::clicked, this, &DeleteConfirmationSheet::confirm);
     setDefaultAction([this] { confirm(); });
     setCancelAction([this] { cancel(); });
+    // Delete is the default: its ring shows what Return does.
+    setFirstFocus(deleteButton);
 
     // A rename or a sync while the question is up shows at once.
     m_storeSubscription = m_services.store.changed.subscribe([this](core::StoreChange) { refresh(); });

@@ -327,6 +327,7 @@ void GroupSettingsSheet::build()
     connect(remove, &QAbstractButton::clicked, this, &GroupSettingsSheet::deleteGroup);
     connect(done, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
     setDefaultAction([this] { SheetDialog::dismiss(); });
+    setFirstFocus(m_name);
 }
 
 bool GroupSettingsSheet::ownKeysShown() const

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/editor/sheets/SheetDialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/windows/SheetKeys.h"
 #include "ui/Button.h"
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"
@@ -24,6 +25,20 @@ SheetDialog::SheetDialog(int width, std::function<void()> dismiss, QWidget* edit
     setAutoFillBackground(true);
     setFixedWidth(width);
     setSizeGripEnabled(false);
+    new SheetKeys(
+        *this,
+        [this] {
+            if (m_cancelAction) {
+                m_cancelAction();
+            } else {
+                SheetDialog::dismiss();
+            }
+        },
+        [this] {
+            if (m_defaultAction) {
+                m_defaultAction();
+            }
+        });
 }
 
 void SheetDialog::dismiss()
@@ -73,24 +88,12 @@ void SheetDialog::addDoneRow(QVBoxLayout& column)
     setDefaultAction([this] { dismiss(); });
 }
 
-void SheetDialog::keyPressEvent(QKeyEvent* event)
+void SheetDialog::showEvent(QShowEvent* event)
 {
-    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        if (m_defaultAction) {
-            m_defaultAction();
-        }
-        event->accept();
-        return;
+    QDialog::showEvent(event);
+    if (m_firstFocus && !isAncestorOf(QApplication::focusWidget())) {
+        m_firstFocus->setFocus(Qt::OtherFocusReason);
     }
-    if (plain && event->key() == Qt::Key_Escape) {
-        if (m_cancelAction) {
-            m_cancelAction();
-        }
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void SheetDialog::reject()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -12,9 +13,11 @@ class QVBoxLayout;
 namespace typlark::app {
 
 // The frame of every editor sheet: a window-modal dialog on the editor
-// window, a fixed width, the paper ground, and the Return and Escape keys
-// bound as each sheet asks. Closing it any way calls `dismiss`, which
-// clears the editor's sheet; the editor then takes the dialog down.
+// window, a fixed width, the paper ground, and the keys of every sheet
+// (SheetKeys): Escape and Ctrl+W run the cancel action (else dismiss it),
+// Return presses the focused push button, else runs the default action.
+// Closing it any way calls `dismiss`, which clears the editor's sheet; the
+// editor then takes the dialog down.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -22,8 +25,10 @@ public:
 
     // Return (and Enter) runs it; without one Return does nothing.
     void setDefaultAction(std::function<void()> action) { m_defaultAction = std::move(action); }
-    // Escape runs it; without one Escape does nothing.
+    // Escape and Ctrl+W run it; without one they dismiss the sheet.
     void setCancelAction(std::function<void()> action) { m_cancelAction = std::move(action); }
+    // The control that has the focus when the sheet shows.
+    void setFirstFocus(QWidget* widget) { m_firstFocus = widget; }
 
     // Clears the editor's sheet.
     void dismiss();
@@ -38,13 +43,14 @@ protected:
     // "Done" button on the right that dismisses it, as Return does.
     void addDoneRow(QVBoxLayout& column);
 
-    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:
     std::function<void()> m_dismiss;
     std::function<void()> m_defaultAction;
     std::function<void()> m_cancelAction;
+    QPointer<QWidget> m_firstFocus;
     bool m_dismissed = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -10,8 +11,11 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/editor/sheets/SheetParts.h"
 #include "ui/Button.h"
+#include "ui/FocusRing.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/Panel.h"
@@ -23,7 +27,8 @@ namespace typlark::app {
 
 namespace {
 
-// One version's date; the whole row takes the click.
+// One version's date; the whole row takes the click. From the keyboard the
+// rows are one list: the arrows pick the row above or below.
 class VersionRow : public QWidget {
 public:
     VersionRow(const QString& date, std::function<void()> pick, QWidget* parent)
@@ -35,6 +40,8 @@ public:
         row->addWidget(sheets::text(date, ui::Typo::small(), ui::Palette::ink, this));
         row->addStretch(1);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(date);
     }
     void setSelected(bool selected)
     {
@@ -45,11 +52,39 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { m_pick(); }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        if (!m_selected) {
+            m_pick();
+        }
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const auto rows = parentWidget()->findChildren<VersionRow*>(Qt::FindDirectChildrenOnly);
+        const auto at = rows.indexOf(this);
+        const qsizetype next = event->key() == Qt::Key_Up ? at - 1 : event->key() == Qt::Key_Down ? at + 1 : -2;
+        if (next == -2) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        if (next >= 0 && next < rows.size()) {
+            rows[next]->setFocus(Qt::TabFocusReason);
+        }
+    }
     void paintEvent(QPaintEvent*) override
     {
+        QPainter p(this);
         if (m_selected) {
-            QPainter(this).fillRect(rect(), ui::tokenColor(*this, ui::Palette::selection));
+            p.fillRect(rect(), ui::tokenColor(*this, ui::Palette::selection));
         }
+        ui::paintFocusRing(p, *this, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
     }
 
 private:
@@ -147,6 +182,15 @@ VersionHistorySheet::VersionHistorySheet(SheetServices services, core::Uuid snip
     connect(cancel, &QAbstractButton::clicked, this, &SheetDialog::dismiss);
     connect(m_restore, &QAbstractButton::clicked, this, &VersionHistorySheet::restore);
     setCancelAction([this] { SheetDialog::dismiss(); });
+    // Return restores the chosen version, as the default button does; the
+    // list (else Cancel) has the focus to begin with.
+    setDefaultAction([this] {
+        if (m_restore->isEnabled()) {
+            restore();
+        }
+    });
+    setFirstFocus(m_rows.empty() ? static_cast<QWidget*>(cancel)
+                                 : m_rows[std::min(m_state.selected().value_or(0), m_rows.size() - 1)]);
     redraw();
 }
 

@@ -121,9 +121,8 @@ TEST_F(HistorySheetTest, ComparesThePickedVersionAndRestoresIt)
     QTest::mouseClick(sheet.rows()[1], Qt::LeftButton);
     EXPECT_EQ(sheet.state().selected(), 1u);
     EXPECT_EQ(sheet.comparison(), QStringLiteral("+ Kind regards\n+ Ada Lovelace\n- Best regards\n- Ada"));
+    // Return presses the default, Restore.
     QTest::keyClick(&sheet, Qt::Key_Return);
-    EXPECT_EQ(dismissed, 0);
-    sheet.restoreButton()->click();
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(store.snippet(id)->content, "Best regards\nAda");
 }
