@@ -413,7 +413,7 @@ std::optional<std::string> ExpansionController::gate(const core::Snippet&, const
     }
     if (m_hooks.secureInputHolder) {
         if (const auto holder = m_hooks.secureInputHolder()) {
-            return "Secure Input is held by " + (holder->empty() ? std::string("an app") : *holder);
+            return (holder->empty() ? std::string("an app") : *holder) + " has a password field open";
         }
     }
     if (!app) {

@@ -16,7 +16,7 @@ class TokenLabel;
 
 namespace typlark::app {
 
-// The "Editor & Menu Bar" page: how snippet content looks in the editor,
+// The "Editor & Tray" page: how snippet content looks in the editor,
 // with a live preview, and the snippet count beside the tray mark.
 class AppearancePane : public SettingsPage {
 public:

@@ -25,7 +25,7 @@ PermissionsPane::PermissionsPane(SettingsServices& services, SavedToast& toast, 
     m_competitor->setVisible(m_competitor->shown().has_value());
 
     m_section = new SettingsSection(QStringLiteral("Desktop permissions"),
-                                    QStringLiteral("Each row updates on its own when you flip its switch in Settings."),
+                                    QStringLiteral("Each row updates on its own when the desktop allows it."),
                                     services.links, this);
     m_section->setObjectName(QStringLiteral("permissions"));
     m_rowsHolder = new QWidget;

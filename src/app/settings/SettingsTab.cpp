@@ -65,6 +65,10 @@ std::optional<SettingsTab> named(std::string_view word)
     if (key == QLatin1String("updates") || key == QLatin1String("update")) {
         return SettingsTab::about;
     }
+    // The page's earlier title, which links written before still use.
+    if (key == QLatin1String("editormenubar")) {
+        return SettingsTab::appearance;
+    }
     for (const SettingsTab tab : all) {
         if (key == QLatin1String(toRaw(tab).data(), static_cast<qsizetype>(toRaw(tab).size()))
             || key == letters(title(tab))) {
@@ -82,7 +86,7 @@ QString title(SettingsTab tab)
     case SettingsTab::expansion:
         return QStringLiteral("Expansion");
     case SettingsTab::appearance:
-        return QStringLiteral("Editor & Menu Bar");
+        return QStringLiteral("Editor & Tray");
     case SettingsTab::apps:
         return QStringLiteral("Apps");
     case SettingsTab::suggestions:

@@ -21,6 +21,7 @@
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/Panel.h"
+#include "ui/RoleTint.h"
 #include "ui/ScrollFade.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
@@ -60,7 +61,7 @@ public:
     AbbreviationBox(const QString& prefix, QWidget* parent)
         : QWidget(parent)
     {
-        setFixedSize(120, 28);
+        const QString placeholder = QStringLiteral("Abbreviation");
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 0, 8, 0);
         row->setSpacing(4);
@@ -69,9 +70,14 @@ public:
         field = new QLineEdit(this);
         field->setFrame(false);
         field->setFont(Typo::mono());
-        field->setPlaceholderText(QStringLiteral("Abbreviation"));
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+        field->setPlaceholderText(placeholder);
+        clearGround(*field);
         row->addWidget(field, 1);
+        // Wide enough for the prefix and the whole placeholder (the line
+        // edit keeps a few pixels of its own around its text).
+        const QFontMetrics mono(Typo::mono());
+        const int prefixWidth = prefix.isEmpty() ? 0 : mono.horizontalAdvance(prefix) + row->spacing();
+        setFixedSize(std::max(120, 16 + prefixWidth + mono.horizontalAdvance(placeholder) + 10), 28);
     }
     QLineEdit* field;
 
@@ -95,11 +101,9 @@ SuggestionsWindow::SuggestionsWindow(SuggestionEngine& engine, core::SnippetStor
 {
     setObjectName(QStringLiteral("suggestions"));
     setWindowTitle(QStringLiteral("Suggestions"));
+    // The kit's palette has the paper as its window colour.
     setAutoFillBackground(true);
     ui::movesWindowFromBackground(*this);
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, tokenColor(*this, Palette::paper));
-    setPalette(ground);
     setMinimumSize(520, 400);
     resize(620, 520);
 
@@ -180,7 +184,7 @@ QWidget* SuggestionsWindow::privacyBlock(QWidget* parent)
     column->addWidget(panel);
     column->addWidget(new LinkedText(
         QStringLiteral("Never watched: terminals, password managers, the lock screen, apps you have turned expansion "
-                       "off in, anything typed while Secure Input is held, and the apps you add in "
+                       "off in, anything typed while another app has a password field open, and the apps you add in "
                        "[Settings \u203A Suggestions](typlark://settings/suggestions)."),
         Typo::caption(), Palette::muted, m_hooks.openLink, block));
     return block;

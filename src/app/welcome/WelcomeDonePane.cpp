@@ -328,7 +328,7 @@ private:
         text->setObjectName(QStringLiteral("missingText"));
         layout->addWidget(text, 1);
         auto* grant = new Button(QStringLiteral("Grant"), SecondaryButtonStyle{}, row);
-        grant->setToolTip(QStringLiteral("Back to step 2, where each switch has its own Grant button."));
+        grant->setToolTip(QStringLiteral("Back to step 2, where each row has its own Grant button."));
         QObject::connect(grant, &QAbstractButton::clicked, row, [this] { m_state.go(WelcomePane::permissions); });
         layout->addWidget(grant);
         panel->addWidget(row, {});

@@ -154,7 +154,7 @@ protected:
                                     QStringLiteral("Nothing to sign up for and nothing to sign in to."), promises));
         promises->addWidget(new Hairline(false, promises));
         promises->addWidget(promise(QStringLiteral("internaldrive"), QStringLiteral("Your Snippets Stay Here"),
-                                    QStringLiteral("Readable files in your own Library folder, synced only if you "
+                                    QStringLiteral("Readable files in your own home folder, synced only if you "
                                                    "turn sync on."),
                                     promises));
         promises->addWidget(new Hairline(false, promises));
@@ -237,7 +237,7 @@ protected:
         }
         QWidget* pill = all ? nullptr : new StatusPill(QStringLiteral("Waiting"), Tone::danger, true);
         column->addWidget(new Masthead(kicker, title, pill, content));
-        column->addWidget(wrapped(all ? QStringLiteral("Both switches are on.")
+        column->addWidget(wrapped(all ? QStringLiteral("Both are granted.")
                                       : QStringLiteral("Click Grant on a row. Each row notices on its own when the "
                                                        "desktop allows it."),
                                   Typo::body(), Palette::muted, content));

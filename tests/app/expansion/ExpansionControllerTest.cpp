@@ -147,8 +147,8 @@ TEST(ExpansionGateTest, EachSkipHasItsReasonInOrderAndTheKeyIsTypedBack)
              f.secureHolder = "pinentry";
              f.accessibility = false;
          }},
-        {"Secure Input is held by pinentry", [](Fixture& f) { f.secureHolder = "pinentry"; }},
-        {"Secure Input is held by an app", [](Fixture& f) { f.secureHolder = ""; }},
+        {"pinentry has a password field open", [](Fixture& f) { f.secureHolder = "pinentry"; }},
+        {"an app has a password field open", [](Fixture& f) { f.secureHolder = ""; }},
         {"the frontmost app could not be identified", [](Fixture& f) { f.activeApp.current.reset(); }},
         {"typing inside Typlark itself", [](Fixture& f) { f.activeApp.current->id = "com.fernquist.typlark"; }},
         // A window of ours whose class does not name the application id.

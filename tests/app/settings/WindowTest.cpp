@@ -33,7 +33,7 @@ TEST(SettingsTab, TextsPerTab)
     const Case cases[] = {
         {SettingsTab::general, "general", "General"},
         {SettingsTab::expansion, "expansion", "Expansion"},
-        {SettingsTab::appearance, "appearance", "Editor & Menu Bar"},
+        {SettingsTab::appearance, "appearance", "Editor & Tray"},
         {SettingsTab::apps, "apps", "Apps"},
         {SettingsTab::suggestions, "suggestions", "Suggestions"},
         {SettingsTab::permissions, "permissions", "Permissions"},
@@ -287,8 +287,10 @@ TEST(SettingsTab, NamedFindsTheTabForALooseWord)
         {"updates", SettingsTab::about},
         {"check-updates", std::nullopt},
         {"APPEARANCE", SettingsTab::appearance},
+        {"Editor & Tray", SettingsTab::appearance},
+        {"editor-tray", SettingsTab::appearance},
+        // The earlier title, in links written before.
         {"Editor & Menu Bar", SettingsTab::appearance},
-        {"editor-menu-bar", SettingsTab::appearance},
         {"Scripts & AI", SettingsTab::advanced},
         {"scripts-ai", SettingsTab::advanced},
         {"Sync2", SettingsTab::sync},
