@@ -406,8 +406,28 @@ const core::SnippetGroup* EditorModel::holderInStore(const core::Uuid& snippetID
 
 std::vector<core::SnippetGroup> EditorModel::moveTargets() const
 {
-    auto groups = m_store.orderedGroups();
-    std::erase_if(groups, [](const core::SnippetGroup& group) { return group.readOnly; });
+    // In the sidebar's order, so the picker lists them as the user sees them.
+    std::vector<core::SnippetGroup> groups;
+    for (const core::SnippetGroup* group : groupsInSidebarOrder()) {
+        if (!group->readOnly) {
+            groups.push_back(*group);
+        }
+    }
+    return groups;
+}
+
+std::vector<const core::SnippetGroup*> EditorModel::groupsInSidebarOrder() const
+{
+    // The stored groups in place: copies would carry every snippet along.
+    std::vector<const core::SnippetGroup*> ordered;
+    for (const std::size_t i : m_store.orderedGroupIndices()) {
+        ordered.push_back(&m_store.groups()[i]);
+    }
+    std::vector<const core::SnippetGroup*> groups;
+    groups.reserve(ordered.size());
+    for (const std::size_t i : m_store.settings().sortFor(core::SortColumn::groups).order(ordered)) {
+        groups.push_back(ordered[i]);
+    }
     return groups;
 }
 

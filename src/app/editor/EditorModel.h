@@ -132,8 +132,12 @@ public:
     const core::SnippetGroup* groupInStore() const;
     const core::SnippetGroup* snippetGroupInStore() const;
     const core::SnippetGroup* holderInStore(const core::Uuid& snippetID) const;
-    // The groups snippets may be moved or copied into: writable, by order.
+    // The groups snippets may be moved or copied into: writable, in the
+    // sidebar's order.
     std::vector<core::SnippetGroup> moveTargets() const;
+    // The stored groups in the sidebar's order: the library's own order,
+    // then the sort chosen for the groups column.
+    std::vector<const core::SnippetGroup*> groupsInSidebarOrder() const;
     bool selectionIsReadOnly() const;
     // The selection in the order of the list; selected snippets the list
     // hides follow in id order.

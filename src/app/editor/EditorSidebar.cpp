@@ -177,16 +177,7 @@ void EditorSidebar::refresh()
     all.selected = !groupID.has_value();
     m_all->setLook(all);
 
-    // The stored groups in place: copies would carry every snippet along.
-    std::vector<const core::SnippetGroup*> ordered;
-    for (const std::size_t i : store.orderedGroupIndices()) {
-        ordered.push_back(&store.groups()[i]);
-    }
-    std::vector<const core::SnippetGroup*> groups;
-    groups.reserve(ordered.size());
-    for (const std::size_t i : store.settings().sortFor(core::SortColumn::groups).order(ordered)) {
-        groups.push_back(ordered[i]);
-    }
+    const std::vector<const core::SnippetGroup*> groups = m_model.groupsInSidebarOrder();
     // Rows are kept while the groups stay the same ones in the same order.
     bool same = groups.size() == m_groupRows.size();
     for (std::size_t i = 0; same && i < groups.size(); ++i) {

@@ -548,5 +548,34 @@ TEST_F(EditorTest, KeepOnlyNumbersTheOtherWritableMembers)
     EXPECT_EQ(link.rebuilds, rebuilds + 1);
 }
 
+// The Group picker lists the writable groups as the sidebar shows them:
+// the stored order sorted by the groups column's sort, not the stored order.
+TEST_F(EditorTest, TheGroupPickerFollowsTheSidebarsOrder)
+{
+    addGroup("Zebra", 1);
+    addGroup("Apple", 2);
+    addGroup("Symbols", 3, {}, true);
+    addGroup("Mango", 4);
+    const auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& group : model->moveTargets()) {
+            out.push_back(group.name);
+        }
+        return out;
+    };
+    const auto sidebar = [this] {
+        std::vector<std::string> out;
+        for (const auto* group : model->groupsInSidebarOrder()) {
+            out.push_back(group->name);
+        }
+        return out;
+    };
+    EXPECT_EQ(sidebar(), (std::vector<std::string>{"Apple", "Mango", "Symbols", "Zebra"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Apple", "Mango", "Zebra"}));
+
+    store.setSort({core::SortKey::name, false}, core::SortColumn::groups);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Zebra", "Mango", "Apple"}));
+}
+
 } // namespace
 } // namespace typlark::test
