@@ -30,6 +30,8 @@ public:
     virtual std::optional<QString> note() const = 0;
     // This copy may update itself.
     virtual bool canUpdate() const = 0;
+    // When it may not: one sentence saying how it is updated instead.
+    virtual QString whyNotUpdating() const = 0;
     // "Checking…", "v1.2 is available.", "You're up to date." …
     virtual QString statusLine() const = 0;
     // "Never checked", "Last check: Today, 9:41" …

@@ -180,7 +180,9 @@ void UpdatesSection::showStatus()
     const bool offered = status && status->availability() == UpdateStatus::Availability::available;
     const bool checking = status && status->checking();
     if (!canUpdate) {
-        m_status->setFullText(QStringLiteral("Updates start once Typlark is in Applications."));
+        // One sentence on how this copy is updated: nothing to check, and
+        // no check ever made.
+        m_status->setFullText(status ? status->whyNotUpdating() : QStringLiteral("This build does not update itself."));
     } else {
         m_status->setFullText(status->statusLine());
     }
@@ -189,14 +191,15 @@ void UpdatesSection::showStatus()
     m_running->setVisible(offered);
     const auto& lastCheck = m_services.store->settings().updates.lastCheck;
     m_lastCheck->setFullText(status ? status->lastCheckLine(lastCheck) : QStringLiteral("Never checked"));
-    m_checkNow->setEnabled(status && !checking);
+    m_lastCheck->setVisible(canUpdate);
+    m_checkNow->setEnabled(canUpdate && !checking);
     m_notes->setVisible(offered && canUpdate && status->releaseNotes().has_value());
     m_install->setVisible(offered && canUpdate);
     if (offered) {
         m_install->setText(QStringLiteral("Install ")
                            + QString::fromStdString(core::displayVersion(status->offeredVersion().toStdString())));
     }
-    const std::optional<QString> note = status ? status->note() : std::nullopt;
+    const std::optional<QString> note = status && canUpdate ? status->note() : std::nullopt;
     m_note->setFullText(note.value_or(QString()));
     m_updates->setLineVisible(m_note, note.has_value());
 }

@@ -46,6 +46,21 @@ bool UpdateFacts::canUpdate() const
     return feedURL && !packageManaged && bundleWritable && bundlePath.find("/Applications/") != std::string::npos;
 }
 
+std::optional<std::string> UpdateFacts::whyNotUpdating() const
+{
+    if (canUpdate()) {
+        return std::nullopt;
+    }
+    if (!feedURL) {
+        return "This build does not update itself: new versions come from your package manager, or from building "
+               "Typlark again.";
+    }
+    if (packageManaged) {
+        return "This copy was installed by the system's package manager, which brings its updates.";
+    }
+    return "This copy is not in Applications (~/Applications), so it cannot update itself.";
+}
+
 UpdateFacts UpdateFacts::current(std::optional<std::string> builtInFeed, std::optional<std::string> testFeed)
 {
     UpdateFacts facts;
@@ -150,14 +165,8 @@ void UpdateController::stop()
 void UpdateController::checkForUpdates()
 {
     const UpdateFacts& facts = m_context.facts;
-    if (!facts.feedURL && !facts.testFeedURL) {
-        setNote("This build carries no update feed.");
-        return;
-    }
-    if (!facts.canUpdate()) {
-        setNote(facts.packageManaged
-                    ? "This copy was installed by the system's package manager, which brings its updates."
-                    : "This copy is not in Applications (~/Applications), so it cannot update itself.");
+    if (const auto why = facts.whyNotUpdating()) {
+        setNote(*why);
         return;
     }
     Updater* u = updater();

@@ -28,6 +28,9 @@ struct UpdateFacts {
     bool packageManaged = false; // installed by the system's package manager
 
     bool canUpdate() const;
+    // Why this copy does not update itself, in one sentence saying how it
+    // is updated instead; none when it can.
+    std::optional<std::string> whyNotUpdating() const;
     // The running process's own facts.
     static UpdateFacts current(std::optional<std::string> builtInFeed, std::optional<std::string> testFeed);
 };
@@ -59,6 +62,7 @@ public:
     const core::UpdateAvailability& availability() const { return m_availability; }
     bool failed() const { return m_failed; }
     bool canUpdate() const { return m_context.facts.canUpdate(); }
+    std::optional<std::string> whyNotUpdating() const { return m_context.facts.whyNotUpdating(); }
     // The release notes of the offered version, when the feed names them.
     const std::string& offeredNotes() const { return m_offeredNotes; }
     // Hands the automatic-update settings to the updater; false before it exists.

@@ -70,6 +70,11 @@ bool UpdateStatusAdapter::canUpdate() const
     return m_controller.canUpdate();
 }
 
+QString UpdateStatusAdapter::whyNotUpdating() const
+{
+    return QString::fromStdString(m_controller.whyNotUpdating().value_or(std::string()));
+}
+
 QString UpdateStatusAdapter::statusLine() const
 {
     return QString::fromStdString(

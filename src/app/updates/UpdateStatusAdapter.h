@@ -24,6 +24,7 @@ public:
     bool failed() const override;
     std::optional<QString> note() const override;
     bool canUpdate() const override;
+    QString whyNotUpdating() const override;
     QString statusLine() const override;
     QString lastCheckLine(const std::optional<core::Date>& lastCheck) const override;
     void checkForUpdates() override;

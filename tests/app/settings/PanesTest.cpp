@@ -480,13 +480,18 @@ TEST(UpdatesSection, StatusMatrix)
         const char* status;
         bool running, notes, install, checkEnabled;
     };
+    // A copy that cannot update itself says how it is updated, once: no
+    // last check, no note, nothing to check.
     const Case cases[] = {
         {A::unknown, false, false, true, "Typlark checks once a day.", false, false, false, true},
         {A::unknown, false, true, true, "The update server could not be reached.", false, false, false, true},
         {A::unknown, true, false, true, "Checking…", false, false, false, false},
         {A::upToDate, false, false, true, "You're up to date.", false, false, false, true},
         {A::available, false, false, true, "v2.1 is available.", true, true, true, true},
-        {A::available, false, false, false, "Updates start once Typlark is in Applications.", true, false, false, true},
+        {A::available, false, false, false, "This copy is not in Applications, so it cannot update itself.", true,
+         false, false, false},
+        {A::unknown, false, false, false, "This copy is not in Applications, so it cannot update itself.", false, false,
+         false, false},
     };
     for (const Case& c : cases) {
         test::SettingsFixture f;
@@ -503,7 +508,14 @@ TEST(UpdatesSection, StatusMatrix)
         auto* install = named(section, QStringLiteral("Install v2.1"));
         EXPECT_EQ(install && install->isVisibleTo(&section), c.install) << c.status;
         EXPECT_EQ(named(section, QStringLiteral("Check Now"))->isEnabled(), c.checkEnabled) << c.status;
-        EXPECT_TRUE(named<ui::TokenLabel>(section, QStringLiteral("Never checked")));
+        auto* never = named<ui::TokenLabel>(section, QStringLiteral("Never checked"));
+        ASSERT_TRUE(never);
+        EXPECT_EQ(never->isVisibleTo(&section), c.may) << c.status;
+        int sentences = 0;
+        for (auto* label : section.findChildren<ui::TokenLabel*>()) {
+            sentences += label->isVisibleTo(&section) && label->text().contains(QStringLiteral("cannot update"));
+        }
+        EXPECT_EQ(sentences, c.may ? 0 : 1) << c.status;
     }
 }
 
@@ -531,9 +543,7 @@ TEST(UpdatesSection, SwitchesAndActions)
     EXPECT_EQ(f.store.settings().updates.channel, core::UpdateSettings::Channel::beta);
     EXPECT_EQ(f.updates.configured.size(), 3u) << "the channel applies nothing";
 
-    named(section, QStringLiteral("Check Now"))->click();
-    EXPECT_TRUE(named<ui::TokenLabel>(section,
-                                      QStringLiteral("This copy is not in Applications, so it cannot update itself.")));
+    EXPECT_FALSE(named(section, QStringLiteral("Check Now"))->isEnabled()) << "nothing to check";
     EXPECT_FALSE(section.findChild<QWidget*>(QStringLiteral("this-copy"))) << "shown only outside Applications";
 
     f.services.moveLocationWord = QStringLiteral("from Downloads");

@@ -57,6 +57,10 @@ public:
     bool failed() const override { return hasFailed; }
     std::optional<QString> note() const override { return noteText; }
     bool canUpdate() const override { return may; }
+    QString whyNotUpdating() const override
+    {
+        return may ? QString() : QStringLiteral("This copy is not in Applications, so it cannot update itself.");
+    }
     QString statusLine() const override
     {
         if (isChecking) {
@@ -82,7 +86,7 @@ public:
     {
         ++checks;
         if (!may) {
-            noteText = QStringLiteral("This copy is not in Applications, so it cannot update itself.");
+            noteText = whyNotUpdating();
             changed.publish();
         }
     }

@@ -41,6 +41,9 @@ UpdateFacts installed()
 
 TEST(UpdateController, CanUpdateNotes)
 {
+    // How a build without a feed is updated, in one sentence.
+    const char* const kNoFeed = "This build does not update itself: new versions come from your package manager, or "
+                                "from building Typlark again.";
     struct Case {
         UpdateFacts facts;
         const char* note;
@@ -53,10 +56,10 @@ TEST(UpdateController, CanUpdateNotes)
     system.packageManaged = true;
     UpdateFacts emptyTest = noFeed; // an empty test feed counts as unset
     const Case cases[] = {
-        {noFeed, "This build carries no update feed."},
+        {noFeed, kNoFeed},
         {downloads, "This copy is not in Applications (~/Applications), so it cannot update itself."},
         {system, "This copy was installed by the system's package manager, which brings its updates."},
-        {emptyTest, "This build carries no update feed."},
+        {emptyTest, kNoFeed},
     };
     for (const auto& c : cases) {
         ControllerFixture f;
@@ -64,6 +67,7 @@ TEST(UpdateController, CanUpdateNotes)
         controller->start();
         controller->checkForUpdates();
         EXPECT_EQ(controller->note(), std::optional<std::string>(c.note));
+        EXPECT_EQ(c.facts.whyNotUpdating(), std::optional<std::string>(c.note));
         EXPECT_TRUE(f.calls.empty()); // no updater made
     }
 }
