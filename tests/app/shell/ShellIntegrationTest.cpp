@@ -61,6 +61,28 @@ protected:
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
 
+    // The fake desktop portal, preferring dark, on the bus `env` names,
+    // once it owns its name there.
+    bool startDarkPortal(QProcess& portal)
+    {
+        const QString ready = home.filePath("portal.ready");
+        portal.setProcessEnvironment(env);
+        portal.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(TYPLARK_SHELL_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
+        return portal.waitForStarted(10'000) && eventually([&] { return QFile::exists(ready); });
+    }
+
+    // The first visible window titled exactly `title`; empty when none.
+    static QString visibleWindow(const QString& title)
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^") + title + "$"});
+        search.waitForFinished(10'000);
+        return QString::fromUtf8(search.readAllStandardOutput()).trimmed().split('\n').value(0);
+    }
+
     QTemporaryDir home;
     QProcessEnvironment env;
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -130,26 +152,13 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
 
-    const QString ready = home.filePath("portal.ready");
     QProcess portal;
-    portal.setProcessEnvironment(env);
-    portal.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(TYPLARK_SHELL_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
-    ASSERT_TRUE(portal.waitForStarted(10'000));
-    ASSERT_TRUE(eventually([&] { return QFile::exists(ready); }));
+    ASSERT_TRUE(startDarkPortal(portal));
 
     env.insert("TYPLARK_STORE_ROOT", home.filePath("portal"));
     QProcess& app = launch(env);
     QString window;
-    ASSERT_TRUE(eventually([&] {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^Welcome to Typlark$")});
-        search.waitForFinished(10'000);
-        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed().split('\n').value(0);
-        return !window.isEmpty();
-    }));
+    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow(QStringLiteral("Welcome to Typlark"))).isEmpty(); }));
     // The page's ground, left of the content.
     ASSERT_TRUE(eventually([&] { return lightness(window, 6, 300) >= 0 && lightness(window, 6, 300) < 0.3; }))
         << lightness(window, 6, 300);
@@ -210,12 +219,11 @@ double stripContrast(const QString& window, int x, int y, int width, int height)
 // throughout: its body and its menu bar, whose words read at 4.5:1.
 TEST_F(Shell, StartedOnADarkDesktopTheFirstWindowIsDarkThroughout)
 {
-    const QString ready = home.filePath("portal.ready");
+    const typlark::testing::PrivateSessionBus bus("shell-dark-start-bus");
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
     QProcess portal;
-    portal.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(TYPLARK_SHELL_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
-    ASSERT_TRUE(portal.waitForStarted(10'000));
-    ASSERT_TRUE(eventually([&] { return QFile::exists(ready); }));
+    ASSERT_TRUE(startDarkPortal(portal));
 
     const QString root = home.filePath("dark");
     ASSERT_TRUE(QDir().mkpath(root));
@@ -228,15 +236,8 @@ TEST_F(Shell, StartedOnADarkDesktopTheFirstWindowIsDarkThroughout)
     env.insert("TYPLARK_OPEN", "permissions");
     QProcess& app = launch(env);
     QString window;
-    ASSERT_TRUE(eventually([&] {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^Typlark Permissions$")});
-        search.waitForFinished(10'000);
-        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed().split('\n').value(0);
-        return !window.isEmpty();
-    })) << readText(root + "/diagnostics/flight.jsonl").toStdString();
+    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow(QStringLiteral("Typlark Permissions"))).isEmpty(); }))
+        << readText(root + "/diagnostics/flight.jsonl").toStdString();
     // The body, below the menu bar, and the menu bar's words on their ground.
     EXPECT_TRUE(eventually([&] {
         const double body = lightness(window, 6, 200);
