@@ -219,7 +219,7 @@ TEST(FocusRing, AClickGivesTheFocusWithoutARing)
     EXPECT_FALSE(showsFocus(*button));
     EXPECT_EQ(changedEdgeShare(plain, button->grab().toImage(), QRect(), 3), 0.0) << "a ring after a click";
 
-    QTest::keyClick(button, Qt::Key_Left);
+    QTest::keyClick(button, Qt::Key_A);
     EXPECT_TRUE(showsFocus(*button)) << "a key pressed there shows where the focus is";
     EXPECT_GT(changedEdgeShare(plain, button->grab().toImage(), QRect(), 3), 0.2);
 

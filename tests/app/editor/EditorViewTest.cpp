@@ -309,7 +309,7 @@ TEST_F(EditorViewTest, TabWalksTheToolbarInOrderWithAVisibleRing)
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QAbstractButton* first = nullptr;
     for (auto* button : view->findChildren<ui::Button*>()) {
-        if (button->text() == QStringLiteral("New Snippet")) {
+        if (button->toolTip() == QStringLiteral("New Snippet (Ctrl+N)")) {
             first = button;
         }
     }
@@ -324,8 +324,12 @@ TEST_F(EditorViewTest, TabWalksTheToolbarInOrderWithAVisibleRing)
     first->setFocus(Qt::TabFocusReason);
     std::vector<QString> walked;
     std::map<QString, QImage> ringed;
+    // Up to the content, which keeps Tab for itself.
     for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
         QWidget* focus = QApplication::focusWidget();
+        if (focus->inherits("QTextEdit")) {
+            break;
+        }
         walked.push_back(nameOf(focus));
         ringed.emplace(walked.back(), focus->grab().toImage());
         QTest::keyClick(focus, Qt::Key_Tab);
@@ -336,7 +340,8 @@ TEST_F(EditorViewTest, TabWalksTheToolbarInOrderWithAVisibleRing)
     auto at = walked.begin();
     for (const QString& name : wanted) {
         at = std::find(at, walked.end(), name);
-        ASSERT_NE(at, walked.end()) << name.toStdString() << " is not reached in order";
+        ASSERT_NE(at, walked.end()) << name.toStdString() << " is not reached in order: "
+                                    << QStringList(walked.begin(), walked.end()).join(u',').toStdString();
     }
     // The Insert token buttons are stops too.
     const auto chips = view->findChildren<app::PaletteChip*>();

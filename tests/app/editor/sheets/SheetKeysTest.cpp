@@ -5,6 +5,7 @@
 #include "SheetWidgetFixture.h"
 
 #include <QAbstractButton>
+#include <QUndoStack>
 #include <QTest>
 
 #include <functional>
