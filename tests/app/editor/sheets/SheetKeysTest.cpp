@@ -5,8 +5,8 @@
 #include "SheetWidgetFixture.h"
 
 #include <QAbstractButton>
-#include <QUndoStack>
 #include <QTest>
+#include <QUndoStack>
 
 #include <functional>
 #include <memory>
