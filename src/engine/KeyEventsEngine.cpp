@@ -6,6 +6,19 @@
 
 namespace typlark::engine {
 
+namespace {
+
+std::string stoppedReason(const platform::PostError& error, bool somePosted)
+{
+    const std::string rest = somePosted ? "; the rest was left out" : "; nothing was typed";
+    if (error.code() == platform::PostError::Code::focusMoved) {
+        return "keyboard focus moved to another window" + rest;
+    }
+    return "the application did not show that it had read the keys typed so far" + rest;
+}
+
+} // namespace
+
 KeyEventsEngine::KeyEventsEngine(platform::KeyInjector& injector, const core::Clock& clock, std::uint32_t delayMicros,
                                  int chunkSize, TypingAhead* typingAhead)
     : m_injector(injector)
@@ -21,6 +34,7 @@ void KeyEventsEngine::expand(const ExpansionRequest& request, OutcomeHandler don
     const auto start = EngineClock::now(m_clock);
     const auto inserted = request.inserted();
     bool nothingPosted = false;
+    std::optional<platform::PostError> stopped;
     std::optional<std::string> ahead = std::string();
     {
         // The burst ends with the poster, before anyone is told.
@@ -35,10 +49,15 @@ void KeyEventsEngine::expand(const ExpansionRequest& request, OutcomeHandler don
         } else {
             insertWith(poster, request, *ahead);
             nothingPosted = poster.posted() == 0;
+            stopped = poster.stopped();
         }
     }
     if (!ahead) {
         done(ExpansionOutcome::failed(TypingAhead::refused));
+        return;
+    }
+    if (stopped) {
+        done(ExpansionOutcome::failed(stoppedReason(*stopped, !nothingPosted)));
         return;
     }
     if (nothingPosted && !inserted.empty()) {

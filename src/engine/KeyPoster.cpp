@@ -16,10 +16,20 @@ KeyPoster::~KeyPoster()
     m_injector.endBurst();
 }
 
+void KeyPoster::count(const platform::PostResult& result)
+{
+    using Code = platform::PostError::Code;
+    if (result) {
+        m_posted += 2;
+    } else if (result.error().code() == Code::focusMoved || result.error().code() == Code::unconfirmed) {
+        m_stopped = result.error();
+    }
+}
+
 void KeyPoster::press(platform::KeySym key, platform::Modifiers modifiers)
 {
-    if (m_injector.pressKey(key, modifiers, std::chrono::microseconds(m_delayMicros))) {
-        m_posted += 2;
+    if (!m_stopped) {
+        count(m_injector.pressKey(key, modifiers, std::chrono::microseconds(m_delayMicros)));
     }
 }
 
@@ -47,9 +57,10 @@ void KeyPoster::paste(bool terminal)
 void KeyPoster::type(std::string_view text, int chunkSize)
 {
     for (const auto& chunk : chunked(text, chunkSize < 1 ? 1 : chunkSize)) {
-        if (m_injector.typeText(chunk, std::chrono::microseconds(m_delayMicros))) {
-            m_posted += 2;
+        if (m_stopped) {
+            return;
         }
+        count(m_injector.typeText(chunk, std::chrono::microseconds(m_delayMicros)));
     }
 }
 

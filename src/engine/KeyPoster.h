@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,10 @@ namespace typlark::engine {
 
 // Posts key events for one burst (an expansion, an undo, a helper call) and
 // counts them. Every operation is made of key "pairs" (down and up); a pair
-// that cannot be posted is skipped and not counted. When the poster goes
-// away the burst is over and remapped keys may be given back.
+// that cannot be posted is skipped and not counted. Once focus has moved to
+// another window, or the target did not show it read our keys, nothing more
+// is posted. When the poster goes away the burst is over and remapped keys
+// may be given back.
 class KeyPoster {
 public:
     enum class Arrow { left, right };
@@ -26,6 +29,8 @@ public:
     std::uint32_t delayMicros() const { return m_delayMicros; }
     // Events (downs and ups) posted so far.
     int posted() const { return m_posted; }
+    // Why the rest of the burst was left out; none while posting goes on.
+    const std::optional<platform::PostError>& stopped() const { return m_stopped; }
 
     void press(platform::KeySym key, platform::Modifiers modifiers);
     void backspaces(int count);
@@ -40,9 +45,13 @@ public:
     static std::vector<std::string> chunked(std::string_view text, int maxUnits);
 
 private:
+    // Counts a posted pair, or notes an error that ends the burst.
+    void count(const platform::PostResult& result);
+
     platform::KeyInjector& m_injector;
     std::uint32_t m_delayMicros;
     int m_posted = 0;
+    std::optional<platform::PostError> m_stopped;
 };
 
 } // namespace typlark::engine

@@ -52,7 +52,17 @@ constexpr Modifiers bits(Modifier m)
 // Why a key could not be posted.
 class PostError {
 public:
-    enum class Code { noConnection, noKeycode, noSpareKeycode, waylandSession, modifiersHeld, focusMoved };
+    enum class Code {
+        noConnection,
+        noKeycode,
+        noSpareKeycode,
+        waylandSession,
+        modifiersHeld,
+        focusMoved,
+        // The target did not show in time that it had read the keys before,
+        // so the spare keys they used could not take new characters.
+        unconfirmed,
+    };
     PostError() = default;
     explicit PostError(Code code)
         : m_code(code)
@@ -88,9 +98,10 @@ public:
     virtual std::uint32_t markBurst() { return 0; }
     // The window with keyboard focus now; 0 when unknown.
     virtual std::uint64_t focusedWindow() { return 0; }
-    // Posts only while `window` has keyboard focus (0: wherever it is):
-    // checked at the start of every burst, which refuses every key
-    // (focusMoved) when focus is elsewhere.
+    // Posts only while `window` has keyboard focus (0: the window focused
+    // when the burst began): checked at the start of every burst and before
+    // every run of text, and once focus is elsewhere every key is refused
+    // (focusMoved) until the burst ends.
     virtual void expectFocus(std::uint64_t window) { (void)window; }
     // The server's input-event time now (X timestamps, milliseconds that
     // wrap at 32 bits), after everything posted so far; none when unknown.

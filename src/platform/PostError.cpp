@@ -16,6 +16,8 @@ std::string PostError::message() const
         return "Typlark did not type because modifier keys (Shift, Ctrl, Alt, Super) were held down.";
     case Code::focusMoved:
         return "Typlark did not type because another window has keyboard focus now.";
+    case Code::unconfirmed:
+        return "Typlark stopped typing because the application did not show that it had read the keys before.";
     case Code::waylandSession:
         return "Typlark can type into other applications only in an X11 session, not under Wayland.";
     }

@@ -134,6 +134,37 @@ TEST(KeyEventsEngineTest, NothingPostedIsAFailureOnlyWhenThereWasTextToType)
     EXPECT_TRUE(run(engine, {"ab", "", "", std::nullopt, 0, std::nullopt}).succeeded());
 }
 
+// The user clicks into another window while a long text goes in: what was
+// not typed yet is left out (also the caret keys), and the outcome says so.
+TEST(KeyEventsEngineTest, FocusMovingMidwayLeavesTheRestOutAndSaysSo)
+{
+    struct Case {
+        std::size_t movesAfter; // pairs posted before focus moves
+        std::vector<std::string> script;
+        std::string reason;
+    };
+    const std::string text(50, 'a');
+    for (const auto& c : {Case{3,
+                               {"BackSpace", "text:" + std::string(20, 'a'), "text:" + std::string(20, 'a')},
+                               "keyboard focus moved to another window; the rest was left out"},
+                          Case{0, {}, "keyboard focus moved to another window; nothing was typed"}}) {
+        FakeKeyInjector keys;
+        keys.focus = keys.expectedFocus = 7;
+        if (c.movesAfter == 0) {
+            keys.focus = 8;
+        }
+        keys.onPost = [&](const FakeKeyInjector::Event&) {
+            if (keys.events.size() == c.movesAfter) {
+                keys.focus = 8;
+            }
+        };
+        core::ManualClock clock;
+        KeyEventsEngine engine(keys, clock, 0, 20);
+        EXPECT_EQ(run(engine, {"x", text, "", std::nullopt, 2, std::nullopt}), ExpansionOutcome::failed(c.reason));
+        EXPECT_EQ(keys.script(), c.script);
+    }
+}
+
 TEST(KeyEventsEngineTest, UndoScript)
 {
     FakeKeyInjector keys;

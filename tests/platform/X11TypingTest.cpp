@@ -20,6 +20,50 @@ namespace {
 
 const std::string sample = "H\u00e9 \u2192 \U0001F600 \u00fc \u00df \u03a9!";
 
+std::string utf8(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// Far more characters the layout lacks than there are spare keys (a few
+// dozen), letters and others, each used twice some way apart: the spare
+// keys must take new characters mid-text, and each client reads a key with
+// the keymap it holds when it reads it.
+std::string manyDistinct()
+{
+    std::string text = "Caf\u00e9 na\u00efve fa\u00e7ade \u2192 \U0001F469\u200D\U0001F4BB \U0001F1E9\U0001F1EA ";
+    for (int round = 0; round < 2; ++round) {
+        for (char32_t i = 0; i < 90; ++i) {
+            text += utf8(0x4e00 + i * 37);
+            if (i % 3 == 0) {
+                // Greek and Cyrillic letters, small and capital.
+                text += utf8((i % 2 ? 0x3b1 : 0x391) + i % 17);
+                text += utf8((i % 2 ? 0x430 : 0x410) + i % 31);
+            }
+            if (i % 10 == 9) {
+                text += ' ';
+            }
+        }
+    }
+    return text;
+}
+
 struct Target {
     std::string name;
     // Command line; TITLE and OUTPUT are replaced.
@@ -40,6 +84,9 @@ std::vector<Target> targets()
         {"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}, ""},
         {"xterm",
          {"xterm", "-title", "TITLE", "-u8", "-fa", "DejaVu Sans Mono", "-e", TYPLARK_XTERM_TARGET, "OUTPUT"},
+         "\n"},
+        {"readline",
+         {"xterm", "-title", "TITLE", "-u8", "-fa", "DejaVu Sans Mono", "-e", TYPLARK_XTERM_READLINE_TARGET, "OUTPUT"},
          "\n"},
     };
 }
@@ -80,6 +127,21 @@ TEST_P(TypingTest, TypesAnyCharacterWhateverTheLayout)
     EXPECT_EQ(window.waitForText(sample), sample);
     // The spare keys go back once the last key has been read.
     injector.reset();
+}
+
+TEST_P(TypingTest, MoreCharactersThanSpareKeysComeOutExactly)
+{
+    const auto& target = GetParam();
+    TargetWindow window(target.name, target.command, scratchDir("typing-many"));
+    ASSERT_TRUE(window.window && window.focused) << window.title;
+    const auto text = manyDistinct();
+    engine::KeyEventsEngine engine(*injector, clock, 0, 20);
+    std::optional<engine::ExpansionOutcome> outcome;
+    engine.expand({"", text, target.lineEnd, std::nullopt, 0, std::nullopt},
+                  [&](engine::ExpansionOutcome o) { outcome = o; });
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
+    EXPECT_EQ(window.waitForText(text, 30s), text);
 }
 
 TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)

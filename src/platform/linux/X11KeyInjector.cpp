@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
+
+#include <poll.h>
 
 #include "platform/linux/XErrors.h"
 #include "platform/linux/XTestMark.h"
@@ -49,6 +52,13 @@ std::vector<char32_t> codePoints(std::string_view utf8)
     return out;
 }
 
+// The first symbol at a level of a key's first layout; 0 for none.
+KeySym symAt(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_level_index_t level)
+{
+    const xkb_keysym_t* syms = nullptr;
+    return xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, level, &syms) > 0 ? syms[0] : 0;
+}
+
 } // namespace
 
 struct X11KeyInjector::Connection {
@@ -57,6 +67,8 @@ struct X11KeyInjector::Connection {
     std::int32_t deviceId = -1;
     XkbContextPtr context;
     XkbKeymapPtr keymap;
+    Atom wmProtocols = None;
+    Atom netWmPing = None;
     // The X server went away: nothing more is posted.
     std::atomic<bool> broken{false};
 
@@ -93,6 +105,8 @@ std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, co
         return nullptr;
     }
     connection->deviceId = xkb_x11_get_core_keyboard_device_id(connection->xcb);
+    connection->wmProtocols = XInternAtom(connection->display, "WM_PROTOCOLS", False);
+    connection->netWmPing = XInternAtom(connection->display, "_NET_WM_PING", False);
     connection->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     if (connection->deviceId < 0 || !connection->context) {
         return nullptr;
@@ -113,7 +127,7 @@ X11KeyInjector::X11KeyInjector(std::unique_ptr<Connection> connection, core::Sch
 X11KeyInjector::~X11KeyInjector()
 {
     m_restore.cancel();
-    if (!m_remapped.empty()) {
+    if (!m_spareKeys.mapped().empty()) {
         // Let the last keys be read with the remapped keymap before it goes.
         sync();
         restoreRemapped();
@@ -175,25 +189,47 @@ bool X11KeyInjector::readKeymap()
     xkb_state_update_mask(shifted.get(), shiftMask, 0, lockedMods, 0, 0, lockedGroup);
 
     m_layout.clear();
-    m_spare.clear();
-    const auto min = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(c.keymap.get()), 8);
-    const auto max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(c.keymap.get()), 255);
-    const auto remapped = [&](xkb_keycode_t keycode) {
-        return std::any_of(m_remapped.begin(), m_remapped.end(),
-                           [&](const auto& entry) { return entry.second == keycode; });
-    };
-    // Unshifted keys first, then shifted ones; the lowest keycode (the main
-    // block rather than extra keys) wins among equals. Spare keys come out
-    // in ascending order and are taken from the top.
-    for (const bool shift : {false, true}) {
-        for (xkb_keycode_t keycode = min; keycode <= max; ++keycode) {
-            if (remapped(keycode)) {
+    auto* keymap = c.keymap.get();
+    const auto min = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap), 8);
+    const auto max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+    // Spare keys still carry what we put on them, or nothing; a key that
+    // carries something else now (a new layout) is not ours any more.
+    const auto ours = m_spareKeys.mapped();
+    std::vector<unsigned> empty;
+    for (xkb_keycode_t keycode = min; keycode <= max; ++keycode) {
+        const bool blank = xkb_keymap_num_layouts_for_key(keymap, keycode) == 0;
+        if (keycode == m_fenceKeycode) {
+            m_fenceKeycode = blank ? m_fenceKeycode : 0;
+            continue;
+        }
+        if (m_spareKeys.holds(keycode)) {
+            const auto mine = std::find_if(ours.begin(), ours.end(),
+                                           [&](const auto& m) { return m.keycode == keycode; });
+            const bool intact = mine == ours.end() ? blank
+                                                   : !blank && symAt(keymap, keycode, 0) == mine->levels[0]
+                    && symAt(keymap, keycode, 1) == mine->levels[1];
+            if (intact) {
                 continue;
             }
-            if (xkb_keymap_num_layouts_for_key(c.keymap.get(), keycode) == 0) {
-                if (!shift) {
-                    m_spare.push_back(keycode);
-                }
+            m_spareKeys.forget(keycode);
+        }
+        if (blank) {
+            empty.push_back(keycode);
+        }
+    }
+    for (const auto keycode : empty) {
+        if (m_fenceKeycode == 0) {
+            m_fenceKeycode = keycode;
+        } else {
+            m_spareKeys.add(keycode);
+        }
+    }
+    // Unshifted keys first, then shifted ones; the lowest keycode (the main
+    // block rather than extra keys) wins among equals.
+    for (const bool shift : {false, true}) {
+        for (xkb_keycode_t keycode = min; keycode <= max; ++keycode) {
+            if (keycode == m_fenceKeycode || m_spareKeys.holds(keycode)
+                || xkb_keymap_num_layouts_for_key(keymap, keycode) == 0) {
                 continue;
             }
             const auto sym = xkb_state_key_get_one_sym(shift ? shifted.get() : plain.get(), keycode);
@@ -248,7 +284,32 @@ void X11KeyInjector::beginBurst()
     m_heldModifiers = state.base_mods & watched;
     // The layout and the lock state may have changed since the last burst.
     readKeymap();
-    m_focusMoved = m_expectedFocus != 0 && focusedWindow() != m_expectedFocus;
+    m_burstFocus = focusedWindow();
+    m_pingWindow.reset();
+    m_focusMoved = m_expectedFocus != 0 && m_burstFocus != m_expectedFocus;
+    // Keys of a burst long past have been read wherever they went; those
+    // of a recent one into another window soon will have been (a ping of
+    // this window says nothing of them).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastBurstEnd >= unconfirmedReadTime) {
+        m_spareKeys.markRead(m_uses);
+    } else if (m_lastBurstFocus != m_burstFocus) {
+        m_otherWindowReadAt = m_lastBurstEnd + unconfirmedReadTime;
+    }
+}
+
+bool X11KeyInjector::focusStays()
+{
+    if (m_focusMoved) {
+        return false;
+    }
+    const auto expected = m_expectedFocus != 0 ? m_expectedFocus : m_burstFocus;
+    // None and PointerRoot name no window to stay in.
+    if (expected <= PointerRoot) {
+        return true;
+    }
+    m_focusMoved = focusedWindow() != expected;
+    return !m_focusMoved;
 }
 
 std::uint64_t X11KeyInjector::focusedWindow()
@@ -288,7 +349,9 @@ void X11KeyInjector::endBurst()
     m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
     sendXTestMark(m_connection->display, m_lastMark);
     XFlush(m_connection->display);
-    if (m_scheduler && !m_remapped.empty()) {
+    m_lastBurstEnd = std::chrono::steady_clock::now();
+    m_lastBurstFocus = m_burstFocus;
+    if (m_scheduler && !m_spareKeys.mapped().empty()) {
         m_restore = m_scheduler->schedule(restoreDelay, [this] { restoreRemapped(); });
     }
 }
@@ -298,48 +361,35 @@ std::optional<X11KeyInjector::Key> X11KeyInjector::keyFor(KeySym key) const
     if (const auto found = m_layout.find(key); found != m_layout.end()) {
         return found->second;
     }
-    if (const auto found = m_remapped.find(key); found != m_remapped.end()) {
-        // A letter's key holds both cases (see remap): its level follows
-        // Caps Lock like any letter's.
-        const bool cased = xkb_keysym_to_lower(key) != xkb_keysym_to_upper(key);
-        const bool capital = key == xkb_keysym_to_upper(key);
-        return Key{found->second, cased && capital != m_capsLocked};
+    if (const auto place = m_spareKeys.find(key, m_capsLocked)) {
+        return Key{place->keycode, place->shift};
     }
     return std::nullopt;
 }
 
-PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
+std::size_t X11KeyInjector::prepare(const std::vector<KeySym>& syms, std::size_t from)
 {
-    std::vector<KeySym> missing;
-    for (const auto sym : needed) {
-        if (!keyFor(sym) && std::find(missing.begin(), missing.end(), sym) == missing.end()) {
-            missing.push_back(sym);
+    std::set<unsigned> pinned;
+    std::map<unsigned, SpareKeys::Mapping> changes;
+    std::size_t end = from;
+    for (; end < syms.size(); ++end) {
+        const auto sym = syms[end];
+        if (m_layout.contains(sym)) {
+            continue;
         }
-    }
-    if (missing.empty()) {
-        return {};
-    }
-    std::map<unsigned, KeySym> assigned;
-    for (const auto sym : missing) {
-        unsigned keycode = 0;
-        if (!m_spare.empty()) {
-            keycode = m_spare.back();
-            m_spare.pop_back();
-        } else {
-            // Take back the key remapped longest ago that this run does not need.
-            auto victim = std::find_if(m_remapOrder.begin(), m_remapOrder.end(), [&](KeySym old) {
-                return std::find(needed.begin(), needed.end(), old) == needed.end();
-            });
-            if (victim == m_remapOrder.end()) {
-                return PostError(PostError::Code::noSpareKeycode);
-            }
-            keycode = m_remapped[*victim];
-            m_remapped.erase(*victim);
-            m_remapOrder.erase(victim);
+        if (const auto place = m_spareKeys.find(sym, m_capsLocked)) {
+            pinned.insert(place->keycode);
+            continue;
         }
-        assigned[keycode] = sym;
-        m_remapped[sym] = keycode;
-        m_remapOrder.push_back(sym);
+        const auto mapping = m_spareKeys.place(sym, pinned);
+        if (!mapping) {
+            break;
+        }
+        changes[mapping->keycode] = *mapping;
+        pinned.insert(mapping->keycode);
+    }
+    if (changes.empty()) {
+        return end;
     }
     // One request per run of adjacent keycodes: every change makes each
     // application re-read the whole keymap.
@@ -352,26 +402,151 @@ PostResult X11KeyInjector::remap(const std::vector<KeySym>& needed)
             run.clear();
         }
     };
-    for (const auto& [keycode, sym] : assigned) {
+    for (const auto& [keycode, mapping] : changes) {
         if (run.empty() || keycode != first + run.size() / 2) {
             flushRun();
             first = keycode;
         }
-        // A letter gets its small and capital forms, so the server gives the
-        // key the alphabetic type, whose level Caps Lock turns around: were
-        // both levels the same, applications would capitalise it themselves
-        // under Caps Lock.
-        const auto lower = xkb_keysym_to_lower(sym);
-        const auto upper = xkb_keysym_to_upper(sym);
-        run.push_back(lower != upper ? lower : sym);
-        run.push_back(lower != upper ? upper : sym);
+        run.push_back(mapping.levels[0] != 0 ? mapping.levels[0] : NoSymbol);
+        run.push_back(mapping.levels[1] != 0 ? mapping.levels[1] : NoSymbol);
     }
     flushRun();
     // Applications re-read the keymap when told it changed; a key pressed
-    // before they have would type the old symbol.
-    const auto settle = std::chrono::duration_cast<std::chrono::microseconds>(remapSettle).count();
-    m_pendingDelayMicros = std::max<std::int64_t>(m_pendingDelayMicros, settle);
-    return {};
+    // before they have would type the old symbol. Waited here rather than
+    // on the server, which holds every client while our keys go out.
+    XFlush(m_connection->display);
+    std::this_thread::sleep_for(remapSettle);
+    return end;
+}
+
+bool X11KeyInjector::confirmRead()
+{
+    if (m_connection->broken) {
+        return false;
+    }
+    const auto upTo = m_uses;
+    if (const auto wait = m_otherWindowReadAt - std::chrono::steady_clock::now(); wait.count() > 0) {
+        std::this_thread::sleep_for(wait);
+    }
+    if (!m_pingWindow) {
+        m_pingWindow = pingWindowFor(m_burstFocus);
+    }
+    if (m_fenceKeycode == 0) {
+        XSync(m_connection->display, False);
+    } else if (!keysDelivered()) {
+        return false;
+    }
+    if (*m_pingWindow != 0) {
+        if (!pingAnswered(*m_pingWindow)) {
+            return false;
+        }
+    } else {
+        std::this_thread::sleep_for(unconfirmedReadTime);
+    }
+    m_spareKeys.markRead(upTo);
+    return true;
+}
+
+bool X11KeyInjector::keysDelivered()
+{
+    auto* display = m_connection->display;
+    // The server queues keys behind a client's synchronous grab of the
+    // keyboard (the keyboard listener's), and sends other requests' events
+    // at once: a ping would overtake them. A key of ours going down shows
+    // that everything before it has gone out.
+    fake(m_fenceKeycode, true);
+    const auto deadline = std::chrono::steady_clock::now() + readConfirmWait;
+    bool down = false;
+    while (!m_connection->broken) {
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        down = (keys[m_fenceKeycode / 8] & (1 << (m_fenceKeycode % 8))) != 0;
+        if (down || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    fake(m_fenceKeycode, false);
+    XFlush(display);
+    return down;
+}
+
+bool X11KeyInjector::pingAnswered(unsigned long window)
+{
+    auto* display = m_connection->display;
+    const auto root = DefaultRootWindow(display);
+    // The answer goes to the root window, to those who listen there (GTK
+    // sends it to substructure listeners, Qt to structure ones).
+    XSelectInput(display, root, SubstructureNotifyMask | StructureNotifyMask);
+    m_pingSerial = m_pingSerial == UINT32_MAX ? 1 : m_pingSerial + 1;
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = m_connection->wmProtocols;
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(m_connection->netWmPing);
+    ping.xclient.data.l[1] = static_cast<long>(m_pingSerial);
+    ping.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &ping);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + readConfirmWait;
+    bool answered = false;
+    while (!answered && !m_connection->broken) {
+        while (!answered && XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping);
+            }
+            answered = event.type == ClientMessage && event.xclient.message_type == m_connection->wmProtocols
+                && static_cast<Atom>(event.xclient.data.l[0]) == m_connection->netWmPing
+                && static_cast<std::uint32_t>(event.xclient.data.l[1]) == m_pingSerial;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                                - std::chrono::steady_clock::now());
+        if (answered || left.count() <= 0) {
+            break;
+        }
+        pollfd socket{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&socket, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 50)));
+    }
+    XSelectInput(display, root, NoEventMask);
+    return answered;
+}
+
+unsigned long X11KeyInjector::pingWindowFor(unsigned long focus)
+{
+    if (focus <= PointerRoot || m_connection->broken) {
+        return 0;
+    }
+    auto* display = m_connection->display;
+    // Windows a client makes share the upper bits of their ids: the answer
+    // must come from the client that reads the keys.
+    const auto clientBits = ~static_cast<unsigned long>(xcb_get_setup(m_connection->xcb)->resource_id_mask);
+    const auto client = focus & clientBits;
+    ::Window window = focus;
+    for (int depth = 0; depth < 32 && window != None && (window & clientBits) == client; ++depth) {
+        Atom* protocols = nullptr;
+        int count = 0;
+        if (XGetWMProtocols(display, window, &protocols, &count)) {
+            const bool pings = std::find(protocols, protocols + count, m_connection->netWmPing) != protocols + count;
+            XFree(protocols);
+            if (pings) {
+                return window;
+            }
+        }
+        ::Window root = None, parent = None;
+        ::Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &childCount)) {
+            break;
+        }
+        if (children) {
+            XFree(children);
+        }
+        window = parent == root ? None : parent;
+    }
+    return 0;
 }
 
 bool X11KeyInjector::capsLockOn()
@@ -391,12 +566,10 @@ void X11KeyInjector::restoreRemapped()
 {
     auto* display = m_connection->display;
     std::vector<unsigned> keycodes;
-    for (const auto& [sym, keycode] : m_remapped) {
-        keycodes.push_back(keycode);
-        m_spare.push_back(keycode);
+    for (const auto& mapping : m_spareKeys.mapped()) {
+        keycodes.push_back(mapping.keycode);
     }
     std::sort(keycodes.begin(), keycodes.end());
-    std::sort(m_spare.begin(), m_spare.end());
     for (std::size_t i = 0; i < keycodes.size();) {
         std::size_t j = i + 1;
         while (j < keycodes.size() && keycodes[j] == keycodes[i] + (j - i)) {
@@ -406,8 +579,7 @@ void X11KeyInjector::restoreRemapped()
         XChangeKeyboardMapping(display, static_cast<int>(keycodes[i]), 1, none.data(), static_cast<int>(j - i));
         i = j;
     }
-    m_remapped.clear();
-    m_remapOrder.clear();
+    m_spareKeys.clear();
     XFlush(display);
 }
 
@@ -416,6 +588,12 @@ void X11KeyInjector::fake(unsigned keycode, bool down)
     const auto delayMs = static_cast<unsigned long>(m_pendingDelayMicros / 1000);
     m_pendingDelayMicros -= static_cast<std::int64_t>(delayMs) * 1000;
     XTestFakeKeyEvent(m_connection->display, keycode, down ? True : False, delayMs);
+}
+
+void X11KeyInjector::noteUse(unsigned keycode)
+{
+    ++m_uses;
+    m_spareKeys.used(keycode, m_uses);
 }
 
 void X11KeyInjector::pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause)
@@ -432,6 +610,7 @@ void X11KeyInjector::pressWithModifiers(unsigned keycode, Modifiers modifiers, s
         fake(code, true);
     }
     fake(keycode, true);
+    noteUse(keycode);
     m_pendingDelayMicros += pause.count();
     fake(keycode, false);
     for (auto it = held.rbegin(); it != held.rend(); ++it) {
@@ -467,8 +646,17 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
     if ((m_heldModifiers & ~xMask(modifiers)) != 0) {
         return PostError(PostError::Code::modifiersHeld);
     }
-    if (auto result = remap({key}); !result) {
-        return result;
+    const std::vector<KeySym> syms{key};
+    if (prepare(syms, 0) == 0) {
+        if (m_spareKeys.size() == 0) {
+            return PostError(PostError::Code::noSpareKeycode);
+        }
+        if (!confirmRead()) {
+            return PostError(PostError::Code::unconfirmed);
+        }
+        if (prepare(syms, 0) == 0) {
+            return PostError(PostError::Code::noSpareKeycode);
+        }
     }
     const auto found = keyFor(key);
     if (!found) {
@@ -501,34 +689,62 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
         }
         syms.push_back(sym);
     }
-    if (syms.empty()) {
-        return {};
-    }
-    if (auto result = remap(syms); !result) {
-        return result;
-    }
+    const auto shift = m_modifierKeys.find(Modifier::shift);
+    auto* display = m_connection->display;
     // One pair in the engines' terms: the pause falls after the first press
     // and after the last release.
-    for (std::size_t i = 0; i < syms.size(); ++i) {
-        const auto key = keyFor(syms[i]);
-        if (!key) {
-            return PostError(PostError::Code::noKeycode);
+    for (std::size_t i = 0; i < syms.size();) {
+        auto end = prepare(syms, i);
+        if (end == i) {
+            // Every spare key carries a character a press may still be
+            // unread with: only once the target has read them may they change.
+            if (m_spareKeys.size() == 0) {
+                return PostError(PostError::Code::noSpareKeycode);
+            }
+            if (!confirmRead()) {
+                return PostError(PostError::Code::unconfirmed);
+            }
+            end = prepare(syms, i);
+            if (end == i) {
+                return PostError(PostError::Code::noSpareKeycode);
+            }
         }
-        const auto shift = m_modifierKeys.find(Modifier::shift);
-        const bool useShift = key->shift && shift != m_modifierKeys.end();
-        if (useShift) {
-            fake(shift->second, true);
+        // Focus is checked and the keys go out with the server held: no
+        // other client (a window manager, a click handled by one) moves
+        // focus in between, so none of them lands in another window.
+        XGrabServer(display);
+        if (!focusStays()) {
+            XUngrabServer(display);
+            XFlush(display);
+            return PostError(PostError::Code::focusMoved);
         }
-        fake(key->keycode, true);
-        if (i == 0) {
-            m_pendingDelayMicros += pause.count();
+        for (; i < end; ++i) {
+            const auto key = keyFor(syms[i]);
+            if (!key) {
+                XUngrabServer(display);
+                XFlush(display);
+                return PostError(PostError::Code::noKeycode);
+            }
+            const bool useShift = key->shift && shift != m_modifierKeys.end();
+            if (useShift) {
+                fake(shift->second, true);
+            }
+            fake(key->keycode, true);
+            noteUse(key->keycode);
+            if (i == 0) {
+                m_pendingDelayMicros += pause.count();
+            }
+            fake(key->keycode, false);
+            if (useShift) {
+                fake(shift->second, false);
+            }
         }
-        fake(key->keycode, false);
-        if (useShift) {
-            fake(shift->second, false);
-        }
+        XUngrabServer(display);
+        XFlush(display);
     }
-    m_pendingDelayMicros += pause.count();
+    if (!syms.empty()) {
+        m_pendingDelayMicros += pause.count();
+    }
     XFlush(m_connection->display);
     return {};
 }

@@ -10,18 +10,23 @@
 
 #include "core/Scheduler.h"
 #include "platform/KeyInjector.h"
+#include "platform/linux/SpareKeys.h"
 
 namespace typlark::platform {
 
 // Types through the XTEST extension on its own X connection (never the
 // toolkit's, which misses keymap updates). Characters the layout has are
 // typed with their key (and Shift where needed); the others go through
-// spare keycodes remapped for the burst, with a short wait after each remap
-// so that applications have read the new map before the key arrives, and
-// given back a while after the burst. Lock state is left alone: keys are
-// chosen for the levels it selects, so Caps Lock changes nothing typed.
-// Pauses are XTEST's server-side delays,
-// so posting never blocks the caller.
+// spare keycodes (SpareKeys), with a short wait after each remap so that
+// applications have read the new map before the key arrives, and given back
+// a while after the burst. A client reads a key with the keymap it holds
+// when it reads it, so a spare key is given a new character only once the
+// target has read every press of it: the target's answer to a
+// _NET_WM_PING sent after them is the proof (a window that does not take
+// pings is given time instead). Lock state is left alone: keys are chosen
+// for the levels it selects, so Caps Lock changes nothing typed. Pauses are
+// XTEST's server-side delays, so posting never blocks the caller but for
+// those proofs.
 //
 // A burst begun with markBurst starts with a mark that the keyboard
 // listener sees after every key the server handled before it (XTestMark);
@@ -52,12 +57,17 @@ public:
     bool capsLockOn();
     // Gives remapped keys back at once (between bursts).
     void restoreNow();
-    // Keycodes remapped right now.
-    std::size_t remappedCount() const { return m_remapped.size(); }
 
     // Time between a remap and the first key that uses it.
     static constexpr std::chrono::milliseconds remapSettle{10};
-    static constexpr std::chrono::milliseconds restoreDelay{300};
+    // Remapped keys are given back this long after a burst; a burst soon
+    // after finds them still mapped.
+    static constexpr std::chrono::milliseconds restoreDelay{3000};
+    // How long a window that cannot confirm it read our keys (no
+    // _NET_WM_PING) is given to read them before their keys change.
+    static constexpr std::chrono::milliseconds unconfirmedReadTime{300};
+    // How long the target has to answer a ping after our keys.
+    static constexpr std::chrono::milliseconds readConfirmWait{5000};
     // How long a burst waits for the user to let go of modifier keys.
     static constexpr std::chrono::milliseconds heldModifierWait{500};
 
@@ -72,19 +82,37 @@ private:
     void beginBurst();
     bool readKeymap();
     std::optional<Key> keyFor(KeySym key) const;
-    // Maps every keysym in `needed` that has no key onto a spare keycode.
-    PostResult remap(const std::vector<KeySym>& needed);
+    // Makes syms[from..] typeable, as far as it can without changing a key
+    // that may still be unread or that an earlier one of them uses; returns
+    // where that stops (`from` when the first needs a key that is not free).
+    std::size_t prepare(const std::vector<KeySym>& syms, std::size_t from);
+    // Waits for proof that the target has read every key posted so far;
+    // false when it did not answer in time.
+    bool confirmRead();
+    // The keys posted so far have been handled by the server (not queued
+    // behind another client's grab of the keyboard).
+    bool keysDelivered();
+    // The target answered a _NET_WM_PING sent after our keys.
+    bool pingAnswered(unsigned long window);
+    // The window to ping for the focused window: its top-level that takes
+    // _NET_WM_PING, of the same client; 0 when there is none.
+    unsigned long pingWindowFor(unsigned long focus);
+    // Focus is still where the burst must type (a round trip); notes it
+    // when it is not.
+    bool focusStays();
     void restoreRemapped();
     void fake(unsigned keycode, bool down);
     void pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause);
+    // Notes a press of `keycode` (spare keys remember their last).
+    void noteUse(unsigned keycode);
 
     std::unique_ptr<Connection> m_connection;
     core::Scheduler* m_scheduler;
     std::map<KeySym, Key> m_layout;
-    std::vector<unsigned> m_spare;
-    // Remapped keysym -> keycode, and the order they were mapped in.
-    std::map<KeySym, unsigned> m_remapped;
-    std::vector<KeySym> m_remapOrder;
+    SpareKeys m_spareKeys;
+    // A spare keycode never remapped: a press of it shows when the server
+    // has handled the keys before it.
+    unsigned m_fenceKeycode = 0;
     std::map<Modifier, unsigned> m_modifierKeys;
     bool m_inBurst = false;
     // Caps Lock is locked (read with the keymap): letters take the other
@@ -93,8 +121,21 @@ private:
     std::uint32_t m_lastMark = 0;
     // Bursts post only while this window has focus (0: any).
     std::uint64_t m_expectedFocus = 0;
-    // This burst found focus elsewhere and posts nothing.
+    // The window focused when the burst began, and the one to ping for it.
+    std::uint64_t m_burstFocus = 0;
+    // Looked up when first needed in a burst.
+    std::optional<unsigned long> m_pingWindow;
+    // This burst found focus elsewhere and posts nothing more.
     bool m_focusMoved = false;
+    // Presses posted so far (numbers the uses of spare keys).
+    std::uint64_t m_uses = 0;
+    // When the last burst ended, and into which window.
+    std::chrono::steady_clock::time_point m_lastBurstEnd{};
+    std::uint64_t m_lastBurstFocus = 0;
+    // Keys of an earlier burst into another window count as read from
+    // then on (a ping of this window says nothing of them).
+    std::chrono::steady_clock::time_point m_otherWindowReadAt{};
+    std::uint32_t m_pingSerial = 0;
     // Modifiers the user still held when the burst began (X modifier mask).
     unsigned m_heldModifiers = 0;
     // Server-side delay for the next event, in microseconds.
