@@ -30,7 +30,7 @@ std::unique_ptr<ExpansionEngine> makeEngine(Strategy strategy, const EngineEnvir
     case Strategy::pasteboard:
         return std::make_unique<PasteboardEngine>(environment.clipboard, environment.keys, environment.clock,
                                                   environment.scheduler, standardPasteTimeoutMs, standardDelayMicros,
-                                                  environment.typingAhead);
+                                                  environment.typingAhead, environment.primary);
     }
     return nullptr;
 }

@@ -25,6 +25,9 @@ struct EngineEnvironment {
     core::Scheduler& scheduler;
     // Keys typed after the abbreviation; none: nothing is ever typed ahead.
     TypingAhead* typingAhead = nullptr;
+    // The primary selection, which xterm and rxvt paste; none: they are
+    // only typed into.
+    platform::Clipboard* primary = nullptr;
 };
 
 // Holds one engine per strategy, tries them in the order the policy gives

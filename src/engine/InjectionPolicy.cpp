@@ -115,15 +115,25 @@ const std::set<std::string>& clipboardPastingTerminals()
     return terminals;
 }
 
+// These paste only the primary selection (middle click, Shift+Insert).
+const std::set<std::string>& primaryPastingTerminals()
+{
+    static const std::set<std::string> terminals{
+        "xterm", "uxterm", "debian-xterm", "debian-uxterm", "rxvt-unicode", "urxvt", "rxvt",
+    };
+    return terminals;
+}
+
 } // namespace
 
 bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
 {
-    // These paste only the primary selection (middle click, Shift+Insert).
-    static const std::set<std::string> withoutClipboardPaste{
-        "xterm", "uxterm", "debian-xterm", "debian-uxterm", "rxvt-unicode", "urxvt", "rxvt",
-    };
-    return appID && (withoutClipboardPaste.contains(*appID) || clipboardPastingTerminals().contains(*appID));
+    return appID && (primaryPastingTerminals().contains(*appID) || clipboardPastingTerminals().contains(*appID));
+}
+
+bool InjectionPolicy::terminalPastesPrimary(const std::optional<std::string>& appID)
+{
+    return appID && primaryPastingTerminals().contains(*appID);
 }
 
 bool InjectionPolicy::terminalPastesClipboard(const std::optional<std::string>& appID)

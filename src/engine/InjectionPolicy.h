@@ -34,6 +34,9 @@ struct InjectionPolicy {
     // Terminals that paste the clipboard with Ctrl+Shift+V. Other terminals
     // (xterm, rxvt) have no key for it: a paste chord would reach the shell.
     static bool terminalPastesClipboard(const std::optional<std::string>& appID);
+    // Terminals that paste the primary selection with Shift+Insert and have
+    // no key for the clipboard (xterm, rxvt).
+    static bool terminalPastesPrimary(const std::optional<std::string>& appID);
     // Whether the application in this folder (the folder of its executable)
     // is built on Electron or the Chromium Embedded Framework.
     static bool isChromiumShell(const std::optional<std::filesystem::path>& appFolder);

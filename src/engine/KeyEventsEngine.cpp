@@ -33,6 +33,13 @@ void KeyEventsEngine::expand(const ExpansionRequest& request, OutcomeHandler don
 {
     const auto start = EngineClock::now(m_clock);
     const auto inserted = request.inserted();
+    if (!m_injector.canTypeExactly(inserted)) {
+        // Typed, some characters would come out as others: leave the text
+        // to an engine that puts it in whole (a terminal's own paste key).
+        done(ExpansionOutcome::unsupported(
+            "the text lacks more keys than there are spare ones, and this window cannot show it read them"));
+        return;
+    }
     bool nothingPosted = false;
     std::optional<platform::PostError> stopped;
     std::optional<std::string> ahead = std::string();

@@ -48,14 +48,25 @@ void KeyPoster::arrows(Arrow arrow, int count)
     }
 }
 
-void KeyPoster::paste(bool terminal)
+void KeyPoster::paste(PasteChord chord)
 {
     using platform::Modifier;
-    press(platform::keysym::v, terminal ? Modifier::control | Modifier::shift : platform::bits(Modifier::control));
+    switch (chord) {
+    case PasteChord::ctrlV:
+        press(platform::keysym::v, platform::bits(Modifier::control));
+        return;
+    case PasteChord::ctrlShiftV:
+        press(platform::keysym::v, Modifier::control | Modifier::shift);
+        return;
+    case PasteChord::shiftInsert:
+        press(platform::keysym::insert, platform::bits(Modifier::shift));
+        return;
+    }
 }
 
 void KeyPoster::type(std::string_view text, int chunkSize)
 {
+    m_injector.expectText(text);
     for (const auto& chunk : chunked(text, chunkSize < 1 ? 1 : chunkSize)) {
         if (m_stopped) {
             return;

@@ -35,8 +35,10 @@ public:
     void press(platform::KeySym key, platform::Modifiers modifiers);
     void backspaces(int count);
     void arrows(Arrow arrow, int count);
-    // The paste chord: Ctrl+V, or Ctrl+Shift+V in a terminal.
-    void paste(bool terminal);
+    enum class PasteChord { ctrlV, ctrlShiftV, shiftInsert };
+    // The paste chord: Ctrl+V; Ctrl+Shift+V in a terminal that pastes the
+    // clipboard with it; Shift+Insert pastes the primary selection.
+    void paste(PasteChord chord);
     // The text in chunks of at most `chunkSize` UTF-16 units (1 when below 1).
     void type(std::string_view text, int chunkSize);
 

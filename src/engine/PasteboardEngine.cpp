@@ -9,6 +9,8 @@
 namespace typlark::engine {
 
 struct PasteboardEngine::Paste {
+    // The selection pasted from: the clipboard, or the primary selection.
+    platform::Clipboard* board = nullptr;
     std::uint64_t start = 0;
     std::uint64_t deadline = 0;
     platform::ClipboardContents saved;
@@ -23,7 +25,7 @@ struct PasteboardEngine::Paste {
 
 PasteboardEngine::PasteboardEngine(platform::Clipboard& clipboard, platform::KeyInjector& injector,
                                    const core::Clock& clock, core::Scheduler& scheduler, int timeoutMs,
-                                   std::uint32_t delayMicros, TypingAhead* typingAhead)
+                                   std::uint32_t delayMicros, TypingAhead* typingAhead, platform::Clipboard* primary)
     : m_clipboard(clipboard)
     , m_injector(injector)
     , m_clock(clock)
@@ -31,6 +33,7 @@ PasteboardEngine::PasteboardEngine(platform::Clipboard& clipboard, platform::Key
     , m_timeoutMs(timeoutMs)
     , m_delayMicros(delayMicros)
     , m_typingAhead(typingAhead)
+    , m_primary(primary)
 {
 }
 
@@ -45,26 +48,33 @@ PasteboardEngine::~PasteboardEngine()
 void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler done)
 {
     const bool terminal = request.targetIsTerminal || InjectionPolicy::isTerminal(request.targetAppID);
+    auto chord = terminal ? KeyPoster::PasteChord::ctrlShiftV : KeyPoster::PasteChord::ctrlV;
+    platform::Clipboard* board = &m_clipboard;
     if (terminal && !InjectionPolicy::terminalPastesClipboard(request.targetAppID)) {
-        // Its paste chord would reach the shell as a control character.
-        done(ExpansionOutcome::unsupported("this terminal has no key that pastes the clipboard"));
-        return;
+        if (!m_primary || !InjectionPolicy::terminalPastesPrimary(request.targetAppID)) {
+            // Its paste chord would reach the shell as a control character.
+            done(ExpansionOutcome::unsupported("this terminal has no key that pastes the clipboard"));
+            return;
+        }
+        board = m_primary;
+        chord = KeyPoster::PasteChord::shiftInsert;
     }
     auto paste = std::make_shared<Paste>();
+    paste->board = board;
     paste->start = EngineClock::now(m_clock);
-    paste->saved = m_clipboard.contents();
+    paste->saved = board->contents();
     paste->provider = std::make_shared<platform::LazyStringProvider>(request.inserted());
     paste->caretBack = request.caretBack();
     paste->typedText = request.typedText;
     paste->done = std::move(done);
 
-    if (!m_clipboard.writeLazy(paste->provider, request.richText)) {
+    if (!board->writeLazy(paste->provider, request.richText)) {
         // A paste now would put the other application's text in: nothing
         // has been typed yet, so another engine may try.
         paste->done(ExpansionOutcome::unsupported("the clipboard could not be taken from its owner"));
         return;
     }
-    paste->changeCount = m_clipboard.changeCount();
+    paste->changeCount = board->changeCount();
 
     std::optional<std::string> ahead = std::string();
     bool chordSent = false;
@@ -84,20 +94,20 @@ void PasteboardEngine::expand(const ExpansionRequest& request, OutcomeHandler do
             // caret after it.
             paste->provider->append(*ahead);
             const int before = poster.posted();
-            poster.paste(terminal);
+            poster.paste(chord);
             chordSent = poster.posted() > before;
             paste->provider->arm(beforeChord);
         }
     }
     if (!ahead) {
-        m_clipboard.write(paste->saved);
+        board->write(paste->saved);
         paste->done(ExpansionOutcome::failed(TypingAhead::refused));
         return;
     }
     if (!chordSent) {
         // Nothing will read the clipboard (focus moved on, or keys could
         // not be posted): no waiting.
-        m_clipboard.write(paste->saved);
+        board->write(paste->saved);
         paste->done(ExpansionOutcome::failed("the paste chord could not be sent"));
         return;
     }
@@ -124,7 +134,7 @@ void PasteboardEngine::check(const std::shared_ptr<Paste>& paste)
         });
         return;
     }
-    if (m_clipboard.changeCount() != paste->changeCount) {
+    if (paste->board->changeCount() != paste->changeCount) {
         finish(paste, false, ExpansionOutcome::failed("another app wrote the pasteboard before the paste"));
         return;
     }
@@ -134,8 +144,8 @@ void PasteboardEngine::check(const std::shared_ptr<Paste>& paste)
 void PasteboardEngine::finish(const std::shared_ptr<Paste>& paste, bool restore, ExpansionOutcome outcome)
 {
     // Put the user's clipboard back only if nobody wrote it since we did.
-    if (restore && m_clipboard.changeCount() == paste->changeCount) {
-        m_clipboard.write(paste->saved);
+    if (restore && paste->board->changeCount() == paste->changeCount) {
+        paste->board->write(paste->saved);
     }
     if (paste->caretBack > 0) {
         KeyPoster(m_injector, m_delayMicros).arrows(KeyPoster::Arrow::left, paste->caretBack);
@@ -156,8 +166,8 @@ void PasteboardEngine::notConsumed(const std::shared_ptr<Paste>& paste)
     // came in its place: the user must never end up with less than they
     // typed. Type it back and let the next engine try (key events type the
     // text).
-    if (m_clipboard.changeCount() == paste->changeCount) {
-        m_clipboard.write(paste->saved);
+    if (paste->board->changeCount() == paste->changeCount) {
+        paste->board->write(paste->saved);
     }
     KeyPoster(m_injector, m_delayMicros).type(paste->typedText + paste->ahead, typeBackChunk);
     m_waiting.erase(paste);

@@ -17,15 +17,17 @@ namespace typlark::engine {
 // Inserts by pasting: offers the text on the clipboard lazily, deletes the
 // typed text, sends the paste chord, waits (through the scheduler, so the
 // GUI thread keeps serving the clipboard) until the receiving application
-// has read the text, then puts the user's clipboard back. A paste nobody
-// reads in time types the abbreviation back and leaves the text to the next
-// engine; a terminal with no clipboard paste key is not tried. Undo is done
-// with key events.
+// has read the text, then puts the user's clipboard back. A terminal with no
+// clipboard paste key that pastes the primary selection with Shift+Insert
+// (xterm, rxvt) gets the text that way, when the engine has the primary
+// selection, which is put back in the same way; other terminals without one
+// are not tried. A paste nobody reads in time types the abbreviation back
+// and leaves the text to the next engine. Undo is done with key events.
 class PasteboardEngine final : public ExpansionEngine {
 public:
     PasteboardEngine(platform::Clipboard& clipboard, platform::KeyInjector& injector, const core::Clock& clock,
                      core::Scheduler& scheduler, int timeoutMs, std::uint32_t delayMicros,
-                     TypingAhead* typingAhead = nullptr);
+                     TypingAhead* typingAhead = nullptr, platform::Clipboard* primary = nullptr);
     ~PasteboardEngine() override;
 
     std::string name() const override { return "Pasteboard"; }
@@ -55,6 +57,7 @@ private:
     int m_timeoutMs;
     std::uint32_t m_delayMicros;
     TypingAhead* m_typingAhead;
+    platform::Clipboard* m_primary;
     // Pastes still waiting; each finishes on its own.
     std::set<std::shared_ptr<Paste>> m_waiting;
 };

@@ -28,6 +28,7 @@ inline constexpr KeySym down = 0xff54;
 inline constexpr KeySym pageUp = 0xff55;
 inline constexpr KeySym pageDown = 0xff56;
 inline constexpr KeySym end = 0xff57;
+inline constexpr KeySym insert = 0xff63;
 inline constexpr KeySym kpEnter = 0xff8d;
 inline constexpr KeySym deleteKey = 0xffff;
 inline constexpr KeySym space = 0x20;
@@ -92,16 +93,29 @@ public:
     virtual PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) = 0;
     // A burst of posting is over: keys remapped for it may be given back.
     virtual void endBurst() = 0;
+    // The text the next typeText calls of this burst type, in runs: keys
+    // for characters the layout lacks are given for as much of it at once
+    // as they can (each keymap change costs every application a re-read).
+    virtual void expectText(std::string_view utf8) { (void)utf8; }
+    // Whether `utf8` can go into the focused window now with every character
+    // read as sent. False when characters the layout lacks need more spare
+    // keys than are free and the window cannot show it has read the keys
+    // typed with them before they take new characters.
+    virtual bool canTypeExactly(std::string_view utf8)
+    {
+        (void)utf8;
+        return true;
+    }
     // Begins a burst with a mark the keyboard listener sees once it has
     // seen every key the server handled before it (KeyTap::waitForMark):
     // what the user typed up to here is known then. 0 when there is none.
     virtual std::uint32_t markBurst() { return 0; }
     // The window with keyboard focus now; 0 when unknown.
     virtual std::uint64_t focusedWindow() { return 0; }
-    // Posts only while `window` has keyboard focus (0: the window focused
-    // when the burst began): checked at the start of every burst and before
-    // every run of text, and once focus is elsewhere every key is refused
-    // (focusMoved) until the burst ends.
+    // Posts only while `window` has keyboard focus (0: wherever it is):
+    // checked at the start of every burst and before every run of text, and
+    // once focus is elsewhere every key is refused (focusMoved) until the
+    // burst ends.
     virtual void expectFocus(std::uint64_t window) { (void)window; }
     // The server's input-event time now (X timestamps, milliseconds that
     // wrap at 32 bits), after everything posted so far; none when unknown.

@@ -77,13 +77,14 @@ TEST(KeyPosterTest, TypeCountsPairsAndTreatsSmallChunkSizesAsOne)
     EXPECT_EQ(keys.events.front().pause, std::chrono::microseconds(250));
 }
 
-TEST(KeyPosterTest, PasteChordDependsOnTerminal)
+TEST(KeyPosterTest, PasteChords)
 {
     FakeKeyInjector keys;
     KeyPoster poster(keys, 0);
-    poster.paste(false);
-    poster.paste(true);
-    EXPECT_THAT(keys.script(), ElementsAre("Ctrl+v", "Ctrl+Shift+v"));
+    poster.paste(KeyPoster::PasteChord::ctrlV);
+    poster.paste(KeyPoster::PasteChord::ctrlShiftV);
+    poster.paste(KeyPoster::PasteChord::shiftInsert);
+    EXPECT_THAT(keys.script(), ElementsAre("Ctrl+v", "Ctrl+Shift+v", "Shift+Insert"));
 }
 
 TEST(KeyEventsEngineTest, ExpandScripts)
@@ -163,6 +164,20 @@ TEST(KeyEventsEngineTest, FocusMovingMidwayLeavesTheRestOutAndSaysSo)
         EXPECT_EQ(run(engine, {"x", text, "", std::nullopt, 2, std::nullopt}), ExpansionOutcome::failed(c.reason));
         EXPECT_EQ(keys.script(), c.script);
     }
+}
+
+// A window that cannot show it read our keys, and more characters missing
+// from the layout than spare keys: typing would scramble them, so the text
+// is left to another engine with nothing typed.
+TEST(KeyEventsEngineTest, TextThatCannotBeTypedExactlyIsLeftToTheNextEngine)
+{
+    FakeKeyInjector keys;
+    keys.typesExactly = false;
+    core::ManualClock clock;
+    KeyEventsEngine engine(keys, clock, 0, 20);
+    const auto outcome = run(engine, {";x", "\u65e5\u672c\u8a9e", "", std::nullopt, 0, std::nullopt});
+    EXPECT_EQ(outcome.kind(), ExpansionOutcome::Kind::unsupported);
+    EXPECT_TRUE(keys.events.empty());
 }
 
 TEST(KeyEventsEngineTest, UndoScript)

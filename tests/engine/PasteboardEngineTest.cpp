@@ -242,6 +242,49 @@ TEST_F(PasteFixture, TerminalsWithoutAClipboardPasteKeyAreNotTried)
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+// xterm and rxvt paste the primary selection with Shift+Insert: the text
+// goes that way, the user's selection is back after the read, and the
+// clipboard is never touched. Terminals whose paste keys are unknown are
+// still not tried.
+TEST_F(PasteFixture, TerminalsWithoutAClipboardKeyGetThePrimarySelection)
+{
+    platform::FakeClipboard primary;
+    const ClipboardContents selected{ClipboardItem{{{"text/plain", "selected words"}}}};
+    primary.write(selected);
+    clipboard.write(userClipboard);
+    keys.onPost = [&](const platform::FakeKeyInjector::Event& event) {
+        if (event.key == platform::keysym::insert) {
+            scheduler.schedule(std::chrono::milliseconds(5), [&] { pasted = primary.read(); });
+        }
+    };
+    PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0, nullptr, &primary);
+    const std::string text = "Caf\u00e9 \u2192 \u65e5\u672c\u8a9e \U0001F469\u200D\U0001F4BB";
+    for (const std::string id : {"debian-xterm", "urxvt"}) {
+        SCOPED_TRACE(id);
+        outcome.reset();
+        pasted.reset();
+        keys.events.clear();
+        auto toTerminal = request(text);
+        toTerminal.targetAppID = id;
+        expand(engine, toTerminal);
+        scheduler.advance(std::chrono::milliseconds(100));
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
+        EXPECT_EQ(pasted, text);
+        EXPECT_THAT(keys.script(), ElementsAre("BackSpace", "BackSpace", "BackSpace", "Shift+Insert"));
+        EXPECT_EQ(primary.contents(), selected);
+        EXPECT_EQ(clipboard.contents(), userClipboard);
+    }
+
+    outcome.reset();
+    keys.events.clear();
+    auto unknown = request(text);
+    unknown.targetIsTerminal = true;
+    expand(engine, unknown);
+    EXPECT_EQ(outcome, ExpansionOutcome::unsupported("this terminal has no key that pastes the clipboard"));
+    EXPECT_TRUE(keys.script().empty());
+}
+
 TEST_F(PasteFixture, EveryExpansionIsAnsweredEvenWhenTheyOverlap)
 {
     PasteboardEngine engine(clipboard, keys, clock, scheduler, 100, 0);

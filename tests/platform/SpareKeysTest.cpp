@@ -35,7 +35,7 @@ TEST(SpareKeys, LettersTakeAKeyWithBothCasesOthersGoTwoToAKey)
     EXPECT_EQ(spare.place(arrow, {}), (SpareKeys::Mapping{201, {arrow, 0}}));
     EXPECT_EQ(spare.place(cjk1, {}), (SpareKeys::Mapping{201, {arrow, cjk1}}));
     // A letter never shares: Caps Lock would capitalise its neighbour.
-    EXPECT_EQ(spare.place(Eacute, {}), (SpareKeys::Mapping{200, {eacute, Eacute}}));
+    EXPECT_EQ(spare.place(Eacute, {}), (SpareKeys::Mapping{200, {eacute, Eacute}, true}));
 
     struct Case {
         KeySym sym;
@@ -77,7 +77,7 @@ TEST(SpareKeys, AKeyChangesOnlyOnceEveryPressOfItHasBeenRead)
     // All read: the key used longest ago goes first, but never one the text
     // in hand uses.
     spare.markRead(4);
-    EXPECT_EQ(spare.place(eacute, {201}), (SpareKeys::Mapping{200, {eacute, Eacute}}));
+    EXPECT_EQ(spare.place(eacute, {201}), (SpareKeys::Mapping{200, {eacute, Eacute}, true}));
     EXPECT_EQ(spare.place(arrow, {200, 201}), std::nullopt);
     EXPECT_EQ(spare.place(arrow, {200}), (SpareKeys::Mapping{201, {arrow, 0}}));
     EXPECT_EQ(spare.find(cjk1, false), std::nullopt);
@@ -97,7 +97,7 @@ TEST(SpareKeys, GivenBackKeysAreEmptyAndKeysTakenByTheLayoutAreDropped)
     EXPECT_TRUE(spare.mapped().empty());
     EXPECT_EQ(spare.find(arrow, false), std::nullopt);
     spare.add(205);
-    EXPECT_EQ(spare.place(omega, {}), (SpareKeys::Mapping{205, {omega, 0x7d9}}));
+    EXPECT_EQ(spare.place(omega, {}), (SpareKeys::Mapping{205, {omega, 0x7d9}, true}));
 }
 
 TEST(SpareKeys, OnlyCharactersThatAreOneOfTheirTwoCasesAreLetters)

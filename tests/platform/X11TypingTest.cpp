@@ -9,6 +9,7 @@
 #include "DesktopHarness.h"
 #include "TargetWindow.h"
 #include "core/Clock.h"
+#include "core/Unicode.h"
 #include "engine/KeyEventsEngine.h"
 #include "platform/linux/X11KeyInjector.h"
 
@@ -20,31 +21,17 @@ namespace {
 
 const std::string sample = "H\u00e9 \u2192 \U0001F600 \u00fc \u00df \u03a9!";
 
+// One character of the Basic Multilingual Plane.
 std::string utf8(char32_t c)
 {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
+    return core::unicode::fromUtf16(std::u16string(1, static_cast<char16_t>(c)));
 }
 
 // Far more characters the layout lacks than there are spare keys (a few
 // dozen), letters and others, each used twice some way apart: the spare
 // keys must take new characters mid-text, and each client reads a key with
-// the keymap it holds when it reads it.
+// the keymap it holds when it reads it. GTK and Qt show when they have read
+// the keys (they answer pings); xterm cannot, so nothing is typed there.
 std::string manyDistinct()
 {
     std::string text = "Caf\u00e9 na\u00efve fa\u00e7ade \u2192 \U0001F469\u200D\U0001F4BB \U0001F1E9\U0001F1EA ";
@@ -140,8 +127,17 @@ TEST_P(TypingTest, MoreCharactersThanSpareKeysComeOutExactly)
     engine.expand({"", text, target.lineEnd, std::nullopt, 0, std::nullopt},
                   [&](engine::ExpansionOutcome o) { outcome = o; });
     ASSERT_TRUE(outcome);
-    EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
-    EXPECT_EQ(window.waitForText(text, 30s), text);
+    if (target.lineEnd.empty()) {
+        EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
+        EXPECT_EQ(window.waitForText(text, 30s), text);
+        return;
+    }
+    EXPECT_EQ(outcome->kind(), engine::ExpansionOutcome::Kind::unsupported);
+    // What the terminal holds comes out with the line's end.
+    ASSERT_TRUE(injector->pressKey(platform::keysym::returnKey, 0, 0us));
+    injector->endBurst();
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(window.output); }, 10s));
+    EXPECT_EQ(readFile(window.output), "");
 }
 
 TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)

@@ -48,6 +48,7 @@ struct DesktopExpansion::Platform {
     std::unique_ptr<platform::FocusedElementSource> ownFocus;
     platform::FocusedElementSource* focus = nullptr;
     std::unique_ptr<platform::Clipboard> clipboard;
+    std::unique_ptr<platform::Clipboard> primary;
     std::unique_ptr<platform::SoundPlayer> sounds;
     std::unique_ptr<platform::InputMethodState> inputMethod = platform::makeDesktopInputMethodState();
     TypingAheadRelay typingAhead;
@@ -68,8 +69,8 @@ std::unique_ptr<engine::ExpansionRouter> DesktopExpansion::routerFor(engine::Str
         accessibility = std::make_unique<engine::AXReplaceEngine>(*p.focus, *p.scheduler, *p.clock);
     }
     // The latency bench types with nothing ahead of it.
-    return engine::ExpansionRouter::only(strategy, {*p.keys, *p.clipboard, *p.clock, *p.scheduler},
-                                         std::move(accessibility));
+    return engine::ExpansionRouter::only(
+        strategy, {*p.keys, *p.clipboard, *p.clock, *p.scheduler, nullptr, p.primary.get()}, std::move(accessibility));
 }
 
 platform::ActiveApp& DesktopExpansion::activeApp()
@@ -109,6 +110,7 @@ DesktopExpansion::DesktopExpansion(Context context)
         }
     }
     p.clipboard = std::make_unique<platform::QtClipboard>();
+    p.primary = std::make_unique<platform::QtClipboard>(platform::QtClipboard::Selection::primary);
     p.sounds = std::make_unique<platform::CanberraSoundPlayer>();
 
     std::unique_ptr<engine::ExpansionEngine> accessibility;
@@ -117,7 +119,8 @@ DesktopExpansion::DesktopExpansion(Context context)
                                                                   &p.typingAhead);
     }
     auto router = engine::ExpansionRouter::standard(
-        {*p.keys, *p.clipboard, context.clock, context.scheduler, &p.typingAhead}, std::move(accessibility));
+        {*p.keys, *p.clipboard, context.clock, context.scheduler, &p.typingAhead, p.primary.get()},
+        std::move(accessibility));
 
     auto hooks = std::move(context.hooks);
     if (!hooks.clipboardText) {

@@ -88,6 +88,9 @@ std::vector<std::string> FakeKeyInjector::script() const
         case keysym::tab:
             name += "Tab";
             break;
+        case keysym::insert:
+            name += "Insert";
+            break;
         default: {
             char buffer[16];
             std::snprintf(buffer, sizeof buffer, "key:0x%x", static_cast<unsigned>(event.key));

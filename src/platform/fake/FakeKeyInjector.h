@@ -26,6 +26,7 @@ public:
     PostResult pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause) override;
     PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) override;
     void endBurst() override { ++bursts; }
+    bool canTypeExactly(std::string_view) override { return typesExactly; }
     // Recorded as a "mark" in the stream; marks count from 1.
     std::uint32_t markBurst() override;
     std::uint64_t focusedWindow() override { return focus; }
@@ -42,6 +43,8 @@ public:
     std::optional<std::uint32_t> time = 1000;
     // When set, posting fails and nothing is recorded.
     bool failing = false;
+    // What canTypeExactly answers.
+    bool typesExactly = true;
     // The focused window; posting fails while it is not the expected one.
     std::uint64_t focus = 0;
     std::uint64_t expectedFocus = 0;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <xcb/xcb.h>
@@ -64,17 +65,46 @@ private:
     std::shared_ptr<std::optional<std::uint32_t>> m_requestTime;
 };
 
+QClipboard::Mode modeOf(QtClipboard::Selection selection)
+{
+    return selection == QtClipboard::Selection::primary ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
+const char* atomNameOf(QtClipboard::Selection selection)
+{
+    return selection == QtClipboard::Selection::primary ? "PRIMARY" : "CLIPBOARD";
+}
+
+bool owns(const QClipboard& clipboard, QtClipboard::Selection selection)
+{
+    return selection == QtClipboard::Selection::primary ? clipboard.ownsSelection() : clipboard.ownsClipboard();
+}
+
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
-QtClipboard::QtClipboard()
+QtClipboard::QtClipboard(Selection selection)
     : m_clipboard(QGuiApplication::clipboard())
+    , m_selection(selection)
     , m_requestTime(std::make_shared<std::optional<std::uint32_t>>())
 {
+    if (auto* connection = qtConnection()) {
+        const char* name = atomNameOf(m_selection);
+        const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+        m_atom = atom ? atom->atom : 0;
+    }
     QCoreApplication::instance()->installNativeEventFilter(this);
     // Only other applications' writes are counted here; ours count when
     // made.
     QObject::connect(m_clipboard, &QClipboard::changed, &m_context, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !m_clipboard->ownsClipboard()) {
+        if (mode == modeOf(m_selection) && !owns(*m_clipboard, m_selection)) {
             ++m_changeCount;
         }
     });
@@ -92,7 +122,10 @@ bool QtClipboard::nativeEventFilter(const QByteArray& eventType, void* message, 
     if (eventType == "xcb_generic_event_t") {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-            *m_requestTime = static_cast<const xcb_selection_request_event_t*>(message)->time;
+            const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
+            if (m_atom == 0 || request->selection == m_atom) {
+                *m_requestTime = request->time;
+            }
         }
     }
     return false;
@@ -106,7 +139,7 @@ bool QtClipboard::skippedFormat(const std::string& format)
 
 ClipboardContents QtClipboard::contents()
 {
-    const QMimeData* data = m_clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = m_clipboard->mimeData(modeOf(m_selection));
     if (!data) {
         return {};
     }
@@ -137,22 +170,21 @@ void QtClipboard::write(const ClipboardContents& contents)
 {
     ++m_changeCount;
     if (contents.empty() || contents.front().formats.empty()) {
-        m_clipboard->clear(QClipboard::Clipboard);
+        m_clipboard->clear(modeOf(m_selection));
         return;
     }
     auto* data = new QMimeData; // the clipboard takes ownership
     for (const auto& [format, bytes] : contents.front().formats) {
         data->setData(QString::fromStdString(format), QByteArray::fromStdString(bytes));
     }
-    m_clipboard->setMimeData(data, QClipboard::Clipboard);
+    m_clipboard->setMimeData(data, modeOf(m_selection));
 }
 
 bool QtClipboard::writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf)
 {
     ++m_changeCount;
     // The clipboard takes ownership.
-    m_clipboard->setMimeData(new LazyMimeData(std::move(provider), std::move(rtf), m_requestTime),
-                             QClipboard::Clipboard);
+    m_clipboard->setMimeData(new LazyMimeData(std::move(provider), std::move(rtf), m_requestTime), modeOf(m_selection));
     return selectionIsOurs();
 }
 
@@ -163,20 +195,12 @@ bool QtClipboard::selectionIsOurs() const
     // a shell), the server ignores the request, Qt only warns ("Cannot set
     // X11 selection owner") and still reports that it owns the clipboard.
     // Ask the server: the owner window must be one of our connection's.
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) {
-        return m_clipboard->ownsClipboard();
-    }
-    const auto atomCookie = xcb_intern_atom(connection, 1, 9, "CLIPBOARD");
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
-    if (!atom || atom->atom == XCB_NONE) {
-        return false;
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || m_atom == 0) {
+        return owns(*m_clipboard, m_selection);
     }
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
-        &std::free);
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_atom), nullptr), &std::free);
     if (!owner || owner->owner == XCB_NONE) {
         return false;
     }

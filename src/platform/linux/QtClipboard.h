@@ -12,12 +12,13 @@ class QClipboard;
 
 namespace typlark::platform {
 
-// The X11 CLIPBOARD through QClipboard; the lazily provided text is a
-// QMimeData that asks its provider only when an application reads it. GUI
-// thread only; the Qt event loop serves the reads.
+// The X11 CLIPBOARD (or the PRIMARY selection) through QClipboard; the
+// lazily provided text is a QMimeData that asks its provider only when an
+// application reads it. GUI thread only; the Qt event loop serves the reads.
 class QtClipboard final : public Clipboard, private QAbstractNativeEventFilter {
 public:
-    QtClipboard();
+    enum class Selection { clipboard, primary };
+    explicit QtClipboard(Selection selection = Selection::clipboard);
     ~QtClipboard() override;
 
     ClipboardContents contents() override;
@@ -32,14 +33,17 @@ public:
     static constexpr std::chrono::milliseconds saveTimeLimit{1000};
 
 private:
-    // The server names a window of ours as the CLIPBOARD owner.
+    // The server names a window of ours as the selection's owner.
     bool selectionIsOurs() const;
     // Notes the timestamp of each selection request before Qt answers it,
     // so the lazy text can tell a paste from a clipboard manager's copy.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     QClipboard* m_clipboard;
+    Selection m_selection;
     std::shared_ptr<std::optional<std::uint32_t>> m_requestTime;
+    // The selection's atom, once known (0 before).
+    std::uint32_t m_atom = 0;
     QObject m_context;
     std::uint64_t m_changeCount = 0;
 };

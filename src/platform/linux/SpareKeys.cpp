@@ -22,7 +22,7 @@ std::vector<SpareKeys::Mapping> SpareKeys::mapped() const
     std::vector<Mapping> out;
     for (const auto& key : m_keys) {
         if (!key.empty()) {
-            out.push_back({key.keycode, key.levels});
+            out.push_back({key.keycode, key.levels, key.letter});
         }
     }
     return out;
@@ -95,7 +95,7 @@ std::optional<SpareKeys::Mapping> SpareKeys::place(KeySym sym, const std::set<un
         for (auto& key : m_keys) {
             if (!key.letter && !key.empty() && key.levels[1] == 0) {
                 key.levels[1] = sym;
-                return Mapping{key.keycode, key.levels};
+                return Mapping{key.keycode, key.levels, false};
             }
         }
     }
@@ -119,7 +119,7 @@ std::optional<SpareKeys::Mapping> SpareKeys::place(KeySym sym, const std::set<un
     chosen->letter = letter;
     chosen->levels = letter ? std::array<KeySym, 2>{xkb_keysym_to_lower(sym), xkb_keysym_to_upper(sym)}
                             : std::array<KeySym, 2>{sym, 0};
-    return Mapping{chosen->keycode, chosen->levels};
+    return Mapping{chosen->keycode, chosen->levels, letter};
 }
 
 void SpareKeys::used(unsigned keycode, std::uint64_t use)

@@ -29,10 +29,12 @@ public:
         bool shift = false;
         bool operator==(const Place&) const = default;
     };
-    // A key's new mapping: its first and second level (0: nothing).
+    // A key's new mapping: its first and second level (0: nothing), and
+    // whether they are a letter's two cases.
     struct Mapping {
         unsigned keycode = 0;
         std::array<KeySym, 2> levels{};
+        bool letter = false;
         bool operator==(const Mapping&) const = default;
     };
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <span>
 #include <thread>
 
 #include <poll.h>
@@ -303,12 +304,10 @@ bool X11KeyInjector::focusStays()
     if (m_focusMoved) {
         return false;
     }
-    const auto expected = m_expectedFocus != 0 ? m_expectedFocus : m_burstFocus;
-    // None and PointerRoot name no window to stay in.
-    if (expected <= PointerRoot) {
+    if (m_expectedFocus == 0) {
         return true;
     }
-    m_focusMoved = focusedWindow() != expected;
+    m_focusMoved = focusedWindow() != m_expectedFocus;
     return !m_focusMoved;
 }
 
@@ -344,6 +343,8 @@ void X11KeyInjector::endBurst()
         return;
     }
     m_inBurst = false;
+    m_expected.clear();
+    m_expectedAt = 0;
     // A mark after the burst tells the keyboard listener when the server
     // has run all of it (some of its keys are never reported to it).
     m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
@@ -367,56 +368,102 @@ std::optional<X11KeyInjector::Key> X11KeyInjector::keyFor(KeySym key) const
     return std::nullopt;
 }
 
-std::size_t X11KeyInjector::prepare(const std::vector<KeySym>& syms, std::size_t from)
+std::size_t X11KeyInjector::prepare(const std::vector<KeySym>& syms, std::size_t from, std::span<const KeySym> ahead)
 {
     std::set<unsigned> pinned;
     std::map<unsigned, SpareKeys::Mapping> changes;
-    std::size_t end = from;
-    for (; end < syms.size(); ++end) {
-        const auto sym = syms[end];
+    const auto placed = [&](KeySym sym) {
         if (m_layout.contains(sym)) {
-            continue;
+            return true;
         }
         if (const auto place = m_spareKeys.find(sym, m_capsLocked)) {
             pinned.insert(place->keycode);
-            continue;
+            return true;
         }
         const auto mapping = m_spareKeys.place(sym, pinned);
         if (!mapping) {
-            break;
+            return false;
         }
         changes[mapping->keycode] = *mapping;
         pinned.insert(mapping->keycode);
+        return true;
+    };
+    std::size_t end = from;
+    while (end < syms.size() && placed(syms[end])) {
+        ++end;
     }
     if (changes.empty()) {
         return end;
     }
-    // One request per run of adjacent keycodes: every change makes each
-    // application re-read the whole keymap.
-    std::vector<::KeySym> run;
-    unsigned first = 0;
-    const auto flushRun = [&] {
-        if (!run.empty()) {
-            XChangeKeyboardMapping(m_connection->display, static_cast<int>(first), 2, run.data(),
-                                   static_cast<int>(run.size() / 2));
-            run.clear();
+    // The keymap changes anyway: the text still to come gets its keys in
+    // the same change, as far as they go.
+    if (end == syms.size()) {
+        for (const auto sym : ahead) {
+            if (!placed(sym)) {
+                break;
+            }
         }
-    };
-    for (const auto& [keycode, mapping] : changes) {
-        if (run.empty() || keycode != first + run.size() / 2) {
-            flushRun();
-            first = keycode;
-        }
-        run.push_back(mapping.levels[0] != 0 ? mapping.levels[0] : NoSymbol);
-        run.push_back(mapping.levels[1] != 0 ? mapping.levels[1] : NoSymbol);
     }
-    flushRun();
+    std::vector<SpareKeys::Mapping> mappings;
+    for (const auto& [keycode, mapping] : changes) {
+        mappings.push_back(mapping);
+    }
+    applyMappings(mappings);
     // Applications re-read the keymap when told it changed; a key pressed
     // before they have would type the old symbol. Waited here rather than
     // on the server, which holds every client while our keys go out.
     XFlush(m_connection->display);
     std::this_thread::sleep_for(remapSettle);
     return end;
+}
+
+void X11KeyInjector::expectText(std::string_view utf8)
+{
+    m_expected.clear();
+    m_expectedAt = 0;
+    for (const auto codePoint : codePoints(utf8)) {
+        m_expected.push_back(keysymForCodePoint(codePoint));
+    }
+}
+
+bool X11KeyInjector::canTypeExactly(std::string_view utf8)
+{
+    if (m_connection->broken) {
+        return true;
+    }
+    if (!m_inBurst) {
+        // The layout may have changed since the last burst.
+        readKeymap();
+    }
+    std::vector<KeySym> missing;
+    for (const auto codePoint : codePoints(utf8)) {
+        const auto sym = keysymForCodePoint(codePoint);
+        if (sym != XKB_KEY_NoSymbol && !m_layout.contains(sym)) {
+            missing.push_back(sym);
+        }
+    }
+    if (missing.empty() || pingWindowFor(focusedWindow()) != 0) {
+        return true;
+    }
+    // Nothing will show that keys were read: every character must find a
+    // key that no other press of this text uses.
+    SpareKeys trial = m_spareKeys;
+    if (!m_inBurst && std::chrono::steady_clock::now() - m_lastBurstEnd >= unconfirmedReadTime) {
+        trial.markRead(m_uses);
+    }
+    std::set<unsigned> pinned;
+    for (const auto sym : missing) {
+        if (const auto place = trial.find(sym, m_capsLocked)) {
+            pinned.insert(place->keycode);
+            continue;
+        }
+        const auto mapping = trial.place(sym, pinned);
+        if (!mapping) {
+            return false;
+        }
+        pinned.insert(mapping->keycode);
+    }
+    return true;
 }
 
 bool X11KeyInjector::confirmRead()
@@ -564,23 +611,59 @@ void X11KeyInjector::restoreNow()
 
 void X11KeyInjector::restoreRemapped()
 {
-    auto* display = m_connection->display;
-    std::vector<unsigned> keycodes;
-    for (const auto& mapping : m_spareKeys.mapped()) {
-        keycodes.push_back(mapping.keycode);
+    auto mappings = m_spareKeys.mapped();
+    for (auto& mapping : mappings) {
+        mapping.levels = {};
+        mapping.letter = false;
     }
-    std::sort(keycodes.begin(), keycodes.end());
-    for (std::size_t i = 0; i < keycodes.size();) {
-        std::size_t j = i + 1;
-        while (j < keycodes.size() && keycodes[j] == keycodes[i] + (j - i)) {
-            ++j;
-        }
-        std::vector<::KeySym> none(j - i, NoSymbol);
-        XChangeKeyboardMapping(display, static_cast<int>(keycodes[i]), 1, none.data(), static_cast<int>(j - i));
-        i = j;
-    }
+    applyMappings(mappings);
     m_spareKeys.clear();
-    XFlush(display);
+    XFlush(m_connection->display);
+}
+
+void X11KeyInjector::applyMappings(const std::vector<SpareKeys::Mapping>& mappings)
+{
+    if (mappings.empty()) {
+        return;
+    }
+    auto* display = m_connection->display;
+    // One request for them all: each request makes every application (and
+    // the window manager, which grabs its keys again) re-read the keymap,
+    // and spare keys lie scattered between the layout's. The keys between
+    // them go back as the server has them.
+    // (Changing a key's types looks at its actions too.)
+    const XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    if (!xkb) {
+        return;
+    }
+    unsigned first = 255, last = 0;
+    for (const auto& mapping : mappings) {
+        first = std::min(first, mapping.keycode);
+        last = std::max(last, mapping.keycode);
+        if (mapping.levels[0] == 0) {
+            XkbChangeTypesOfKey(xkb, static_cast<int>(mapping.keycode), 0, XkbGroup1Mask, nullptr, nullptr);
+            continue;
+        }
+        // A letter's key is alphabetic (Caps Lock turns its level around);
+        // two other characters share a two-level key.
+        int types[XkbNumKbdGroups] = {mapping.letter               ? XkbAlphabeticIndex
+                                          : mapping.levels[1] != 0 ? XkbTwoLevelIndex
+                                                                   : XkbOneLevelIndex};
+        if (XkbChangeTypesOfKey(xkb, static_cast<int>(mapping.keycode), 1, XkbGroup1Mask, types, nullptr) != Success) {
+            continue;
+        }
+        ::KeySym* syms = XkbKeySymsPtr(xkb, mapping.keycode);
+        syms[0] = mapping.levels[0];
+        if (XkbKeyGroupWidth(xkb, mapping.keycode, XkbGroup1Index) > 1) {
+            syms[1] = mapping.levels[1];
+        }
+    }
+    XkbMapChangesRec changes{};
+    changes.changed = XkbKeySymsMask;
+    changes.first_key_sym = static_cast<KeyCode>(first);
+    changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
+    XkbChangeMap(display, xkb, &changes);
+    XkbFreeKeyboard(xkb, 0, True);
 }
 
 void X11KeyInjector::fake(unsigned keycode, bool down)
@@ -689,12 +772,22 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
         }
         syms.push_back(sym);
     }
+    // This run continues the text announced for the burst: what follows it
+    // there gets keys with it.
+    const bool announced = m_expectedAt + syms.size() <= m_expected.size()
+        && std::equal(syms.begin(), syms.end(), m_expected.begin() + static_cast<std::ptrdiff_t>(m_expectedAt));
+    if (!announced) {
+        m_expected.clear();
+        m_expectedAt = 0;
+    }
+    const auto ahead = announced ? std::span<const KeySym>(m_expected).subspan(m_expectedAt + syms.size())
+                                 : std::span<const KeySym>();
     const auto shift = m_modifierKeys.find(Modifier::shift);
     auto* display = m_connection->display;
     // One pair in the engines' terms: the pause falls after the first press
     // and after the last release.
     for (std::size_t i = 0; i < syms.size();) {
-        auto end = prepare(syms, i);
+        auto end = prepare(syms, i, ahead);
         if (end == i) {
             // Every spare key carries a character a press may still be
             // unread with: only once the target has read them may they change.
@@ -704,7 +797,7 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
             if (!confirmRead()) {
                 return PostError(PostError::Code::unconfirmed);
             }
-            end = prepare(syms, i);
+            end = prepare(syms, i, ahead);
             if (end == i) {
                 return PostError(PostError::Code::noSpareKeycode);
             }
@@ -712,17 +805,24 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
         // Focus is checked and the keys go out with the server held: no
         // other client (a window manager, a click handled by one) moves
         // focus in between, so none of them lands in another window.
-        XGrabServer(display);
-        if (!focusStays()) {
-            XUngrabServer(display);
+        const bool guarded = m_expectedFocus != 0;
+        if (guarded) {
+            XGrabServer(display);
+        }
+        const auto release = [&] {
+            if (guarded) {
+                XUngrabServer(display);
+            }
             XFlush(display);
+        };
+        if (!focusStays()) {
+            release();
             return PostError(PostError::Code::focusMoved);
         }
         for (; i < end; ++i) {
             const auto key = keyFor(syms[i]);
             if (!key) {
-                XUngrabServer(display);
-                XFlush(display);
+                release();
                 return PostError(PostError::Code::noKeycode);
             }
             const bool useShift = key->shift && shift != m_modifierKeys.end();
@@ -739,8 +839,10 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
                 fake(shift->second, false);
             }
         }
-        XUngrabServer(display);
-        XFlush(display);
+        release();
+    }
+    if (announced) {
+        m_expectedAt += syms.size();
     }
     if (!syms.empty()) {
         m_pendingDelayMicros += pause.count();

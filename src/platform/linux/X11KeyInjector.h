@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     PostResult pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause) override;
     PostResult typeText(std::string_view utf8, std::chrono::microseconds pause) override;
     void endBurst() override;
+    bool canTypeExactly(std::string_view utf8) override;
+    void expectText(std::string_view utf8) override;
     std::uint32_t markBurst() override;
     std::uint64_t focusedWindow() override;
     void expectFocus(std::uint64_t window) override { m_expectedFocus = window; }
@@ -85,7 +88,9 @@ private:
     // Makes syms[from..] typeable, as far as it can without changing a key
     // that may still be unread or that an earlier one of them uses; returns
     // where that stops (`from` when the first needs a key that is not free).
-    std::size_t prepare(const std::vector<KeySym>& syms, std::size_t from);
+    // When keys change, those of `ahead` (the text after these syms) that
+    // fit change with them.
+    std::size_t prepare(const std::vector<KeySym>& syms, std::size_t from, std::span<const KeySym> ahead = {});
     // Waits for proof that the target has read every key posted so far;
     // false when it did not answer in time.
     bool confirmRead();
@@ -101,6 +106,8 @@ private:
     // when it is not.
     bool focusStays();
     void restoreRemapped();
+    // Gives these spare keys their mappings (none: nothing) in one request.
+    void applyMappings(const std::vector<SpareKeys::Mapping>& mappings);
     void fake(unsigned keycode, bool down);
     void pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause);
     // Notes a press of `keycode` (spare keys remember their last).
@@ -127,6 +134,10 @@ private:
     std::optional<unsigned long> m_pingWindow;
     // This burst found focus elsewhere and posts nothing more.
     bool m_focusMoved = false;
+    // The text announced for this burst (expectText), and how much of it has
+    // been typed.
+    std::vector<KeySym> m_expected;
+    std::size_t m_expectedAt = 0;
     // Presses posted so far (numbers the uses of spare keys).
     std::uint64_t m_uses = 0;
     // When the last burst ended, and into which window.

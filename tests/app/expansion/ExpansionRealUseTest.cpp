@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "DesktopHarness.h"
+#include "KeyboardState.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/DesktopEntries.h"
@@ -138,28 +139,6 @@ struct Window {
     ChildProcess process;
     std::optional<std::string> window;
     bool focused = false;
-};
-
-// Presses Caps Lock as the keyboard would, and again when done.
-class CapsLockOn {
-public:
-    explicit CapsLockOn(platform::X11KeyInjector& probe)
-        : m_probe(probe)
-    {
-        run("xdotool key Caps_Lock");
-        on = waitUntil([&] { return m_probe.capsLockOn(); }, 5s);
-    }
-    ~CapsLockOn()
-    {
-        if (m_probe.capsLockOn()) {
-            run("xdotool key Caps_Lock");
-            waitUntil([&] { return !m_probe.capsLockOn(); }, 5s);
-        }
-    }
-    bool on = false;
-
-private:
-    platform::X11KeyInjector& m_probe;
 };
 
 class ExpansionRealUse : public ::testing::Test {
