@@ -33,20 +33,17 @@ void KeyEventsEngine::expand(const ExpansionRequest& request, OutcomeHandler don
 {
     const auto start = EngineClock::now(m_clock);
     const auto inserted = request.inserted();
-    if (!m_injector.canTypeExactly(inserted)) {
-        // Typed, some characters would come out as others: leave the text
-        // to an engine that puts it in whole (a terminal's own paste key).
-        done(ExpansionOutcome::unsupported(
-            "the text lacks more keys than there are spare ones, and this window cannot show it read them"));
-        return;
-    }
     bool nothingPosted = false;
+    bool exact = true;
     std::optional<platform::PostError> stopped;
     std::optional<std::string> ahead = std::string();
     {
         // The burst ends with the poster, before anyone is told.
         KeyPoster poster(m_injector, m_delayMicros);
-        if (m_typingAhead) {
+        exact = m_injector.canTypeExactly(inserted);
+        if (!exact) {
+            ahead.reset();
+        } else if (m_typingAhead) {
             // From here on other keys wait; what came before is in the
             // application already, after the abbreviation.
             ahead = m_typingAhead->since(m_injector.markBurst());
@@ -58,6 +55,13 @@ void KeyEventsEngine::expand(const ExpansionRequest& request, OutcomeHandler don
             nothingPosted = poster.posted() == 0;
             stopped = poster.stopped();
         }
+    }
+    if (!exact) {
+        // Typed, some characters would come out as others: the text goes to
+        // an engine that puts it in whole (a terminal's own paste key).
+        done(ExpansionOutcome::unsupported(
+            "the text lacks more keys than there are spare ones, and this window cannot show it read them"));
+        return;
     }
     if (!ahead) {
         done(ExpansionOutcome::failed(TypingAhead::refused));

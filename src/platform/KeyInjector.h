@@ -100,7 +100,7 @@ public:
     // Whether `utf8` can go into the focused window now with every character
     // read as sent. False when characters the layout lacks need more spare
     // keys than are free and the window cannot show it has read the keys
-    // typed with them before they take new characters.
+    // typed with them before they take new characters. It begins a burst.
     virtual bool canTypeExactly(std::string_view utf8)
     {
         (void)utf8;

@@ -431,10 +431,8 @@ bool X11KeyInjector::canTypeExactly(std::string_view utf8)
     if (m_connection->broken) {
         return true;
     }
-    if (!m_inBurst) {
-        // The layout may have changed since the last burst.
-        readKeymap();
-    }
+    // With the burst's keymap and what it counts as read.
+    beginBurst();
     std::vector<KeySym> missing;
     for (const auto codePoint : codePoints(utf8)) {
         const auto sym = keysymForCodePoint(codePoint);
@@ -448,9 +446,6 @@ bool X11KeyInjector::canTypeExactly(std::string_view utf8)
     // Nothing will show that keys were read: every character must find a
     // key that no other press of this text uses.
     SpareKeys trial = m_spareKeys;
-    if (!m_inBurst && std::chrono::steady_clock::now() - m_lastBurstEnd >= unconfirmedReadTime) {
-        trial.markRead(m_uses);
-    }
     std::set<unsigned> pinned;
     for (const auto sym : missing) {
         if (const auto place = trial.find(sym, m_capsLocked)) {
