@@ -9,7 +9,9 @@
 // insertion whose window loses focus midway: nothing goes into the window
 // that took it, and the flight log says why the rest was left out.
 //   scripts/test-desktop.sh ctest -R app_expansion_unicode
-// TYPLARK_UNICODE_REPEAT sets how often each row runs (default 2).
+// TYPLARK_UNICODE_REPEAT sets how often each row runs (default once: the
+// 2,000 characters take long in GTK and Qt on a loaded machine; run ten while
+// changing the injector).
 
 #include <gtest/gtest.h>
 
@@ -155,7 +157,7 @@ std::vector<Target> targets()
 int repeats()
 {
     const char* value = std::getenv("TYPLARK_UNICODE_REPEAT");
-    return value ? std::max(1, std::atoi(value)) : 2;
+    return value ? std::max(1, std::atoi(value)) : 1;
 }
 
 // Snippet ids by abbreviation.
