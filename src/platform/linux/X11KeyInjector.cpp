@@ -294,6 +294,7 @@ void X11KeyInjector::beginBurst()
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastBurstEnd >= unconfirmedReadTime) {
         m_spareKeys.markRead(m_uses);
+        m_readUses = m_uses;
     } else if (m_lastBurstFocus != m_burstFocus) {
         m_otherWindowReadAt = m_lastBurstEnd + unconfirmedReadTime;
     }
@@ -479,13 +480,16 @@ bool X11KeyInjector::confirmRead()
         return false;
     }
     if (*m_pingWindow != 0) {
-        if (!pingAnswered(*m_pingWindow)) {
+        const auto unread = static_cast<std::int64_t>(upTo - m_readUses);
+        const auto wait = readConfirmWait + readConfirmPerKey * unread;
+        if (!pingAnswered(*m_pingWindow, wait)) {
             return false;
         }
     } else {
         std::this_thread::sleep_for(unconfirmedReadTime);
     }
     m_spareKeys.markRead(upTo);
+    m_readUses = upTo;
     return true;
 }
 
@@ -513,7 +517,7 @@ bool X11KeyInjector::keysDelivered()
     return down;
 }
 
-bool X11KeyInjector::pingAnswered(unsigned long window)
+bool X11KeyInjector::pingAnswered(unsigned long window, std::chrono::milliseconds wait)
 {
     auto* display = m_connection->display;
     const auto root = DefaultRootWindow(display);
@@ -531,7 +535,7 @@ bool X11KeyInjector::pingAnswered(unsigned long window)
     ping.xclient.data.l[2] = static_cast<long>(window);
     XSendEvent(display, window, False, NoEventMask, &ping);
     XFlush(display);
-    const auto deadline = std::chrono::steady_clock::now() + readConfirmWait;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     bool answered = false;
     while (!answered && !m_connection->broken) {
         while (!answered && XPending(display) > 0) {

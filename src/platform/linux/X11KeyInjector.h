@@ -69,8 +69,11 @@ public:
     // How long a window that cannot confirm it read our keys (no
     // _NET_WM_PING) is given to read them before their keys change.
     static constexpr std::chrono::milliseconds unconfirmedReadTime{300};
-    // How long the target has to answer a ping after our keys.
+    // How long the target has to answer a ping after our keys: this, and
+    // as much again for each 125 keys it has not yet been seen to read (a
+    // busy Qt field with a long line took 26 ms a key on a loaded machine).
     static constexpr std::chrono::milliseconds readConfirmWait{5000};
+    static constexpr std::chrono::milliseconds readConfirmPerKey{40};
     // How long a burst waits for the user to let go of modifier keys.
     static constexpr std::chrono::milliseconds heldModifierWait{500};
 
@@ -98,7 +101,7 @@ private:
     // behind another client's grab of the keyboard).
     bool keysDelivered();
     // The target answered a _NET_WM_PING sent after our keys.
-    bool pingAnswered(unsigned long window);
+    bool pingAnswered(unsigned long window, std::chrono::milliseconds wait);
     // The window to ping for the focused window: its top-level that takes
     // _NET_WM_PING, of the same client; 0 when there is none.
     unsigned long pingWindowFor(unsigned long focus);
@@ -140,6 +143,8 @@ private:
     std::size_t m_expectedAt = 0;
     // Presses posted so far (numbers the uses of spare keys).
     std::uint64_t m_uses = 0;
+    // Presses up to this one are known to have been read.
+    std::uint64_t m_readUses = 0;
     // When the last burst ended, and into which window.
     std::chrono::steady_clock::time_point m_lastBurstEnd{};
     std::uint64_t m_lastBurstFocus = 0;
