@@ -64,11 +64,13 @@ TEST(SpareKeys, AKeyChangesOnlyOnceEveryPressOfItHasBeenRead)
     spare.used(201, 3); // cjk2
 
     // Both keys hold presses that may be unread: no key for a new character.
+    EXPECT_TRUE(spare.unread());
     EXPECT_EQ(spare.place(cjk3, {}), std::nullopt);
     // Read up to the omega: its key is free, the other still is not.
     spare.markRead(2);
     EXPECT_EQ(spare.place(cjk3, {}), (SpareKeys::Mapping{200, {cjk3, 0}}));
     EXPECT_EQ(spare.find(omega, false), std::nullopt);
+    EXPECT_TRUE(spare.unread()) << "the press of cjk2 at 3";
     spare.used(200, 4);
     EXPECT_EQ(spare.place(emoji, {}), (SpareKeys::Mapping{200, {cjk3, emoji}}))
         << "a free second level is taken whatever is unread: the first reads as before";
@@ -77,6 +79,7 @@ TEST(SpareKeys, AKeyChangesOnlyOnceEveryPressOfItHasBeenRead)
     // All read: the key used longest ago goes first, but never one the text
     // in hand uses.
     spare.markRead(4);
+    EXPECT_FALSE(spare.unread());
     EXPECT_EQ(spare.place(eacute, {201}), (SpareKeys::Mapping{200, {eacute, Eacute}, true}));
     EXPECT_EQ(spare.place(arrow, {200, 201}), std::nullopt);
     EXPECT_EQ(spare.place(arrow, {200}), (SpareKeys::Mapping{201, {arrow, 0}}));

@@ -134,6 +134,12 @@ void SpareKeys::markRead(std::uint64_t use)
     m_readUpTo = std::max(m_readUpTo, use);
 }
 
+bool SpareKeys::unread() const
+{
+    return std::any_of(m_keys.begin(), m_keys.end(),
+                       [&](const Key& key) { return !key.empty() && key.lastUse > m_readUpTo; });
+}
+
 void SpareKeys::clear()
 {
     for (auto& key : m_keys) {

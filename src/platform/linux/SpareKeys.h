@@ -61,6 +61,8 @@ public:
     void used(unsigned keycode, std::uint64_t use);
     // Every press numbered `use` or lower has been read.
     void markRead(std::uint64_t use);
+    // Some press of a key carrying a character may not have been read yet.
+    bool unread() const;
     // Every mapping is given back: all keys carry nothing.
     void clear();
 

@@ -343,6 +343,18 @@ void X11KeyInjector::endBurst()
         m_inBurst = false;
         return;
     }
+    // Remapped keys are given back a while after the burst: a target
+    // seconds behind (a long line in a busy field) would read the last
+    // presses with their characters gone. One that can show it has read
+    // them does so first.
+    if (m_spareKeys.unread() && !m_focusMoved) {
+        if (!m_pingWindow) {
+            m_pingWindow = pingWindowFor(m_burstFocus);
+        }
+        if (*m_pingWindow != 0) {
+            confirmRead();
+        }
+    }
     m_inBurst = false;
     m_expected.clear();
     m_expectedAt = 0;
