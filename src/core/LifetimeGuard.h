@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace typlark::core {
@@ -9,8 +10,11 @@ namespace typlark::core {
 // Lets work queued for later (a posted task, a timer, an answer from a
 // worker) find out whether the object that queued it still exists. The
 // owner holds one guard; wrapped callables run only while the owner lives.
-// Checked and revoked on the owner's thread: a callable wrapped here must be
-// run there (post it through the Scheduler from any other thread).
+// Revoked on the owner's thread: a callable wrapped here must be run there
+// (post it through the Scheduler from any other thread). Tokens may be taken
+// on any thread, also while the owner revokes: a listener thread posting at
+// quit must not read the shared pointer while it is being reset, which tore
+// it and corrupted the heap.
 class LifetimeGuard {
 public:
     LifetimeGuard() = default;
@@ -20,8 +24,17 @@ public:
 
     // From here on nothing wrapped runs; for destructors that must stop
     // callbacks before their members go.
-    void revoke() { m_alive.reset(); }
-    bool alive() const { return static_cast<bool>(m_alive); }
+    void revoke()
+    {
+        std::shared_ptr<const int> gone;
+        std::lock_guard lock(m_mutex);
+        gone.swap(m_alive);
+    }
+    bool alive() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<bool>(m_alive);
+    }
 
     // A cheap copyable check for callables that need more than wrap().
     class Token {
@@ -38,7 +51,11 @@ public:
         }
         std::weak_ptr<const int> m_alive;
     };
-    Token token() const { return Token(m_alive); }
+    Token token() const
+    {
+        std::lock_guard lock(m_mutex);
+        return Token(m_alive);
+    }
 
     // The callable, run only while the owner lives; otherwise nothing.
     template <typename Function> auto wrap(Function function) const
@@ -51,6 +68,7 @@ public:
     }
 
 private:
+    mutable std::mutex m_mutex;
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 

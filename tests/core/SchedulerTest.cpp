@@ -76,3 +76,35 @@ TEST(LifetimeGuard, WrappedWorkRunsOnlyWhileItsOwnerLives)
     EXPECT_EQ(ran, 11);
     EXPECT_FALSE(token.alive());
 }
+
+// A listener thread keeps posting wrapped work while the owner quits; under
+// ThreadSanitizer (scripts/sanitize.sh) the unguarded pointer was a race.
+TEST(LifetimeGuard, TokensTakenOnOtherThreadsWhileTheOwnerRevokes)
+{
+    for (int round = 0; round < 50; ++round) {
+        LifetimeGuard guard;
+        std::atomic<bool> stop{false};
+        std::atomic<int> aliveAfterRevoke{0};
+        std::atomic<bool> revoked{false};
+        std::vector<std::thread> posters;
+        for (int i = 0; i < 4; ++i) {
+            posters.emplace_back([&] {
+                while (!stop.load()) {
+                    const bool before = revoked.load();
+                    if (guard.token().alive() && before) {
+                        ++aliveAfterRevoke;
+                    }
+                }
+            });
+        }
+        std::this_thread::yield();
+        guard.revoke();
+        revoked.store(true);
+        stop.store(true);
+        for (auto& poster : posters) {
+            poster.join();
+        }
+        EXPECT_EQ(aliveAfterRevoke.load(), 0);
+        EXPECT_FALSE(guard.alive());
+    }
+}
