@@ -14,6 +14,22 @@
 
 namespace typlark::app {
 
+namespace {
+
+// Where a snippet goes when no group is chosen: the first writable group in
+// the library's stored order (the sidebar may sort by name; this must not).
+std::optional<core::Uuid> firstWritableInStoredOrder(const core::SnippetStore& store)
+{
+    for (const std::size_t i : store.orderedGroupIndices()) {
+        if (!store.groups()[i].readOnly) {
+            return store.groups()[i].id;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 EditorModel::EditorModel(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_store(dependencies.store)
@@ -571,8 +587,9 @@ void EditorModel::newSnippet()
     std::optional<core::Uuid> target;
     if (const auto shown = group(); shown && !shown->readOnly) {
         target = shown->id;
-    } else if (const auto writable = moveTargets(); !writable.empty()) {
-        target = writable.front().id;
+    } else if (const auto writable = firstWritableInStoredOrder(m_store)) {
+        // The library's own order, as the tray's New Snippet always took.
+        target = *writable;
     } else {
         // A library of packs only (or none at all): the button still works.
         target = m_store.newGroup("New Group").id;

@@ -243,9 +243,10 @@ TEST_F(SheetsEndToEnd, APackAddedExpandsAndItsRemovalIsUndone)
     // editor brings it back.
     ASSERT_TRUE(clickSettled("Remove", "Packs", packs));
     ASSERT_TRUE(waitUntil([&] { return fileHolding(root, {"\"abbreviation\": \"ds\""}).empty(); }, 10s)) << log();
-    // "Done" is the sheet's Return.
+    // Return would press the card's button the click left focused; Escape
+    // closes the sheet as "Done" does.
     ASSERT_TRUE(focusWindow(packs));
-    press(platform::keysym::returnKey);
+    press(platform::keysym::escape);
     ASSERT_TRUE(waitUntil([&] { return visibleWindows("Packs").empty(); }, 10s));
     ASSERT_TRUE(focusWindow(editor));
     ctrl('z');
