@@ -14,22 +14,6 @@
 
 namespace typlark::app {
 
-namespace {
-
-// Where a snippet goes when no group is chosen: the first writable group in
-// the library's stored order (the sidebar may sort by name; this must not).
-std::optional<core::Uuid> firstWritableInStoredOrder(const core::SnippetStore& store)
-{
-    for (const std::size_t i : store.orderedGroupIndices()) {
-        if (!store.groups()[i].readOnly) {
-            return store.groups()[i].id;
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 EditorModel::EditorModel(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_store(dependencies.store)
@@ -432,6 +416,16 @@ std::vector<core::SnippetGroup> EditorModel::moveTargets() const
     return groups;
 }
 
+std::optional<core::Uuid> EditorModel::firstWritableGroup() const
+{
+    for (const std::size_t i : m_store.orderedGroupIndices()) {
+        if (!m_store.groups()[i].readOnly) {
+            return m_store.groups()[i].id;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<const core::SnippetGroup*> EditorModel::groupsInSidebarOrder() const
 {
     // The stored groups in place: copies would carry every snippet along.
@@ -587,7 +581,7 @@ void EditorModel::newSnippet()
     std::optional<core::Uuid> target;
     if (const auto shown = group(); shown && !shown->readOnly) {
         target = shown->id;
-    } else if (const auto writable = firstWritableInStoredOrder(m_store)) {
+    } else if (const auto writable = firstWritableGroup()) {
         // The library's own order, as the tray's New Snippet always took.
         target = *writable;
     } else {

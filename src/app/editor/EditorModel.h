@@ -138,6 +138,10 @@ public:
     // The stored groups in the sidebar's order: the library's own order,
     // then the sort chosen for the groups column.
     std::vector<const core::SnippetGroup*> groupsInSidebarOrder() const;
+    // Where a snippet goes when no group is chosen: the first writable group
+    // in the library's stored order (the sidebar may sort by name; this must
+    // not).
+    std::optional<core::Uuid> firstWritableGroup() const;
     bool selectionIsReadOnly() const;
     // The selection in the order of the list; selected snippets the list
     // hides follow in id order.

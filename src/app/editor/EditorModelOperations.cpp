@@ -19,18 +19,6 @@ namespace typlark::app {
 
 namespace {
 
-// Where a snippet goes when no group is chosen: the first writable group in
-// the library's stored order (the sidebar may sort by name; this must not).
-std::optional<core::Uuid> firstWritableInStoredOrder(const core::SnippetStore& store)
-{
-    for (const std::size_t i : store.orderedGroupIndices()) {
-        if (!store.groups()[i].readOnly) {
-            return store.groups()[i].id;
-        }
-    }
-    return std::nullopt;
-}
-
 // The typographic quotation marks of an action name.
 const std::string openQuote = "\u201C";
 const std::string closeQuote = "\u201D";
@@ -276,7 +264,7 @@ std::vector<core::Uuid> EditorModel::restoreSnippets(std::vector<RemovedSnippet>
             const auto at = std::min(record.index, holder->snippets.size());
             holder->snippets.insert(holder->snippets.begin() + static_cast<std::ptrdiff_t>(at), record.snippet);
             m_store.update(std::move(*holder));
-        } else if (const auto target = firstWritableInStoredOrder(m_store)) {
+        } else if (const auto target = firstWritableGroup()) {
             m_store.add(record.snippet, *target);
         } else {
             continue;
