@@ -26,7 +26,7 @@
 #   TYPLARK_SANITIZE_KEEP_GOING=1     report every finding, not only the first
 #                                     of each process
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 ROOT="$PWD"
 SUPPRESSIONS="$ROOT/scripts/sanitizers"
 
@@ -54,8 +54,6 @@ for mode in "${MODES[@]}"; do
   esac
 done
 
-# shellcheck disable=SC1091
-[ -f /work/ccache-env.sh ] && source /work/ccache-env.sh
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
@@ -73,7 +71,7 @@ build() {
   if [ "$#" -gt 0 ]; then
     targets=("$@")
   else
-    mapfile -t targets < <(selection "$dir")
+    mapfile -t targets < <(selection "$dir" | targets_of "$dir")
   fi
   cmake --build "$dir" -j "$JOBS" --target typlark app_expansion_long_run "${targets[@]}"
 }
@@ -83,6 +81,17 @@ tests_matching() {
   local dir=$1 regex=$2
   ctest --test-dir "$dir" -N -R "$regex" -E '^app_expansion_long_run$' 2>/dev/null |
     sed -n 's/^ *Test *#[0-9]*: *\([^ ]*\).*/\1/p'
+}
+
+# The executables the tests named on standard input run: a test's name is
+# not always its target's (several entries run one binary with a filter,
+# and the `_no_wm` entries run theirs on a desktop of its own).
+targets_of() {
+  local dir=$1 name
+  while read -r name; do
+    grep -rhF "add_test([=[$name]=]" --include=CTestTestfile.cmake "$dir" |
+      grep -oE "\"$ROOT/$dir/[^\"]+\"" | head -n 1 | tr -d '"' | xargs -r basename
+  done | sort -u
 }
 
 # Every desktop test, and the chosen unit suites.
