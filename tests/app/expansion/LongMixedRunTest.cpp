@@ -27,10 +27,9 @@
 #include <thread>
 
 #include "DesktopHarness.h"
+#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -150,10 +149,6 @@ std::string expansionOf(const std::string& abbreviation)
 
 void makeLibrary(const std::string& root)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    ASSERT_TRUE(store.load());
     core::SnippetGroup group;
     group.id = core::Uuid::random();
     group.name = "Mine";
@@ -163,22 +158,15 @@ void makeLibrary(const std::string& root)
                                                           {"two", twoLines},
                                                           {"long", longText()},
                                                           {"form", "Dear {Name},"}}) {
-        core::Snippet snippet;
-        snippet.id = core::Uuid::random();
-        snippet.label = abbreviation;
-        snippet.abbreviation = abbreviation;
-        snippet.content = content;
-        group.snippets.push_back(snippet);
+        group.snippets.push_back(namedSnippet(abbreviation, content));
     }
-    store.add(group);
-    store.editSettings([](core::Settings& s) {
+    ASSERT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
         s.undoSeconds = 30;
         s.hasSeenWelcome = true;
         s.libraryPrefixMigrated = true;
         s.injectionOverrides[pasteName] = core::InjectionChoice::pasteboard;
         s.injectionOverrides[qtKeysName] = core::InjectionChoice::keyEvents;
-    });
-    ASSERT_TRUE(store.flush());
+    }));
 }
 
 // 0: not asked for.

@@ -23,10 +23,9 @@
 
 #include "DesktopHarness.h"
 #include "KeyboardState.h"
+#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
 #include "core/Unicode.h"
 #include "platform/linux/X11KeyInjector.h"
 
@@ -169,33 +168,23 @@ std::map<std::string, std::string>& snippetIDs()
 
 void makeLibrary(const std::string& root)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    EXPECT_TRUE(store.load());
     core::SnippetGroup group;
     group.id = core::Uuid::random();
     group.name = "Unicode";
     for (const int length : lengths) {
-        core::Snippet snippet;
-        snippet.id = core::Uuid::random();
-        snippet.abbreviation = abbreviation(length);
-        snippet.label = snippet.abbreviation;
-        snippet.content = unicodeText(length);
+        core::Snippet snippet = namedSnippet(abbreviation(length), unicodeText(length));
         // Typed with Caps Lock on, the abbreviation comes in capitals.
         snippet.caseMode = core::CaseMode::ignore;
         snippetIDs()[snippet.abbreviation] = snippet.id.toString();
         group.snippets.push_back(snippet);
     }
-    store.add(group);
-    store.editSettings([](core::Settings& s) {
+    EXPECT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
         s.hasSeenWelcome = true;
         s.libraryPrefixMigrated = true;
         for (const auto& target : targets()) {
             s.injectionOverrides[target.appID] = core::InjectionChoice::keyEvents;
         }
-    });
-    EXPECT_TRUE(store.flush());
+    }));
 }
 
 enum class Keyboard { plain, capsLock, german };

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LibraryWriter.h"
+
+#include <chrono>
+
+#include "core/ManualScheduler.h"
+#include "core/SnippetStore.h"
+
+namespace typlark::testing {
+
+bool writeLibrary(const std::string& root, const core::SnippetGroup& group,
+                  const std::function<void(core::Settings&)>& configure)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    core::SnippetStore store(core::StoreLayout(root), std::chrono::milliseconds(500), scheduler, clock);
+    if (!store.load()) {
+        return false;
+    }
+    store.add(group);
+    store.editSettings(configure);
+    return store.flush().ok();
+}
+
+core::Snippet namedSnippet(const std::string& abbreviation, const std::string& content)
+{
+    core::Snippet snippet;
+    snippet.id = core::Uuid::random();
+    snippet.abbreviation = abbreviation;
+    snippet.label = abbreviation;
+    snippet.content = content;
+    return snippet;
+}
+
+} // namespace typlark::testing

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/Settings.h"
+#include "core/SnippetGroup.h"
+
+namespace typlark::testing {
+
+// Saves `group` and what `configure` sets into the library at `root` (made
+// when missing) as the application itself writes them, for a real typlark
+// started on it. False when the store could not load or save.
+bool writeLibrary(const std::string& root, const core::SnippetGroup& group,
+                  const std::function<void(core::Settings&)>& configure);
+
+// A snippet with a fresh id whose label is its abbreviation.
+core::Snippet namedSnippet(const std::string& abbreviation, const std::string& content);
+
+} // namespace typlark::testing
