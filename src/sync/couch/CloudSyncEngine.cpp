@@ -72,17 +72,9 @@ void CloudSyncEngine::stateChanged()
 
 void CloudSyncEngine::addPending(const std::vector<PendingChange>& changes)
 {
-    bool added = false;
-    for (const auto& change : changes) {
-        if (std::find(m_state.pending.begin(), m_state.pending.end(), change) == m_state.pending.end()) {
-            m_state.pending.push_back(change);
-            added = true;
-        }
-    }
-    if (!added) {
+    if (!keepPending(changes)) {
         return;
     }
-    stateChanged();
     // A retry already waiting sends these too.
     if (m_options.automatic && m_running && !m_retryTimer.isActive()) {
         scheduleSend(m_options.sendDelay);
@@ -164,7 +156,7 @@ void CloudSyncEngine::retryNow()
     retry();
 }
 
-void CloudSyncEngine::keepPending(const std::vector<PendingChange>& changes)
+bool CloudSyncEngine::keepPending(const std::vector<PendingChange>& changes)
 {
     bool added = false;
     for (const auto& change : changes) {
@@ -176,6 +168,7 @@ void CloudSyncEngine::keepPending(const std::vector<PendingChange>& changes)
     if (added) {
         stateChanged();
     }
+    return added;
 }
 
 std::optional<CloudError> CloudSyncEngine::saveZone(const std::shared_ptr<CloudSyncEngine>& self, CouchServer& server,

@@ -105,8 +105,8 @@ private:
     void afterFailure(const CloudError& error);
     void retry();
     void poll();
-    // Puts changes back without planning a send.
-    void keepPending(const std::vector<PendingChange>& changes);
+    // Puts changes back without planning a send; whether any was new.
+    bool keepPending(const std::vector<PendingChange>& changes);
     // On a worker: makes the database the state asks for. The delegate hears
     // of a failure, and of a database made anew when `hadToken` says we had
     // synced with it before (it was deleted); the state of a success (posted
