@@ -101,6 +101,35 @@ TEST(PermissionWindow, ReadyShowsOnlyDone)
     save(window, "permission-window-ready.png");
 }
 
+// With both granted and an editor to open, the window offers it as the next
+// step; opening it closes the window.
+TEST(PermissionWindow, ReadyOffersTheEditorBesideDone)
+{
+    for (const auto appearance : {typlark::ui::Appearance::Light, typlark::ui::Appearance::Dark}) {
+        Fixture f;
+        f.probe.listen = true;
+        f.probe.trusted = true;
+        f.probe.post = true;
+        int editorOpened = 0;
+        auto deps = f.deps();
+        deps.openEditor = [&editorOpened] { ++editorOpened; };
+        PermissionState state(f.probe, f.scheduler);
+        PermissionWindow window(state, deps);
+        typlark::ui::applyAppearance(window, appearance);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(buttons(window), QStringList({"Settings\u2026", "Settings\u2026", "Open Editor", "Done"}));
+        save(window,
+             QStringLiteral("permission-window-ready-editor-%1.png")
+                 .arg(appearance == typlark::ui::Appearance::Light ? "light" : "dark"));
+        auto* open = window.findChild<QAbstractButton*>(QStringLiteral("openEditor"));
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
+        EXPECT_EQ(editorOpened, 1);
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
 TEST(PermissionWindow, TickPicksUpAGrantAndTheCompetitor)
 {
     Fixture f;
