@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/expansion/AIClient.h"
 
-#include <curl/curl.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <mutex>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "app/expansion/ProviderKeys.h"
+#include "net/HttpClient.h"
 
 namespace typlark::app {
 
@@ -19,35 +18,7 @@ using Json = nlohmann::json;
 using Provider = core::AIRequest::Provider;
 
 // Answers larger than this are cut; no model answer for a snippet comes near.
-constexpr std::size_t answerLimit = 16u << 20;
-
-struct Transfer {
-    std::string body;
-    const std::atomic<bool>* cancelled = nullptr;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* context)
-{
-    auto* transfer = static_cast<Transfer*>(context);
-    const std::size_t bytes = size * count;
-    if (transfer->body.size() < answerLimit) {
-        transfer->body.append(data, std::min(bytes, answerLimit - transfer->body.size()));
-    }
-    return bytes;
-}
-
-int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto* transfer = static_cast<const Transfer*>(context);
-    return transfer->cancelled && transfer->cancelled->load() ? 1 : 0;
-}
-
-struct EasyFree {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct ListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+constexpr std::uint64_t answerLimit = 16u << 20;
 
 std::string trimmedSlash(std::string base)
 {
@@ -68,9 +39,6 @@ AIFailure transportFailure(std::string text)
 AIResult sendRequest(const AIClient::Endpoints& endpoints, const core::AIRequest& request,
                      const std::string& instruction, const std::string& key, const std::atomic<bool>* cancelled)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     const bool anthropic = request.provider == Provider::anthropic;
     const std::string url = anthropic ? trimmedSlash(endpoints.anthropic) + "/v1/messages"
                                       : trimmedSlash(endpoints.openai) + "/v1/chat/completions";
@@ -86,60 +54,37 @@ AIResult sendRequest(const AIClient::Endpoints& endpoints, const core::AIRequest
         return transportFailure(error.what());
     }
 
-    std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
-    if (!handle) {
-        return transportFailure("the request could not be prepared");
-    }
-    std::unique_ptr<curl_slist, ListFree> headers;
-    const auto addHeader = [&headers](const std::string& line) {
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
-    };
-    addHeader(anthropic ? "x-api-key: " + key : "Authorization: Bearer " + key);
+    net::HttpRequest http;
+    http.method = "POST";
+    http.url = url;
+    http.headers.push_back(anthropic ? "x-api-key: " + key : "Authorization: Bearer " + key);
     if (anthropic) {
-        addHeader("anthropic-version: 2023-06-01");
+        http.headers.emplace_back("anthropic-version: 2023-06-01");
     }
-    addHeader("Content-Type: application/json");
-    addHeader("Expect:"); // send the body at once, no 100-continue round
-
+    http.headers.emplace_back("Content-Type: application/json");
+    http.body = std::move(body);
     const double seconds = request.timeout > 0 && std::isfinite(request.timeout) ? request.timeout : 60.0;
-    Transfer transfer;
-    transfer.cancelled = cancelled;
-    std::array<char, CURL_ERROR_SIZE> errorText{};
-    CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::min(seconds, 86400.0) * 1000));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // The key goes only where the user's request goes: no redirects, and
-    // only HTTP(S).
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText.data());
+    http.timeout = std::chrono::milliseconds(static_cast<long long>(std::min(seconds, 86400.0) * 1000));
+    // The key goes only where the user's request goes: no redirects.
+    http.maxRedirects = 0;
+    http.maxBody = answerLimit;
+    http.overflow = net::HttpRequest::Overflow::cut;
+    http.cancelled = cancelled;
 
-    const CURLcode code = curl_easy_perform(curl);
-    // The header list held the key; wipe it before it is freed.
-    for (curl_slist* line = headers.get(); line; line = line->next) {
-        std::fill(line->data, line->data + std::strlen(line->data), '\0');
+    net::HttpResult exchange = net::perform(http);
+    // The header lines held the key.
+    for (std::string& line : http.headers) {
+        std::fill(line.begin(), line.end(), '\0');
     }
-    if (code != CURLE_OK) {
-        if (code == CURLE_OPERATION_TIMEDOUT) {
+    if (!exchange) {
+        if (exchange.error().cause == net::HttpFailure::Cause::timedOut) {
             return transportFailure("the request timed out");
         }
-        return transportFailure(errorText[0] ? std::string(errorText.data()) : std::string(curl_easy_strerror(code)));
+        return transportFailure(exchange.error().text);
     }
 
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-
-    Json answer = Json::parse(transfer.body, nullptr, false);
+    const long status = exchange.value().status;
+    Json answer = Json::parse(exchange.value().body, nullptr, false);
     if (!answer.is_object()) {
         answer = Json::object();
     }

@@ -42,7 +42,7 @@ struct AIEndpoints {
 };
 
 // Sends an AI snippet's instruction to the provider with the user's key and
-// hands back the answer text. Each request runs on a worker thread (libcurl)
+// hands back the answer text. Each request runs on a worker thread (net::perform)
 // that the client owns; the answer comes back on the GUI thread through the
 // scheduler's post(). stop() (and the destructor) cancels the requests still
 // on their way and joins their threads, so none outlives the client. The key

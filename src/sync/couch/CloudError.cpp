@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/couch/CloudError.h"
 
-#include <curl/curl.h>
-
+#include "net/HttpClient.h"
 #include "sync/couch/CouchDocument.h"
 
 namespace typlark::sync::couch {
@@ -10,13 +9,11 @@ namespace typlark::sync::couch {
 CloudError CloudError::network(int curlCode, std::string text)
 {
     CloudError error;
-    switch (curlCode) {
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
+    switch (net::causeOf(curlCode)) {
+    case net::HttpFailure::Cause::unreachable:
         error.m_code = networkUnavailable;
         break;
-    case CURLE_ABORTED_BY_CALLBACK:
+    case net::HttpFailure::Cause::cancelled:
         error.m_code = cancelled;
         break;
     default:
@@ -64,7 +61,7 @@ CloudError CloudError::cancel()
 {
     CloudError error;
     error.m_code = cancelled;
-    error.m_curlCode = CURLE_ABORTED_BY_CALLBACK;
+    error.m_curlCode = net::cancelledCode();
     error.m_detail = "cancelled";
     return error;
 }
@@ -102,30 +99,9 @@ bool CloudError::retryable() const
     }
 }
 
-namespace {
-
-bool isTlsFailure(int curlCode)
-{
-    switch (curlCode) {
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 std::string CloudError::describe() const
 {
-    if (m_status == 0 && isTlsFailure(m_curlCode)) {
+    if (m_status == 0 && net::causeOf(m_curlCode) == net::HttpFailure::Cause::certificate) {
         return "The CouchDB server's certificate could not be checked (" + m_detail
             + "). Changes are kept and sync once it can.";
     }

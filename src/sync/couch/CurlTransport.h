@@ -8,11 +8,11 @@
 
 namespace typlark::sync::couch {
 
-// HTTP over libcurl with the server's user name and password (basic
-// authentication, never logged). Certificates are always checked, only
-// http and https are spoken, redirects are not followed (they could carry
-// the password elsewhere), and an answer larger than `maxBody` is cut off
-// as a failure.
+// HTTP through the shared transport (net::perform) with the server's user
+// name and password (basic authentication, never logged). Certificates are
+// always checked, only http and https are spoken, redirects are not followed
+// (they could carry the password elsewhere), and an answer larger than
+// `maxBody` is cut off as a failure.
 class CurlTransport final : public HttpTransport {
 public:
     CurlTransport(std::string user, std::string password, std::size_t maxBody = defaultMaxBody);

@@ -1,28 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/couch/ServerAddress.h"
 
-#include <memory>
+#include <optional>
 
-#include <curl/curl.h>
+#include "net/Url.h"
 
 namespace typlark::sync::couch {
 
 namespace {
-
-struct UrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-std::string part(CURLU* url, CURLUPart which, unsigned flags = 0)
-{
-    char* value = nullptr;
-    if (curl_url_get(url, which, &value, flags) != CURLUE_OK || !value) {
-        return {};
-    }
-    std::string out(value);
-    curl_free(value);
-    return out;
-}
 
 bool isLoopback(const std::string& host)
 {
@@ -44,28 +29,25 @@ core::Result<ServerAddress, std::string> ServerAddress::parse(std::string_view t
     if (trimmed.empty() || trimmed.find("://") == std::string::npos) {
         return invalid;
     }
-    std::unique_ptr<CURLU, UrlFree> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, trimmed.c_str(), 0) != CURLUE_OK) {
+    const std::optional<net::UrlParts> url = net::UrlParts::parse(trimmed);
+    if (!url) {
         return invalid;
     }
     ServerAddress address;
-    const std::string scheme = part(url.get(), CURLUPART_SCHEME);
-    address.host = part(url.get(), CURLUPART_HOST);
-    if ((scheme != "http" && scheme != "https") || address.host.empty()) {
+    address.host = url->host;
+    if ((url->scheme != "http" && url->scheme != "https") || address.host.empty()) {
         return invalid;
     }
-    if (!part(url.get(), CURLUPART_QUERY).empty() || !part(url.get(), CURLUPART_FRAGMENT).empty()) {
+    if (!url->query.empty() || !url->fragment.empty()) {
         return invalid;
     }
-    if (scheme == "http" && !isLoopback(address.host)) {
+    if (url->scheme == "http" && !isLoopback(address.host)) {
         return std::string("Use an https:// address: the server is not on this computer, and the password must not "
                            "travel in the clear.");
     }
-    address.user = part(url.get(), CURLUPART_USER, CURLU_URLDECODE);
-    address.password = part(url.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
-    curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
-    curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
-    address.base = part(url.get(), CURLUPART_URL);
+    address.user = url->user;
+    address.password = url->password;
+    address.base = url->withoutCredentials;
     while (!address.base.empty() && address.base.back() == '/') {
         address.base.pop_back();
     }

@@ -34,6 +34,8 @@ public:
         std::string body;
         // Hold the answer back until the client gives up (at most 10 s).
         bool stall = false;
+        // More header lines, each ending in "\r\n".
+        std::string headers;
     };
 
     LoopbackHttpServer()
@@ -144,8 +146,7 @@ private:
             return;
         }
         const std::string answer = "HTTP/1.1 " + std::to_string(response.status)
-            + " X\r\nContent-Type: application/json\r\n"
-              "Content-Length: "
+            + " X\r\nContent-Type: application/json\r\n" + response.headers + "Content-Length: "
             + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" + response.body;
         ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
     }

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "net/HttpClient.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace typlark::net {
+
+namespace {
+
+struct EasyFree {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+    const HttpRequest* request = nullptr;
+    CURL* handle = nullptr;
+    std::string body;
+    std::uint64_t bodyBytes = 0;
+    bool lengthAnnounced = false;
+    bool tooLarge = false;
+    std::optional<std::chrono::seconds> retryAfter;
+};
+
+void announceLength(Transfer& transfer)
+{
+    if (transfer.lengthAnnounced) {
+        return;
+    }
+    transfer.lengthAnnounced = true;
+    curl_off_t length = -1;
+    if (transfer.request->announcedLength
+        && curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+        transfer.request->announcedLength(static_cast<std::uint64_t>(length));
+    }
+}
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const HttpRequest& request = *transfer.request;
+    const std::size_t bytes = size * count;
+    announceLength(transfer);
+    std::size_t kept = bytes;
+    const std::uint64_t room = request.maxBody - std::min(request.maxBody, transfer.bodyBytes);
+    if (bytes > room) {
+        if (request.overflow == HttpRequest::Overflow::fail) {
+            transfer.tooLarge = true;
+            return 0; // ends the transfer
+        }
+        kept = static_cast<std::size_t>(room);
+    }
+    transfer.bodyBytes += kept;
+    if (kept > 0) {
+        if (request.received) {
+            request.received(std::string_view(data, kept));
+        } else {
+            transfer.body.append(data, kept);
+        }
+    }
+    return bytes;
+}
+
+std::size_t header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    static constexpr std::string_view name = "retry-after:";
+    if (bytes < name.size()) {
+        return bytes;
+    }
+    std::string line(data, bytes);
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (line.rfind(name, 0) == 0) {
+        std::size_t i = name.size();
+        while (i < line.size() && line[i] == ' ') {
+            ++i;
+        }
+        long long seconds = 0;
+        bool any = false;
+        while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) && seconds < 1'000'000) {
+            seconds = seconds * 10 + (line[i] - '0');
+            any = true;
+            ++i;
+        }
+        // Only the seconds form; a date falls back to the caller's own backoff.
+        if (any) {
+            transfer.retryAfter = std::chrono::seconds(std::min<long long>(seconds, 24 * 3600));
+        }
+    }
+    return bytes;
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto& transfer = *static_cast<const Transfer*>(user);
+    const std::atomic<bool>* cancelled = transfer.request->cancelled;
+    return cancelled != nullptr && cancelled->load() ? 1 : 0;
+}
+
+void wipe(curl_slist* lines)
+{
+    for (curl_slist* line = lines; line != nullptr; line = line->next) {
+        std::fill(line->data, line->data + std::strlen(line->data), '\0');
+    }
+}
+
+HttpFailure failure(HttpFailure::Cause cause, int code, std::string text)
+{
+    return HttpFailure{cause, code, std::move(text)};
+}
+
+} // namespace
+
+HttpFailure::Cause causeOf(int code)
+{
+    switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        return HttpFailure::Cause::cancelled;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpFailure::Cause::unreachable;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailure::Cause::timedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return HttpFailure::Cause::certificate;
+    default:
+        return HttpFailure::Cause::other;
+    }
+}
+
+int cancelledCode()
+{
+    return CURLE_ABORTED_BY_CALLBACK;
+}
+
+HttpResult perform(const HttpRequest& request)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    if (request.cancelled != nullptr && request.cancelled->load()) {
+        return failure(HttpFailure::Cause::cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled");
+    }
+    std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+    if (!handle) {
+        return failure(HttpFailure::Cause::couldNotStart, CURLE_FAILED_INIT, "the request could not be prepared");
+    }
+    CURL* curl = handle.get();
+
+    std::unique_ptr<curl_slist, ListFree> headers;
+    const auto addHeader = [&headers](const std::string& line) {
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    };
+    for (const std::string& line : request.headers) {
+        addHeader(line);
+    }
+    if (request.body) {
+        addHeader("Expect:"); // send the body at once, no 100-continue round
+    }
+
+    Transfer transfer;
+    transfer.request = &request;
+    transfer.handle = curl;
+    std::array<char, CURL_ERROR_SIZE> errorText{};
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    }
+    const bool sendsBody = request.body.has_value() || request.method == "POST" || request.method == "PUT";
+    if (sendsBody) {
+        // The request outlives the transfer: its body is sent in place.
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body ? request.body->data() : "");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body ? request.body->size() : 0));
+    }
+    // GET, POST with a body and HEAD are the library's own; any other method
+    // is named (a redirect would keep it, so only where none is followed).
+    const bool ownMethod = request.method == "HEAD" || (request.method == "GET" && !sendsBody)
+        || (request.method == "POST" && sendsBody);
+    if (!ownMethod) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (headers) {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    }
+    if (!request.user.empty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    }
+    if (!request.userAgent.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<std::int64_t>(0, request.timeout.count())));
+    if (request.connectTimeout.count() > 0) {
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    }
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (request.maxRedirects > 0) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.maxRedirects);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    } else {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    if (request.failOnHttpError) {
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText.data());
+
+    const CURLcode code = curl_easy_perform(curl);
+    wipe(headers.get());
+    if (code != CURLE_OK) {
+        std::string text = errorText[0] != '\0' ? std::string(errorText.data()) : std::string(curl_easy_strerror(code));
+        if (code == CURLE_ABORTED_BY_CALLBACK || (request.cancelled != nullptr && request.cancelled->load())) {
+            return failure(HttpFailure::Cause::cancelled, CURLE_ABORTED_BY_CALLBACK, std::move(text));
+        }
+        if (transfer.tooLarge) {
+            return failure(HttpFailure::Cause::tooLarge, code, std::move(text));
+        }
+        return failure(causeOf(code), code, std::move(text));
+    }
+    HttpResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+        response.contentType = type;
+    }
+    response.body = std::move(transfer.body);
+    response.retryAfter = transfer.retryAfter;
+    return response;
+}
+
+} // namespace typlark::net
