@@ -21,16 +21,17 @@ SecureInputMonitor::~SecureInputMonitor()
 
 void SecureInputMonitor::start()
 {
-    if (m_thread.joinable()) {
+    if (m_sampling) {
         return;
     }
     {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
+    m_sampling = true;
     // The token is taken here, on the GUI thread that revokes it; the
     // source's signals arrive there too.
-    m_thread = std::thread([this, alive = m_guard.token(), changed = m_guard.wrap([this] { refresh(); })] {
+    m_sampler.start([this, alive = m_guard.token(), changed = m_guard.wrap([this] { refresh(); })] {
         samplingLoop(alive, changed);
     });
 }
@@ -46,7 +47,7 @@ void SecureInputMonitor::refresh()
 
 void SecureInputMonitor::stop()
 {
-    if (!m_thread.joinable()) {
+    if (!m_sampling) {
         return;
     }
     {
@@ -54,7 +55,8 @@ void SecureInputMonitor::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    m_sampler.joinAll();
+    m_sampling = false;
 }
 
 void SecureInputMonitor::samplingLoop(const core::LifetimeGuard::Token& alive, std::function<void()> changed)

@@ -9,13 +9,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
 #include "core/Date.h"
 #include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
+#include "core/WorkerThreads.h"
 #include "platform/SecureInput.h"
 
 namespace typlark::app {
@@ -59,7 +59,7 @@ public:
     void refresh();
     // Stops and joins the sampling thread; safe to call twice or before start().
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_sampling; }
 
     // One observation on the calling thread: sample and apply.
     void poll();
@@ -109,7 +109,9 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     bool m_dirty = false;
-    std::thread m_thread;
+    bool m_sampling = false; // GUI thread only
+    // Last member: the sampler is joined before anything it reads goes.
+    core::WorkerThreads m_sampler;
 };
 
 } // namespace typlark::app

@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTextEdit>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -179,9 +178,7 @@ EditorView::EditorView(EditorModel& model, EditorLinks links, QWidget* parent)
 
 EditorView::~EditorView()
 {
-    if (m_spellingLoader) {
-        m_spellingLoader->wait();
-    }
+    m_spellingLoader.joinAll();
 }
 
 void EditorView::loadSpelling()
@@ -189,16 +186,20 @@ void EditorView::loadSpelling()
     // The pane shows its first snippet without underlines; they appear as
     // soon as the dictionary is read. The checker is only used on this
     // thread once handed over.
-    auto loaded = std::make_shared<std::unique_ptr<SpellChecker>>();
-    m_spellingLoader.reset(QThread::create(
-        [loaded, locale = userLocale(),
-         words = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
-             + "/Typlark/dictionary.txt"] { *loaded = std::make_unique<SpellChecker>(locale, words); }));
-    connect(m_spellingLoader.get(), &QThread::finished, this, [this, loaded] {
-        m_spelling = std::move(*loaded);
-        m_pane->setSpelling(m_spelling.get());
+    // A view that goes first drops the answer: Qt discards the events posted
+    // to it, and the destructor waits for the loader.
+    m_spellingLoader.start([this, locale = userLocale(),
+                            words = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
+                                + "/Typlark/dictionary.txt"] {
+        auto loaded = std::make_shared<std::unique_ptr<SpellChecker>>(std::make_unique<SpellChecker>(locale, words));
+        QMetaObject::invokeMethod(
+            this,
+            [this, loaded] {
+                m_spelling = std::move(*loaded);
+                m_pane->setSpelling(m_spelling.get());
+            },
+            Qt::QueuedConnection);
     });
-    m_spellingLoader->start(QThread::LowPriority);
 }
 
 QWidget* EditorView::makeTitleBar()

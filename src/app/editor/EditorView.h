@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "app/editor/EditorLinks.h"
+#include "core/WorkerThreads.h"
 
 class QMenu;
-class QThread;
 
 namespace typlark::ui {
 class Button;
@@ -63,7 +63,7 @@ private:
     std::unique_ptr<SpellChecker> m_spelling;
     // Reads the dictionary off the GUI thread: it takes longer than the
     // rest of the window together.
-    std::unique_ptr<QThread> m_spellingLoader;
+    core::WorkerThreads m_spellingLoader;
     ui::Button* m_new = nullptr;
     ui::Button* m_duplicate = nullptr;
     ui::Button* m_delete = nullptr;

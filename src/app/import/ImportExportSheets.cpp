@@ -54,24 +54,14 @@ QWidget* ImportExportSheets::editorWindow()
 
 void ImportExportSheets::runInBackground(std::function<void()> job)
 {
-    std::lock_guard lock(m_workersMutex);
-    m_workers.emplace_back(std::move(job));
+    m_workers.start(std::move(job));
 }
 
 void ImportExportSheets::quit()
 {
     // A search has a deadline of its own and a reader stops at its limits:
     // both end soon.
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(m_workersMutex);
-        workers.swap(m_workers);
-    }
-    for (auto& worker : workers) {
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
+    m_workers.joinAll();
     dismissImport();
     dismissExport();
 }

@@ -5,13 +5,11 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "app/Area.h"
 #include "app/import/ExportSheet.h"
 #include "app/import/ImportSheet.h"
+#include "core/WorkerThreads.h"
 
 class QWidget;
 
@@ -51,8 +49,7 @@ private:
     QPointer<ImportSheet> m_importSheet;
     std::unique_ptr<ExportModel> m_exportModel;
     QPointer<ExportSheet> m_exportSheet;
-    std::mutex m_workersMutex;
-    std::vector<std::thread> m_workers;
+    core::WorkerThreads m_workers;
 };
 
 std::unique_ptr<Area> makeImportExportArea(AppController& app);

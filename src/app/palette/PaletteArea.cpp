@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 namespace typlark::app {
 
@@ -68,6 +67,7 @@ PaletteArea::PaletteArea(AppController& app)
 
 PaletteArea::~PaletteArea()
 {
+    m_scans.joinAll();
     if (m_shortcuts) {
         m_shortcuts->changed.disconnect(m_changedObserver);
         m_shortcuts->recordingChanged.disconnect(m_recordingObserver);
@@ -178,15 +178,13 @@ void PaletteArea::start(std::string_view step)
             }
             // Files and the desktop's settings can take a while: off the GUI
             // thread, the answer comes back through the event loop.
-            QPointer<QObject> guard(QGuiApplication::instance());
-            std::thread([environment, done, guard] {
+            // The area joins the scan before the shortcut it probes goes.
+            m_scans.start([environment, done] {
                 auto claims = shortcuts::ShortcutScanner::scan(environment);
-                if (!guard)
-                    return;
                 QMetaObject::invokeMethod(
-                    guard.data(), [done, claims = std::move(claims)]() mutable { done(std::move(claims)); },
-                    Qt::QueuedConnection);
-            }).detach();
+                    QCoreApplication::instance(),
+                    [done, claims = std::move(claims)]() mutable { done(std::move(claims)); }, Qt::QueuedConnection);
+            });
         };
         hooks.refreshMenuBar = [this] { m_app.refreshMenuBarState(); };
         m_monitor = std::make_unique<ShortcutConflictMonitor>(m_app.store(), m_app.recorder(), *m_shortcuts,

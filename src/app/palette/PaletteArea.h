@@ -7,6 +7,7 @@
 
 #include "app/Area.h"
 #include "core/Signal.h"
+#include "core/WorkerThreads.h"
 #include "platform/FocusedElement.h"
 
 namespace typlark::platform {
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<ShortcutConflictMonitor> m_monitor;
     int m_changedObserver = 0;
     int m_recordingObserver = 0;
+    // Shortcut scans: they probe m_global, so they are joined first.
+    core::WorkerThreads m_scans;
 };
 
 std::unique_ptr<Area> makePaletteArea(AppController& app);

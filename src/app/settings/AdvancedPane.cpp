@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <thread>
-
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SavedToast.h"
 #include "app/settings/SettingsRow.h"
@@ -217,7 +215,7 @@ void AdvancedPane::ask(Provider provider, std::optional<std::string> write)
     };
     // Only the GUI thread looks through this pointer.
     QPointer<AdvancedPane> self(this);
-    std::thread([keys, provider, write = std::move(write), self]() mutable {
+    auto job = [keys, provider, write = std::move(write), self]() mutable {
         Answer answer;
         if (write) {
             answer.written = keys->write(provider, *write);
@@ -252,7 +250,12 @@ void AdvancedPane::ask(Provider provider, std::optional<std::string> write)
                 self->showKeyRow(provider);
             },
             Qt::QueuedConnection);
-    }).detach();
+    };
+    if (services().runInBackground) {
+        services().runInBackground(std::move(job));
+    } else {
+        job();
+    }
 }
 
 void AdvancedPane::showKeyRow(Provider provider)

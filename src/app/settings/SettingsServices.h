@@ -94,6 +94,9 @@ struct SettingsServices {
 
     // -- Scripts & AI ---------------------------------------------------------
     std::shared_ptr<ProviderKeyStore> keys;
+    // Runs a keyring job off the GUI thread, on a worker its owner joins at
+    // quit. Without one the job runs at once (tests).
+    std::function<void(std::function<void()>)> runInBackground;
 
     // -- Updates --------------------------------------------------------------
     UpdateStatus* updates = nullptr;

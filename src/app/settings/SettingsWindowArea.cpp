@@ -27,6 +27,7 @@
 #include "app/windows/MoveToApplications.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
+#include "core/WorkerThreads.h"
 #include "platform/LoginItem.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 
@@ -75,6 +76,8 @@ struct SettingsWindowArea::Adapters {
     // area, can tell it is gone.
     std::shared_ptr<core::Signal<>> expansionChanged = std::make_shared<core::Signal<>>();
     core::Subscription expansionForward;
+    // Keyring writes and reads of the key rows; joined when the area goes.
+    core::WorkerThreads background;
 };
 
 SettingsWindowArea::SettingsWindowArea(AppController& app)
@@ -215,6 +218,9 @@ SettingsServices SettingsWindowArea::makeServices()
         m_adapters->keys = std::make_shared<KeyringKeys>(app.providerKeys());
     }
     s.keys = m_adapters->keys;
+    s.runInBackground = [adapters = m_adapters.get()](std::function<void()> job) {
+        adapters->background.start(std::move(job));
+    };
 
     const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
                                                               QString::fromStdString(AppController::build()));

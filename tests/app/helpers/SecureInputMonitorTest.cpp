@@ -288,4 +288,15 @@ TEST_F(SecureInputMonitorTest, SamplingThreadHandsSamplesToTheMainThread)
         task();
     }
     EXPECT_EQ(threaded.polls(), int(posted.size()));
+
+    // Started again after a stop, it samples again.
+    posted.clear();
+    threaded.start();
+    EXPECT_TRUE(threaded.isRunning());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !posted.empty(); }));
+    }
+    threaded.stop();
+    EXPECT_FALSE(threaded.isRunning());
 }

@@ -27,6 +27,7 @@
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
+#include "core/WorkerThreads.h"
 #include "ui/Appearance.h"
 
 namespace typlark::test {
@@ -291,6 +292,8 @@ struct SettingsFixture {
     int appearanceApplied = 0;
     int logsShown = 0;
     app::SettingsServices services;
+    // Last: the key rows' keyring jobs end before the rest goes.
+    core::WorkerThreads background;
 
     SettingsFixture()
     {
@@ -327,6 +330,7 @@ struct SettingsFixture {
         services.suggestions = &capture;
         services.apps = &apps;
         services.keys = keys;
+        services.runInBackground = [this](std::function<void()> job) { background.start(std::move(job)); };
         services.updates = &updates;
         services.showLog = [this] { ++logsShown; };
         services.reveal = [this](const QString& path) { revealed.push_back(path); };
