@@ -451,8 +451,11 @@ std::optional<std::string> ExpansionController::gate(const core::Snippet&, const
 
 void ExpansionController::typeBack(const std::optional<std::string>& key)
 {
-    // The run is over: what is typed from now on is not ahead of it.
-    m_tap.closeTypingAhead();
+    // The run is over: what is typed from now on is not ahead of it (unless
+    // it is ahead of a match still waiting).
+    if (m_waiting.empty()) {
+        m_tap.closeTypingAhead();
+    }
     if (!key || key->empty()) {
         return;
     }
@@ -467,6 +470,36 @@ void ExpansionController::typeBack(const std::optional<std::string>& key)
 }
 
 void ExpansionController::handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos)
+{
+    // A fast typist's next abbreviation can come while the last one is
+    // still going in or being checked: it waits its turn instead of being
+    // skipped (its swallowed Tab typed back would move the focus on).
+    if (m_expanding || !m_waiting.empty()) {
+        m_waiting.emplace_back(match, tapNanos);
+        return;
+    }
+    handleNow(match, tapNanos);
+}
+
+void ExpansionController::expansionOver()
+{
+    assign(m_expanding, false);
+    if (!m_waiting.empty()) {
+        // After the run that ended has finished its own bookkeeping.
+        toMain([this] { runWaiting(); });
+    }
+}
+
+void ExpansionController::runWaiting()
+{
+    while (!m_expanding && !m_waiting.empty()) {
+        auto [match, tapNanos] = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        handleNow(match, tapNanos);
+    }
+}
+
+void ExpansionController::handleNow(const matcher::Match& match, std::optional<std::uint64_t> tapNanos)
 {
     const std::optional<std::string> swallowed = match.swallowsKey && match.delimiter
         ? std::optional<std::string>(*match.delimiter)
@@ -550,7 +583,7 @@ void ExpansionController::undo()
         if (!alive) {
             return;
         }
-        assign(m_expanding, false);
+        expansionOver();
         const std::string word(outcome.word());
         std::string message = "undo " + word + " via " + record.strategy;
         if (!outcome.succeeded()) {
@@ -838,7 +871,10 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
             if (!alive) {
                 return;
             }
-            m_tap.closeTypingAhead();
+            // What was typed after a waiting match is ahead of that one.
+            if (m_waiting.empty()) {
+                m_tap.closeTypingAhead();
+            }
             const auto& request = run->request;
             const auto& segments = run->rendered.segments();
             std::string wentIn = insertion.text + insertion.trailing;
@@ -862,7 +898,7 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
                 m_keys.endBurst();
             }
             m_keys.expectFocus(0);
-            assign(m_expanding, false);
+            expansionOver();
 
             double milliseconds = result.milliseconds;
             if (request.tapNanos) {
@@ -986,8 +1022,10 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
         if (!alive) {
             return;
         }
-        m_tap.closeTypingAhead();
-        assign(m_expanding, false);
+        if (m_waiting.empty()) {
+            m_tap.closeTypingAhead();
+        }
+        expansionOver();
         if (m_hooks.showSearchPalette) {
             m_hooks.showSearchPalette(caret);
         }

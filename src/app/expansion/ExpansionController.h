@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -241,6 +242,12 @@ private:
     bool secureNow() const;
     void clearStaleDuplicateTags();
     void typeBack(const std::optional<std::string>& key);
+    // A match past the gate's wait for the one in flight.
+    void handleNow(const matcher::Match& match, std::optional<std::uint64_t> tapNanos);
+    // The run in flight is over: the matches that waited for it go on, in
+    // the order they were typed.
+    void expansionOver();
+    void runWaiting();
     void endEarly(const std::shared_ptr<Run>& run, const std::string& outcome, const std::string& reason,
                   std::optional<ExpansionProblem> problem);
     void afterSteps(const std::shared_ptr<Run>& run, const std::string& rendered);
@@ -277,6 +284,9 @@ private:
     core::Subscription m_frontmostChanged;
     core::Subscription m_inputMethodChanged;
     bool m_expanding = false;
+    // Matches typed while another expansion was in flight (a fast typist's
+    // next abbreviation while the last one is still being checked).
+    std::deque<std::pair<matcher::Match, std::optional<std::uint64_t>>> m_waiting;
     std::vector<matcher::Conflict> m_conflicts;
     std::vector<matcher::ConflictCluster> m_conflictClusters;
     // What the installed matcher was built from (rules and expansion keys),

@@ -32,6 +32,18 @@ public:
     void expand(const engine::ExpansionRequest& request, engine::OutcomeHandler done) override
     {
         requests.push_back(request);
+        if (holds) {
+            // Still checking what it inserted.
+            pending.push_back(std::move(done));
+            return;
+        }
+        done(outcome);
+    }
+    // Answers the oldest held expansion.
+    void answer()
+    {
+        auto done = std::move(pending.front());
+        pending.erase(pending.begin());
         done(outcome);
     }
     void undo(const engine::UndoRecord& record, engine::OutcomeHandler done) override
@@ -43,6 +55,8 @@ public:
     std::vector<engine::UndoRecord> undone;
     engine::ExpansionOutcome outcome = engine::ExpansionOutcome::inserted(2);
     engine::ExpansionOutcome undoOutcome = engine::ExpansionOutcome::inserted(1);
+    bool holds = false;
+    std::vector<engine::OutcomeHandler> pending;
 };
 
 matcher::Match tabMatch(const core::Uuid& id, std::string typed = ";sig")
@@ -226,6 +240,48 @@ TEST(ExpansionGateTest, AMatchWhoseSnippetIsGoneRecordsNothingButGivesTheKeyBack
     controller.handle(tabMatch(core::Uuid::random()), 0);
     EXPECT_TRUE(f.expansions().empty());
     EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"Tab"}));
+}
+
+// A fast typist's next abbreviations arrive while the first is still being
+// checked: they wait their turn, in order, and no Tab is typed back (in a
+// GTK entry it would move the focus).
+TEST(ExpansionGateTest, MatchesDuringAnExpansionWaitTheirTurnInOrder)
+{
+    Fixture f;
+    auto& controller = f.make();
+    f.engine->holds = true;
+    controller.handle(tabMatch(f.sig.id, ";sig"), std::nullopt);
+    ASSERT_TRUE(controller.expanding());
+    controller.handle(tabMatch(f.sig.id, ";sig2"), std::nullopt);
+    controller.handle(tabMatch(f.sig.id, ";sig3"), std::nullopt);
+    f.runPosted();
+    EXPECT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_TRUE(f.keys.events.empty());
+
+    f.engine->answer();
+    f.runPosted();
+    ASSERT_EQ(f.engine->requests.size(), 2u);
+    EXPECT_EQ(f.engine->requests[1].typedText, ";sig2");
+    // The last one is refused when its turn comes: only then is its key
+    // given back.
+    f.secureHolder = "pinentry";
+    f.engine->answer();
+    f.runPosted();
+    EXPECT_EQ(f.engine->requests.size(), 2u);
+    EXPECT_EQ(f.keys.script(), (std::vector<std::string>{"Tab"}));
+    EXPECT_FALSE(controller.expanding());
+
+    std::vector<std::string> outcomes;
+    for (const auto& entry : f.expansions()) {
+        outcomes.push_back(entry["outcome"]);
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"inserted", "inserted", "skipped"}));
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 2);
+
+    // With nothing in flight a match goes straight on.
+    f.secureHolder.reset();
+    controller.handle(tabMatch(f.sig.id, ";sig4"), std::nullopt);
+    EXPECT_EQ(f.engine->requests.size(), 3u);
 }
 
 TEST(ExpansionPipelineTest, InsertsRecordsCountsArmsUndoAndGivesFeedback)

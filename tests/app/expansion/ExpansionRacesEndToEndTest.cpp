@@ -4,6 +4,7 @@
 //    a Qt field a key typed 0, 10, 30 and 60 ms after Tab ends up after the
 //    snippet, and the text typed before the abbreviation is never
 //    overwritten;
+//  - a fast typist's next abbreviation 200 ms after the first: both expand;
 //  - the first paste of a run while another client (xclip) owns the
 //    clipboard: it goes in quickly and pastes the snippet, not the user's
 //    clipboard, which is there again afterwards.
@@ -233,6 +234,45 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
         EXPECT_EQ(window.waitForText(expected), expected) << log();
         EXPECT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > inserted; }, 10s)) << log();
     }
+}
+
+// "each ;bw", Tab, " ;bw" and Tab again `apart` after the first: both
+// abbreviations expand.
+void typeTwoAbbreviations(platform::X11KeyInjector& user, const Window& window, std::chrono::milliseconds apart,
+                          RunningTyplark& typlark)
+{
+    const auto inserted = typlark.count("\"outcome\":\"inserted\"");
+    ASSERT_TRUE(user.typeText("each ;bw", 2ms));
+    user.sync();
+    ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << typlark.log();
+    const auto firstTab = std::chrono::steady_clock::now();
+    ASSERT_TRUE(user.pressKey(platform::keysym::tab, 0, 0ms));
+    user.endBurst();
+    user.sync();
+    // Typed evenly between the two Tabs.
+    const std::string between = " ;bw";
+    for (std::size_t i = 0; i < between.size(); ++i) {
+        std::this_thread::sleep_until(firstTab + apart * (i + 1) / (between.size() + 1));
+        ASSERT_TRUE(user.typeText(between.substr(i, 1), 0ms));
+        user.endBurst();
+        user.sync();
+    }
+    std::this_thread::sleep_until(firstTab + apart);
+    ASSERT_TRUE(user.pressKey(platform::keysym::tab, 0, 0ms));
+    user.endBurst();
+    user.sync();
+    const auto expected = "each " + snippet + " " + snippet;
+    EXPECT_EQ(window.waitForText(expected), expected) << typlark.log();
+    EXPECT_TRUE(waitUntil([&] { return typlark.count("\"outcome\":\"inserted\"") >= inserted + 2; }, 10s))
+        << typlark.log();
+}
+
+TEST_P(TypingAheadEndToEnd, TheNextAbbreviationSoonAfterExpandsToo)
+{
+    const auto& target = GetParam();
+    const Window window(target, scratchDir("next-abbreviation-" + target.name), "");
+    ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
+    typeTwoAbbreviations(*user, window, 200ms, *typlark);
 }
 
 TEST(PasteWhileAnotherClientOwnsTheClipboard, TheFirstPasteIsQuickAndPastesTheSnippet)
