@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "FakeAtspiBus.h"
+#include "core/ManualScheduler.h"
+#include "engine/AXReplaceEngine.h"
 #include "platform/fake/FakeActiveApp.h"
 #include "platform/linux/atspi/AtspiFocusTracker.h"
 
@@ -118,7 +120,7 @@ TEST_F(AtspiFocusTrackerTest, OurOwnApplicationIsNeverAskedWhateverIsInFront)
     }
 }
 
-TEST_F(AtspiFocusTrackerTest, AFieldThatKeepsTheFocusCostsOneQuestion)
+TEST_F(AtspiFocusTrackerTest, AFieldThatKeepsTheFocusCostsOneRoundTrip)
 {
     // With Collection (GTK) and by walking the tree (Qt).
     for (const bool collection : {true, false}) {
@@ -132,10 +134,14 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatKeepsTheFocusCostsOneQuestion)
         const auto again = tracker->current();
         ASSERT_TRUE(again);
         EXPECT_EQ(again->role(), "entry");
+        // Its states, with its caret and text read in the same batch.
+        EXPECT_EQ(bus->roundTrips(), 1);
         const auto calls = bus->callsTo(":1.3");
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].path, "/entry");
+        ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].method, "GetState");
+        for (const auto& call : calls) {
+            EXPECT_EQ(call.path, "/entry") << call.method;
+        }
         EXPECT_TRUE(bus->callsTo("org.a11y.atspi.Registry").empty());
 
         // The focus moves to another field of the window: that one is found.
@@ -216,5 +222,40 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatRefusesHalfAnEditIsLeftAsItWas)
         const auto after = bus->object(":1.3", "/entry");
         EXPECT_EQ(after.text, c.text);
         EXPECT_EQ(after.caret, c.caret);
+    }
+}
+
+// An expansion in a field that keeps the focus waits on the application
+// three times: the focus check with the caret and the text, the edit, and
+// the read that proves it.
+TEST_F(AtspiFocusTrackerTest, AnExpansionInAFieldThatKeepsTheFocusTakesThreeRoundTrips)
+{
+    // The fake field counts as GTK does.
+    {
+        addEditor(":1.3", editorProcess, true);
+        frontmost(editorProcess);
+        {
+            auto entry = bus->object(":1.3", "/entry");
+            entry.text = "Caf\u00e9 ;sig";
+            entry.caret = 9;
+            bus->add(":1.3", "/panel", "/entry", entry);
+        }
+        ASSERT_TRUE(tracker->current());
+
+        bus->clearCalls();
+        core::ManualClock clock;
+        core::ManualScheduler scheduler(clock);
+        engine::AXReplaceEngine engine(*tracker, scheduler, clock);
+        engine::ExpansionRequest request;
+        request.typedText = ";sig";
+        request.text = "Best regards \u2192";
+        request.focused = tracker->current();
+        std::optional<engine::ExpansionOutcome> outcome;
+        engine.expand(request, [&](engine::ExpansionOutcome done) { outcome = done; });
+        scheduler.runPending();
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
+        EXPECT_EQ(bus->object(":1.3", "/entry").text, "Caf\u00e9 Best regards \u2192");
+        EXPECT_EQ(bus->roundTrips(), 3);
     }
 }

@@ -104,6 +104,27 @@ public:
     {
         std::lock_guard guard(m_lock);
         m_calls.clear();
+        m_roundTrips = 0;
+    }
+    // Times we waited on an application since the last clearCalls(): a
+    // batch counts once.
+    int roundTrips() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_roundTrips;
+    }
+
+    std::vector<GVariantPtr> callAll(std::vector<AtspiCall> calls) const override
+    {
+        {
+            std::lock_guard guard(m_lock);
+            ++m_roundTrips;
+            m_inBatch = true;
+        }
+        auto replies = AtspiBus::callAll(std::move(calls));
+        std::lock_guard guard(m_lock);
+        m_inBatch = false;
+        return replies;
     }
 
     std::string uniqueName() const override { return m_ownName; }
@@ -123,6 +144,9 @@ public:
                 : GVariantPtr{g_variant_ref_sink(g_variant_new("(u)", process->second))};
         }
         m_calls.push_back({object.bus, object.path, name});
+        if (!m_inBatch) {
+            ++m_roundTrips;
+        }
         if (object.bus == "org.a11y.atspi.Registry") {
             std::vector<AtspiRef> roots;
             for (const auto& application : m_applications) {
@@ -277,6 +301,8 @@ private:
     // Edits change it through the const call().
     mutable std::map<std::pair<std::string, std::string>, Object> m_objects;
     mutable std::vector<Call> m_calls;
+    mutable int m_roundTrips = 0;
+    mutable bool m_inBatch = false;
 };
 
 } // namespace typlark::platform::atspi::testing

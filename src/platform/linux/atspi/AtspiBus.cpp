@@ -196,7 +196,16 @@ std::optional<std::vector<AtspiRef>> AtspiBus::children(const AtspiRef& object) 
 
 std::optional<AtspiStates> AtspiBus::states(const AtspiRef& object) const
 {
-    auto reply = call(object, accessibleInterface, "GetState", nullptr, "(au)");
+    return statesFrom(call(object, accessibleInterface, "GetState", nullptr, "(au)"));
+}
+
+AtspiCall AtspiBus::statesCall(const AtspiRef& object)
+{
+    return {object, accessibleInterface, "GetState", nullptr, "(au)"};
+}
+
+std::optional<AtspiStates> AtspiBus::statesFrom(const GVariantPtr& reply)
+{
     if (!reply) {
         return std::nullopt;
     }

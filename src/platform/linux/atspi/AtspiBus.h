@@ -87,6 +87,9 @@ public:
     // AtspiRole) and the interfaces it implements.
     std::optional<std::vector<AtspiRef>> children(const AtspiRef& object) const;
     std::optional<AtspiStates> states(const AtspiRef& object) const;
+    // The same as one call of a batch, and what its reply says.
+    static AtspiCall statesCall(const AtspiRef& object);
+    static std::optional<AtspiStates> statesFrom(const GVariantPtr& reply);
     std::optional<int> role(const AtspiRef& object) const;
     std::vector<std::string> interfaces(const AtspiRef& object) const;
     // The process behind a bus name, from the bus itself (always answered),

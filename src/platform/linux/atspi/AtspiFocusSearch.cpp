@@ -3,6 +3,7 @@
 
 #include <atspi/atspi.h>
 
+#include <iterator>
 #include <set>
 
 #include "AtspiFocusedElement.h"
@@ -131,18 +132,31 @@ void AtspiFocusSearch::forget(const std::string& application)
     m_applications.erase(application);
 }
 
-std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::stillFocused(const std::string& application)
+std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::stillFocused(const std::string& application,
+                                                                    std::optional<TextState>* read)
 {
     const auto found = m_applications.find(application);
     if (found == m_applications.end() || !found->second.lastFocused) {
         return nullptr;
     }
     auto element = std::move(found->second.lastFocused);
-    const auto states = m_bus->states(element->object());
+    // The caret and the text go with the question: the application answers
+    // the batch in one turn, and an expansion reads them next anyway.
+    std::vector<AtspiCall> calls{AtspiBus::statesCall(element->object())};
+    const bool reading = read && element->readsText();
+    if (reading) {
+        auto more = element->textStateCalls();
+        std::move(more.begin(), more.end(), std::back_inserter(calls));
+    }
+    const auto replies = m_bus->callAll(std::move(calls));
+    const auto states = AtspiBus::statesFrom(replies[0]);
     if (!states || !states->contains(ATSPI_STATE_FOCUSED)) {
         return nullptr;
     }
     element->updateStates(*states);
+    if (reading) {
+        *read = element->textStateFrom(replies, 1);
+    }
     found->second.lastFocused = element;
     return element;
 }
@@ -164,9 +178,10 @@ std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::element(const AtspiRef& o
     return made;
 }
 
-std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::searchIn(const AtspiRef& application)
+std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::searchIn(const AtspiRef& application,
+                                                                std::optional<TextState>* read)
 {
-    if (auto element = stillFocused(application.bus)) {
+    if (auto element = stillFocused(application.bus, read)) {
         return element;
     }
     // Only the active window can hold the focus: one request per window.
@@ -211,7 +226,7 @@ std::vector<AtspiRef> AtspiFocusSearch::knownApplicationsOf(std::uint32_t proces
     return found;
 }
 
-std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::focused(std::uint32_t process)
+std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::focused(std::uint32_t process, std::optional<TextState>* read)
 {
     std::optional<std::vector<AtspiRef>> listed;
     if (process != 0) {
@@ -233,7 +248,7 @@ std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::focused(std::uint32_t pro
                 if (isOwn(application)) {
                     continue;
                 }
-                if (auto found = searchIn(application)) {
+                if (auto found = searchIn(application, read)) {
                     return found;
                 }
             }
@@ -253,7 +268,7 @@ std::shared_ptr<AtspiFocusedElement> AtspiFocusSearch::focused(std::uint32_t pro
         if (isOwn(application)) {
             continue;
         }
-        if (auto found = searchIn(application)) {
+        if (auto found = searchIn(application, read)) {
             return found;
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AtspiBus.h"
+#include "platform/FocusedElement.h"
 
 namespace typlark::platform::atspi {
 
@@ -44,7 +45,10 @@ public:
     // knows it; 0: unknown), or in any application's active window when no
     // application has that process on the bus. None when nothing
     // accessible has focus.
-    std::shared_ptr<AtspiFocusedElement> focused(std::uint32_t process);
+    // With `read`, a field that still has the focus has its caret and text
+    // read with the question whether it has (one round trip for both), into
+    // `read`.
+    std::shared_ptr<AtspiFocusedElement> focused(std::uint32_t process, std::optional<TextState>* read = nullptr);
 
 private:
     struct Application;
@@ -59,8 +63,8 @@ private:
     // Where the process of our own connection is unknown: ours.
     std::uint32_t ownProcess();
     // The field that had focus in `application` last time, if it still has.
-    std::shared_ptr<AtspiFocusedElement> stillFocused(const std::string& application);
-    std::shared_ptr<AtspiFocusedElement> searchIn(const AtspiRef& application);
+    std::shared_ptr<AtspiFocusedElement> stillFocused(const std::string& application, std::optional<TextState>* read);
+    std::shared_ptr<AtspiFocusedElement> searchIn(const AtspiRef& application, std::optional<TextState>* read);
     std::shared_ptr<AtspiFocusedElement> element(const AtspiRef& object);
     void forget(const std::string& application);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <utility>
 
 #include "AtspiBus.h"
 #include "AtspiFocusSearch.h"
@@ -32,13 +33,18 @@ std::shared_ptr<AtspiWorker> sharedWorker()
 }
 
 // The element on the AT-SPI thread, read and edited there; released there.
+// One is handed out per lookup: an expansion reads it and edits it within
+// moments, so what it read last can stand for the text at the edit.
 class WorkerElement final : public FocusedElement {
 public:
-    WorkerElement(std::shared_ptr<AtspiWorker> worker, std::shared_ptr<AtspiFocusedElement> element)
+    // `read`: the caret and the text read with the lookup.
+    WorkerElement(std::shared_ptr<AtspiWorker> worker, std::shared_ptr<AtspiFocusedElement> element,
+                  std::optional<TextState> read)
         : m_worker(std::move(worker))
         , m_element(std::move(element))
         , m_role(m_element->role())
         , m_secure(m_element->isSecure())
+        , m_prefetched(std::move(read))
     {
     }
     ~WorkerElement() override
@@ -61,17 +67,29 @@ public:
     }
     TextState textState() const override
     {
-        return ask<TextState>([](AtspiFocusedElement& e) { return e.textState(); }).value_or(TextState{});
+        // The first read is the one made with the lookup, once.
+        auto state = m_prefetched
+            ? *std::exchange(m_prefetched, std::nullopt)
+            : ask<TextState>([](AtspiFocusedElement& e) { return e.textState(); }).value_or(TextState{});
+        m_lastRead = state.value;
+        return state;
     }
     ReplaceStatus replace(TextRange range, std::string_view text) override
     {
+        // The text just read is where the range was found: the edit's
+        // offsets come from it instead of another read. (Keys arriving
+        // meanwhile land at the caret, after the range.)
+        auto read = std::exchange(m_lastRead, std::nullopt);
         return ask<ReplaceStatus>(
-                   [range, text = std::string(text)](AtspiFocusedElement& e) { return e.replace(range, text); },
+                   [range, text = std::string(text), read = std::move(read)](AtspiFocusedElement& e) {
+                       return read ? e.replaceIn(*read, range, text) : e.replace(range, text);
+                   },
                    AtspiFocusTracker::editLimit)
             .value_or(ReplaceStatus::textRefused);
     }
     bool setCaret(int offset) override
     {
+        m_lastRead.reset();
         return ask<bool>([offset](AtspiFocusedElement& e) { return e.setCaret(offset); }).value_or(false);
     }
     std::optional<ScreenRect> caretBounds() const override
@@ -101,6 +119,9 @@ private:
     std::shared_ptr<AtspiFocusedElement> m_element;
     std::string m_role;
     bool m_secure;
+    mutable std::optional<TextState> m_prefetched;
+    // The text the last textState() read, for the next replace() only.
+    mutable std::optional<std::string> m_lastRead;
     mutable bool m_silent = false;
 };
 
@@ -167,8 +188,9 @@ std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
         return nullptr;
     }
     auto found = std::make_shared<std::shared_ptr<AtspiFocusedElement>>();
-    const bool answered = m_worker->call([found, pid, search = m_search] { *found = search->focused(pid); },
-                                         answerLimit);
+    auto read = std::make_shared<std::optional<TextState>>();
+    const bool answered = m_worker->call(
+        [found, read, pid, search = m_search] { *found = search->focused(pid, read.get()); }, answerLimit);
     if (!answered) {
         // Released on the AT-SPI thread, whenever the lookup ends.
         m_worker->post([found] { found->reset(); });
@@ -177,7 +199,7 @@ std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
     if (!*found) {
         return nullptr;
     }
-    return std::make_unique<WorkerElement>(m_worker, std::move(*found));
+    return std::make_unique<WorkerElement>(m_worker, std::move(*found), std::move(*read));
 }
 
 } // namespace typlark::platform::atspi

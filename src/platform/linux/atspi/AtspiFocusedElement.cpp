@@ -106,28 +106,43 @@ std::optional<TextRange> AtspiFocusedElement::rangeIn(const std::string& text, i
 TextState AtspiFocusedElement::textState() const
 {
     // A password field's text is never read: its range the slow way.
-    if (!m_text || m_secure) {
+    if (!readsText()) {
         return {selectedRange(), std::nullopt};
     }
-    auto replies = m_bus->callAll({
+    return textStateFrom(m_bus->callAll(textStateCalls()), 0);
+}
+
+std::vector<AtspiCall> AtspiFocusedElement::textStateCalls() const
+{
+    return {
         {m_object, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", textInterface, "CaretOffset"),
          "(v)"},
         {m_object, textInterface, "GetNSelections", nullptr, "(i)"},
         {m_object, textInterface, "GetText", g_variant_new("(ii)", 0, -1), "(s)"},
-    });
+    };
+}
+
+TextState AtspiFocusedElement::textStateFrom(const std::vector<GVariantPtr>& replies, std::size_t first) const
+{
     TextState state;
-    if (replies[2]) {
+    if (replies.size() < first + 3) {
+        return state;
+    }
+    const auto& caretReply = replies[first];
+    const auto& selectionsReply = replies[first + 1];
+    const auto& textReply = replies[first + 2];
+    if (textReply) {
         const gchar* text = nullptr;
-        g_variant_get(replies[2].get(), "(&s)", &text);
+        g_variant_get(textReply.get(), "(&s)", &text);
         state.value = std::string(text ? text : "");
     }
-    if (!replies[0] || !state.value) {
+    if (!caretReply || !state.value) {
         return state;
     }
     GVariantPtr caret;
     {
         GVariant* boxed = nullptr;
-        g_variant_get(replies[0].get(), "(v)", &boxed);
+        g_variant_get(caretReply.get(), "(v)", &boxed);
         caret.reset(boxed);
     }
     if (!caret || !g_variant_is_of_type(caret.get(), G_VARIANT_TYPE_INT32) || g_variant_get_int32(caret.get()) < 0) {
@@ -136,8 +151,8 @@ TextState AtspiFocusedElement::textState() const
     int start = g_variant_get_int32(caret.get());
     int end = start;
     gint32 selections = 0;
-    if (replies[1]) {
-        g_variant_get(replies[1].get(), "(i)", &selections);
+    if (selectionsReply) {
+        g_variant_get(selectionsReply.get(), "(i)", &selections);
     }
     if (selections > 0) {
         if (auto range = callText("GetSelection", g_variant_new("(i)", 0), "(ii)")) {
@@ -212,17 +227,32 @@ FocusedElement::ReplaceStatus AtspiFocusedElement::replace(TextRange range, std:
         return ReplaceStatus::textRefused;
     }
     const auto current = textUpTo(-1);
-    if (!current || range.location < 0 || range.length < 0) {
+    if (!current) {
         return ReplaceStatus::rangeRefused;
     }
-    const auto start = m_offsets.fromUtf16(*current, range.location);
-    const auto end = m_offsets.fromUtf16(*current, range.end());
-    const auto startByte = offsets::bytesFromUtf16(*current, range.location);
-    const auto endByte = offsets::bytesFromUtf16(*current, range.end());
+    return replaceIn(*current, range, text);
+}
+
+FocusedElement::ReplaceStatus AtspiFocusedElement::replaceIn(const std::string& current, TextRange range,
+                                                             std::string_view text)
+{
+    if (!m_text) {
+        return ReplaceStatus::rangeRefused;
+    }
+    if (!m_editable || !m_isEditable) {
+        return ReplaceStatus::textRefused;
+    }
+    if (range.location < 0 || range.length < 0) {
+        return ReplaceStatus::rangeRefused;
+    }
+    const auto start = m_offsets.fromUtf16(current, range.location);
+    const auto end = m_offsets.fromUtf16(current, range.end());
+    const auto startByte = offsets::bytesFromUtf16(current, range.location);
+    const auto endByte = offsets::bytesFromUtf16(current, range.end());
     if (!start || !end || !startByte || !endByte) {
         return ReplaceStatus::rangeRefused;
     }
-    const std::string removed = current->substr(*startByte, *endByte - *startByte);
+    const std::string removed = current.substr(*startByte, *endByte - *startByte);
 
     const auto insertCall = [&](const std::string& what) {
         return AtspiCall{m_object, editableTextInterface, "InsertText",

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "AtspiBus.h"
 #include "ToolkitOffsets.h"
@@ -25,7 +26,17 @@ public:
     std::optional<std::string> value() const override;
     // The caret, the selection count and the text in one batch.
     TextState textState() const override;
+    // The calls of that batch, for a caller that sends more with them (the
+    // focus check), and what their replies (from `first` on) say.
+    std::vector<AtspiCall> textStateCalls() const;
+    TextState textStateFrom(const std::vector<GVariantPtr>& replies, std::size_t first) const;
+    // Whether textState() asks the application (a password field's text is
+    // never read).
+    bool readsText() const { return m_text && !m_secure; }
     ReplaceStatus replace(TextRange range, std::string_view text) override;
+    // replace() where `current` is the element's whole text as just read:
+    // it is not read again.
+    ReplaceStatus replaceIn(const std::string& current, TextRange range, std::string_view text);
     bool setCaret(int offset) override;
     // The selection's rectangle, or for a bare caret the character before it
     // (the first one with the caret at 0); width and height at least 1.
