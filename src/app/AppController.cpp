@@ -22,6 +22,8 @@
 #include "menubar/StatusItemController.h"
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
+#include "platform/ColorSchemeSource.h"
+#include "platform/FileManager.h"
 #include "platform/Keychain.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionProbe.h"
@@ -91,6 +93,7 @@ AppController::AppController(core::StoreLayout layout, Options options)
     if (!m_options.environment) {
         m_options.environment = core::StoreLayout::processEnvironment();
     }
+    fillLinuxDesktopParts(m_options.desktop);
     if (m_options.scheduler) {
         m_scheduler = m_options.scheduler;
     } else {
@@ -202,6 +205,14 @@ void AppController::record(core::FlightKind kind, std::string_view message, cons
 } // namespace typlark::app
 
 namespace typlark::app {
+
+platform::FileManager& AppController::fileManager()
+{
+    if (!m_fileManager) {
+        m_fileManager = m_options.desktop.fileManager();
+    }
+    return *m_fileManager;
+}
 
 AppCatalogue& AppController::apps()
 {

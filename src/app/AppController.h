@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Area.h"
+#include "app/DesktopParts.h"
 #include "app/MenuBarState.h"
 #include "app/OpenRequest.h"
 #include "core/BackupManager.h"
@@ -45,6 +46,8 @@ class AppearanceMonitor;
 
 namespace typlark::platform {
 class ActiveApp;
+class ColorSchemeSource;
+class FileManager;
 class FocusedElementSource;
 class Keychain;
 class LoginItem;
@@ -123,6 +126,8 @@ public:
         bool expansion = false;
         // The areas, in quit order; the area table (areaTable()) when empty.
         std::function<std::vector<std::unique_ptr<Area>>(AppController&)> makeAreas;
+        // The desktop services; the Linux ones for what is left empty.
+        DesktopParts desktop;
     };
 
     // The library save debounce, flight-log cap and rotations kept.
@@ -155,6 +160,10 @@ public:
     // Null before start().
     WindowRegistry* windows() { return m_windows.get(); }
     ui::AppearanceMonitor& appearance() { return *m_appearance; }
+    // Makers of the desktop services, for the areas.
+    const DesktopParts& desktop() const { return m_options.desktop; }
+    // The one "Show in Files", made when first asked.
+    platform::FileManager& fileManager();
     // Null without a permission probe, and before start().
     PermissionState* permissions() { return m_permissions.get(); }
     StatusItemController* statusItem() { return m_statusItem.get(); }
@@ -320,7 +329,9 @@ private:
     std::unique_ptr<core::FlightRecorder> m_recorder;
     std::unique_ptr<core::BackupManager> m_backups;
     core::SampleLibrary m_sampleLibrary;
+    std::unique_ptr<platform::ColorSchemeSource> m_colorScheme;
     std::unique_ptr<ui::AppearanceMonitor> m_appearance;
+    std::unique_ptr<platform::FileManager> m_fileManager;
     std::unique_ptr<platform::LoginItem> m_loginItem;
     std::unique_ptr<WindowRegistry> m_windows;
     std::unique_ptr<platform::PermissionProbe> m_permissionProbe;

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QProcess>
 #include <QUrl>
 
 #include <QMessageBox>
@@ -21,6 +20,7 @@
 #include "permissions/PermissionState.h"
 #include "permissions/PermissionWindow.h"
 #include "platform/PermissionProbe.h"
+#include "platform/ScreenLocker.h"
 #include "sync/SyncArea.h"
 #include "windows/MainMenu.h"
 #include "windows/MoveToApplications.h"
@@ -324,8 +324,7 @@ void AppController::performStatusMenu(StatusMenuAction action)
         }
         break;
     case StatusMenuAction::lockScreen:
-        // Nothing happens where the session cannot be locked this way.
-        QProcess::startDetached(QStringLiteral("loginctl"), {QStringLiteral("lock-session")});
+        m_options.desktop.screenLocker()->lock();
         break;
     case StatusMenuAction::quitCompetitor:
         if (m_competitor) {

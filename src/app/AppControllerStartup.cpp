@@ -18,6 +18,7 @@
 
 #include "ThemeChoice.h"
 #include "core/SnippetStore.h"
+#include "platform/ColorSchemeSource.h"
 #include "platform/LoginItem.h"
 #include "sync/SyncArea.h"
 #include "ui/AppearanceMonitor.h"
@@ -158,7 +159,8 @@ void AppController::start()
     // The desktop's light or dark preference, now and as it changes; the
     // first window below is built in it, so its answer is waited for (a
     // running portal answers at once).
-    m_appearance->watchPortal(std::chrono::milliseconds(1000));
+    m_colorScheme = m_options.desktop.colorScheme();
+    m_appearance->watch(*m_colorScheme, std::chrono::milliseconds(1000));
 
     step("menu-bar state");
     refreshMenuBarState();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QColor>
-#include <QDBusMessage>
 #include <QObject>
 
 #include <chrono>
@@ -10,12 +9,16 @@
 
 #include "ui/Appearance.h"
 
+namespace typlark::platform {
+class ColorSchemeSource;
+}
+
 namespace typlark::ui {
 
 // Follows the desktop's light or dark preference and the settings' theme,
 // and draws the application in the result. The preference comes from the
-// freedesktop portal (org.freedesktop.appearance color-scheme); without a
-// portal, from the lightness of the desktop's own palette.
+// desktop's colour-scheme source (the freedesktop portal on Linux); without
+// one, from the lightness of the desktop's own palette.
 class AppearanceMonitor : public QObject {
     Q_OBJECT
 public:
@@ -25,22 +28,19 @@ public:
     ThemeChoice choice() const { return m_choice; }
     void setChoice(ThemeChoice choice);
 
-    // Starts listening on the session bus; does nothing without one. With
-    // `firstAnswer`, the portal's present value is waited for that long, so
-    // the windows built next are drawn in the desktop's appearance from the
-    // start; a portal that answers later still sets it then.
-    void watchPortal(std::chrono::milliseconds firstAnswer = std::chrono::milliseconds(0));
+    // Follows the source, which must outlive this monitor. With
+    // `firstAnswer`, its present value is waited for that long, so the
+    // windows built next are drawn in the desktop's appearance from the
+    // start; a source that answers later still sets it then.
+    void watch(platform::ColorSchemeSource& source,
+               std::chrono::milliseconds firstAnswer = std::chrono::milliseconds(0));
     // The portal's answer (0 no preference, 1 dark, 2 light), for tests.
     void setPortalScheme(std::optional<quint32> scheme);
 
 signals:
     void appearanceChanged(typlark::ui::Appearance appearance);
 
-private slots:
-    void portalSettingChanged(const QDBusMessage& message);
-
 private:
-    void readPortal(int timeoutMs, bool wait);
     void reapply();
 
     ThemeChoice m_choice = ThemeChoice::System;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "DesktopHarness.h"
+#include "platform/linux/PortalColorScheme.h"
 #include "ui/AppearanceMonitor.h"
 
 using namespace typlark::ui;
@@ -72,7 +73,8 @@ TEST(AppearancePortal, FollowsTheDesktopColourScheme)
     AppearanceMonitor monitor;
     monitor.setChoice(ThemeChoice::System);
     QSignalSpy spy(&monitor, &AppearanceMonitor::appearanceChanged);
-    monitor.watchPortal();
+    typlark::platform::PortalColorScheme scheme;
+    monitor.watch(scheme);
     ASSERT_TRUE(spy.wait(5000) || monitor.appearance() == Appearance::Dark);
     EXPECT_EQ(monitor.appearance(), Appearance::Dark);
 

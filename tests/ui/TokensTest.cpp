@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include "platform/fake/FakeColorSchemeSource.h"
 #include "ui/Appearance.h"
 #include "ui/AppearanceMonitor.h"
 #include "ui/Deck.h"
@@ -182,4 +183,19 @@ TEST(Tokens, MonitorAppliesTheChosenAppearance)
     monitor.setPortalScheme(2u);
     EXPECT_EQ(monitor.appearance(), Appearance::Light);
     EXPECT_GE(spy.count(), 4);
+}
+
+TEST(Tokens, MonitorFollowsItsSourceOnlyWhileItLives)
+{
+    typlark::platform::FakeColorSchemeSource source;
+    {
+        AppearanceMonitor monitor;
+        monitor.watch(source);
+        source.report(1u);
+        EXPECT_EQ(monitor.appearance(), Appearance::Dark);
+        source.report(2u);
+        EXPECT_EQ(monitor.appearance(), Appearance::Light);
+    }
+    // The source may outlive the monitor; what it says then reaches nothing.
+    source.report(1u);
 }

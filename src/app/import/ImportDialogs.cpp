@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/import/ImportDialogs.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -106,25 +102,6 @@ void chooseExportDestination(QWidget* parent, const std::string& proposedName, A
     dialog->setDirectory(QDir::homePath());
     dialog->selectFile(QString::fromStdString(proposedName));
     answerWhenDone(dialog, std::move(answer));
-}
-
-void reveal(const std::filesystem::path& file)
-{
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{url.toString()} << QString();
-    // Never waited on: a file manager that does not answer must not hold
-    // the sheet up. Without one, the folder opens instead.
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 3000));
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        if (watcher->isError()) {
-            QDesktopServices::openUrl(folder);
-        }
-        watcher->deleteLater();
-    });
 }
 
 } // namespace typlark::app::importDialogs

@@ -22,7 +22,5 @@ void chooseImportFile(QWidget* parent, const std::filesystem::path& espansoFolde
 void chooseTextExpanderFolder(QWidget* parent, Answer answer);
 // Where to write an export.
 void chooseExportDestination(QWidget* parent, const std::string& proposedName, Answer answer);
-// Shows the file in the file manager; a failure changes nothing.
-void reveal(const std::filesystem::path& file);
 
 } // namespace typlark::app::importDialogs

@@ -16,6 +16,7 @@
 #include "app/import/ImportSheet.h"
 #include "core/FlightRecorder.h"
 #include "importers/Importers.h"
+#include "platform/FileManager.h"
 
 namespace typlark::app {
 
@@ -121,7 +122,7 @@ void ImportExportSheets::showExport()
     services.chooseDestination = [](QWidget* window, const std::string& name, ExportServices::Answer answer) {
         importDialogs::chooseExportDestination(window, name, std::move(answer));
     };
-    services.reveal = [](const std::filesystem::path& file) { importDialogs::reveal(file); };
+    services.reveal = [this](const std::filesystem::path& file) { m_app.fileManager().showItems({file}); };
     m_exportModel = std::make_unique<ExportModel>(std::move(services));
     auto* sheet = new ExportSheet(
         *m_exportModel, [this] { dismissExport(); }, editorWindow());

@@ -10,8 +10,8 @@
 #include "app/shortcuts/ShortcutStore.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
-#include "platform/linux/X11GlobalShortcut.h"
-#include "platform/linux/X11WindowFocus.h"
+#include "platform/GlobalShortcut.h"
+#include "platform/WindowFocus.h"
 #include "shortcuts/InstalledApps.h"
 #include "shortcuts/KeySyms.h"
 #include "shortcuts/ShortcutScanner.h"
@@ -99,8 +99,8 @@ void PaletteArea::start(std::string_view step)
 {
     if (step == "search palette") {
         if (onX11()) {
-            m_global = platform::X11GlobalShortcut::open();
-            m_focus = platform::X11WindowFocus::open();
+            m_global = m_app.desktop().globalShortcut();
+            m_focus = m_app.desktop().windowFocus();
         }
         SearchPaletteController::Dependencies deps{m_app.store(), m_app.recorder(), m_app.scheduler(), m_app.clock()};
         deps.focus = m_focus.get();

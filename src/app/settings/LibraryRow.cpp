@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/LibraryRow.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QUrl>
 
 #include <system_error>
 
 #include "core/SnippetStore.h"
+#include "platform/FileManager.h"
 #include "ui/Button.h"
 #include "ui/PathWell.h"
 
@@ -83,34 +79,15 @@ void LibraryRow::reveal()
     }
 }
 
-void revealInFiles(const QStringList& paths)
+LibraryRow::Reveal revealWith(platform::FileManager& files)
 {
-    if (paths.isEmpty()) {
-        return;
-    }
-    const QUrl fallback = QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(fallback);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    QStringList uris;
-    for (const QString& path : paths) {
-        uris.append(QUrl::fromLocalFile(path).toString());
-    }
-    call << uris << QString();
-    // Sending succeeds whether or not a file manager exists: only its
-    // answer (or the bus's "no such name") tells. Never waited for here.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback](QDBusPendingCallWatcher* done) {
-        if (done->isError()) {
-            QDesktopServices::openUrl(fallback);
+    return [&files](const QStringList& paths) {
+        std::vector<std::filesystem::path> items;
+        for (const QString& path : paths) {
+            items.emplace_back(path.toStdString());
         }
-        done->deleteLater();
-    });
+        files.showItems(items);
+    };
 }
 
 } // namespace typlark::app

@@ -18,6 +18,10 @@ namespace typlark::ui {
 class PathWell;
 }
 
+namespace typlark::platform {
+class FileManager;
+}
+
 namespace typlark::app {
 
 // "Your snippets": where the group files live, how the library is kept
@@ -48,8 +52,7 @@ private:
     core::Subscription m_changes;
 };
 
-// Shows the files selected in the desktop's file manager; when no file
-// manager answers, opens the first one's folder instead.
-void revealInFiles(const QStringList& paths);
+// Shows the paths selected in the file manager.
+LibraryRow::Reveal revealWith(platform::FileManager& files);
 
 } // namespace typlark::app

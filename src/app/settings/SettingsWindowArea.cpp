@@ -29,7 +29,7 @@
 #include "core/FlightRecorder.h"
 #include "core/WorkerThreads.h"
 #include "platform/LoginItem.h"
-#include "platform/linux/CanberraSoundPlayer.h"
+#include "platform/SoundPlayer.h"
 
 namespace typlark::app {
 
@@ -66,7 +66,7 @@ private:
 
 struct SettingsWindowArea::Adapters {
     std::shared_ptr<KeyringKeys> keys;
-    platform::CanberraSoundPlayer sounds;
+    std::unique_ptr<platform::SoundPlayer> sounds;
     std::optional<std::vector<std::string>> soundNames;
     std::optional<MoveToApplications::Location> location;
     std::unique_ptr<SearchShortcutSlot> shortcut;
@@ -86,6 +86,7 @@ SettingsWindowArea::SettingsWindowArea(AppController& app)
     , m_resume(SettingsUpdateResume::receiptFile(core::StoreLayout::processEnvironment()), app.clock(), app.scheduler(),
                [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); })
 {
+    m_adapters->sounds = app.desktop().soundPlayer();
 }
 
 SettingsWindowArea::~SettingsWindowArea() = default;
@@ -162,7 +163,7 @@ SettingsServices SettingsWindowArea::makeServices()
         }
         return *m_adapters->soundNames;
     };
-    s.playSound = [this](const std::string& name) { m_adapters->sounds.play(name); };
+    s.playSound = [this](const std::string& name) { m_adapters->sounds->play(name); };
     s.competitor = [&app]() -> std::optional<QString> {
         if (app.competitor() && app.competitor()->isRunning()) {
             return QString::fromStdString(app.competitor()->runningName());
@@ -248,8 +249,8 @@ SettingsServices SettingsWindowArea::makeServices()
     s.permissions = app.permissions();
     s.relaunch = [] { MoveToApplications::relaunchSelf(); };
     s.showLog = [&app] { app.showLog(); };
-    s.reveal = [](const QString& path) { revealInFiles({path}); };
-    s.revealItems = [](const QStringList& paths) { revealInFiles(paths); };
+    s.reveal = [reveal = revealWith(m_app.fileManager())](const QString& path) { reveal({path}); };
+    s.revealItems = revealWith(m_app.fileManager());
     s.backups = [&app] { return app.backups().backups(); };
     s.restoreBackup = [&app](const core::BackupManager::Backup& backup) { return app.restoreBackup(backup); };
     return s;

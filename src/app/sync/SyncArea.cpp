@@ -9,7 +9,7 @@
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/sync/SyncController.h"
-#include "platform/linux/SecretServiceKeychain.h"
+#include "platform/Keychain.h"
 
 namespace typlark::app {
 
@@ -49,10 +49,10 @@ void SyncArea::start(std::string_view step)
                                       {}};
     m_controller = std::make_unique<SyncController>(std::move(deps));
     // The CouchDB password; the keyring is asked only when sync needs it.
-    m_keychain = std::make_unique<platform::SecretServiceKeychain>(AppController::appID());
+    m_keychain = m_app.desktop().keychain();
     m_controller->setKeychain(m_keychain.get());
     QObject::connect(m_controller.get(), &SyncController::changed, &m_app, [this] { m_app.refreshMenuBarState(); });
-    m_network = platform::makeNetlinkNetworkMonitor();
+    m_network = m_app.desktop().networkMonitor();
     m_network->changed = [this] { m_controller->networkChanged(); };
     m_controller->apply();
 }

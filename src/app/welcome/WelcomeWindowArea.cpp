@@ -23,7 +23,7 @@
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 #include "platform/LoginItem.h"
-#include "platform/linux/GioTextEditorLauncher.h"
+#include "platform/TextEditorLauncher.h"
 
 namespace typlark::app {
 
@@ -63,7 +63,7 @@ std::unique_ptr<Area> makeWelcomeArea(AppController& app)
 
 WelcomeWindowArea::WelcomeWindowArea(AppController& app)
     : m_app(app)
-    , m_editor(std::make_unique<platform::GioTextEditorLauncher>())
+    , m_editor(app.desktop().textEditor())
     , m_context(std::make_unique<QObject>())
 {
 }
@@ -143,7 +143,7 @@ void WelcomeWindowArea::make()
         hooks.searchShortcut = [palette] { return palette->shortcutStore().shortcut(ShortcutStore::searchSnippets); };
     }
     hooks.makeLibraryRow = [&app, links = hooks.links](QWidget* parent) {
-        return new LibraryRow(app.store(), revealInFiles, links, parent);
+        return new LibraryRow(app.store(), revealWith(app.fileManager()), links, parent);
     };
     hooks.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 

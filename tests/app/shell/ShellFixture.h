@@ -62,6 +62,7 @@ protected:
         o.runsFromProperPlace = [this] { return properPlace; };
         o.loginItem = loginItem;
         o.permissionProbe = permissionProbe;
+        o.desktop = desktop;
         o.tellUser = [this](const QString& sentence) {
             told.push_back(sentence.toStdString());
             return told.size() < retriesWanted + 1;
@@ -109,6 +110,8 @@ protected:
     std::function<std::unique_ptr<platform::LoginItem>()> loginItem;
     // No permission state when empty.
     std::function<std::unique_ptr<platform::PermissionProbe>()> permissionProbe;
+    // The Linux desktop services for what is left empty.
+    app::DesktopParts desktop;
     std::vector<std::string> told;
     std::size_t retriesWanted = 0;
     std::unique_ptr<app::AppController> controller;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShellFixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -8,8 +10,12 @@
 #include <iterator>
 
 #include "app/MenuBarState.h"
+#include "app/settings/LibraryRow.h"
 #include "app/windows/WindowRegistry.h"
+#include "platform/fake/FakeColorSchemeSource.h"
+#include "platform/fake/FakeFileManager.h"
 #include "platform/fake/FakePermissionProbe.h"
+#include "ui/AppearanceMonitor.h"
 
 using namespace typlark;
 using app::MenuBarState;
@@ -178,4 +184,48 @@ TEST_F(Wiring, RestoringABackupBringsTheLibraryBack)
     EXPECT_TRUE(c.store().settings().showInDock);
     EXPECT_FALSE(c.windows()->accessory());
     EXPECT_EQ(messagesOfKind("backup").back(), "restored the backup " + backup.value().name());
+}
+
+TEST_F(Wiring, TheDesktopServicesHandedInAreTheOnesUsed)
+{
+    platform::FakeColorSchemeSource* scheme = nullptr;
+    desktop.colorScheme = [&scheme] {
+        auto made = std::make_unique<platform::FakeColorSchemeSource>();
+        scheme = made.get();
+        return made;
+    };
+    platform::FakeFileManager* files = nullptr;
+    desktop.fileManager = [&files] {
+        auto made = std::make_unique<platform::FakeFileManager>();
+        files = made.get();
+        return made;
+    };
+    auto& c = started();
+    // Start-up waits a moment for the desktop's first answer, then follows it.
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(scheme->waited, std::chrono::milliseconds(1000));
+    scheme->report(1u);
+    EXPECT_EQ(c.appearance().appearance(), ui::Appearance::Dark);
+    scheme->report(2u);
+    EXPECT_EQ(c.appearance().appearance(), ui::Appearance::Light);
+
+    // The About page's Show in Files selects the group files there.
+    c.showSettings(std::string("about"), false, std::nullopt);
+    app::LibraryRow* row = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!row) {
+            row = window->findChild<app::LibraryRow*>(QStringLiteral("libraryRow"));
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    auto* show = row->findChild<QAbstractButton*>();
+    ASSERT_NE(show, nullptr);
+    show->click();
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->shown.size(), 1u);
+    std::vector<std::filesystem::path> expected;
+    for (const QString& path : app::LibraryRow::revealTargets(root() / "groups")) {
+        expected.emplace_back(path.toStdString());
+    }
+    EXPECT_EQ(files->shown.front(), expected);
 }

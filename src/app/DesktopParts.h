@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace typlark::platform {
+class ColorSchemeSource;
+class FileManager;
+class GlobalShortcut;
+class Keychain;
+class NetworkMonitor;
+class ScreenLocker;
+class SoundPlayer;
+class TextEditorLauncher;
+class WindowFocus;
+} // namespace typlark::platform
+
+namespace typlark::app {
+
+// The desktop services the controller and its areas use, each made through
+// its platform interface. The controller fills what is left empty with the
+// Linux implementations (linuxDesktopParts), so this is the one place that
+// names them; tests may hand in fakes.
+struct DesktopParts {
+    // Null where the display offers none (the palette asks only on X11).
+    std::function<std::unique_ptr<platform::GlobalShortcut>()> globalShortcut;
+    std::function<std::unique_ptr<platform::WindowFocus>()> windowFocus;
+    std::function<std::unique_ptr<platform::SoundPlayer>()> soundPlayer;
+    // The Secret Service under the application id.
+    std::function<std::unique_ptr<platform::Keychain>()> keychain;
+    std::function<std::unique_ptr<platform::NetworkMonitor>()> networkMonitor;
+    std::function<std::unique_ptr<platform::TextEditorLauncher>()> textEditor;
+    std::function<std::unique_ptr<platform::FileManager>()> fileManager;
+    std::function<std::unique_ptr<platform::ScreenLocker>()> screenLocker;
+    std::function<std::unique_ptr<platform::ColorSchemeSource>()> colorScheme;
+};
+
+// The Linux implementations for every member `parts` leaves empty.
+void fillLinuxDesktopParts(DesktopParts& parts);
+
+} // namespace typlark::app
