@@ -61,13 +61,19 @@ SUMMARY=()
 FAILED=0
 note() { SUMMARY+=("$*"); }
 
-# build DIR FLAGS [TARGET...]: typlark, the long run, the targets named
-# and (none named) the tests of the selection.
+# build DIR [TARGET...]: typlark, the long run, the targets named and (none
+# named) the tests of the selection. build-asan and build-tsan are made by
+# the presets of those names (CMakePresets.json); build-memcheck is a plain
+# build with frame pointers.
 build() {
-  local dir=$1 flags=$2 targets
-  shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" \
-    -DCMAKE_CXX_FLAGS="$flags" -DTYPLARK_BUILD_BENCH=OFF >/dev/null || return 1
+  local dir=$1 targets
+  shift
+  if [ "$dir" = build-memcheck ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" \
+      -DCMAKE_CXX_FLAGS=-fno-omit-frame-pointer -DTYPLARK_BUILD_BENCH=OFF >/dev/null || return 1
+  else
+    cmake --preset "${dir#build-}" "${LAUNCHER[@]}" >/dev/null || return 1
+  fi
   if [ "$#" -gt 0 ]; then
     targets=("$@")
   else
@@ -167,7 +173,7 @@ fresh_reports() {
 
 run_asan() {
   local dir=build-asan
-  build "$dir" "-fsanitize=address,undefined -fno-omit-frame-pointer" ||
+  build "$dir" ||
     { FAILED=1; note "asan: the build failed"; return; }
   fresh_reports "$dir"
   local reports="$ROOT/$dir/sanitizer-reports"
@@ -182,7 +188,7 @@ run_asan() {
 
 run_tsan() {
   local dir=build-tsan
-  build "$dir" "-fsanitize=thread -fno-omit-frame-pointer" ||
+  build "$dir" ||
     { FAILED=1; note "tsan: the build failed"; return; }
   fresh_reports "$dir"
   local reports="$ROOT/$dir/sanitizer-reports"
@@ -194,7 +200,7 @@ run_tsan() {
 
 # A plain build with debug information for the glibc and valgrind runs.
 build_memcheck() {
-  build build-memcheck "-fno-omit-frame-pointer" typlark
+  build build-memcheck typlark
 }
 
 # An executable that runs typlark under COMMAND..., for TYPLARK_UNDER_TEST.

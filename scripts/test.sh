@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/check-format.sh
-bash scripts/build.sh
+# Warnings fail CI's build.
+TYPLARK_WARNINGS_AS_ERRORS=ON bash scripts/build.sh
 
 # Benchmarks are run by hand for figures; here each runs once, briefly, on
 # the test desktop (some type into real windows), so a broken one shows.
