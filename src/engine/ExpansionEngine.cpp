@@ -132,28 +132,6 @@ double millis(const core::Clock& clock, std::uint64_t since)
 
 } // namespace EngineClock
 
-namespace InjectionMarker {
-
-std::int64_t tagFor(std::uint32_t senderIdBase, const std::vector<std::uint32_t>& ourIdBases)
-{
-    if (senderIdBase == 0) {
-        return 0;
-    }
-    for (const auto base : ourIdBases) {
-        if (base == senderIdBase) {
-            return value;
-        }
-    }
-    return 0;
-}
-
-bool marks(const KeyEventSource& event)
-{
-    return event.sourceUserData == value;
-}
-
-} // namespace InjectionMarker
-
 std::string_view toRaw(Strategy strategy)
 {
     switch (strategy) {
@@ -175,16 +153,6 @@ std::optional<Strategy> strategyFromRaw(std::string_view raw)
         }
     }
     return std::nullopt;
-}
-
-void NoOpExpansionEngine::expand(const ExpansionRequest&, OutcomeHandler done)
-{
-    done(ExpansionOutcome::unsupported("no engine built yet"));
-}
-
-void NoOpExpansionEngine::undo(const UndoRecord&, OutcomeHandler done)
-{
-    done(ExpansionOutcome::unsupported("no engine built yet"));
 }
 
 } // namespace typlark::engine

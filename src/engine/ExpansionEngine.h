@@ -143,26 +143,6 @@ std::uint64_t now(const core::Clock& clock);
 double millis(const core::Clock& clock, std::uint64_t since);
 } // namespace EngineClock
 
-// The tag of every key event Typlark synthesizes. X key events carry no user
-// data, so the keyboard listener derives it: its RECORD context also records
-// XTEST FakeInput requests, each with the sending client's resource-id base;
-// a key event that follows a FakeInput request from one of our poster
-// connections (platform::KeyInjector::clientIdBase()) gets `value` as its
-// source user data (`tagFor`), every other event 0.
-namespace InjectionMarker {
-inline constexpr std::int64_t value = 0x54'59'4C'4B; // "TYLK"
-
-// A key event as the keyboard listener saw it, as far as the tag goes.
-struct KeyEventSource {
-    std::int64_t sourceUserData = 0;
-};
-
-// The source user data for an event produced by a FakeInput request from
-// the client with id base `senderIdBase`, given our posters' id bases.
-std::int64_t tagFor(std::uint32_t senderIdBase, const std::vector<std::uint32_t>& ourIdBases);
-bool marks(const KeyEventSource& event);
-} // namespace InjectionMarker
-
 // The three insertion engines, in the order of their raw values' table.
 enum class Strategy { accessibility, keyEvents, pasteboard };
 
@@ -194,15 +174,6 @@ public:
     // Removes the record's inserted text (ending `caretBack` characters after
     // the caret) and puts its typed text back.
     virtual void undo(const UndoRecord& record, OutcomeHandler done) = 0;
-};
-
-// An engine that does nothing; no router holds one.
-class NoOpExpansionEngine final : public ExpansionEngine {
-public:
-    std::string name() const override { return "NoOp"; }
-    bool canHandle(const std::optional<std::string>&) const override { return false; }
-    void expand(const ExpansionRequest& request, OutcomeHandler done) override;
-    void undo(const UndoRecord& record, OutcomeHandler done) override;
 };
 
 } // namespace typlark::engine

@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+#include "platform/Terminals.h"
+
 namespace typlark::engine {
 
 std::vector<Strategy> InjectionPolicy::order(const std::optional<std::string>& appID, int length, bool terminal) const
@@ -81,64 +83,19 @@ const std::set<std::string>& InjectionPolicy::defaultKeyEventsFirst()
     return ids;
 }
 
-namespace {
-
-const std::set<std::string>& clipboardPastingTerminals()
-{
-    static const std::set<std::string> terminals{
-        "org.gnome.Terminal",
-        "org.gnome.Console",
-        "org.gnome.Ptyxis",
-        "org.kde.konsole",
-        "org.kde.yakuake",
-        "kitty",
-        "Alacritty",
-        "alacritty",
-        "org.wezfurlong.wezterm",
-        "com.mitchellh.ghostty",
-        "dev.warp.Warp",
-        "xfce4-terminal",
-        "org.xfce.terminal",
-        "terminator",
-        "com.gexperts.Tilix",
-        "tilix",
-        "st",
-        "foot",
-        "io.elementary.terminal",
-        "lxterminal",
-        "mate-terminal",
-        "qterminal",
-        "guake",
-        "sakura",
-        "terminology",
-    };
-    return terminals;
-}
-
-// These paste only the primary selection (middle click, Shift+Insert).
-const std::set<std::string>& primaryPastingTerminals()
-{
-    static const std::set<std::string> terminals{
-        "xterm", "uxterm", "debian-xterm", "debian-uxterm", "rxvt-unicode", "urxvt", "rxvt",
-    };
-    return terminals;
-}
-
-} // namespace
-
 bool InjectionPolicy::isTerminal(const std::optional<std::string>& appID)
 {
-    return appID && (primaryPastingTerminals().contains(*appID) || clipboardPastingTerminals().contains(*appID));
+    return appID && platform::knownTerminal(*appID).has_value();
 }
 
 bool InjectionPolicy::terminalPastesPrimary(const std::optional<std::string>& appID)
 {
-    return appID && primaryPastingTerminals().contains(*appID);
+    return appID && platform::knownTerminal(*appID) == platform::TerminalPaste::primaryOnly;
 }
 
 bool InjectionPolicy::terminalPastesClipboard(const std::optional<std::string>& appID)
 {
-    return appID && clipboardPastingTerminals().contains(*appID);
+    return appID && platform::knownTerminal(*appID) == platform::TerminalPaste::clipboard;
 }
 
 bool InjectionPolicy::isChromiumShell(const std::optional<std::filesystem::path>& appFolder)

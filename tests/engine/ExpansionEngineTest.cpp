@@ -79,18 +79,6 @@ TEST(EngineClockTest, MillisNeverGoNegative)
     EXPECT_DOUBLE_EQ(EngineClock::millis(EngineClock::now() + 1'000'000'000ULL), 0.0);
 }
 
-TEST(InjectionMarkerTest, OnlyOurPostersEventsAreMarked)
-{
-    const std::vector<std::uint32_t> ours{0x00a00000, 0x01200000};
-    EXPECT_TRUE(InjectionMarker::marks({InjectionMarker::tagFor(0x01200000, ours)}));
-    EXPECT_FALSE(InjectionMarker::marks({InjectionMarker::tagFor(0x00c00000, ours)}));
-    // An ordinary keystroke has no FakeInput sender at all.
-    EXPECT_FALSE(InjectionMarker::marks({InjectionMarker::tagFor(0, ours)}));
-    EXPECT_FALSE(InjectionMarker::marks({}));
-    EXPECT_NE(InjectionMarker::value, 0);
-    EXPECT_LE(InjectionMarker::value, 0xffffffffLL);
-}
-
 TEST(StrategyTest, RawValuesAreExact)
 {
     for (const auto strategy : allStrategies) {
@@ -102,17 +90,4 @@ TEST(StrategyTest, RawValuesAreExact)
     EXPECT_EQ(strategyFromRaw("keyevents"), std::nullopt);
     EXPECT_EQ(strategyFromRaw("NoOp"), std::nullopt);
     EXPECT_EQ(strategyFromRaw(""), std::nullopt);
-}
-
-TEST(NoOpExpansionEngineTest, RefusesEverything)
-{
-    NoOpExpansionEngine engine;
-    EXPECT_EQ(engine.name(), "NoOp");
-    EXPECT_FALSE(engine.canHandle(std::nullopt));
-    EXPECT_FALSE(engine.canHandle(std::string("org.gnome.TextEditor")));
-    std::optional<ExpansionOutcome> expanded, undone;
-    engine.expand(request("a", "b", "", 0), [&](ExpansionOutcome outcome) { expanded = outcome; });
-    engine.undo(UndoRecord{}, [&](ExpansionOutcome outcome) { undone = outcome; });
-    EXPECT_EQ(expanded, ExpansionOutcome::unsupported("no engine built yet"));
-    EXPECT_EQ(undone, ExpansionOutcome::unsupported("no engine built yet"));
 }

@@ -12,11 +12,11 @@
 #include <X11/extensions/record.h>
 #include <X11/extensions/xtestproto.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "DesktopHarness.h"
-#include "engine/ExpansionEngine.h"
 #include "engine/KeyPoster.h"
 #include "platform/linux/X11KeyInjector.h"
 
@@ -28,8 +28,8 @@ namespace {
 struct Recorded {
     std::uint32_t lastSender = 0;
     std::vector<std::uint32_t> ours;
-    // Tag of every key press seen, in order.
-    std::vector<std::int64_t> pressTags;
+    // Whether each key press seen followed a FakeInput request of ours, in order.
+    std::vector<bool> pressOurs;
     int xtestOpcode = 0;
 };
 
@@ -39,7 +39,9 @@ void intercept(XPointer closure, XRecordInterceptData* data)
     if (data->category == XRecordFromClient && data->data_len > 0 && data->data[0] == recorded.xtestOpcode) {
         recorded.lastSender = static_cast<std::uint32_t>(data->id_base);
     } else if (data->category == XRecordFromServer && data->data_len > 0 && (data->data[0] & 0x7f) == KeyPress) {
-        recorded.pressTags.push_back(engine::InjectionMarker::tagFor(recorded.lastSender, recorded.ours));
+        const auto& ours = recorded.ours;
+        recorded.pressOurs.push_back(recorded.lastSender != 0
+                                     && std::find(ours.begin(), ours.end(), recorded.lastSender) != ours.end());
     }
     XRecordFreeData(data);
 }
@@ -95,17 +97,17 @@ TEST(InjectionTagTest, KeysFromOurPosterAreTaggedOthersAreNot)
     ASSERT_TRUE(typlark::testing::waitUntil(
         [&] {
             pump();
-            return recorded.pressTags.size() >= 2;
+            return recorded.pressOurs.size() >= 2;
         },
         5s));
-    const auto ourPresses = recorded.pressTags.size();
+    const auto ourPresses = recorded.pressOurs.size();
 
     // Another client's synthesized key.
     ASSERT_TRUE(typlark::testing::run("xdotool key --clearmodifiers c"));
     ASSERT_TRUE(typlark::testing::waitUntil(
         [&] {
             pump();
-            return recorded.pressTags.size() > ourPresses;
+            return recorded.pressOurs.size() > ourPresses;
         },
         5s));
 
@@ -114,9 +116,9 @@ TEST(InjectionTagTest, KeysFromOurPosterAreTaggedOthersAreNot)
     XSync(control.get(), False);
 
     for (std::size_t i = 0; i < ourPresses; ++i) {
-        EXPECT_TRUE(engine::InjectionMarker::marks({recorded.pressTags[i]})) << "our key " << i;
+        EXPECT_TRUE(recorded.pressOurs[i]) << "our key " << i;
     }
-    for (std::size_t i = ourPresses; i < recorded.pressTags.size(); ++i) {
-        EXPECT_FALSE(engine::InjectionMarker::marks({recorded.pressTags[i]})) << "xdotool's key " << i;
+    for (std::size_t i = ourPresses; i < recorded.pressOurs.size(); ++i) {
+        EXPECT_FALSE(recorded.pressOurs[i]) << "xdotool's key " << i;
     }
 }

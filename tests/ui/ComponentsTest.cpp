@@ -20,11 +20,9 @@
 #include "ui/Palette.h"
 #include "ui/PathWell.h"
 #include "ui/ScrollFade.h"
-#include "ui/SegmentStrip.h"
 #include "ui/Semicolon.h"
 #include "ui/StatusPill.h"
 #include "ui/SymbolIcons.h"
-#include "ui/TagChip.h"
 #include "ui/WindowMover.h"
 
 using namespace typlark::ui;
@@ -54,7 +52,7 @@ TEST(Buttons, SizesFollowTheirStyles)
     EXPECT_EQ(web.sizeHint().width() - link.sizeHint().width(), 3 + 9); // gap and arrow
 }
 
-TEST(Pills, GeometryOfPillsChipsAndStrips)
+TEST(Pills, GeometryOfPillsAndHairlines)
 {
     StatusPill small(QStringLiteral("Idle"), Tone::neutral);
     StatusPill large(QStringLiteral("Idle"), Tone::neutral, true);
@@ -63,8 +61,6 @@ TEST(Pills, GeometryOfPillsChipsAndStrips)
     EXPECT_EQ(fixed.sizeHint().width(), 90);
     StatusPill grown(QStringLiteral("A far longer status text than ninety"), Tone::success, false, 90);
     EXPECT_GT(grown.sizeHint().width(), 90);
-    EXPECT_EQ(TagChip(QStringLiteral("work")).sizeHint().height(), 16);
-    EXPECT_EQ(TagChip(QStringLiteral("a much longer tag")).sizeHint().height(), 16);
 
     QWidget host;
     auto* column = new QVBoxLayout(&host);
@@ -75,11 +71,6 @@ TEST(Pills, GeometryOfPillsChipsAndStrips)
     host.show();
     EXPECT_EQ(line->width(), 300);
     EXPECT_EQ(line->height(), 1);
-
-    SegmentStrip one({QStringLiteral("Only")}, QStringLiteral("Only"));
-    SegmentStrip three({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, QStringLiteral("none"));
-    EXPECT_EQ(one.sizeHint().height(), 20);
-    EXPECT_EQ(three.sizeHint().height(), 20);
 }
 
 TEST(FormControls, SegmentedDividersFollowTheSelection)

@@ -26,7 +26,6 @@
 #include "ui/DeckSegmented.h"
 #include "ui/DeckSelect.h"
 #include "ui/DeckSwitch.h"
-#include "ui/FieldBox.h"
 #include "ui/Hairline.h"
 #include "ui/KeyCap.h"
 #include "ui/KeySentence.h"
@@ -37,10 +36,8 @@
 #include "ui/Panel.h"
 #include "ui/PathWell.h"
 #include "ui/ScrollFade.h"
-#include "ui/SegmentStrip.h"
 #include "ui/Semicolon.h"
 #include "ui/StatusPill.h"
-#include "ui/TagChip.h"
 #include "ui/TokenLabel.h"
 #include "ui/TokenText.h"
 #include "ui/Tone.h"
@@ -278,23 +275,6 @@ TEST(Gallery, PillsPanelsChips)
         r->addWidget(v);
         r->addWidget(new TokenLabel(QStringLiteral("right"), Typo::small(), Palette::ink));
         Page::finish(r);
-
-        page.caption(QStringLiteral("Tag chips"));
-        r = page.row(6);
-        for (const char* tag : {"work", "email", "signature", "long tag name"}) {
-            r->addWidget(new TagChip(QString::fromLatin1(tag)));
-        }
-        Page::finish(r);
-
-        page.caption(QStringLiteral("Segment strips"));
-        r = page.row(12);
-        r->addWidget(new SegmentStrip({QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month")},
-                                      QStringLiteral("Week")));
-        r->addWidget(new SegmentStrip({QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month")},
-                                      QStringLiteral("Day")));
-        r->addWidget(new SegmentStrip({QStringLiteral("None"), QStringLiteral("lit")}, QStringLiteral("x")));
-        r->addWidget(new SegmentStrip({QStringLiteral("Single")}, QStringLiteral("Single")));
-        Page::finish(r);
     });
 }
 
@@ -399,20 +379,6 @@ TEST(Gallery, FormControls)
         filled->setFont(Typo::mono());
         filled->setFixedWidth(Deck::fieldWidth);
         r->addWidget(filled);
-        Page::finish(r);
-
-        page.caption(QStringLiteral("Field boxes"));
-        r = page.row(16);
-        auto* a = new FieldBox(QStringLiteral("TRIGGER"), QStringLiteral(";sig"), true);
-        a->setFixedWidth(180);
-        auto* b = new FieldBox(QStringLiteral("GROUP"), QStringLiteral("Email replies"), false, true);
-        b->setFixedWidth(200);
-        auto* c = new FieldBox(QStringLiteral("Long value"),
-                               QStringLiteral("A value far longer than its box can show"));
-        c->setFixedWidth(180);
-        r->addWidget(a);
-        r->addWidget(b);
-        r->addWidget(c);
         Page::finish(r);
 
         page.caption(QStringLiteral("Path well"));
