@@ -164,6 +164,11 @@ TEST(InjectionPolicyTest, DefaultKeyEventsFirstNamesLinuxApplications)
     EXPECT_TRUE(InjectionPolicy::isTerminal(std::string("debian-uxterm")));
     EXPECT_FALSE(InjectionPolicy::terminalPastesClipboard(std::string("debian-xterm")));
     EXPECT_TRUE(InjectionPolicy::terminalPastesClipboard(std::string("org.kde.konsole")));
+    // Known by the same list the desktop layer finds terminals in, whatever
+    // the case of the name: a terminal known there has a paste key here.
+    EXPECT_TRUE(InjectionPolicy::terminalPastesClipboard(std::string("tilda")));
+    EXPECT_TRUE(InjectionPolicy::terminalPastesClipboard(std::string("Alacritty")));
+    EXPECT_TRUE(InjectionPolicy::terminalPastesPrimary(std::string("aterm")));
     EXPECT_FALSE(InjectionPolicy::isTerminal(std::string("code")));
     EXPECT_FALSE(InjectionPolicy::isTerminal(std::nullopt));
 }

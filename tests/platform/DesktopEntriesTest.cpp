@@ -101,6 +101,8 @@ TEST_F(EntriesFixture, TerminalsByCategoryOrWindowClass)
         // No desktop entry: known by WM_CLASS.
         {{"", "urxvt", "URxvt"}, true},
         {{"", "kitty", "kitty"}, true},
+        {{"", "tilda", "Tilda"}, true},
+        {{"", "Alacritty", "Alacritty"}, true},
         {{"", "notes", "Notes"}, false},
         {{"", "retro", "Retro"}, false},
         {{"", "code", "Code"}, false},

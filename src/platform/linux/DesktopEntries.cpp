@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/Terminals.h"
+
 namespace typlark::platform {
 
 namespace fs = std::filesystem;
@@ -81,53 +83,6 @@ EntryFacts readEntry(const fs::path& file)
         }
     }
     return facts;
-}
-
-// WM_CLASS halves (lower-cased) of terminals, for those run without a
-// desktop entry of their own.
-const std::set<std::string>& terminalClasses()
-{
-    static const std::set<std::string> classes{
-        "xterm",
-        "uxterm",
-        "rxvt",
-        "urxvt",
-        "urxvt-unicode",
-        "rxvt-unicode",
-        "st",
-        "st-256color",
-        "kitty",
-        "alacritty",
-        "foot",
-        "footclient",
-        "wezterm",
-        "org.wezfurlong.wezterm",
-        "ghostty",
-        "com.mitchellh.ghostty",
-        "gnome-terminal",
-        "gnome-terminal-server",
-        "konsole",
-        "yakuake",
-        "xfce4-terminal",
-        "terminator",
-        "tilix",
-        "lxterminal",
-        "mate-terminal",
-        "qterminal",
-        "guake",
-        "sakura",
-        "terminology",
-        "tilda",
-        "eterm",
-        "aterm",
-        "kgx",
-        "ptyxis",
-        "warp",
-        "cool-retro-term",
-        "contour",
-        "blackbox",
-    };
-    return classes;
 }
 
 fs::file_time_type stamp(const fs::path& directory)
@@ -243,7 +198,8 @@ std::string DesktopEntries::applicationId(const WindowClassFacts& facts)
 bool DesktopEntries::isTerminal(const WindowClassFacts& facts, const std::string& applicationId)
 {
     for (const auto& name : {facts.className, facts.instance}) {
-        if (!name.empty() && terminalClasses().contains(lower(name))) {
+        // Terminals run without a desktop entry of their own.
+        if (!name.empty() && knownTerminal(name)) {
             return true;
         }
     }
