@@ -3,20 +3,11 @@
 
 #include <vector>
 
+#include "core/HexDigit.h"
+
 namespace typlark::app {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string percentDecoded(std::string_view s, bool plusIsSpace)
 {
@@ -24,8 +15,8 @@ std::string percentDecoded(std::string_view s, bool plusIsSpace)
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = hexValue(s[i + 1]);
-            const int lo = hexValue(s[i + 2]);
+            const int hi = core::hexDigitValue(s[i + 1]);
+            const int lo = core::hexDigitValue(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;

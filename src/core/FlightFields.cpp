@@ -8,6 +8,8 @@
 #include <cstring>
 #include <locale.h>
 
+#include "HexDigit.h"
+
 namespace typlark::core {
 
 namespace {
@@ -42,20 +44,6 @@ void skipSpace(const char*& p, const char* end)
     }
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool readHex4(const char*& p, const char* end, unsigned& out)
 {
     if (end - p < 4) {
@@ -63,7 +51,7 @@ bool readHex4(const char*& p, const char* end, unsigned& out)
     }
     out = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hexDigit(p[i]);
+        const int digit = hexDigitValue(p[i]);
         if (digit < 0) {
             return false;
         }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "JSONDepth.h"
+
 namespace typlark::core::JSONCoding {
 
 namespace {
@@ -77,34 +79,8 @@ std::string reasonOf(const std::string& what)
     return reason;
 }
 
-// Writing, comparing and freeing a value recurse once per level; a corrupt
-// file nested without end must be refused, not crash the reader.
+// A corrupt file nested without end must be refused, not crash the reader.
 constexpr std::size_t kMaxDepth = 1000;
-
-bool nestedTooDeeply(std::string_view text)
-{
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) {
-                return true;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -124,7 +100,7 @@ std::string encode(const nlohmann::json& value)
 
 Result<nlohmann::json, DecodeError> parse(std::string_view text)
 {
-    if (nestedTooDeeply(text)) {
+    if (!jsonDepthWithin(text, kMaxDepth)) {
         return DecodeError::malformed("it is nested more than " + std::to_string(kMaxDepth) + " levels deep");
     }
     try {

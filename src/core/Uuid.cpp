@@ -5,6 +5,8 @@
 
 #include <openssl/rand.h>
 
+#include "HexDigit.h"
+
 namespace typlark::core {
 
 Uuid Uuid::random()
@@ -36,17 +38,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
             ++i;
             continue;
         }
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
-        const int hi = nibble(text[i]);
-        const int lo = nibble(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }

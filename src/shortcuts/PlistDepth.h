@@ -14,7 +14,4 @@ namespace typlark::shortcuts {
 // answers false too.
 bool plistDepthWithin(std::string_view bytes, int limit);
 
-// The same for JSON text: brackets outside strings.
-bool jsonDepthWithin(std::string_view text, int limit);
-
 } // namespace typlark::shortcuts

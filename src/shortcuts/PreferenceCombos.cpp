@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "PlistDepth.h"
+#include "core/JSONDepth.h"
 
 namespace typlark::shortcuts::preferences {
 
@@ -67,7 +68,7 @@ template <typename Get> std::optional<KeyCombo> comboWith(Get&& get)
 
 std::optional<nlohmann::json> parseJson(std::string_view text)
 {
-    if (!jsonDepthWithin(text, maxDepth))
+    if (!core::jsonDepthWithin(text, maxDepth))
         return std::nullopt;
     auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded())

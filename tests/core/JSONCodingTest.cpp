@@ -3,6 +3,7 @@
 
 #include "core/Date.h"
 #include "core/JSONCoding.h"
+#include "core/JSONDepth.h"
 #include "core/JSONValue.h"
 
 using namespace typlark::core;
@@ -97,6 +98,28 @@ TEST(JSONCoding, RefusesNestingWithoutEndButKeepsDeepValues)
     brackets.insert(brackets.begin(), '"');
     brackets.push_back('"');
     EXPECT_TRUE(JSONCoding::parse(brackets).ok());
+}
+
+TEST(JSONDepth, CountsBracketsOutsideStringsOnly)
+{
+    struct Case {
+        std::string text;
+        bool within; // limit 3
+    };
+    const Case cases[] = {
+        {"[[[1]]]", true},
+        {"[[[[1]]]]", false},
+        {R"({"a": {"b": [{}]}})", true},
+        {R"({"a": {"b": [{"c": []}]}})", false},
+        // Brackets in strings, escaped quotes included, do not count.
+        {R"(["[[[[", ""[[[["])", true},
+        // Stray closing brackets earn no room for deeper nesting.
+        {"]]]][[[[", false},
+        {"", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(typlark::core::jsonDepthWithin(c.text, 3), c.within) << c.text;
+    }
 }
 
 TEST(JSONCoding, InvalidUtf8InAStringIsWrittenAsReplacementCharacter)
