@@ -17,6 +17,7 @@
 
 #include <cstring>
 
+#include "EventLoopWait.h"
 #include "platform/linux/NetlinkNetworkMonitor.h"
 
 namespace {
@@ -69,11 +70,7 @@ int watchInNewNamespace()
     if (!bringLoopbackUp()) {
         return 4;
     }
-    QElapsedTimer waited;
-    waited.start();
-    while (changes == 0 && waited.elapsed() < 10'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    typlark::test::waitWithEvents([&] { return changes != 0; }, std::chrono::seconds(10));
     run(500);
     return changes == 1 ? 0 : 10 + changes;
 }

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "EventLoopWait.h"
 #include "platform/linux/QtScheduler.h"
 
 using typlark::platform::QtScheduler;
@@ -48,11 +48,7 @@ TEST(QtScheduler, PostFromEightThreadsRunsEveryTaskOnTheOwningThread)
         });
     }
     go = true;
-    QElapsedTimer waited;
-    waited.start();
-    while (ran < threads * perThread && waited.elapsed() < 30'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    typlark::test::waitWithEvents([&] { return ran == threads * perThread; }, std::chrono::seconds(30));
     for (auto& worker : workers) {
         worker.join();
     }

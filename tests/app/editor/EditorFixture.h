@@ -14,6 +14,7 @@
 
 #include <stdlib.h>
 
+#include "TempDir.h"
 #include "app/editor/EditorModel.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
@@ -51,8 +52,7 @@ inline core::Snippet makeSnippet(std::string label, std::string abbreviation = "
 class EditorTest : public ::testing::Test {
 protected:
     EditorTest()
-        : dir(makeDir())
-        , scheduler(clock)
+        : scheduler(clock)
         , store(core::StoreLayout(dir), 500ms, scheduler, clock)
         , recorder(core::StoreLayout(dir), 10'000'000, 3,
                    core::FlightRecorder::Hooks{[this] { return clock.now(); }, {}})
@@ -61,21 +61,7 @@ protected:
         model = std::make_unique<app::EditorModel>(
             app::EditorModel::Dependencies{store, recorder, scheduler, clock, link});
     }
-    ~EditorTest() override
-    {
-        model.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    static std::filesystem::path makeDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-editor-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        return pattern;
-    }
+    ~EditorTest() override { model.reset(); }
 
     // Adds a group with the snippets; returns its id.
     core::Uuid addGroup(const std::string& name, std::int64_t order, std::vector<core::Snippet> snippets = {},
@@ -129,7 +115,9 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir;
+    // First, so it goes last.
+    TempDir temp{"typlark-editor"};
+    std::filesystem::path dir = temp.path();
     core::ManualClock clock;
     core::ManualScheduler scheduler;
     core::SnippetStore store;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <stdlib.h>
 
+#include "TempDir.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
@@ -22,22 +23,15 @@ using namespace std::chrono_literals;
 // A library in a fresh folder with a manual clock, and the flight log's
 // messages for asserting what was recorded.
 struct LibraryFixture {
-    std::filesystem::path root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-palette-XXXXXX").string();
-        ::mkdtemp(pattern.data());
-        return std::filesystem::path(pattern);
-    }();
+    // First, so it goes last.
+    TempDir temp{"typlark-palette"};
+    std::filesystem::path root = temp.path();
     core::ManualClock clock;
     core::ManualScheduler scheduler{clock};
     core::SnippetStore store{core::StoreLayout(root), 500ms, scheduler, clock};
     core::FlightRecorder recorder{core::StoreLayout(root), 10'000'000, 3, {[this] { return clock.now(); }, {}}};
 
     LibraryFixture() { EXPECT_TRUE(store.load()); }
-    ~LibraryFixture()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
 
     core::SnippetGroup addGroup(std::string name, std::vector<core::Snippet> snippets = {})
     {

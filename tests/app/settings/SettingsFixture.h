@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "../../core/StoreTempDir.h"
+#include "EventLoopWait.h"
 #include "app/settings/AppCatalogue.h"
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SavedToast.h"
@@ -345,22 +345,6 @@ struct SettingsFixture {
         return messages;
     }
 };
-
-// Runs the event loop until the condition holds or the deadline passes.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10))
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > deadline.count()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 inline void saveShot(QWidget& widget, const QString& name)
 {

@@ -93,7 +93,7 @@ struct WindowFixture : test::SettingsFixture {
     int scroll() { return window->root().scrollArea()->verticalScrollBar()->value(); }
     void settle()
     {
-        test::waitFor([this] { return !window->root().scrolling(); });
+        test::waitWithEvents([this] { return !window->root().scrolling(); });
     }
 };
 
@@ -240,9 +240,9 @@ TEST(SettingsWindow, Screenshots)
             for (const SettingsTab tab : f.window->root().tabs()) {
                 f.window->show(tab, false, std::nullopt);
                 if (tab == SettingsTab::advanced) {
-                    test::waitFor(
+                    test::waitWithEvents(
                         [&] { return f.keys && !f.window->root().page()->findChildren<QWidget*>().isEmpty(); });
-                    test::waitFor([] { return false; }, 300ms);
+                    test::waitWithEvents([] { return false; }, 300ms);
                 }
                 QCoreApplication::processEvents();
                 const QString name = QStringLiteral("settings-%1-%2-%3")

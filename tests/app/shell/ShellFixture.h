@@ -17,6 +17,7 @@
 
 #include <stdlib.h>
 
+#include "TempDir.h"
 #include "app/AppController.h"
 #include "core/ManualScheduler.h"
 #include "platform/LoginItem.h"
@@ -28,21 +29,8 @@ namespace typlark::test {
 // scheduler, private user defaults and a fixed environment.
 class ShellFixture : public ::testing::Test {
 protected:
-    ShellFixture()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-shell-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        dir = pattern;
-        environment["TYPLARK_STORE_ROOT"] = (dir / "root").string();
-    }
-    ~ShellFixture() override
-    {
-        controller.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ShellFixture() { environment["TYPLARK_STORE_ROOT"] = (dir / "root").string(); }
+    ~ShellFixture() override { controller.reset(); }
 
     app::AppController::Options options()
     {
@@ -100,7 +88,9 @@ protected:
 
     std::filesystem::path root() const { return dir / "root"; }
 
-    std::filesystem::path dir;
+    // First, so it goes last.
+    TempDir temp{"typlark-shell"};
+    std::filesystem::path dir = temp.path();
     std::map<std::string, std::string> environment;
     core::ManualClock clock;
     core::ManualScheduler scheduler{clock};

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "EventLoopWait.h"
 #include "platform/linux/X11GlobalShortcut.h"
 #include "platform/linux/X11KeyInjector.h"
 
@@ -19,15 +19,6 @@ using namespace typlark::platform;
 namespace {
 
 const ShortcutKey kSearch{XK_space, ShortcutKey::ctrl | ShortcutKey::shift};
-
-bool waitFor(const std::function<bool()>& ready, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!ready() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return ready();
-}
 
 struct Desktop : ::testing::Test {
     void SetUp() override
@@ -60,7 +51,7 @@ TEST_F(Desktop, FiresOnReleaseAndWhileSuspendedDoesNot)
 {
     ASSERT_FALSE(shortcut->setKey(kSearch));
     press(XK_space, ctrlShift());
-    EXPECT_TRUE(waitFor([&] { return fired == 1; })) << fired;
+    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return fired == 1; })) << fired;
 
     shortcut->setSuspended(true);
     press(XK_space, ctrlShift());
@@ -68,7 +59,7 @@ TEST_F(Desktop, FiresOnReleaseAndWhileSuspendedDoesNot)
     EXPECT_EQ(fired, 1);
     shortcut->setSuspended(false);
     press(XK_space, ctrlShift());
-    EXPECT_TRUE(waitFor([&] { return fired == 2; })) << fired;
+    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return fired == 2; })) << fired;
     ASSERT_FALSE(shortcut->setKey(std::nullopt));
 }
 
@@ -88,7 +79,7 @@ TEST_F(Desktop, AKeyAnotherClientHoldsIsRefusedAndProbed)
     XCloseDisplay(other);
     // Once the other client is gone the key is free; our own grab does not
     // count as another's.
-    EXPECT_TRUE(waitFor([&] { return shortcut->heldByOthers({kSearch}).empty(); }));
+    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return shortcut->heldByOthers({kSearch}).empty(); }));
     ASSERT_FALSE(shortcut->setKey(kSearch));
     EXPECT_TRUE(shortcut->heldByOthers({kSearch}).empty());
     EXPECT_FALSE(shortcut->keyboardHeldByOther());

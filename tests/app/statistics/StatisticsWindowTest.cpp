@@ -3,9 +3,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScrollArea>
 
+#include "EventLoopWait.h"
 #include "JsonRecords.h"
 #include "app/statistics/DayChart.h"
 #include "app/statistics/LocaleFormat.h"
@@ -199,12 +199,7 @@ TEST_F(InUtc, Screenshots)
         window.resize(800, 1500);
         window.show();
         window.activateWindow();
-        QElapsedTimer waited;
-        waited.start();
-        while (!window.isActiveWindow() && waited.elapsed() < 5000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_TRUE(window.isActiveWindow());
+        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return window.isActiveWindow(); }, std::chrono::seconds(5)));
         window.setRange(7);
         QApplication::processEvents();
         // Opened, no control holds the keyboard, so none draws a focus ring.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "app/updates/UpdateController.h"
 #include "app/updates/UpdateDriver.h"
 #include "core/FlightRecorder.h"
@@ -13,12 +14,6 @@
 #include "core/SnippetStore.h"
 
 namespace typlark::app::updates::testing {
-
-inline std::filesystem::path freshFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "typlark-updates-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-}
 
 // A window that only counts what the driver asks of it.
 struct FakeWindow final : UpdateWindowHost {
@@ -72,7 +67,9 @@ struct FakeUpdater final : Updater {
 };
 
 struct UpdateFixture {
-    std::filesystem::path root = freshFolder();
+    // First, so it goes last.
+    typlark::test::TempDir temp{"typlark-updates"};
+    std::filesystem::path root = temp.path();
     core::ManualClock clock;
     core::ManualScheduler scheduler{clock};
     core::SnippetStore store{core::StoreLayout(root), std::chrono::milliseconds(500), scheduler, clock};
@@ -82,11 +79,6 @@ struct UpdateFixture {
     std::vector<std::string> opened;
 
     UpdateFixture() { EXPECT_TRUE(store.load()); }
-    ~UpdateFixture()
-    {
-        std::error_code e;
-        std::filesystem::remove_all(root, e);
-    }
 
     UpdateDriverContext driverContext()
     {

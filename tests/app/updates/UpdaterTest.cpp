@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "ArchiveMaker.h"
+#include "EventLoopWait.h"
 #include "LoopbackServer.h"
 #include "UpdateFixture.h"
 #include "app/updates/FeedUpdater.h"
@@ -32,20 +33,6 @@ void write(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
-}
-
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(20))
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > deadline.count()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 TEST(UpdateFeed, ReadsItemsAndComparesBuilds)
@@ -121,15 +108,16 @@ TEST(UpdateArchive, HostileEntriesRefuseTheWholeArchive)
         {"fifo", {{"Typlark/fifo", AE_IFIFO, ""}}},
     };
     for (const auto& c : cases) {
-        const fs::path dir = freshFolder();
+        const typlark::test::TempDir temp("typlark-updates");
+        const fs::path& dir = temp.path();
         const auto extracted = UpdateArchive::extract(makeArchive(c.entries), dir.string());
         EXPECT_FALSE(extracted) << c.what;
         EXPECT_FALSE(fs::exists(dir.parent_path() / "escape")) << c.what;
-        fs::remove_all(dir);
     }
     EXPECT_FALSE(fs::exists("/tmp/typlark-absolute-escape"));
 
-    const fs::path dir = freshFolder();
+    const typlark::test::TempDir temp("typlark-updates");
+    const fs::path& dir = temp.path();
     const auto good = makeArchive({{"Typlark", AE_IFDIR},
                                    {"Typlark/typlark", AE_IFREG, "binary", "", 0755},
                                    {"Typlark/lib", AE_IFDIR},
@@ -142,12 +130,12 @@ TEST(UpdateArchive, HostileEntriesRefuseTheWholeArchive)
                 == (fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
                     | fs::perms::others_exec));
     EXPECT_EQ(UpdateInstaller::applicationIn(dir.string()), (dir / "Typlark").string());
-    fs::remove_all(dir);
 }
 
 TEST(UpdateInstaller, SwapPutsTheNewCopyInPlaceOrRollsBack)
 {
-    const fs::path root = freshFolder();
+    const typlark::test::TempDir temp("typlark-updates");
+    const fs::path& root = temp.path();
     write(root / "Applications/Typlark/typlark", "old");
     write(root / "Applications/.staging/Typlark/typlark", "new");
     auto result = UpdateInstaller::swap((root / "Applications/Typlark").string(),
@@ -160,7 +148,6 @@ TEST(UpdateInstaller, SwapPutsTheNewCopyInPlaceOrRollsBack)
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().rolledBack);
     EXPECT_EQ(read(root / "Applications/Typlark/typlark"), "new");
-    fs::remove_all(root);
 }
 
 // The real updater against a loopback feed, installing into a temporary
@@ -169,7 +156,8 @@ struct LiveFixture : UpdateFixture {
     LoopbackServer server;
     KeyPair keys = makeKeys();
     typlark::platform::QtScheduler qt;
-    fs::path home = freshFolder();
+    typlark::test::TempDir homeFolder{"typlark-updates"};
+    fs::path home = homeFolder.path();
     fs::path installed = home / "Applications/Typlark";
     std::vector<std::string> relaunched;
     std::vector<std::string> reports;
@@ -213,7 +201,6 @@ struct LiveFixture : UpdateFixture {
         const auto started = updater->start();
         EXPECT_TRUE(started) << started.error();
     }
-    ~LiveFixture() { fs::remove_all(home); }
 
     void offer(const QByteArray& archive, const std::string& signature, std::size_t length)
     {
@@ -229,11 +216,12 @@ struct LiveFixture : UpdateFixture {
     void installThroughTheWindow()
     {
         updater->checkForUpdates();
-        ASSERT_TRUE(waitFor([&] { return driver.session().stage().kind != UpdateStage::Kind::checking || cycleDone; }));
+        ASSERT_TRUE(typlark::test::waitWithEvents(
+            [&] { return driver.session().stage().kind != UpdateStage::Kind::checking || cycleDone; }));
         if (driver.session().stage().kind == UpdateStage::Kind::found) {
             driver.session().onInstall();
         }
-        ASSERT_TRUE(waitFor([&] { return cycleDone; }));
+        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return cycleDone; }));
     }
 };
 
@@ -323,7 +311,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
         f.updater->setAutomaticallyChecks(true);
 
         if (!c.downloads || c.tampered) {
-            ASSERT_TRUE(waitFor([&] { return f.cycleDone; }));
+            ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.cycleDone; }));
             EXPECT_EQ(f.reports, std::vector<std::string>{"found 1.3"});
             EXPECT_EQ(f.windowShows, 0) << "nobody asked, nothing to install: no window";
             EXPECT_EQ(f.server.requests("/Typlark-1.3.tar.xz"), c.downloads ? 1 : 0);
@@ -334,7 +322,8 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
             EXPECT_EQ(read(f.installed / "typlark"), "old build");
             continue;
         }
-        ASSERT_TRUE(waitFor([&] { return f.windowVisible; })) << "the ready update was never offered";
+        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.windowVisible; }))
+            << "the ready update was never offered";
         EXPECT_EQ(f.driver.session().stage().kind, UpdateStage::Kind::ready);
         EXPECT_EQ(f.driver.session().offered(), "1.3");
         EXPECT_EQ(f.server.requests("/Typlark-1.3.tar.xz"), 1);
@@ -342,7 +331,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
         EXPECT_FALSE(f.cycleDone);
 
         f.driver.session().onInstall();
-        ASSERT_TRUE(waitFor([&] { return f.cycleDone; }));
+        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.cycleDone; }));
         EXPECT_FALSE(f.finished) << f.finished->description;
         EXPECT_EQ(read(f.installed / "typlark"), "new build");
         EXPECT_EQ(f.relaunched.size(), 1u);
@@ -363,7 +352,7 @@ TEST(FeedUpdater, SlowFeedNeverBlocksTheGuiThread)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(50);
-    ASSERT_TRUE(waitFor([&] { return f.cycleDone; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.cycleDone; }, std::chrono::seconds(15)));
     EXPECT_GT(ticks, 40);
     EXPECT_EQ(f.reports, std::vector<std::string>{"none"});
     EXPECT_EQ(f.finished->code, UpdateCode::noUpdate);
@@ -382,7 +371,7 @@ TEST(FeedUpdater, StopEndsTransfersUnderWayAndDropsTheirReports)
     f.server.serve("/appcast.xml", {feed});
     f.server.serve("/notes.html", {"<p>notes</p>", std::chrono::seconds(60)});
     f.updater->checkForUpdates();
-    ASSERT_TRUE(waitFor([&] { return f.server.requests("/notes.html") == 1; }));
+    ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.server.requests("/notes.html") == 1; }));
 
     QElapsedTimer timer;
     timer.start();

@@ -15,6 +15,7 @@
 
 #include <stdlib.h>
 
+#include "TempDir.h"
 #include "app/welcome/WelcomeState.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
@@ -43,8 +44,7 @@ inline core::Snippet snippet(std::string abbreviation, std::string content, std:
 class WelcomeTest : public ::testing::Test {
 protected:
     WelcomeTest()
-        : dir(makeDir())
-        , scheduler(clock)
+        : scheduler(clock)
         , store(core::StoreLayout(dir / "root"), 500ms, scheduler, clock)
         , recorder(core::StoreLayout(dir / "root"), 10'000'000, 3,
                    core::FlightRecorder::Hooks{[this] { return clock.now(); }, {}})
@@ -52,21 +52,7 @@ protected:
         (void)store.load();
         samples.ownerName = "Ada Lovelace";
     }
-    ~WelcomeTest() override
-    {
-        state.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    static std::filesystem::path makeDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-welcome-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        return pattern;
-    }
+    ~WelcomeTest() override { state.reset(); }
 
     // A group of the user's with the snippets and the global prefix.
     core::Uuid addGroup(std::string name, std::vector<core::Snippet> snippets, bool readOnly = false)
@@ -127,7 +113,9 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir;
+    // First, so it goes last.
+    TempDir temp{"typlark-welcome"};
+    std::filesystem::path dir = temp.path();
     core::ManualClock clock;
     core::ManualScheduler scheduler;
     core::SnippetStore store;
