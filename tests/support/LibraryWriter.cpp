@@ -8,8 +8,7 @@
 
 namespace typlark::testing {
 
-bool writeLibrary(const std::string& root, const core::SnippetGroup& group,
-                  const std::function<void(core::Settings&)>& configure)
+bool writeLibrary(const std::string& root, const std::function<void(core::SnippetStore&)>& fill)
 {
     core::ManualClock clock;
     core::ManualScheduler scheduler(clock);
@@ -17,9 +16,17 @@ bool writeLibrary(const std::string& root, const core::SnippetGroup& group,
     if (!store.load()) {
         return false;
     }
-    store.add(group);
-    store.editSettings(configure);
+    fill(store);
     return store.flush().ok();
+}
+
+bool writeLibrary(const std::string& root, const core::SnippetGroup& group,
+                  const std::function<void(core::Settings&)>& configure)
+{
+    return writeLibrary(root, [&](core::SnippetStore& store) {
+        store.add(group);
+        store.editSettings(configure);
+    });
 }
 
 core::Snippet namedSnippet(const std::string& abbreviation, const std::string& content)

@@ -7,11 +7,18 @@
 #include "core/Settings.h"
 #include "core/SnippetGroup.h"
 
+namespace typlark::core {
+class SnippetStore;
+}
+
 namespace typlark::testing {
 
-// Saves `group` and what `configure` sets into the library at `root` (made
-// when missing) as the application itself writes them, for a real typlark
-// started on it. False when the store could not load or save.
+// Loads the library at `root` (made when missing), lets `fill` change it
+// through the store and saves it as the application itself writes it, for a
+// real typlark started on it. False when the store could not load or save.
+bool writeLibrary(const std::string& root, const std::function<void(core::SnippetStore&)>& fill);
+
+// The same for one group and what `configure` sets.
 bool writeLibrary(const std::string& root, const core::SnippetGroup& group,
                   const std::function<void(core::Settings&)>& configure);
 

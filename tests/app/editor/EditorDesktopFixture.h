@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "DesktopHarness.h"
-#include "core/ManualScheduler.h"
+#include "LibraryWriter.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
 
@@ -135,16 +135,13 @@ protected:
     // Writes the library before the start, through the store.
     void makeLibrary(const std::function<void(core::SnippetStore&)>& fill)
     {
-        core::ManualClock clock;
-        core::ManualScheduler scheduler(clock);
-        core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-        ASSERT_TRUE(store.load());
-        fill(store);
-        store.editSettings([](core::Settings& s) {
-            s.hasSeenWelcome = true;
-            s.libraryPrefixMigrated = true;
-        });
-        ASSERT_TRUE(store.flush());
+        ASSERT_TRUE(typlark::testing::writeLibrary(root, [&](core::SnippetStore& store) {
+            fill(store);
+            store.editSettings([](core::Settings& s) {
+                s.hasSeenWelcome = true;
+                s.libraryPrefixMigrated = true;
+            });
+        }));
     }
 
     // Starts typlark (with an open request when given) and waits until it

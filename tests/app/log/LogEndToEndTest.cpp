@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopHarness.h"
+#include "LibraryWriter.h"
 #include "RunningTyplark.h"
-#include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/DesktopAppCatalogue.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -57,10 +57,6 @@ void writeText(const std::string& path, const std::string& text)
 // ";sig" → "Best regards", Tab fires it.
 void makeLibrary()
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(libraryRoot()), 500ms, scheduler, clock);
-    ASSERT_TRUE(store.load());
     core::SnippetGroup group;
     group.id = core::Uuid::random();
     group.name = "Mine";
@@ -70,9 +66,8 @@ void makeLibrary()
     sig.abbreviation = "sig";
     sig.content = "Best regards";
     group.snippets = {sig};
-    store.add(group);
-    store.editSettings([](core::Settings& s) { s.libraryPrefixMigrated = true; });
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(typlark::testing::writeLibrary(libraryRoot(), group,
+                                               [](core::Settings& s) { s.libraryPrefixMigrated = true; }));
 }
 
 // The names and texts AT-SPI gives for the window with this title.

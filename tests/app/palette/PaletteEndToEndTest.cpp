@@ -8,6 +8,7 @@
 // never does; and a shortcut another client holds is moved off before first
 // use.
 //   scripts/test-desktop.sh ctest -R app_palette_end_to_end
+#include "LibraryWriter.h"
 #include "core/SnippetStore.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 
 #include "DesktopHarness.h"
 #include "RunningTyplark.h"
-#include "core/ManualScheduler.h"
 
 using namespace typlark;
 using namespace typlark::testing;
@@ -34,10 +34,6 @@ const std::string kSignature = "Best regards, Ada";
 // Return inserts the Signature only when "sig" narrowed the list.
 void makeLibrary(const std::string& root)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    EXPECT_TRUE(store.load());
     core::SnippetGroup group;
     group.id = core::Uuid::random();
     group.name = "Mine";
@@ -53,13 +49,11 @@ void makeLibrary(const std::string& root)
     address.expansionCount = 40;
     address.lastExpandedAt = core::currentDate();
     group.snippets = {address, snippet("sig", "Signature", kSignature), snippet("tks", "Thanks", "Many thanks")};
-    store.add(group);
-    store.editSettings([](core::Settings& s) {
+    EXPECT_TRUE(typlark::testing::writeLibrary(root, group, [](core::Settings& s) {
         s.libraryPrefixMigrated = true;
         s.hasSeenWelcome = true; // no welcome window over the target
         s.suggestions.enabled = true;
-    });
-    EXPECT_TRUE(store.flush());
+    }));
 }
 
 // typlark with a library and settings of its own. The library is where it

@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopHarness.h"
+#include "LibraryWriter.h"
 #include "core/BackupManager.h"
-#include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 
 using namespace typlark;
@@ -130,21 +130,18 @@ core::SnippetGroup group(const std::string& name, std::vector<core::Snippet> sni
 // the xterm's reader), seen the welcome, the prefix ";".
 void makeLibrary(const std::string& root, const std::function<void(core::SnippetStore&)>& more = {})
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    ASSERT_TRUE(store.load());
-    store.add(group("Mine", {snippet("sig", "Best, Ada\n")}));
-    store.editSettings([](core::Settings& s) {
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
-        // WORKAROUND: GCC 12 warns (-Wrestrict) on a literal assigned here.
-        s.globalPrefix = std::string(1, ';');
-    });
-    if (more) {
-        more(store);
-    }
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(typlark::testing::writeLibrary(root, [&](core::SnippetStore& store) {
+        store.add(group("Mine", {snippet("sig", "Best, Ada\n")}));
+        store.editSettings([](core::Settings& s) {
+            s.hasSeenWelcome = true;
+            s.libraryPrefixMigrated = true;
+            // WORKAROUND: GCC 12 warns (-Wrestrict) on a literal assigned here.
+            s.globalPrefix = std::string(1, ';');
+        });
+        if (more) {
+            more(store);
+        }
+    }));
 }
 
 class SettingsEndToEnd : public ::testing::Test {
