@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUuid>
+
+#include "platform/linux/Relaunch.h"
 
 namespace typlark::app {
 
@@ -390,24 +390,12 @@ void MoveToApplications::move(const Environment& env)
 
 QString MoveToApplications::relaunchScript()
 {
-    return QStringLiteral("n=0\n"
-                          "while kill -0 \"$TYPLARK_PID\" 2>/dev/null && [ \"$n\" -lt 150 ]; do sleep 0.1; "
-                          "n=$((n+1)); done\n"
-                          "exec \"$TYPLARK_APP\"");
+    return QString::fromStdString(platform::relaunchScript());
 }
 
 bool MoveToApplications::startAfterExit(const QString& executable, qint64 pid)
 {
-    QProcess process;
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({QStringLiteral("-c"), relaunchScript()});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TYPLARK_PID"), QString::number(pid));
-    environment.insert(QStringLiteral("TYPLARK_APP"), executable);
-    process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    return platform::startAfterExit(executable.toStdString(), pid);
 }
 
 void MoveToApplications::relaunchSelf()
