@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/AtomicFile.h"
+#include "core/JSONDepth.h"
 #include "core/Unicode.h"
 
 namespace typlark::importers::input {
@@ -159,29 +160,7 @@ std::vector<Entry> list(const std::filesystem::path& folder)
 
 std::string jsonNestingProblem(std::string_view text)
 {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) {
-                return std::string(tooDeep);
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return {};
+    return core::jsonDepthWithin(text, maxDepth) ? std::string() : std::string(tooDeep);
 }
 
 std::string xmlNestingProblem(std::string_view text)
