@@ -392,7 +392,8 @@ TEST(AdvancedPane, KeysInTheKeyring)
     test::SettingsFixture f;
     f.keys->put(Provider::openai, "sk-old");
     app::AdvancedPane pane(f.services, f.toast);
-    ASSERT_TRUE(test::waitWithEvents([&] { return pane.hasKey(Provider::anthropic) && pane.hasKey(Provider::openai); }));
+    ASSERT_TRUE(
+        test::waitWithEvents([&] { return pane.hasKey(Provider::anthropic) && pane.hasKey(Provider::openai); }));
     EXPECT_EQ(row(pane, QStringLiteral("Anthropic key"))->detail(), QStringLiteral("No key saved."));
     EXPECT_EQ(pane.keyField(Provider::anthropic)->placeholderText(), QStringLiteral("Paste your Anthropic API key"));
     EXPECT_TRUE(named(pane, QStringLiteral("Get an Anthropic key"))->isVisibleTo(&pane));
