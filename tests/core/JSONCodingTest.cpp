@@ -109,10 +109,10 @@ TEST(JSONDepth, CountsBracketsOutsideStringsOnly)
     const Case cases[] = {
         {"[[[1]]]", true},
         {"[[[[1]]]]", false},
-        {R"({"a": {"b": [{}]}})", true},
-        {R"({"a": {"b": [{"c": []}]}})", false},
+        {R"({"a": {"b": []}})", true},
+        {R"({"a": {"b": [{}]}})", false},
         // Brackets in strings, escaped quotes included, do not count.
-        {R"(["[[[[", ""[[[["])", true},
+        {R"(["[[[[", "\"[[[["])", true},
         // Stray closing brackets earn no room for deeper nesting.
         {"]]]][[[[", false},
         {"", true},
