@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A one-connection-at-a-time HTTP server on 127.0.0.1 for client tests: it
@@ -30,6 +31,15 @@ public:
     };
 
     struct Response {
+        // A constructor rather than aggregate braces, so the tests' {status,
+        // body} answers need not spell out every later field.
+        Response(int status = 200, std::string body = {}, bool stall = false, std::string headers = {})
+            : status(status)
+            , body(std::move(body))
+            , stall(stall)
+            , headers(std::move(headers))
+        {
+        }
         int status = 200;
         std::string body;
         // Hold the answer back until the client gives up (at most 10 s).
