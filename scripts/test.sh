@@ -5,9 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/check-format.sh
-# TYPLARK_WARNINGS_AS_ERRORS=ON belongs here once the tree builds without
-# warnings again (tests/net/HttpClientTest.cpp warns today).
-bash scripts/build.sh
+# A warning fails CI's build, so the tree stays warning-free.
+TYPLARK_WARNINGS_AS_ERRORS=ON bash scripts/build.sh
 
 # Benchmarks are run by hand for figures; here each runs once, briefly, on
 # the test desktop (some type into real windows), so a broken one shows.
