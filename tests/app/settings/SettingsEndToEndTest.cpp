@@ -107,16 +107,6 @@ std::string groupFiles(const std::string& root)
     return all;
 }
 
-core::Snippet snippet(const std::string& abbreviation, const std::string& content)
-{
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.label = abbreviation;
-    s.abbreviation = abbreviation;
-    s.content = content;
-    return s;
-}
-
 core::SnippetGroup group(const std::string& name, std::vector<core::Snippet> snippets)
 {
     core::SnippetGroup g;
@@ -131,7 +121,7 @@ core::SnippetGroup group(const std::string& name, std::vector<core::Snippet> sni
 void makeLibrary(const std::string& root, const std::function<void(core::SnippetStore&)>& more = {})
 {
     ASSERT_TRUE(typlark::testing::writeLibrary(root, [&](core::SnippetStore& store) {
-        store.add(group("Mine", {snippet("sig", "Best, Ada\n")}));
+        store.add(group("Mine", {namedSnippet("sig", "Best, Ada\n")}));
         store.editSettings([](core::Settings& s) {
             s.hasSeenWelcome = true;
             s.libraryPrefixMigrated = true;
@@ -460,7 +450,7 @@ TEST_F(SettingsEndToEnd, RestoreBringsBackTheBackupAndAFailedOneChangesNothing)
         for (const auto& entry : std::filesystem::directory_iterator(damaged->directory / "groups")) {
             std::filesystem::remove(entry.path());
         }
-        store.add(group("Later", {snippet("later", "Made after the backups")}));
+        store.add(group("Later", {namedSnippet("later", "Made after the backups")}));
     });
     ASSERT_NE(groupFiles(root).find("\"Later\""), std::string::npos);
 
