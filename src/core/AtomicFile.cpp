@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -60,12 +61,20 @@ std::filesystem::path AtomicFile::temporaryPath(const std::filesystem::path& tar
     return folderOf(target) / name;
 }
 
-Result<void, StoreError> AtomicFile::createFolder(const std::filesystem::path& folder)
+Result<void, StoreError> AtomicFile::createFolder(const std::filesystem::path& folder, Access access)
 {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        return StoreError::folderFailed(folder, ec.value());
+    if (!std::filesystem::is_directory(folder, ec)) {
+        // Missing parents first, each made with the access's mode.
+        const auto parent = folder.parent_path();
+        if (!parent.empty() && parent != folder) {
+            if (auto made = createFolder(parent, access); !made) {
+                return made;
+            }
+        }
+        if (::mkdir(folder.c_str(), folderMode(access)) != 0 && errno != EEXIST) {
+            return StoreError::folderFailed(folder, errno);
+        }
     }
     // create_directories reports success when a file of that name exists.
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -75,13 +84,13 @@ Result<void, StoreError> AtomicFile::createFolder(const std::filesystem::path& f
 }
 
 Result<std::filesystem::path, StoreError> AtomicFile::writeTemporary(std::string_view bytes,
-                                                                     const std::filesystem::path& target)
+                                                                     const std::filesystem::path& target, Access access)
 {
-    if (auto made = createFolder(folderOf(target)); !made) {
+    if (auto made = createFolder(folderOf(target), access); !made) {
         return made.error();
     }
     const auto temporary = temporaryPath(target);
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode(access)));
     if (!fd.valid()) {
         return StoreError::writeFailed(target, errno);
     }
@@ -142,12 +151,12 @@ std::filesystem::path AtomicFile::writeTarget(const std::filesystem::path& path)
     return current;
 }
 
-Result<void, StoreError> AtomicFile::write(std::string_view bytes, const std::filesystem::path& target)
+Result<void, StoreError> AtomicFile::write(std::string_view bytes, const std::filesystem::path& target, Access access)
 {
     // Renaming over a link would put a regular file in its place and cut
     // the user's link (to a synced folder, say).
     const auto file = writeTarget(target);
-    auto temporary = writeTemporary(bytes, file);
+    auto temporary = writeTemporary(bytes, file, access);
     if (!temporary) {
         return temporary.error();
     }
@@ -279,6 +288,49 @@ void AtomicFile::syncFolder(const std::filesystem::path& folder)
     if (fd.valid()) {
         ::fsync(fd.get());
     }
+}
+
+namespace {
+
+using FileID = std::pair<dev_t, ino_t>;
+
+int makePrivateAt(const std::filesystem::path& path, const std::vector<FileID>& except, int depth, bool recursive)
+{
+    struct stat st { };
+    if (depth > 64 || ::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()
+        || std::find(except.begin(), except.end(), FileID{st.st_dev, st.st_ino}) != except.end()) {
+        return 0;
+    }
+    int changed = 0;
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && (st.st_mode & 077) != 0
+        && ::chmod(path.c_str(), st.st_mode & 07700) == 0) {
+        ++changed;
+    }
+    if (recursive && S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(path, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            changed += makePrivateAt(it->path(), except, depth + 1, true);
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+int AtomicFile::makePrivate(const std::filesystem::path& path, const std::vector<std::filesystem::path>& except,
+                            bool recursive)
+{
+    std::vector<FileID> skipped;
+    for (const auto& path : except) {
+        struct stat st { };
+        if (::stat(path.c_str(), &st) == 0) {
+            skipped.emplace_back(st.st_dev, st.st_ino);
+        }
+    }
+    // The path itself may be a link the user made to where the library
+    // lives: that is still the library.
+    return makePrivateAt(writeTarget(path), skipped, 0, recursive);
 }
 
 std::optional<Date> AtomicFile::modificationDate(const std::filesystem::path& file)

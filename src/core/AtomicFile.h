@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -22,6 +23,14 @@ namespace typlark::core {
 class AtomicFile {
 public:
     AtomicFile() = delete;
+
+    // Who may read what is written. The library is the user's own (0600
+    // files, 0700 folders, whatever the umask); files written where the user
+    // shares them (a sync folder, an export) follow the umask as any
+    // program's do.
+    enum class Access { owner, shared };
+    static constexpr mode_t fileMode(Access access) { return access == Access::owner ? 0600 : 0666; }
+    static constexpr mode_t folderMode(Access access) { return access == Access::owner ? 0700 : 0777; }
 
     // Which file a path names and how it looked: a file replaced, rewritten
     // or touched by someone else no longer matches.
@@ -43,14 +52,15 @@ public:
     // the target holds exactly the bytes; on failure it is unchanged. A
     // target that is a symbolic link stays one: the file it points to is
     // replaced.
-    static Result<void, StoreError> write(std::string_view bytes, const std::filesystem::path& target);
+    static Result<void, StoreError> write(std::string_view bytes, const std::filesystem::path& target,
+                                          Access access = Access::owner);
 
     // The two halves of write(), for callers that must stage a file first:
     // writeTemporary() leaves a durable hidden file beside the target and
     // returns its path; commit() renames it over the target (deleting it when
     // that fails) and makes the rename durable.
-    static Result<std::filesystem::path, StoreError> writeTemporary(std::string_view bytes,
-                                                                    const std::filesystem::path& target);
+    static Result<std::filesystem::path, StoreError>
+    writeTemporary(std::string_view bytes, const std::filesystem::path& target, Access access = Access::owner);
     static Result<void, StoreError> commit(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
     // The hidden temporary name of one write to the target:
@@ -68,8 +78,17 @@ public:
     // Makes the folder's entries (new names, renames) durable. Best effort.
     static void syncFolder(const std::filesystem::path& folder);
 
-    // Creates the folder with its missing parents.
-    static Result<void, StoreError> createFolder(const std::filesystem::path& folder);
+    // Creates the folder with its missing parents (all of them with the
+    // access's mode); a folder already there keeps its mode.
+    static Result<void, StoreError> createFolder(const std::filesystem::path& folder, Access access = Access::owner);
+
+    // Takes the group's and others' rights away from the file or folder and,
+    // when `recursive`, from everything in the folder, where this user owns
+    // it. Symbolic links below the path are not followed (their targets are
+    // the user's files elsewhere), nor is anything under `except`. Returns
+    // how many entries changed. Never fails.
+    static int makePrivate(const std::filesystem::path& path, const std::vector<std::filesystem::path>& except = {},
+                           bool recursive = true);
 
     // The whole of a regular file (after following links) of at most
     // `limit` bytes. Never blocks on a pipe or device: those fail with

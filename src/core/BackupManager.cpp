@@ -56,7 +56,8 @@ std::error_code copyFile(const fs::path& from, const fs::path& to, const struct 
     if (in < 0) {
         return systemError(errno);
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    // Copies are the user's alone, whatever the original allowed others.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0700);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -148,7 +149,7 @@ std::error_code copyTreeFrom(const fs::path& from, const fs::path& to, std::set<
         }
     }
     ancestors.erase({st.st_dev, st.st_ino});
-    ::chmod(to.c_str(), st.st_mode & 07777);
+    ::chmod(to.c_str(), st.st_mode & 0700);
     AtomicFile::syncFolder(to);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, to.c_str(), times, 0);

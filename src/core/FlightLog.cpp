@@ -285,10 +285,8 @@ std::vector<fs::path> FlightLog::rotatedFiles() const
 
 std::optional<std::string> FlightLog::append(std::string_view line)
 {
-    std::error_code ec;
-    fs::create_directories(m_directory, ec);
-    if (ec) {
-        return "could not create " + m_directory.string() + ": " + ec.message();
+    if (auto made = AtomicFile::createFolder(m_directory); !made) {
+        return "could not create " + m_directory.string() + ": " + std::strerror(made.error().errorNumber());
     }
     const fs::path log = logFile();
     struct stat st { };
@@ -296,7 +294,7 @@ std::optional<std::string> FlightLog::append(std::string_view line)
         && static_cast<std::int64_t>(st.st_size) + static_cast<std::int64_t>(line.size()) > m_maxBytes) {
         rotate();
     }
-    const int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return "could not open " + log.string() + ": " + std::strerror(errno);
     }

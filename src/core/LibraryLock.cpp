@@ -34,7 +34,7 @@ Result<LibraryLock, StoreError> LibraryLock::acquire(const std::filesystem::path
     const auto file = root / fileName;
     // Close-on-exec: a script a snippet runs must not inherit the lock and
     // keep the library locked after Typlark quits.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         if (errno == EROFS || errno == EACCES || errno == EPERM) {
             return LibraryLock(-1);

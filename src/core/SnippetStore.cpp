@@ -185,6 +185,16 @@ Result<void, StoreError> SnippetStore::load()
         m_settingsUnreadable = false;
     }
 
+    // Earlier versions left the library to the umask: readable by every
+    // local user. A sync folder the user put inside is theirs to share.
+    {
+        std::vector<std::filesystem::path> shared;
+        if (!m_settings.sync.folderPath.empty()) {
+            shared.emplace_back(m_settings.sync.folderPath);
+        }
+        m_layout.makePrivate(shared);
+    }
+
     std::vector<std::filesystem::path> files;
     {
         std::filesystem::directory_iterator it(m_layout.groupsDirectory(), ec);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StoreLayout.h"
 
+#include "AtomicFile.h"
+#include "BackupManager.h"
+#include "LibraryLock.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -24,6 +28,30 @@ std::filesystem::path homeFolder(const StoreLayout::Environment& env)
 }
 
 } // namespace
+
+std::vector<std::string> StoreLayout::ownNames()
+{
+    return {"settings.json",
+            "groups",
+            "versions",
+            "backups",
+            "diagnostics",
+            "trash",
+            "sync",
+            std::string(LibraryLock::fileName),
+            std::string(BackupManager::journalName),
+            "settings-update-resume.json",
+            "dictionary.txt"};
+}
+
+int StoreLayout::makePrivate(const std::vector<std::filesystem::path>& except) const
+{
+    int changed = AtomicFile::makePrivate(m_root, except, false);
+    for (const auto& name : ownNames()) {
+        changed += AtomicFile::makePrivate(m_root / name, except);
+    }
+    return changed;
+}
 
 std::vector<std::pair<std::string, std::filesystem::path>> StoreLayout::backedUpItems() const
 {

@@ -35,6 +35,15 @@ public:
     std::filesystem::path diagnosticsDirectory() const { return m_root / "diagnostics"; }
     std::filesystem::path trashDirectory() const { return m_root / "trash"; }
 
+    // Everything Typlark keeps directly in the root, by name. The root may
+    // be a folder the user also keeps other things in; those are not ours.
+    static std::vector<std::string> ownNames();
+    // Makes the root and what is ours in it readable by this user alone
+    // (earlier versions left it to the umask), leaving alone what lies under
+    // `except` (a sync folder the user put inside). Returns how many entries
+    // changed.
+    int makePrivate(const std::vector<std::filesystem::path>& except = {}) const;
+
     // What a backup copies and a restore puts back, as (name in the backup,
     // path in the library), in this order.
     std::vector<std::pair<std::string, std::filesystem::path>> backedUpItems() const;

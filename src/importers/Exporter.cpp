@@ -346,7 +346,8 @@ core::Result<void, core::StoreError> Exporter::write(const std::vector<core::Sni
         bytes = markdown(groups, now);
         break;
     }
-    return core::AtomicFile::write(bytes, path);
+    // The user's own file, wherever they chose: the umask decides.
+    return core::AtomicFile::write(bytes, path, core::AtomicFile::Access::shared);
 }
 
 } // namespace typlark::importers

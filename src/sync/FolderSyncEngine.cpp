@@ -51,7 +51,9 @@ void FolderSyncEngine::handlers(RemoteChange remoteChange, Notice notice)
 void FolderSyncEngine::start(Done done)
 {
     m_queue.enqueue([self = shared_from_this(), done = std::move(done)]() mutable {
-        auto made = core::AtomicFile::createFolder(self->groupsFolder());
+        // The folder is the user's to share (with other people, perhaps):
+        // what is written there follows the umask.
+        auto made = core::AtomicFile::createFolder(self->groupsFolder(), core::AtomicFile::Access::shared);
         if (!made) {
             self->toMain([done = std::move(done), error = SyncError::from(made.error())] { done(error); });
             return;
@@ -251,7 +253,7 @@ void FolderSyncEngine::push(core::SnippetGroup group, Done done)
         // The stamp is taken from the finished temporary file: the rename
         // keeps it, and a write by another machine right after ours still
         // shows as a change.
-        auto temporary = core::AtomicFile::writeTemporary(bytes, target);
+        auto temporary = core::AtomicFile::writeTemporary(bytes, target, core::AtomicFile::Access::shared);
         if (!temporary) {
             self->toMain([done = std::move(done), error = SyncError::from(temporary.error())] { done(error); });
             return;

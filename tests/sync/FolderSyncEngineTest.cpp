@@ -278,3 +278,30 @@ TEST_F(FolderEngineTest, AFolderThatCannotHoldGroupsFailsToStart)
     EXPECT_FALSE(*result);
     EXPECT_FALSE(result->error().message().empty());
 }
+
+// The shared folder is the user's to share, with other people perhaps: what
+// sync writes there follows the umask, unlike the library's own files.
+TEST_F(FolderEngineTest, WhatIsWrittenToTheSharedFolderFollowsTheUmask)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{002}}) {
+        TempDir shared;
+        const mode_t before = ::umask(mask);
+        sync::FolderSyncEngine::Options options;
+        options.watches = false;
+        options.queue = sync::SerialQueue::Mode::manual;
+        auto other = sync::FolderSyncEngine::make(shared.path(), main, clock, options);
+        queues.push_back(&other->queue());
+        other->start([](sync::SyncResult) {});
+        const auto g = group("G");
+        other->push(g, [](sync::SyncResult) {});
+        pump();
+        ::umask(before);
+        struct stat file { };
+        struct stat folder { };
+        ASSERT_EQ(::stat((shared / "groups" / (g.id.toString() + ".json")).c_str(), &file), 0);
+        ASSERT_EQ(::stat((shared / "groups").c_str(), &folder), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(folder.st_mode & 0777, 0777 & ~mask);
+        std::erase(queues, &other->queue());
+    }
+}

@@ -156,8 +156,6 @@ std::optional<std::filesystem::path> LatencyBench::write(const Report& report, c
         return std::nullopt;
     }
     const std::filesystem::path folder = layout.diagnosticsDirectory();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
     const std::filesystem::path file = folder / "bench-latency.json";
     if (!core::AtomicFile::write(text, file)) {
         return std::nullopt;

@@ -3,8 +3,14 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <system_error>
+
+#include "core/AtomicFile.h"
 
 namespace typlark::app {
 
@@ -60,10 +66,26 @@ void SpellChecker::addWord(const std::string& word)
     if (m_hunspell) {
         m_hunspell->add(word);
     }
-    std::error_code ec;
-    std::filesystem::create_directories(m_wordsFile.parent_path(), ec);
-    std::ofstream out(m_wordsFile, std::ios::app);
-    out << word << '\n';
+    // The dictionary lives in the library folder, the user's alone.
+    if (!core::AtomicFile::createFolder(m_wordsFile.parent_path())) {
+        return;
+    }
+    const int fd = ::open(m_wordsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string line = word + '\n';
+    for (std::size_t done = 0; done < line.size();) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 } // namespace typlark::app

@@ -138,10 +138,10 @@ std::string XdgAutostartLoginItem::entryText() const
 core::Result<void, std::string> XdgAutostartLoginItem::enable()
 {
     const auto folder = m_file.parent_path();
-    if (const auto made = core::AtomicFile::createFolder(folder); !made) {
+    if (const auto made = core::AtomicFile::createFolder(folder, core::AtomicFile::Access::shared); !made) {
         return "Could not create the folder " + folder.string() + ": " + reason(made.error().errorNumber()) + ".";
     }
-    if (const auto written = core::AtomicFile::write(entryText(), m_file); !written) {
+    if (const auto written = core::AtomicFile::write(entryText(), m_file, core::AtomicFile::Access::shared); !written) {
         return "Could not write " + m_file.string() + ": " + reason(written.error().errorNumber()) + ".";
     }
     return {};

@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "AppProcess.h"
@@ -106,6 +109,55 @@ TEST_F(Shell, StartsOnAFreshLibraryAndQuitsCleanlyOnSigterm)
     const QStringList lines = readText(log).trimmed().split('\n');
     EXPECT_TRUE(lines.last().contains("Typlark quit")) << lines.last().toStdString();
     EXPECT_FALSE(QDir(root + "/groups").entryList({"*.json"}, QDir::Files).isEmpty());
+}
+
+// Everything under the folder (links not followed) that others than the
+// user may read, as "path mode".
+QStringList readableByOthers(const QString& root)
+{
+    QStringList found;
+    const auto check = [&](const std::filesystem::path& path) {
+        struct stat st { };
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 077) != 0) {
+            found << QStringLiteral("%1 %2").arg(QString::fromStdString(path.string())).arg(st.st_mode & 07777, 0, 8);
+        }
+    };
+    check(root.toStdString());
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root.toStdString(), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        check(it->path());
+    }
+    return found;
+}
+
+// Under the usual umask (022) the library is the user's alone: what a start
+// writes (groups, settings, flight log, diagnostics, the day's backup) and
+// what an earlier version left readable by everyone.
+TEST_F(Shell, TheLibraryIsTheUsersAloneUnderTheUsualUmask)
+{
+    const mode_t before = ::umask(022);
+    const QString root = home.filePath("private");
+    QDir().mkpath(root + "/groups");
+    ::chmod(root.toUtf8().constData(), 0755);
+    ::chmod((root + "/groups").toUtf8().constData(), 0755);
+    {
+        QFile settings(root + "/settings.json");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"payload":{"hasSeenWelcome":true},"schemaVersion":1})");
+    }
+    ::chmod((root + "/settings.json").toUtf8().constData(), 0644);
+    env.insert("TYPLARK_STORE_ROOT", root);
+    QProcess& app = launch(env);
+    ::umask(before);
+    const QString log = root + "/diagnostics/flight.jsonl";
+    ASSERT_TRUE(eventually([&] {
+        return readText(log).contains("\"started: ")
+            && !QDir(root + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+    })) << readText(log).toStdString();
+    EXPECT_EQ(readableByOthers(root), QStringList()) << readableByOthers(root).join('\n').toStdString();
+    quit(app);
+    EXPECT_EQ(readableByOthers(root), QStringList()) << readableByOthers(root).join('\n').toStdString();
 }
 
 TEST_F(Shell, ATerminalStartPrintsOnlyWarnings)
