@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EditorBenchLibrary.h"
@@ -74,13 +75,23 @@ void preview(benchmark::State& state, bool regex, const char* before, const char
     query.regex = regex;
     query.searchLabels = query.searchAbbreviations = query.searchNotes = true;
     std::size_t hits = 0;
+    // Until the hits are in: a search that outlasts the sheet's patience
+    // answers through the scheduler.
+    const auto searched = [&] {
+        while (sheet.searching()) {
+            h.scheduler.runPending();
+            std::this_thread::yield();
+        }
+    };
     for (auto _ : state) {
         query.find = before;
         state.PauseTiming();
         sheet.setQuery(query);
+        searched();
         state.ResumeTiming();
         query.find = after;
         sheet.setQuery(query);
+        searched();
         hits = sheet.hits().size();
     }
     state.counters["hits"] = static_cast<double>(hits);

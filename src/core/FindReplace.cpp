@@ -35,11 +35,24 @@ std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern, std::uint32
     return compiled;
 }
 
+// When a whole search must end: at its deadline, or when cancelled.
+struct SearchEnd {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    const std::atomic<bool>* cancelled = nullptr;
+
+    bool reached() const
+    {
+        return (cancelled != nullptr && cancelled->load(std::memory_order_relaxed))
+            || std::chrono::steady_clock::now() >= deadline;
+    }
+};
+
 // Counts and replaces the query's matches in one text.
 class Replacer {
 public:
-    explicit Replacer(const FindReplaceQuery& query)
+    explicit Replacer(const FindReplaceQuery& query, SearchEnd end = {})
         : m_query(query)
+        , m_end(end)
     {
         if (!query.regex && query.caseSensitive) {
             return; // byte search, see apply()
@@ -102,6 +115,9 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         m_matcher->setTimeLimit(timeLimit, status);
         m_matcher->setStackLimit(stackLimit, status);
+        // Called about once per time unit of a long match: the whole
+        // search's end stops it within the field too.
+        m_matcher->setMatchCallback(&Replacer::goOn, this, status);
         if (U_FAILURE(status)) {
             m_stopped = true;
             return std::nullopt;
@@ -115,7 +131,7 @@ public:
                 return std::nullopt; // a template naming a group the pattern lacks
             }
         }
-        if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+        if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW || status == U_REGEX_STOPPED_BY_CALLER) {
             m_stopped = true;
             return std::nullopt;
         }
@@ -129,6 +145,11 @@ public:
     }
 
 private:
+    static UBool U_CALLCONV goOn(const void* context, std::int32_t)
+    {
+        return static_cast<UBool>(!static_cast<const Replacer*>(context)->m_end.reached());
+    }
+
     static bool isAscii(std::string_view text)
     {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -196,6 +217,7 @@ private:
     }
 
     const FindReplaceQuery& m_query;
+    SearchEnd m_end;
     bool m_stopped = false;
     bool m_asciiFind = false;
     std::string m_lowerFind;
@@ -282,26 +304,23 @@ std::optional<std::string> FindReplaceQuery::patternProblem() const
 const char* const FindReplaceQuery::tooSlowSentence =
     "That regular expression takes too long to search. Make it more specific; nothing was changed.";
 
-Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePreview(const FindReplaceQuery& query) const
+Result<std::vector<FindReplaceHit>, std::string> findReplaceSearch(const std::vector<const SnippetGroup*>& searched,
+                                                                   const FindReplaceQuery& query,
+                                                                   const FindReplaceLimits& limits)
 {
     std::vector<FindReplaceHit> hits;
     if (query.find.empty() || !Replacer(query).usable()) {
         return hits;
     }
-    std::vector<const SnippetGroup*> searched;
     std::size_t snippets = 0;
-    for (const auto index : orderedGroupIndices()) {
-        const SnippetGroup& group = m_groups[index];
-        if (group.readOnly || (query.groupID && group.id != *query.groupID)) {
-            continue;
-        }
-        searched.push_back(&group);
-        snippets += group.snippets.size();
+    for (const SnippetGroup* group : searched) {
+        snippets += group->snippets.size();
     }
+    const SearchEnd end{std::chrono::steady_clock::now() + limits.budget, limits.cancelled};
 
     std::atomic<bool> stopped{false};
-    auto searchGroup = [&query, &stopped](Replacer& replacer, const SnippetGroup& group,
-                                          std::vector<FindReplaceHit>& out) {
+    auto searchGroup = [&query, &stopped, &end](Replacer& replacer, const SnippetGroup& group,
+                                                std::vector<FindReplaceHit>& out) {
         for (const auto& snippet : group.snippets) {
             for (const auto field : kFields) {
                 if (stopped) {
@@ -310,6 +329,10 @@ Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePrevie
                 const std::string& text = fieldOf(snippet, field);
                 if (!searches(query, field) || text.empty()) {
                     continue;
+                }
+                if (end.reached()) {
+                    stopped = true;
+                    return;
                 }
                 auto replaced = replacer.apply(text);
                 if (replacer.stopped()) {
@@ -326,11 +349,11 @@ Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePrevie
     };
 
     // A large library is searched on a few threads, one group at a time;
-    // the groups' hits are then joined in order. The store is only read.
+    // the groups' hits are then joined in order. The groups are only read.
     std::vector<std::vector<FindReplaceHit>> perGroup(searched.size());
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        Replacer replacer(query);
+        Replacer replacer(query, end);
         for (std::size_t i = next++; i < searched.size(); i = next++) {
             searchGroup(replacer, *searched[i], perGroup[i]);
         }
@@ -345,6 +368,9 @@ Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePrevie
     for (auto& helper : helpers) {
         helper.join();
     }
+    if (limits.cancelled != nullptr && limits.cancelled->load()) {
+        return std::string();
+    }
     if (stopped) {
         return std::string(FindReplaceQuery::tooSlowSentence);
     }
@@ -352,6 +378,42 @@ Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePrevie
         std::move(groupHits.begin(), groupHits.end(), std::back_inserter(hits));
     }
     return hits;
+}
+
+namespace {
+
+template <typename Visit>
+void eachSearchedGroup(const std::vector<SnippetGroup>& groups, const std::vector<std::size_t>& order,
+                       const FindReplaceQuery& query, Visit visit)
+{
+    for (const auto index : order) {
+        const SnippetGroup& group = groups[index];
+        if (!group.readOnly && (!query.groupID || group.id == *query.groupID)) {
+            visit(group);
+        }
+    }
+}
+
+} // namespace
+
+Result<std::vector<FindReplaceHit>, std::string> SnippetStore::findReplacePreview(const FindReplaceQuery& query,
+                                                                                  const FindReplaceLimits& limits) const
+{
+    std::vector<const SnippetGroup*> searched;
+    eachSearchedGroup(m_groups, orderedGroupIndices(), query,
+                      [&](const SnippetGroup& group) { searched.push_back(&group); });
+    return findReplaceSearch(searched, query, limits);
+}
+
+std::vector<SnippetGroup> SnippetStore::findReplaceGroups(const FindReplaceQuery& query) const
+{
+    std::vector<SnippetGroup> copies;
+    if (query.find.empty()) {
+        return copies;
+    }
+    eachSearchedGroup(m_groups, orderedGroupIndices(), query,
+                      [&](const SnippetGroup& group) { copies.push_back(group); });
+    return copies;
 }
 
 FindReplaceResult SnippetStore::applyFindReplace(const std::vector<FindReplaceHit>& hits)

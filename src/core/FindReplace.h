@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Result.h"
 #include "Uuid.h"
 
 namespace typlark::core {
@@ -25,7 +29,8 @@ struct FindReplaceQuery {
     // The sentence to show when regex mode is on and the pattern does not
     // compile; absent otherwise.
     std::optional<std::string> patternProblem() const;
-    // The sentence of a search stopped at the regular-expression limits.
+    // The sentence of a search stopped at the regular-expression limits or
+    // at the end of its time.
     static const char* const tooSlowSentence;
 
     bool operator==(const FindReplaceQuery&) const = default;
@@ -51,6 +56,25 @@ struct FindReplaceHit {
 
 std::string_view toRaw(FindReplaceHit::Field field);
 std::optional<FindReplaceHit::Field> fieldFromRaw(std::string_view raw);
+
+// What one search may take: one time for all of it, however many fields
+// (each field is also held to the matcher's own limit), and a flag that ends
+// it early when its answer is no longer wanted.
+struct FindReplaceLimits {
+    std::chrono::milliseconds budget{2000};
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+struct SnippetGroup;
+
+// Searches the groups as given (the caller chose and ordered them); every
+// snippet field the query names. Fails with tooSlowSentence when a field ran
+// into the matcher's limits or the budget ran out, with an empty text when
+// cancelled; then no hit is given. Reads only its arguments: safe on any
+// thread.
+Result<std::vector<FindReplaceHit>, std::string> findReplaceSearch(const std::vector<const SnippetGroup*>& groups,
+                                                                   const FindReplaceQuery& query,
+                                                                   const FindReplaceLimits& limits = {});
 
 // What applying hits did.
 struct FindReplaceResult {

@@ -204,8 +204,13 @@ public:
 
     // -- Find and replace (FindReplace.cpp) ----------------------------------
     // Fails with FindReplaceQuery::tooSlowSentence when a pattern runs into
-    // the regular-expression limits on some field: then no hit is given.
-    Result<std::vector<FindReplaceHit>, std::string> findReplacePreview(const FindReplaceQuery& query) const;
+    // the regular-expression limits on some field, or the whole search into
+    // its budget: then no hit is given.
+    Result<std::vector<FindReplaceHit>, std::string> findReplacePreview(const FindReplaceQuery& query,
+                                                                        const FindReplaceLimits& limits = {}) const;
+    // Copies of the groups a query searches, in order: for a search on
+    // another thread (findReplaceSearch).
+    std::vector<SnippetGroup> findReplaceGroups(const FindReplaceQuery& query) const;
     // Writes each hit whose field still holds the text the preview saw.
     FindReplaceResult applyFindReplace(const std::vector<FindReplaceHit>& hits);
 

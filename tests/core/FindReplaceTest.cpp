@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "SlowPattern.h"
 #include "StoreFixture.h"
 
 using namespace typlark::core;
@@ -182,4 +185,32 @@ TEST_F(FindReplaceTest, ACatastrophicPatternStopsWithASentenceAndChangesNothing)
     ASSERT_FALSE(preview);
     EXPECT_EQ(preview.error(), FindReplaceQuery::tooSlowSentence);
     EXPECT_EQ(s.snippet(snippet.id)->content, snippet.content);
+}
+
+// One budget for the whole search: 400 fields that each stay within the
+// matcher's own limit (about 40 ms apiece) would hold it for many seconds;
+// it stops at its budget with the sentence. A cancelled search ends with
+// no sentence at all.
+TEST_F(FindReplaceTest, ManyFieldsEachWithinTheLimitRunIntoTheSearchesBudget)
+{
+    const auto q = slowPattern();
+    const std::size_t run = longestSearchableRun();
+    const SnippetGroup one = makeGroup("one", 1, {makeSnippet("p", std::string(run, 'a') + "b")});
+    ASSERT_TRUE(findReplaceSearch({&one}, q, {std::chrono::hours(1)})) << "one field alone is searched";
+
+    std::vector<Snippet> snippets;
+    for (int i = 0; i < 400; ++i) {
+        snippets.push_back(makeSnippet(std::string("s").append(std::to_string(i)), std::string(run, 'a') + "b"));
+    }
+    auto& s = store();
+    const auto many = makeGroup("Many", 1, snippets);
+    s.add(many);
+    const auto preview = s.findReplacePreview(q, {300ms});
+    ASSERT_FALSE(preview);
+    EXPECT_EQ(preview.error(), FindReplaceQuery::tooSlowSentence);
+
+    std::atomic<bool> cancelled{true};
+    const auto stopped = findReplaceSearch({&many}, q, {std::chrono::hours(1), &cancelled});
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "");
 }

@@ -83,6 +83,7 @@ public:
 
     // The library the editor works on; views read settings and groups here.
     core::SnippetStore& store() const { return m_store; }
+    core::Scheduler& scheduler() const { return m_scheduler; }
 
     // -- State -------------------------------------------------------------
     // Every increment asks the view to focus the search field.

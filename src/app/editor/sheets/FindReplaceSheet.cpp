@@ -345,6 +345,10 @@ FindReplaceSheet::FindReplaceSheet(SheetServices services, std::function<void()>
         queryChanged();
     });
     connect(m_model, &FindReplaceHitModel::choiceChanged, this, &FindReplaceSheet::redraw);
+    m_state.resultsArrived = [this] {
+        m_model->reload();
+        redraw();
+    };
     redraw();
     m_find->setFocus();
 }

@@ -4,14 +4,37 @@
 #include "app/editor/sheets/FindReplaceState.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/Unicode.h"
 
 namespace typlark::app {
 
-FindReplaceState::FindReplaceState(SheetServices services)
+// One search's answer, handed from its worker to the GUI thread.
+struct FindReplaceState::Search {
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool taken = false;
+    core::Result<std::vector<core::FindReplaceHit>, std::string> answer = std::vector<core::FindReplaceHit>{};
+};
+
+FindReplaceState::FindReplaceState(SheetServices services, core::FindReplaceLimits limits)
     : m_services(services)
+    , m_limits(limits)
 {
+}
+
+FindReplaceState::~FindReplaceState()
+{
+    if (m_search) {
+        m_search->cancelled = true;
+    }
+    m_guard.revoke();
+    m_workers.joinAll();
 }
 
 void FindReplaceState::open()
@@ -34,11 +57,71 @@ void FindReplaceState::refresh()
 {
     m_applied.reset();
     m_leftAlone = 0;
-    auto found = m_services.store.findReplacePreview(m_query);
-    m_tooSlow = !found.ok();
-    m_hits = found.ok() ? std::move(found.value()) : std::vector<core::FindReplaceHit>{};
+    if (m_search) {
+        m_search->cancelled = true;
+    }
+    const std::uint64_t generation = ++m_generation;
+    auto search = std::make_shared<Search>();
+    m_search = search;
+    // The store belongs to this thread: the worker reads its own copy.
+    m_workers.start([search, generation, groups = m_services.store.findReplaceGroups(m_query), query = m_query,
+                     limits = m_limits, &scheduler = m_services.model.scheduler(), token = m_guard.token(), this] {
+        std::vector<const core::SnippetGroup*> searched;
+        searched.reserve(groups.size());
+        for (const auto& group : groups) {
+            searched.push_back(&group);
+        }
+        core::FindReplaceLimits own = limits;
+        own.cancelled = &search->cancelled;
+        auto answer = core::findReplaceSearch(searched, query, own);
+        {
+            std::lock_guard lock(search->mutex);
+            search->answer = std::move(answer);
+            search->done = true;
+        }
+        search->finished.notify_all();
+        scheduler.post([this, token, generation] {
+            if (token.alive()) {
+                take(generation, true);
+            }
+        });
+    });
+    {
+        std::unique_lock lock(search->mutex);
+        search->finished.wait_for(lock, patience, [&] { return search->done; });
+    }
+    m_searching = false;
+    if (!take(generation, false)) {
+        m_searching = true;
+        // Nothing stale stays choosable meanwhile.
+        m_tooSlow = false;
+        m_hits.clear();
+        m_chosen.clear();
+        m_chosenCount = 0;
+    }
+}
+
+bool FindReplaceState::take(std::uint64_t generation, bool later)
+{
+    if (generation != m_generation || !m_search) {
+        return false; // a later query's search has taken over
+    }
+    {
+        std::lock_guard lock(m_search->mutex);
+        if (!m_search->done || m_search->taken) {
+            return false;
+        }
+        m_search->taken = true;
+        m_searching = false;
+        m_tooSlow = !m_search->answer.ok();
+        m_hits = m_search->answer.ok() ? std::move(m_search->answer.value()) : std::vector<core::FindReplaceHit>{};
+    }
     m_chosen.assign(m_hits.size(), 1);
     m_chosenCount = m_hits.size();
+    if (later && resultsArrived) {
+        resultsArrived();
+    }
+    return true;
 }
 
 void FindReplaceState::setChosen(std::size_t index, bool chosen)
@@ -68,6 +151,9 @@ std::string FindReplaceState::emptyMessage() const
     }
     if (auto text = problem()) {
         return *text;
+    }
+    if (m_searching) {
+        return searchingSentence;
     }
     return "Nothing matches.";
 }

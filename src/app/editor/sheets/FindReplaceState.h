@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,15 +13,34 @@
 
 #include "app/editor/sheets/SheetServices.h"
 #include "core/FindReplace.h"
+#include "core/LifetimeGuard.h"
+#include "core/WorkerThreads.h"
 
 namespace typlark::app {
 
 // The find and replace sheet without its widgets: the query, the hits of
 // the last search with their ticks, and the replacement. Every change of the
 // query searches again and ticks every hit.
+//
+// A search runs on a worker thread over a copy of the groups it reads, held
+// to one time budget; its hits come back through the scheduler, and those of
+// a query that has since changed are dropped. A search that ends within
+// `patience` is waited for, so typing shows no flicker; a longer one shows
+// "Searching…" and `resultsArrived` runs when it ends.
 class FindReplaceState {
 public:
-    explicit FindReplaceState(SheetServices services);
+    explicit FindReplaceState(SheetServices services, core::FindReplaceLimits limits = {});
+    ~FindReplaceState();
+    FindReplaceState(const FindReplaceState&) = delete;
+    FindReplaceState& operator=(const FindReplaceState&) = delete;
+
+    static constexpr std::chrono::milliseconds patience{30};
+
+    // The hits of a search that outlasted `patience` are in.
+    std::function<void()> resultsArrived;
+    bool searching() const { return m_searching; }
+    // Searches whose threads have not ended, the dropped ones included.
+    std::size_t searchesRunning() const { return m_workers.running(); }
 
     // When the sheet appears: the editor's pending edit is written first, so
     // the search sees it, and the search starts in the sidebar's group.
@@ -62,8 +84,14 @@ public:
     static std::string excerpt(std::string_view text, std::string_view needle);
 
     static constexpr const char* tooSlowSentence = "That pattern takes too long to search.";
+    static constexpr const char* searchingSentence = "Searching\u2026";
 
 private:
+    struct Search;
+    // Takes the answer of the search of this generation, if it is the
+    // latest, finished and still untaken; `later`: from the scheduler.
+    bool take(std::uint64_t generation, bool later);
+
     SheetServices m_services;
     core::FindReplaceQuery m_query;
     std::vector<core::FindReplaceHit> m_hits;
@@ -73,6 +101,13 @@ private:
     std::optional<std::int64_t> m_applied;
     std::int64_t m_leftAlone = 0;
     bool m_replacedAny = false;
+    core::FindReplaceLimits m_limits;
+    bool m_searching = false;
+    std::uint64_t m_generation = 0;
+    std::shared_ptr<Search> m_search;
+    core::LifetimeGuard m_guard;
+    // Last: joined first when the state goes.
+    core::WorkerThreads m_workers;
 };
 
 } // namespace typlark::app

@@ -6,6 +6,9 @@
 #include <QListView>
 #include <QTest>
 
+#include <thread>
+
+#include "../../../core/SlowPattern.h"
 #include "app/editor/sheets/FindReplaceSheet.h"
 #include "app/editor/sheets/VersionHistorySheet.h"
 #include "ui/Button.h"
@@ -14,7 +17,21 @@
 namespace typlark::test {
 namespace {
 
-class FindReplaceSheetTest : public SheetWidgetTest { };
+class FindReplaceSheetTest : public SheetWidgetTest {
+protected:
+    // Until the sheet shows the hits of the last search (a long one answers
+    // through the scheduler).
+    void searched(app::FindReplaceSheet& sheet)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (sheet.state().searching() && std::chrono::steady_clock::now() < until) {
+            scheduler.runPending();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(sheet.state().searching());
+    }
+};
 
 TEST_F(FindReplaceSheetTest, TypingSearchesTickingCountsAndReplaceWrites)
 {
@@ -33,6 +50,7 @@ TEST_F(FindReplaceSheetTest, TypingSearchesTickingCountsAndReplaceWrites)
     sheet.show();
     QTest::keyClicks(sheet.findField(), QStringLiteral("Typlark"));
     QTest::keyClicks(sheet.replaceField(), QStringLiteral("Larkspur"));
+    searched(sheet);
     ASSERT_EQ(sheet.hitModel().rowCount(), 2);
     EXPECT_EQ(sheet.summary(), QStringLiteral("2 of 2 chosen"));
     EXPECT_EQ(sheet.replaceButton()->text(), QStringLiteral("Replace 2"));
@@ -50,6 +68,7 @@ TEST_F(FindReplaceSheetTest, TypingSearchesTickingCountsAndReplaceWrites)
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_EQ(store.snippet(a.id)->content, "Hello from Typlark.\nTyplark says hi.");
     sheet.replaceButton()->click();
+    searched(sheet);
     EXPECT_EQ(store.snippet(a.id)->content, "Hello from Larkspur.\nLarkspur says hi.");
     EXPECT_EQ(store.snippet(b.id)->content, "Typlark wishes you well");
     EXPECT_EQ(sheet.appliedText(), QStringLiteral("2 replacements made."));
@@ -87,10 +106,41 @@ TEST_F(FindReplaceSheetTest, FiveThousandHitsAreAllListed)
     app::FindReplaceSheet sheet(services(), dismisser(), &editor);
     sheet.show();
     sheet.findField()->setText(QStringLiteral("needle"));
+    searched(sheet);
     EXPECT_EQ(sheet.hitModel().rowCount(), 5000);
     EXPECT_EQ(sheet.summary(), QStringLiteral("5000 of 5000 chosen"));
     sheet.hitList()->scrollToBottom();
     QApplication::processEvents();
+}
+
+// A search that takes long leaves the sheet answering: it says it is
+// searching, takes keys meanwhile, and ends with the sentence in the
+// warning colour.
+TEST_F(FindReplaceSheetTest, ALongSearchLeavesTheSheetAnsweringAndEndsWithTheSentence)
+{
+    const std::size_t run = longestSearchableRun();
+    std::vector<core::Snippet> snippets;
+    for (int i = 0; i < 400; ++i) {
+        const std::string n = std::to_string(i);
+        snippets.push_back(
+            makeSnippet(std::string("S").append(n), std::string("s").append(n), std::string(run, 'a') + "b"));
+    }
+    addGroup("Slow", 1, snippets);
+    app::FindReplaceSheet sheet(services(), dismisser(), &editor);
+    sheet.show();
+    sheet.option(QStringLiteral("Regular expression"))->setChecked(true);
+    sheet.findField()->setText(QString::fromStdString(slowPattern().find));
+    ASSERT_TRUE(sheet.state().searching());
+    EXPECT_EQ(sheet.emptyMessage(), QStringLiteral("Searching\u2026"));
+    EXPECT_FALSE(sheet.replaceButton()->isEnabled());
+    shoot(sheet, QStringLiteral("sheet-find-searching"));
+    // Keys still reach the sheet while it searches.
+    QTest::keyClicks(sheet.replaceField(), QStringLiteral("zz"));
+    EXPECT_EQ(sheet.replaceField()->text(), QStringLiteral("zz"));
+    searched(sheet);
+    EXPECT_EQ(sheet.emptyMessage(), QStringLiteral("That pattern takes too long to search."));
+    EXPECT_EQ(sheet.hitModel().rowCount(), 0);
+    shoot(sheet, QStringLiteral("sheet-find-too-long"));
 }
 
 class HistorySheetTest : public SheetWidgetTest {

@@ -3,6 +3,10 @@
 
 #include "app/editor/sheets/FindReplaceState.h"
 
+#include <thread>
+
+#include "../../../core/SlowPattern.h"
+
 namespace typlark::test {
 namespace {
 
@@ -84,6 +88,19 @@ protected:
         return q;
     }
 
+    // Until the search of the last query has given its hits (a long one
+    // answers through the scheduler).
+    void settle(FindReplaceState& of)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (of.searching() && std::chrono::steady_clock::now() < until) {
+            scheduler.runPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(of.searching());
+    }
+    void settle() { settle(state); }
+
     FindReplaceState state;
 };
 
@@ -93,12 +110,14 @@ TEST_F(FindReplaceStateTest, OpensInTheSidebarsGroupAskingForText)
     addGroup("Home", 2, {makeSnippet("Addr", "addr", "hello")});
     model->setGroupID(work);
     state.open();
+    settle();
     EXPECT_EQ(state.query().groupID, work);
     EXPECT_TRUE(state.hits().empty());
     EXPECT_EQ(state.emptyMessage(), "Type something to find.");
     EXPECT_FALSE(state.emptyIsWarning());
     EXPECT_EQ(state.summary(), " ");
     state.setQuery(query("hello"));
+    settle();
     ASSERT_EQ(state.hits().size(), 1u);
     EXPECT_EQ(state.hits()[0].groupName, "Work");
 }
@@ -108,9 +127,11 @@ TEST_F(FindReplaceStateTest, ReplacesTheTickedFieldsAndSaysHowMany)
     auto snippet = makeSnippet("Greeting hello", "hi", "hello and hello again");
     const auto groupID = addGroup("Work", 1, {snippet});
     state.open();
+    settle();
     auto q = query("hello", "howdy");
     q.searchLabels = true;
     state.setQuery(q);
+    settle();
     ASSERT_EQ(state.hits().size(), 2u);
     EXPECT_EQ(state.hits()[0].field, core::FindReplaceHit::Field::content);
     EXPECT_EQ(state.hits()[0].count, 2);
@@ -121,6 +142,7 @@ TEST_F(FindReplaceStateTest, ReplacesTheTickedFieldsAndSaysHowMany)
 
     const int rebuilds = link.rebuilds;
     state.apply();
+    settle();
     EXPECT_EQ(state.appliedText(), "3 replacements made.");
     EXPECT_FALSE(state.leftAloneText());
     EXPECT_TRUE(state.replacedAny());
@@ -139,12 +161,16 @@ TEST_F(FindReplaceStateTest, OneReplacementReadsInTheSingular)
 {
     addGroup("Work", 1, {makeSnippet("Sig", "sig", "Typlark rocks")});
     state.open();
+    settle();
     state.setQuery(query("Typlark", "Larkspur"));
+    settle();
     state.apply();
+    settle();
     EXPECT_EQ(state.appliedText(), "1 replacement made.");
     EXPECT_EQ(messages().back(), "find and replace: 1 replacement(s) in 1 field(s)");
     // Any change of the query takes the count away; "Done" stays.
     state.setQuery(query("Larkspur", "Typlark"));
+    settle();
     EXPECT_FALSE(state.appliedText());
     EXPECT_TRUE(state.replacedAny());
 }
@@ -154,11 +180,14 @@ TEST_F(FindReplaceStateTest, AChangedQueryTicksEveryHitAgain)
     addGroup("Work", 1,
              {makeSnippet("A", "a", "hello"), makeSnippet("B", "b", "hello"), makeSnippet("C", "c", "hello")});
     state.open();
+    settle();
     state.setQuery(query("hello", "x"));
+    settle();
     state.setChosen(1, false);
     EXPECT_EQ(state.summary(), "2 of 3 chosen");
     EXPECT_EQ(state.replaceTitle(), "Replace 2");
     state.setQuery(query("hello", "xy"));
+    settle();
     EXPECT_EQ(state.summary(), "3 of 3 chosen");
     EXPECT_TRUE(state.isChosen(1));
 }
@@ -169,9 +198,12 @@ TEST_F(FindReplaceStateTest, AnUntickedHitIsLeftAsItIs)
     const auto b = makeSnippet("B", "b", "hello");
     addGroup("Work", 1, {a, b});
     state.open();
+    settle();
     state.setQuery(query("hello", "bye"));
+    settle();
     state.setChosen(0, false);
     state.apply();
+    settle();
     EXPECT_EQ(store.snippet(a.id)->content, "hello");
     EXPECT_EQ(store.snippet(b.id)->content, "bye");
     EXPECT_EQ(messages().back(), "find and replace: 1 replacement(s) in 1 field(s)");
@@ -181,9 +213,11 @@ TEST_F(FindReplaceStateTest, PatternsThatCannotBeSearchedSayWhy)
 {
     addGroup("Work", 1, {makeSnippet("A", "a", std::string(28, 'a') + "b")});
     state.open();
+    settle();
     auto q = query("(");
     q.regex = true;
     state.setQuery(q);
+    settle();
     EXPECT_TRUE(state.hits().empty());
     EXPECT_EQ(state.emptyMessage(), "That is not a valid regular expression.");
     EXPECT_TRUE(state.emptyIsWarning());
@@ -192,6 +226,7 @@ TEST_F(FindReplaceStateTest, PatternsThatCannotBeSearchedSayWhy)
 
     q.find = "(a+)+$";
     state.setQuery(q);
+    settle();
     EXPECT_TRUE(state.hits().empty());
     EXPECT_EQ(state.emptyMessage(), "That pattern takes too long to search.");
     EXPECT_TRUE(state.emptyIsWarning());
@@ -199,6 +234,7 @@ TEST_F(FindReplaceStateTest, PatternsThatCannotBeSearchedSayWhy)
     // An empty pattern asks for text, in the muted colour.
     q.find.clear();
     state.setQuery(q);
+    settle();
     EXPECT_EQ(state.emptyMessage(), "Type something to find.");
     EXPECT_FALSE(state.emptyIsWarning());
 }
@@ -209,13 +245,16 @@ TEST_F(FindReplaceStateTest, AFieldChangedSinceTheSearchIsLeftAloneAndReported)
     const auto b = makeSnippet("B", "b", "hello you");
     addGroup("Work", 1, {a, b});
     state.open();
+    settle();
     state.setQuery(query("hello", "bye"));
+    settle();
     // Someone (sync, another window) edits the first field meanwhile.
     auto changed = *store.snippet(a.id);
     changed.content = "hello there, friend";
     store.update(changed, clock.now());
 
     state.apply();
+    settle();
     EXPECT_EQ(store.snippet(a.id)->content, "hello there, friend");
     EXPECT_EQ(store.snippet(b.id)->content, "bye you");
     EXPECT_EQ(state.appliedText(), "1 replacement made.");
@@ -235,10 +274,13 @@ TEST_F(FindReplaceStateTest, OpeningWritesTheEditorsPendingEditBeforeTheFirstSea
     ASSERT_TRUE(model->pending());
 
     state.open();
+    settle();
     EXPECT_FALSE(model->pending());
     state.setQuery(query("Typlark", "Larkspur"));
+    settle();
     ASSERT_EQ(state.hits().size(), 1u);
     state.apply();
+    settle();
     EXPECT_EQ(store.snippet(sig.id)->content, "Larkspur regards");
     // The editor shows the replaced text, and a later commit keeps it.
     ASSERT_TRUE(model->draft());
@@ -253,9 +295,69 @@ TEST_F(FindReplaceStateTest, ReadOnlyPackGroupsAreNeverSearched)
     const auto pack = addGroup("Dates", 1, {packSnippet}, true);
     model->setGroupID(pack);
     state.open();
+    settle();
     state.setQuery(query("hello"));
+    settle();
     EXPECT_TRUE(state.hits().empty());
     EXPECT_EQ(state.emptyMessage(), "Nothing matches.");
+}
+
+} // namespace
+} // namespace typlark::test
+
+namespace typlark::test {
+namespace {
+
+// 400 fields, each searched within its own limit, together take far longer
+// than a search may: the sheet's thread is not held, the search stops at
+// its budget with the sentence, and an answer to a query since replaced is
+// dropped.
+TEST_F(FindReplaceStateTest, ALongSearchRunsOffTheSheetsThreadAndEndsAtItsBudget)
+{
+    const std::size_t run = longestSearchableRun();
+    std::vector<core::Snippet> slow;
+    for (int i = 0; i < 400; ++i) {
+        slow.push_back(makeSnippet(std::string("S").append(std::to_string(i)),
+                                   std::string("s").append(std::to_string(i)), std::string(run, 'a') + "b"));
+    }
+    slow.push_back(makeSnippet("Hello", "h", "hello"));
+    addGroup("Slow", 1, slow);
+    FindReplaceState budgeted(services(), {std::chrono::milliseconds(300)});
+    int arrived = 0;
+    budgeted.resultsArrived = [&] { ++arrived; };
+    budgeted.open();
+    settle(budgeted);
+    auto q = budgeted.query();
+    q.find = slowPattern().find;
+    q.regex = true;
+
+    budgeted.setQuery(q);
+    EXPECT_TRUE(budgeted.searching()) << "the search was waited for";
+    EXPECT_EQ(budgeted.emptyMessage(), "Searching\u2026");
+    EXPECT_FALSE(budgeted.emptyIsWarning());
+    EXPECT_EQ(budgeted.chosenCount(), 0u);
+    settle(budgeted);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_TRUE(budgeted.hits().empty());
+    EXPECT_EQ(budgeted.emptyMessage(), "That pattern takes too long to search.");
+    EXPECT_TRUE(budgeted.emptyIsWarning());
+
+    // Typed on before the long search ended: only the latest query answers.
+    q.find = "(a+)+$|zz";
+    budgeted.setQuery(q);
+    ASSERT_TRUE(budgeted.searching());
+    q.find = "hel+o";
+    budgeted.setQuery(q);
+    settle(budgeted);
+    ASSERT_EQ(budgeted.hits().size(), 1u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (budgeted.searchesRunning() > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(budgeted.searchesRunning(), 0u);
+    scheduler.runPending(); // the dropped search's answer
+    EXPECT_EQ(budgeted.hits().size(), 1u);
+    EXPECT_FALSE(budgeted.problem().has_value());
 }
 
 } // namespace
