@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "../support/Umask.h"
 #include "StoreFixture.h"
 #include "core/BackupManager.h"
 #include "core/Document.h"
@@ -25,20 +26,6 @@ using namespace typlark::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Umask {
-public:
-    explicit Umask(mode_t mask)
-        : m_old(::umask(mask))
-    {
-    }
-    ~Umask() { ::umask(m_old); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t m_old;
-};
 
 mode_t modeOf(const fs::path& path)
 {
@@ -142,7 +129,7 @@ TEST_F(LibraryPrivacy, WhatTyplarkWritesBacksUpAndRestoresIsTheUsersAlone)
     ASSERT_TRUE(store().flush());
     FlightRecorder recorder(layout(), 1 << 20, 2);
     recorder.record(FlightKind::store, "a line", {});
-    AtomicFile::write("{}", root / "sync" / "couchdb" / "records" / "x.fields");
+    ASSERT_TRUE(AtomicFile::write("{}", root / "sync" / "couchdb" / "records" / "x.fields"));
     EXPECT_EQ(readableByOthers(root), (std::map<std::string, mode_t>{}));
     EXPECT_EQ(modeOf(root), 0700u);
     EXPECT_EQ(modeOf(layout().diagnosticsDirectory() / "flight.jsonl"), 0600u);

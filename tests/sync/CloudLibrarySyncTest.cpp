@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Umask.h"
 #include "LoopScheduler.h"
 #include "PouchServer.h"
 #include "SyncFixture.h"
@@ -188,11 +189,20 @@ TEST_F(CloudSyncTest, FirstStartsSendAndReceiveThenStateIsRestored)
     auto& a = computer();
     const auto work = group("Work", {snippet("sig", "Kind regards")});
     a.store.add(work);
-    start(a);
+    {
+        // The state lives in the library: the user's alone, whatever the umask.
+        const Umask umask(022);
+        start(a);
+    }
     EXPECT_TRUE(hasLine(a, "couchdb start, state new"));
     EXPECT_EQ(a.engine->directory().filename(), "couchdb-" + database.substr(8));
     EXPECT_TRUE(fs::exists(a.engine->directory() / "engine.json"));
     EXPECT_TRUE(fs::exists(a.engine->systemFieldsFile(work.id.toString())));
+    for (const auto& made : {a.engine->directory(), a.engine->directory() / "records",
+                             a.engine->directory() / "engine.json", a.engine->systemFieldsFile(work.id.toString())}) {
+        EXPECT_EQ(fs::status(made).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+            << made;
+    }
     ASSERT_FALSE(a.activities.empty());
     EXPECT_EQ(a.activities.back().kind, Activity::Kind::synced);
     const auto doc = server().get(database, work.id.toString());

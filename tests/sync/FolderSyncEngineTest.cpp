@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/Umask.h"
 #include "SyncFixture.h"
 #include "core/Document.h"
 #include "sync/FolderNames.h"
@@ -285,7 +286,7 @@ TEST_F(FolderEngineTest, WhatIsWrittenToTheSharedFolderFollowsTheUmask)
 {
     for (const mode_t mask : {mode_t{022}, mode_t{002}}) {
         TempDir shared;
-        const mode_t before = ::umask(mask);
+        std::optional<Umask> umask(std::in_place, mask);
         sync::FolderSyncEngine::Options options;
         options.watches = false;
         options.queue = sync::SerialQueue::Mode::manual;
@@ -295,7 +296,7 @@ TEST_F(FolderEngineTest, WhatIsWrittenToTheSharedFolderFollowsTheUmask)
         const auto g = group("G");
         other->push(g, [](sync::SyncResult) {});
         pump();
-        ::umask(before);
+        umask.reset();
         struct stat file { };
         struct stat folder { };
         ASSERT_EQ(::stat((shared / "groups" / (g.id.toString() + ".json")).c_str(), &file), 0);

@@ -7,6 +7,7 @@
 
 #include "app/sync/CouchAccountForm.h"
 #include "app/sync/SyncController.h"
+#include "core/AtomicFile.h"
 #include "core/SnippetStore.h"
 
 namespace typlark::app {
@@ -119,8 +120,9 @@ core::Result<void, QString> ControllerSyncStatus::retire(const Conflict& conflic
 {
     const fs::path trash = m_store.layout().trashDirectory();
     std::error_code error;
-    fs::create_directories(trash, error);
-    if (!error) {
+    if (auto made = core::AtomicFile::createFolder(trash); !made) {
+        error = std::error_code(made.error().errorNumber(), std::generic_category());
+    } else {
         fs::rename(conflict.file, trash / conflict.file.filename(), error);
     }
     if (error) {

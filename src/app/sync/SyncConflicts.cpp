@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/AtomicFile.h"
 #include "core/Schema.h"
 #include "sync/ConflictFile.h"
 
@@ -109,8 +110,8 @@ void adopt(core::SnippetGroup setAside, core::SnippetStore& store, core::Date no
 
 void retire(const fs::path& file, const fs::path& trash)
 {
+    (void)core::AtomicFile::createFolder(trash);
     std::error_code error;
-    fs::create_directories(trash, error);
     const fs::path target = trash / file.filename();
     if (fs::exists(target, error)) {
         return; // never over a file of that name

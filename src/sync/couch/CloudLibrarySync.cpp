@@ -182,10 +182,9 @@ void CloudLibrarySync::networkChanged()
 
 void CloudLibrarySync::begin(std::function<void(SyncResult)> done)
 {
-    std::error_code error;
-    fs::create_directories(m_directory / "records", error);
-    if (error) {
-        done(SyncError("Could not create the sync state folder: " + error.message()));
+    // Inside the library: the user's alone, as the rest of it.
+    if (auto made = core::AtomicFile::createFolder(m_directory / "records"); !made) {
+        done(SyncError(made.error().message()));
         return;
     }
     std::optional<EngineState> saved;
@@ -196,7 +195,7 @@ void CloudLibrarySync::begin(std::function<void(SyncResult)> done)
         // Another server, user or database: what we knew belongs to another account.
         say("couchdb account switched");
         forgetState();
-        fs::create_directories(m_directory / "records", error);
+        (void)core::AtomicFile::createFolder(m_directory / "records");
         saved.reset();
     }
     const bool restored = saved.has_value();
@@ -489,7 +488,7 @@ void CloudLibrarySync::handleZoneDeleted()
     m_reconciler.shadows().removeAll();
     std::error_code ignored;
     fs::remove_all(m_directory / "records", ignored);
-    fs::create_directories(m_directory / "records", ignored);
+    (void)core::AtomicFile::createFolder(m_directory / "records");
     if (m_engine) {
         m_engine->addSaveZone();
     }

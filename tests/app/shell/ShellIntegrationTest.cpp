@@ -19,9 +19,11 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "AppProcess.h"
 #include "DesktopHarness.h"
+#include "Umask.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ QStringList readableByOthers(const QString& root)
 // what an earlier version left readable by everyone.
 TEST_F(Shell, TheLibraryIsTheUsersAloneUnderTheUsualUmask)
 {
-    const mode_t before = ::umask(022);
+    std::optional<typlark::test::Umask> umask(std::in_place, 022);
     const QString root = home.filePath("private");
     QDir().mkpath(root + "/groups");
     ::chmod(root.toUtf8().constData(), 0755);
@@ -149,7 +151,7 @@ TEST_F(Shell, TheLibraryIsTheUsersAloneUnderTheUsualUmask)
     ::chmod((root + "/settings.json").toUtf8().constData(), 0644);
     env.insert("TYPLARK_STORE_ROOT", root);
     QProcess& app = launch(env);
-    ::umask(before);
+    umask.reset();
     const QString log = root + "/diagnostics/flight.jsonl";
     ASSERT_TRUE(eventually([&] {
         return readText(log).contains("\"started: ")
