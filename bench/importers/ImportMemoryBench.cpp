@@ -226,8 +226,8 @@ void importTable(benchmark::State& state, const std::filesystem::path& file)
         readPeak = static_cast<double>(peakBytes.load() - before) / mb;
         if (plan) {
             snippets = plan->snippetCount();
-            // The sheet keeps its plan for the preview and applies a copy.
-            auto applied = importers::ImportApplier::apply(*plan, *store, &backups, "bench");
+            // As the sheet does, the plan is handed to the import, not copied.
+            auto applied = importers::ImportApplier::apply(std::move(*plan), *store, &backups, "bench");
             outcome = applied ? applied->summary() : applied.error().message();
         } else {
             snippets = 0;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JSONCoding.h"
+#include "JSONListEncoding.h"
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "JSONDepth.h"
 
@@ -82,6 +84,98 @@ std::string reasonOf(const std::string& what)
 // A corrupt file nested without end must be refused, not crash the reader.
 constexpr std::size_t kMaxDepth = 1000;
 
+// Writes values into one text as encode() does, a list among them item by
+// item.
+class ListWriter {
+public:
+    ListWriter(std::string& out, const std::function<nlohmann::json(std::size_t)>& item, std::size_t count)
+        : m_out(out)
+        , m_serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                       nlohmann::json::error_handler_t::replace)
+        , m_item(item)
+        , m_count(count)
+    {
+    }
+
+    // The value, with the list as the member the path leads to.
+    void write(const nlohmann::json& value, std::span<const std::string> path, unsigned indent)
+    {
+        if (path.empty()) {
+            list(indent);
+            return;
+        }
+        // The members in their written (sorted) order, the list's among them.
+        nlohmann::json object = value.is_object() ? value : nlohmann::json::object();
+        object[path.front()] = nullptr;
+        m_out += "{\n";
+        bool first = true;
+        for (const auto& entry : object.items()) {
+            const std::string& key = entry.key();
+            if (!first) {
+                m_out += ",\n";
+            }
+            first = false;
+            m_out.append(indent + 2, ' ');
+            m_serializer.dump(nlohmann::json(key), false, false, 0, 0);
+            m_out += ": ";
+            if (key == path.front()) {
+                const auto inner = value.find(key);
+                write(inner == value.end() ? nlohmann::json() : *inner, path.subspan(1), indent + 2);
+            } else {
+                plain(entry.value(), indent + 2);
+            }
+        }
+        m_out += '\n';
+        m_out.append(indent, ' ');
+        m_out += '}';
+    }
+
+private:
+    void plain(const nlohmann::json& value, unsigned indent)
+    {
+        if (hasFloats(value)) {
+            nlohmann::json copy = value;
+            normaliseNumbers(copy);
+            m_serializer.dump(copy, true, false, 2, indent);
+        } else {
+            m_serializer.dump(value, true, false, 2, indent);
+        }
+    }
+
+    void list(unsigned indent)
+    {
+        if (m_count == 0) {
+            m_out += "[]";
+            return;
+        }
+        m_out += "[\n";
+        const std::size_t start = m_out.size();
+        for (std::size_t i = 0; i < m_count; ++i) {
+            if (i > 0) {
+                m_out += ",\n";
+            }
+            m_out.append(indent + 2, ' ');
+            plain(m_item(i), indent + 2);
+            if (i + 1 == kSample && m_count > kSample) {
+                // Room for the rest at the first items' size (and a little
+                // over), so a large text is not copied as it grows.
+                const std::size_t rest = (m_out.size() - start) / kSample * (m_count - kSample);
+                m_out.reserve(m_out.size() + rest + rest / 16 + 4096);
+            }
+        }
+        m_out += '\n';
+        m_out.append(indent, ' ');
+        m_out += ']';
+    }
+
+    static constexpr std::size_t kSample = 64;
+
+    std::string& m_out;
+    nlohmann::detail::serializer<nlohmann::json> m_serializer;
+    const std::function<nlohmann::json(std::size_t)>& m_item;
+    std::size_t m_count;
+};
+
 } // namespace
 
 std::string encode(const nlohmann::json& value)
@@ -94,6 +188,15 @@ std::string encode(const nlohmann::json& value)
     } else {
         out = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     }
+    out += '\n';
+    return out;
+}
+
+std::string encodeWithList(const nlohmann::json& value, const std::vector<std::string>& path, std::size_t count,
+                           const std::function<nlohmann::json(std::size_t)>& item)
+{
+    std::string out;
+    ListWriter(out, item, count).write(value, path, 0);
     out += '\n';
     return out;
 }

@@ -10,6 +10,7 @@
 #include "AtomicFile.h"
 #include "BackupManager.h"
 #include "Document.h"
+#include "JSONListEncoding.h"
 #include "Schema.h"
 
 namespace typlark::core {
@@ -86,6 +87,16 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
 std::string fileStamp(Date at)
 {
     return trashStamp(at);
+}
+
+// A group's file as its document encodes it, the snippets written one at a
+// time: a large group (an import of a big table) is never held whole as
+// JSON beside itself.
+std::string groupFileText(const SnippetGroup& group)
+{
+    const auto envelope = Document<SnippetGroup>(Schema::current, group.withoutSnippets()).toJson();
+    return JSONCoding::encodeWithList(envelope, {"payload", "snippets"}, group.snippets.size(),
+                                      [&group](std::size_t i) { return group.snippets[i].toJson(); });
 }
 
 } // namespace
@@ -411,7 +422,7 @@ Result<void, StoreError> SnippetStore::writeGroup(const SnippetGroup& group)
             m_outsideChanges.push_back({file, aside});
         }
     }
-    if (auto written = AtomicFile::write(Document<SnippetGroup>::encode(Schema::current, group), file); !written) {
+    if (auto written = AtomicFile::write(groupFileText(group), file); !written) {
         return written.error();
     }
     m_groupFiles[group.id] = {file, AtomicFile::stamp(file)};

@@ -4,6 +4,7 @@
 #include "core/Date.h"
 #include "core/JSONCoding.h"
 #include "core/JSONDepth.h"
+#include "core/JSONListEncoding.h"
 #include "core/JSONValue.h"
 
 using namespace typlark::core;
@@ -125,6 +126,48 @@ TEST(JSONDepth, CountsBracketsOutsideStringsOnly)
 TEST(JSONCoding, InvalidUtf8InAStringIsWrittenAsReplacementCharacter)
 {
     EXPECT_EQ(JSONCoding::encode(json(std::string("a\xff"))), "\"a\xEF\xBF\xBD\"\n");
+}
+
+// A list written item by item reads exactly as the whole value encoded at
+// once: among members that sort before and after it, empty, long enough to
+// be sized from its first items, with floats, escapes and invalid UTF-8.
+TEST(JSONCoding, AListWrittenItemByItemIsTheTextOfTheWholeValue)
+{
+    std::vector<json> many;
+    for (int i = 0; i < 300; ++i) {
+        many.push_back({{"abbreviation", "a" + std::to_string(i)}, {"content", std::string(i % 37, 'x')}, {"n", i}});
+    }
+    struct Case {
+        const char* name;
+        json outer;
+        std::vector<json> items;
+    };
+    const std::vector<Case> cases = {
+        {"no items", {{"payload", {{"name", "G"}}}, {"schemaVersion", 1}}, {}},
+        {"members on both sides",
+         {{"payload", {{"abc", 1}, {"zz", {1, 2}}, {"readOnly", true}, {"timing", "x"}, {"empty", json::object()}}},
+          {"schemaVersion", 2}},
+         {json{{"abbreviation", "sig"}, {"content", "é\n\"q\" a/b"}}, json{{"tags", json::array()}, {"n", 3.0}}}},
+        {"the member there already, replaced",
+         {{"payload", {{"snippets", {1, 2, 3}}}}, {"schemaVersion", 1}},
+         {json("one")}},
+        {"no parent object yet", {{"schemaVersion", 1}}, {json::array({1.0, 2.5}), json::object()}},
+        {"invalid UTF-8 and nesting",
+         {{"payload", json::object()}, {"schemaVersion", 1}},
+         {json{{"t",
+                std::string("a\xff"
+                            "b")},
+               {"o", {{"k", {1.5, 2.0}}}}}}},
+        {"many items", {{"payload", {{"name", "Big"}}}, {"schemaVersion", 1}}, many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json whole = c.outer;
+        whole["payload"]["snippets"] = c.items;
+        const auto written = JSONCoding::encodeWithList(c.outer, {"payload", "snippets"}, c.items.size(),
+                                                        [&c](std::size_t i) { return c.items[i]; });
+        EXPECT_EQ(written, JSONCoding::encode(whole));
+    }
 }
 
 TEST(JSONValue, UnknownFieldsKeepsEveryOtherKeyWithItsValue)

@@ -259,6 +259,7 @@ void ImportModel::preview(const std::filesystem::path& url)
             const std::string name = lastComponent(url);
             if (result) {
                 m_plan = std::move(result).value();
+                m_previewed = url;
                 m_stage = Stage::previewing;
                 record("import preview: " + std::to_string(m_plan->snippetCount()) + " snippets in "
                        + std::to_string(m_plan->groups.size()) + " groups from " + name);
@@ -297,7 +298,15 @@ void ImportModel::runImport()
     m_stage = Stage::importing;
     emit changed();
 
-    importers::ImportPlan plan = *m_plan;
+    // The plan goes to the import whole, not as a copy, so a large table is
+    // held once; the sheet keeps what it says about it. Should the import
+    // fail, the file is read again for the preview.
+    importers::ImportPlan plan = std::move(*m_plan);
+    m_plan = importers::ImportPlan{};
+    m_plan->format = plan.format;
+    m_plan->source = plan.source;
+    m_plan->notices = plan.notices;
+    m_plan->keepsOwnRules = plan.keepsOwnRules;
     plan.keepsTriggersLiterally = literal;
     const std::string format = plan.format;
     auto result = importers::ImportApplier::apply(std::move(plan), *m_services.store, m_services.backups,
@@ -329,6 +338,11 @@ void ImportModel::runImport()
             }
         }
         m_services.recorder->error("import", description);
+        if (m_previewed) {
+            const std::string shown = *m_error;
+            preview(*m_previewed);
+            m_error = shown;
+        }
     }
     emit changed();
 }
@@ -337,6 +351,7 @@ void ImportModel::reset()
 {
     m_stage = Stage::choosing;
     m_plan.reset();
+    m_previewed.reset();
     m_outcome.reset();
     m_error.reset();
     m_fileURL.reset();

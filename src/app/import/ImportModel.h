@@ -123,6 +123,8 @@ private:
     bool m_detecting = false;
     std::optional<std::filesystem::path> m_fileURL;
     std::optional<importers::ImportPlan> m_plan;
+    // What the plan was read from.
+    std::optional<std::filesystem::path> m_previewed;
     std::optional<std::string> m_error;
     std::optional<importers::ImportOutcome> m_outcome;
     bool m_keepLiterally = true;

@@ -72,6 +72,22 @@ QProgressBar* busy(QWidget* parent)
     return bar;
 }
 
+// A busy bar and what is going on, on one line.
+QWidget* busyLine(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    if (!name.isEmpty()) {
+        row->setObjectName(name);
+    }
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(busy(row));
+    line->addWidget(new TokenLabel(text, Typo::caption(), Palette::muted, row));
+    line->addStretch(1);
+    return row;
+}
+
 // One source card: icon, title, an optional button, and the detail under it.
 struct Card {
     Source source;
@@ -427,14 +443,7 @@ void ImportSheet::buildChoosing(QVBoxLayout& column)
     column.addWidget(sourceCard(m_model, std::move(search), parent));
 
     if (m_model.searching()) {
-        auto* row = new QWidget(parent);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        line->addWidget(busy(row));
-        line->addWidget(new TokenLabel(QStringLiteral("Searching…"), Typo::caption(), Palette::muted, row));
-        line->addStretch(1);
-        column.addWidget(row);
+        column.addWidget(busyLine(QStringLiteral("Searching…"), QString(), parent));
     }
 
     if (found > 0) {
@@ -479,15 +488,7 @@ void ImportSheet::buildChoosing(QVBoxLayout& column)
         parent));
 
     if (m_model.reading()) {
-        auto* row = new QWidget(parent);
-        row->setObjectName(QStringLiteral("importReading"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        line->addWidget(busy(row));
-        line->addWidget(new TokenLabel(QStringLiteral("Reading…"), Typo::caption(), Palette::muted, row));
-        line->addStretch(1);
-        column.addWidget(row);
+        column.addWidget(busyLine(QStringLiteral("Reading…"), QStringLiteral("importReading"), parent));
     }
 
     auto* reassurance = new Panel(Palette::tint, 10, parent);
@@ -503,6 +504,11 @@ void ImportSheet::buildPreview(QVBoxLayout& column)
 {
     column.setSpacing(12);
     const auto& plan = m_model.plan();
+    if (m_model.reading()) {
+        // Read again after an import that failed.
+        column.addWidget(busyLine(QStringLiteral("Reading…"), QStringLiteral("importReading"), m_content));
+        return;
+    }
     if (!plan) {
         return;
     }

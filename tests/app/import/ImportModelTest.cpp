@@ -148,6 +148,18 @@ TEST_F(ImportModelTest, AFailedImportGoesBackToThePreviewWithTheLibraryUnchanged
     const auto newest = backups.backups();
     ASSERT_FALSE(newest.empty());
     EXPECT_NE(event["message"].get<std::string>().find(newest.front().name()), std::string::npos);
+
+    // The plan went to the import whole: the file is read again for the
+    // preview, the sentence stays, and with room on the disk it imports.
+    scheduler.runPending();
+    EXPECT_FALSE(m.reading());
+    ASSERT_TRUE(m.plan());
+    EXPECT_EQ(m.plan()->snippetCount(), 1u);
+    EXPECT_TRUE(m.error());
+    m.runImport();
+    EXPECT_EQ(m.stage(), Stage::done);
+    ASSERT_TRUE(m.outcome());
+    EXPECT_EQ(m.outcome()->added, 1);
 }
 
 // A form variable with no params once threw out of the Espanso reader on
