@@ -9,6 +9,12 @@
 function(typlark_add_test)
   cmake_parse_arguments(T "ALSO_WITHOUT_WM" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  # A test's sources compile in batches, one compiler run each: they share
+  # the headers (GoogleTest, Qt, the libraries under test) and the templates
+  # instantiated from them, which are most of a test file's compile time.
+  if(TYPLARK_UNITY_TESTS)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     TYPLARK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
