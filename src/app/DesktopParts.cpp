@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DesktopParts.h"
 
+#include <QDBusConnection>
+
 #include "app/AppController.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusFileManager.h"
@@ -8,6 +10,7 @@
 #include "platform/linux/LoginctlScreenLocker.h"
 #include "platform/linux/NetlinkNetworkMonitor.h"
 #include "platform/linux/PortalColorScheme.h"
+#include "platform/linux/PortalFileChooser.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/X11GlobalShortcut.h"
 #include "platform/linux/X11WindowFocus.h"
@@ -47,6 +50,9 @@ void fillLinuxDesktopParts(DesktopParts& parts)
     });
     fill(parts.colorScheme, []() -> std::unique_ptr<platform::ColorSchemeSource> {
         return std::make_unique<platform::PortalColorScheme>();
+    });
+    fill(parts.fileChooser, []() -> std::unique_ptr<platform::FileChooser> {
+        return std::make_unique<platform::PortalFileChooser>(QDBusConnection::sessionBus());
     });
 }
 

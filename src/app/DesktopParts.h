@@ -6,6 +6,7 @@
 
 namespace typlark::platform {
 class ColorSchemeSource;
+class FileChooser;
 class FileManager;
 class GlobalShortcut;
 class Keychain;
@@ -34,6 +35,7 @@ struct DesktopParts {
     std::function<std::unique_ptr<platform::FileManager>()> fileManager;
     std::function<std::unique_ptr<platform::ScreenLocker>()> screenLocker;
     std::function<std::unique_ptr<platform::ColorSchemeSource>()> colorScheme;
+    std::function<std::unique_ptr<platform::FileChooser>()> fileChooser;
 };
 
 // The Linux implementations for every member `parts` leaves empty.

@@ -2,12 +2,9 @@
 #include "app/import/ImportDialogs.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QLabel>
 #include <QUrl>
 
+#include "app/windows/FileDialogs.h"
 #include "importers/Importers.h"
 
 namespace typlark::app::importDialogs {
@@ -19,89 +16,79 @@ std::filesystem::path pathOf(const QString& text)
     return std::filesystem::path(text.toStdString());
 }
 
-// Open also takes a folder that a reader imports as a whole.
-class ImportFileDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override
-    {
-        const QStringList chosen = selectedFiles();
-        if (chosen.size() == 1) {
-            const QFileInfo info(chosen.front());
-            if (info.isDir() && importers::Importers::importer(pathOf(chosen.front()))) {
-                QDialog::accept();
-                return;
-            }
-        }
-        QFileDialog::accept();
-    }
-};
-
-void answerWhenDone(QFileDialog* dialog, Answer answer)
+bool takenWhole(const std::filesystem::path& folder)
 {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
-        const QStringList chosen = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !chosen.isEmpty()) {
-            answer(pathOf(chosen.front()));
-        } else {
-            answer(std::nullopt);
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) && importers::Importers::importer(folder) != nullptr;
+}
+
+// The desktop's chooser picks files only: a file no reader takes, inside a
+// bundle a reader takes whole (a .typinatorset, a .textexpander folder),
+// stands for that bundle. Only folders named as bundles count: a reader may
+// take any plain folder too.
+std::filesystem::path importable(const std::filesystem::path& chosen)
+{
+    if (importers::Importers::importer(chosen) != nullptr) {
+        return chosen;
+    }
+    std::filesystem::path folder = chosen.parent_path();
+    for (int depth = 0; depth < 3 && folder.has_relative_path(); ++depth) {
+        if (folder.has_extension() && takenWhole(folder)) {
+            return folder;
         }
-    });
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+        folder = folder.parent_path();
+    }
+    return chosen;
 }
 
 } // namespace
 
-void chooseImportFile(QWidget* parent, const std::filesystem::path& espansoFolder, Answer answer)
+void chooseImportFile(platform::FileChooser* chooser, QWidget* parent, const std::filesystem::path& espansoFolder,
+                      Answer answer)
 {
-    auto* dialog = new ImportFileDialog(parent, QStringLiteral("Choose a snippet file"));
-    dialog->setObjectName(QStringLiteral("importFileDialog"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({QStringLiteral("Snippet files (*.csv *.json *.plist *.txt *.yaml *.tsv *.textexpander "
-                                           "*.textexpandersettings *.typinatorset *.alfredsnippets *.yml)"),
-                            QStringLiteral("All files (*)")});
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
-        auto* message = new QLabel(QStringLiteral("TextExpander, Typinator, Espanso, Alfred, Raycast, macOS Text "
-                                                  "Replacements, or a CSV."),
-                                   dialog);
-        message->setWordWrap(true);
-        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    platform::FileRequest request;
+    request.title = "Choose a snippet file";
+    request.folder = pathOf(QDir::homePath());
+    request.filters = {{"Snippet files",
+                        {"*.csv", "*.json", "*.plist", "*.txt", "*.yaml", "*.tsv", "*.textexpander",
+                         "*.textexpandersettings", "*.typinatorset", "*.alfredsnippets", "*.yml"}},
+                       {"All files", {"*"}}};
+    fileDialogs::OwnChooser own;
+    own.objectName = QStringLiteral("importFileDialog");
+    own.note = QStringLiteral("TextExpander, Typinator, Espanso, Alfred, Raycast, macOS Text Replacements, or a CSV.");
     std::error_code ec;
     if (!espansoFolder.empty() && std::filesystem::is_directory(espansoFolder, ec)) {
-        auto places = dialog->sidebarUrls();
-        places.append(QUrl::fromLocalFile(QString::fromStdString(espansoFolder.string())));
-        dialog->setSidebarUrls(places);
+        own.places.append(QUrl::fromLocalFile(QString::fromStdString(espansoFolder.string())));
     }
-    dialog->setDirectory(QDir::homePath());
-    answerWhenDone(dialog, std::move(answer));
+    own.takesFolder = takenWhole;
+    fileDialogs::choose(chooser, parent, std::move(request), std::move(own),
+                        [answer = std::move(answer)](std::optional<std::filesystem::path> chosen) {
+                            answer(chosen ? std::optional(importable(*chosen)) : std::nullopt);
+                        });
 }
 
-void chooseTextExpanderFolder(QWidget* parent, Answer answer)
+void chooseTextExpanderFolder(platform::FileChooser* chooser, QWidget* parent, Answer answer)
 {
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Choose a TextExpander folder"));
-    dialog->setObjectName(QStringLiteral("textExpanderFolderDialog"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setDirectory(QDir::homePath());
-    answerWhenDone(dialog, std::move(answer));
+    platform::FileRequest request;
+    request.kind = platform::FileRequest::Kind::openFolder;
+    request.title = "Choose a TextExpander folder";
+    request.folder = pathOf(QDir::homePath());
+    fileDialogs::OwnChooser own;
+    own.objectName = QStringLiteral("textExpanderFolderDialog");
+    fileDialogs::choose(chooser, parent, std::move(request), std::move(own), std::move(answer));
 }
 
-void chooseExportDestination(QWidget* parent, const std::string& proposedName, Answer answer)
+void chooseExportDestination(platform::FileChooser* chooser, QWidget* parent, const std::string& proposedName,
+                             Answer answer)
 {
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Export snippets"));
-    dialog->setObjectName(QStringLiteral("exportFileDialog"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(QDir::homePath());
-    dialog->selectFile(QString::fromStdString(proposedName));
-    answerWhenDone(dialog, std::move(answer));
+    platform::FileRequest request;
+    request.kind = platform::FileRequest::Kind::save;
+    request.title = "Export snippets";
+    request.folder = pathOf(QDir::homePath());
+    request.proposedName = proposedName;
+    fileDialogs::OwnChooser own;
+    own.objectName = QStringLiteral("exportFileDialog");
+    fileDialogs::choose(chooser, parent, std::move(request), std::move(own), std::move(answer));
 }
 
 } // namespace typlark::app::importDialogs

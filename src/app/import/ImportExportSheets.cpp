@@ -16,6 +16,7 @@
 #include "app/import/ImportSheet.h"
 #include "core/FlightRecorder.h"
 #include "importers/Importers.h"
+#include "platform/FileChooser.h"
 #include "platform/FileManager.h"
 
 namespace typlark::app {
@@ -41,6 +42,14 @@ ImportExportSheets::ImportExportSheets(AppController& app)
 ImportExportSheets::~ImportExportSheets()
 {
     quit();
+}
+
+platform::FileChooser& ImportExportSheets::files()
+{
+    if (!m_files) {
+        m_files = m_app.desktop().fileChooser();
+    }
+    return *m_files;
 }
 
 QWidget* ImportExportSheets::editorWindow()
@@ -93,11 +102,11 @@ void ImportExportSheets::showImport()
     };
     services.home = QDir::homePath().toStdString();
     services.espansoFolder = espansoFolder();
-    services.chooseFile = [folder = services.espansoFolder](QWidget* window, ImportServices::Answer answer) {
-        importDialogs::chooseImportFile(window, folder, std::move(answer));
+    services.chooseFile = [this, folder = services.espansoFolder](QWidget* window, ImportServices::Answer answer) {
+        importDialogs::chooseImportFile(&files(), window, folder, std::move(answer));
     };
-    services.chooseFolder = [](QWidget* window, ImportServices::Answer answer) {
-        importDialogs::chooseTextExpanderFolder(window, std::move(answer));
+    services.chooseFolder = [this](QWidget* window, ImportServices::Answer answer) {
+        importDialogs::chooseTextExpanderFolder(&files(), window, std::move(answer));
     };
     m_importModel = std::make_unique<ImportModel>(std::move(services));
     auto* sheet = new ImportSheet(
@@ -119,8 +128,8 @@ void ImportExportSheets::showExport()
     services.store = &m_app.store();
     services.recorder = &m_app.recorder();
     services.now = [this] { return m_app.clock().now(); };
-    services.chooseDestination = [](QWidget* window, const std::string& name, ExportServices::Answer answer) {
-        importDialogs::chooseExportDestination(window, name, std::move(answer));
+    services.chooseDestination = [this](QWidget* window, const std::string& name, ExportServices::Answer answer) {
+        importDialogs::chooseExportDestination(&files(), window, name, std::move(answer));
     };
     services.reveal = [this](const std::filesystem::path& file) { m_app.fileManager().showItems({file}); };
     m_exportModel = std::make_unique<ExportModel>(std::move(services));

@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace typlark::platform {
+class FileChooser;
+}
+
 namespace typlark::app {
 
 class ExportModel;
@@ -45,6 +49,9 @@ private:
     void dismissExport();
 
     AppController& m_app;
+    // The desktop's file chooser; made on first use.
+    platform::FileChooser& files();
+    std::unique_ptr<platform::FileChooser> m_files;
     std::unique_ptr<ImportModel> m_importModel;
     QPointer<ImportSheet> m_importSheet;
     std::unique_ptr<ExportModel> m_exportModel;

@@ -24,6 +24,10 @@ class Scheduler;
 class SnippetStore;
 } // namespace typlark::core
 
+namespace typlark::platform {
+class FileChooser;
+}
+
 namespace typlark::app {
 
 class AppCatalogue;
@@ -113,8 +117,9 @@ struct SettingsServices {
     // -- Sync -----------------------------------------------------------------
     SyncStatus* sync = nullptr;
     // Asks for a folder (window-modal over the widget); none when cancelled.
-    // A folder dialog when empty.
+    // The desktop's chooser (`fileChooser`), else Qt's, when empty.
     std::function<std::optional<QString>(QWidget* over)> pickFolder;
+    platform::FileChooser* fileChooser = nullptr;
     // The confirmation before syncing through a folder: true to go on. A
     // dialog when empty.
     std::function<bool(QWidget* over, const QString& title, const QString& explanation, const QString& path)>

@@ -30,6 +30,7 @@
 #include "core/WorkerThreads.h"
 #include "platform/LoginItem.h"
 #include "platform/SoundPlayer.h"
+#include "platform/FileChooser.h"
 
 namespace typlark::app {
 
@@ -67,6 +68,7 @@ private:
 struct SettingsWindowArea::Adapters {
     std::shared_ptr<KeyringKeys> keys;
     std::unique_ptr<platform::SoundPlayer> sounds;
+    std::unique_ptr<platform::FileChooser> files;
     std::optional<std::vector<std::string>> soundNames;
     std::optional<MoveToApplications::Location> location;
     std::unique_ptr<SearchShortcutSlot> shortcut;
@@ -87,6 +89,7 @@ SettingsWindowArea::SettingsWindowArea(AppController& app)
                [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); })
 {
     m_adapters->sounds = app.desktop().soundPlayer();
+    m_adapters->files = app.desktop().fileChooser();
 }
 
 SettingsWindowArea::~SettingsWindowArea() = default;
@@ -136,6 +139,7 @@ SettingsServices SettingsWindowArea::makeServices()
     s.recorder = &app.recorder();
     s.scheduler = &app.scheduler();
     s.clock = &app.clock();
+    s.fileChooser = m_adapters->files.get();
     s.version = AppController::version();
     s.build = AppController::build();
     s.links = [&app](const QUrl& url) { app.handleURL(url.toString()); };

@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
@@ -19,6 +18,7 @@
 #include "app/settings/SettingsSection.h"
 #include "app/settings/SettingsSymbol.h"
 #include "app/settings/SyncFolderPlan.h"
+#include "app/windows/FileDialogs.h"
 #include "app/windows/SheetKeys.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
@@ -200,21 +200,33 @@ void SyncPane::chooseCard(Mode mode)
 
 void SyncPane::chooseFolder()
 {
-    QPointer<SyncPane> self(this);
-    std::optional<QString> picked;
     if (services().pickFolder) {
-        picked = services().pickFolder(this);
-    } else {
-        const QString chosen = QFileDialog::getExistingDirectory(window(), QStringLiteral("Choose a Sync Folder"),
-                                                                 QString(), QFileDialog::ShowDirsOnly);
-        if (!chosen.isEmpty()) {
-            picked = chosen;
+        if (const std::optional<QString> picked = services().pickFolder(this)) {
+            useFolder(*picked);
         }
-    }
-    if (!self || !picked || !services().sync) {
         return;
     }
-    const SyncFolderPlan plan{std::filesystem::path(picked->toStdString())};
+    platform::FileRequest request;
+    request.kind = platform::FileRequest::Kind::openFolder;
+    request.title = "Choose a Sync Folder";
+    fileDialogs::OwnChooser own;
+    own.objectName = QStringLiteral("syncFolderDialog");
+    QPointer<SyncPane> self(this);
+    fileDialogs::choose(services().fileChooser, this, std::move(request), std::move(own),
+                        [self](std::optional<std::filesystem::path> chosen) {
+                            if (self && chosen) {
+                                self->useFolder(q(chosen->string()));
+                            }
+                        });
+}
+
+void SyncPane::useFolder(const QString& picked)
+{
+    QPointer<SyncPane> self(this);
+    if (!services().sync) {
+        return;
+    }
+    const SyncFolderPlan plan{std::filesystem::path(picked.toStdString())};
     const QString title = q(plan.title());
     const QString explanation = q(plan.explanation(services().store->groups().size()));
     const QString path = q((plan.folder / "groups").string());

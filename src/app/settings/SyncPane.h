@@ -31,6 +31,8 @@ public:
     void chooseCard(core::SyncSettings::Mode mode);
     // The folder chooser, then the plan's confirmation.
     void chooseFolder();
+    // Asks before syncing through the folder, then starts.
+    void useFolder(const QString& picked);
     void syncNow();
 
 protected:
