@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesktopHarness.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +126,42 @@ bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds lim
         }
         std::this_thread::sleep_for(step);
     }
+}
+
+std::vector<double> luminances(const std::string& window, int x, int y, int width, int height)
+{
+    // Lines of "x,y: (r,g,b)  #RRGGBB  …" after a heading line.
+    const auto out = run("import -window " + window + " -crop " + std::to_string(width) + "x" + std::to_string(height)
+                             + "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage -depth 8 txt:-",
+                         20);
+    std::vector<double> values;
+    std::istringstream lines(out.value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find('#');
+        if (line.empty() || line.front() == '#' || at == std::string::npos || at + 7 > line.size()) {
+            continue;
+        }
+        const auto channel = [&](std::size_t offset) {
+            const double c = std::stoi(line.substr(at + offset, 2), nullptr, 16) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        values.push_back(0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5));
+    }
+    return values;
+}
+
+double inkContrast(const std::string& window, int x, int y, int width, int height)
+{
+    const std::vector<double> values = luminances(window, x, y, width, height);
+    if (values.empty()) {
+        return -1;
+    }
+    const double ground = values.front();
+    double best = 1;
+    for (const double l : values) {
+        best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+    }
+    return best;
 }
 
 std::optional<std::string> readFile(const std::string& path)

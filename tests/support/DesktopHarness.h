@@ -99,6 +99,15 @@ bool pointerOver(const std::string& windowId, std::string* location = nullptr);
 // stays where it was when a window manager runs.
 bool popupShowing();
 
+// The relative luminance (0 … 1) of each pixel of a part of a window, row
+// by row, from a screenshot; `window` "root" takes screen coordinates.
+// Empty when no shot could be taken.
+std::vector<double> luminances(const std::string& window, int x, int y, int width, int height);
+// The contrast (1 … 21) between the ground of that part (its top-left
+// pixel) and the pixel in it that stands out most: text on its field; -1
+// when no shot could be taken.
+double inkContrast(const std::string& window, int x, int y, int width, int height);
+
 // A fresh scratch folder under the build's test output.
 std::string scratchDir(const std::string& name);
 

@@ -8,6 +8,8 @@
 #   where.py APP --focused       prints the name of the focused object (an item only
 #                                while its view has the focus)
 #   where.py APP --checked NAME [WINDOW]   exit status 0 when that object is checked
+#   where.py APP --box NAME [WINDOW]       prints "x y width height" lines, the screen
+#                                boxes of those objects
 # Exit status 1 when nothing matched.
 import sys
 
@@ -55,6 +57,10 @@ def main():
         for _, states in showing(app_name, name, title):
             return 0 if states.contains(Atspi.StateType.CHECKED) else 1
         return 1
+    boxes = what == "--box"
+    if boxes:
+        what = sys.argv[3]
+        del sys.argv[3]
     title = sys.argv[3] if len(sys.argv) > 3 else None
     found = 1
     for node, _ in showing(app_name, what, title):
@@ -63,7 +69,10 @@ def main():
         except Exception:
             continue
         if box.width > 0 and box.height > 0:
-            print(box.x + box.width // 2, box.y + box.height // 2)
+            if boxes:
+                print(box.x, box.y, box.width, box.height)
+            else:
+                print(box.x + box.width // 2, box.y + box.height // 2)
             found = 0
     return found
 

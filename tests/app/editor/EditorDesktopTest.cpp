@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "LibraryWriter.h"
 #include "core/BuiltInPacks.h"
 #include "core/SampleLibrary.h"
 
@@ -139,6 +140,79 @@ TEST_F(EditorDesktop, TheTraysNewSnippetLandsInTheFirstWritableGroup)
         10s))
         << log();
     EXPECT_EQ(fileHolding(root, {"\"packID\": \"dates\"", "\"New Snippet\""}), "");
+}
+
+} // namespace
+
+namespace {
+
+// The editor showing one snippet while the desktop switches between light
+// and dark. The stand-in portal owns its name on the test desktop's own bus,
+// which starts no real portal and which no other test on the desktop uses
+// meanwhile; the controls are found on its accessibility bus.
+using EditorLiveAppearance = EditorDesktopFixture;
+
+// A control's box on the screen, found on the accessibility bus.
+std::optional<WindowBox> boxOf(const std::string& name)
+{
+    const auto out = run("/usr/bin/python3 -W ignore " TYPLARK_SUPPORT_SCRIPTS "/where.py Typlark --box \"" + name
+                             + "\" Typlark 2>/dev/null",
+                         20);
+    WindowBox box;
+    std::istringstream in(out.value_or(""));
+    if (!(in >> box.x >> box.y >> box.width >> box.height)) {
+        return std::nullopt;
+    }
+    return box;
+}
+
+TEST_F(EditorLiveAppearance, TheLabelAndTheTriggerChipReadAfterASwitchEachWay)
+{
+    const std::string ready = scratchDir("editor-live-appearance-portal") + "/ready";
+    // Light at first; each line sent switches it.
+    ChildProcess portal({"/usr/bin/python3", TYPLARK_SUPPORT_SCRIPTS "/fake_portal.py", "2", ready});
+    ASSERT_TRUE(waitUntil([&] { return readFile(ready).has_value(); }, 20s)) << "the stand-in portal never started";
+    makeLibrary([](core::SnippetStore& store) {
+        core::SnippetGroup group;
+        group.id = core::Uuid::random();
+        group.name = "Work";
+        core::Snippet snippet = namedSnippet("sig", "Best regards");
+        snippet.label = "Signature";
+        group.snippets.push_back(snippet);
+        store.add(group);
+    });
+    launch("editor");
+    const auto editor = editorWindow();
+    ASSERT_TRUE(editor) << log();
+    ASSERT_TRUE(clickOn("Signature, ;sig", *editor, "Typlark"));
+    ASSERT_TRUE(waitShowing(";sig", "Typlark")) << "the trigger chip";
+
+    const std::pair<const char*, bool> steps[] = {{"1", true}, {"2", false}, {"1", true}};
+    for (const auto& [scheme, dark] : steps) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        portal.send(scheme);
+        // The chip's fill tells the switch has been drawn.
+        std::optional<WindowBox> chip;
+        const auto fill = [&] {
+            chip = boxOf(";sig");
+            const auto values = chip ? luminances("root", chip->x + 1, chip->y + 1, 1, 1) : std::vector<double>{};
+            return values.empty() ? -1.0 : values.front();
+        };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const double l = fill();
+                return l >= 0 && (dark ? l < 0.25 : l > 0.5);
+            },
+            20s, 200ms))
+            << "the chip's fill: " << fill();
+        const auto label = boxOf("Label");
+        ASSERT_TRUE(label && chip);
+        // Inside the field's frame: its ground and its words.
+        EXPECT_GE(inkContrast("root", label->x + 4, label->y + 4, label->width - 8, label->height - 8), 4.5);
+        EXPECT_GE(inkContrast("root", chip->x + 1, chip->y + 1, chip->width - 2, chip->height - 2), 4.5);
+        run("import -window " + *editor + " " TYPLARK_TEST_OUTPUT "/editor-desktop-live-" + (dark ? "dark" : "light")
+            + ".png");
+    }
 }
 
 } // namespace

@@ -73,7 +73,7 @@ protected:
         const QString ready = home.filePath("portal.ready");
         portal.setProcessEnvironment(env);
         portal.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(TYPLARK_SHELL_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
+                     {QStringLiteral(TYPLARK_SUPPORT_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
         return portal.waitForStarted(10'000) && eventually([&] { return QFile::exists(ready); });
     }
 
@@ -182,20 +182,8 @@ TEST_F(Shell, ATerminalStartPrintsOnlyWarnings)
 // The lightness (0 … 1) of one pixel of a window, from a screenshot.
 double lightness(const QString& window, int x, int y)
 {
-    QProcess shot;
-    shot.start(QStringLiteral("sh"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import -window %1 png:- | convert png:- -crop 1x1+%2+%3 -format "
-                               "'%[fx:luminance]' info:")
-                    .arg(window)
-                    .arg(x)
-                    .arg(y)});
-    if (!shot.waitForFinished(15'000)) {
-        return -1;
-    }
-    bool ok = false;
-    const double value = QString::fromUtf8(shot.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok ? value : -1;
+    const std::vector<double> values = typlark::testing::luminances(window.toStdString(), x, y, 1, 1);
+    return values.empty() ? -1 : values.front();
 }
 
 TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
@@ -224,49 +212,6 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
     quit(app);
     portal.closeWriteChannel();
     portal.waitForFinished(5000);
-}
-
-// The contrast (1 … 21) between the ground of a strip of a window (its
-// top-left pixel) and the pixel there that stands out most: the menu bar's
-// text on the menu bar.
-double stripContrast(const QString& window, int x, int y, int width, int height)
-{
-    QProcess shot;
-    shot.start(QStringLiteral("sh"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import -window %1 -crop %2x%3+%4+%5 +repage "
-                               "-depth 8 txt:- | tail -n +2")
-                    .arg(window)
-                    .arg(width)
-                    .arg(height)
-                    .arg(x)
-                    .arg(y)});
-    if (!shot.waitForFinished(15'000)) {
-        return -1;
-    }
-    // Lines of "x,y: (r,g,b)  #RRGGBB  …"; the hex gives the colour.
-    const auto luminance = [](const QString& hex) {
-        const auto channel = [&](int at) {
-            const double c = hex.mid(at, 2).toInt(nullptr, 16) / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
-    };
-    const QStringList lines = QString::fromUtf8(shot.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty()) {
-        return -1;
-    }
-    const auto hexOf = [](const QString& line) {
-        const qsizetype at = line.indexOf('#');
-        return at < 0 ? QString() : line.mid(at, 7);
-    };
-    const double ground = luminance(hexOf(lines.front()));
-    double best = 1;
-    for (const QString& line : lines) {
-        const double l = luminance(hexOf(line));
-        best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
-    }
-    return best;
 }
 
 // Started while the desktop is already dark, the first window is dark
@@ -299,7 +244,8 @@ TEST_F(Shell, StartedOnADarkDesktopTheFirstWindowIsDarkThroughout)
     })) << lightness(window, 6, 200);
     EXPECT_TRUE(eventually([&] { return lightness(window, 2, 2) >= 0 && lightness(window, 2, 2) < 0.3; }))
         << "the menu bar's ground: " << lightness(window, 2, 2);
-    EXPECT_GE(stripContrast(window, 0, 0, 300, 20), 4.5);
+    // The menu bar's words on its ground.
+    EXPECT_GE(typlark::testing::inkContrast(window.toStdString(), 0, 0, 300, 20), 4.5);
     QProcess::execute(QStringLiteral("sh"),
                       {QStringLiteral("-c"),
                        QStringLiteral("import -window %1 %2")
@@ -342,6 +288,23 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     ASSERT_FALSE(display.isEmpty()) << "no display could be started";
     env.insert("DISPLAY", display);
     env.remove("XAUTHORITY");
+    // What a command prints on that display.
+    const auto output = [&](const QString& program, const QStringList& arguments) {
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.start(program, arguments);
+        command.waitForFinished(10'000);
+        return QString::fromUtf8(command.readAllStandardOutput()).trimmed();
+    };
+    // A window manager, as users have: it decides which window is in front.
+    QProcess openbox;
+    openbox.setProcessEnvironment(env);
+    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(openbox.waitForStarted(10'000));
+    ASSERT_TRUE(eventually([&] {
+        return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QStringLiteral("window id"));
+    })) << "openbox did not start";
 
     // Someone who has seen the welcome: the editor is the window to show.
     const QString root = home.filePath("data") + "/Typlark";
@@ -353,6 +316,32 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     }
     QProcess& app = launch(env);
     const QString log = root + "/diagnostics/flight.jsonl";
+    // The editor in front: the window manager's active window, on top of
+    // the stack. When it first was, by the clock the flight log keeps.
+    const auto editorInFront = [&] {
+        if (output(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+            != QLatin1String("Typlark")) {
+            return false;
+        }
+        const QString active = output(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+        const QString stacking = output(QStringLiteral("xprop"),
+                                        {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        bool ok = false;
+        const qulonglong top = stacking.split(QLatin1Char(' ')).last().toULongLong(&ok, 16);
+        return ok && QString::number(top) == active;
+    };
+    QDateTime inFront;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const QDateTime asked = QDateTime::currentDateTime();
+            if (editorInFront()) {
+                inFront = asked;
+                return true;
+            }
+            return false;
+        },
+        60'000))
+        << readText(log).toStdString();
     const auto visible = [&](const QString& title) {
         QProcess search;
         QProcessEnvironment searchEnv = env;
@@ -382,6 +371,10 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
         << readText(log).toStdString();
     ASSERT_TRUE(launched.isValid()) << readText(log).toStdString();
     EXPECT_LE(launched.msecsTo(when(QStringLiteral("editor window shown"))), 5000) << readText(log).toStdString();
+    EXPECT_LE(launched.msecsTo(inFront), 5000)
+        << "the editor came in front " << launched.msecsTo(inFront) << " ms after the launch";
+    // Nothing else came in front of it meanwhile.
+    EXPECT_TRUE(editorInFront());
 
     // Started again from the launcher: the editor comes forward.
     const int shown = static_cast<int>(readText(log).count("editor window shown"));
@@ -392,6 +385,8 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
         << readText(log).toStdString();
     EXPECT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); }));
     quit(app);
+    openbox.terminate();
+    openbox.waitForFinished(5000);
     xvfb.terminate();
     xvfb.waitForFinished(5000);
 }
