@@ -48,11 +48,21 @@ QSize TokenLabel::minimumSizeHint() const
 
 void TokenLabel::applyColor()
 {
+    // The disabled colours stay the appearance's own: words in a switched
+    // off row look switched off, however often the appearance changed.
     const QColor wanted = resolve(m_color, appearanceOf(*this));
-    if (palette().color(QPalette::WindowText) != wanted) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, wanted);
-        p.setColor(QPalette::Text, wanted);
+    QPalette p = palette();
+    bool changed = false;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (const auto role : {QPalette::WindowText, QPalette::Text}) {
+            if (p.color(group, role) != wanted) {
+                p.setColor(group, role, wanted);
+                changed = true;
+            }
+        }
+    }
+    // Only a real change: the palette change it causes comes back here.
+    if (changed) {
         setPalette(p);
     }
 }

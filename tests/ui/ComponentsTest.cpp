@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/Appearance.h"
 #include "ui/Button.h"
 #include "ui/DeckSegmented.h"
 #include "ui/DeckSelect.h"
@@ -23,6 +24,8 @@
 #include "ui/Semicolon.h"
 #include "ui/StatusPill.h"
 #include "ui/SymbolIcons.h"
+#include "ui/TokenLabel.h"
+#include "ui/Typo.h"
 #include "ui/WindowMover.h"
 
 using namespace typlark::ui;
@@ -257,4 +260,38 @@ TEST(Symbols, MappingHasThemeNamesAndBundledFallbacks)
     EXPECT_EQ(SymbolIcons::themeName(QStringLiteral("folder")), QStringLiteral("folder-symbolic"));
     EXPECT_TRUE(SymbolIcons::themeName(QStringLiteral("chevron.down")).isEmpty());
     EXPECT_TRUE(SymbolIcons::icon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+// Words in a switched-off row look switched off, whether the row was built
+// in this appearance or the appearance changed since, each way; while on,
+// each label keeps its own colour.
+TEST(TokenLabels, ADisabledLabelStaysDimThroughAppearanceSwitches)
+{
+    using typlark::ui::Appearance;
+    namespace ui = typlark::ui;
+    const QPalette before = QApplication::palette();
+    for (const Appearance first : {Appearance::Light, Appearance::Dark}) {
+        QApplication::setPalette(ui::kitPalette(first));
+        QWidget row;
+        auto* layout = new QVBoxLayout(&row);
+        auto* value = new ui::TokenLabel(QStringLiteral("3"), ui::Typo::mono(), ui::Palette::ink);
+        auto* link = new ui::TokenLabel(QStringLiteral("times"), ui::Typo::mono(), ui::Palette::accent);
+        layout->addWidget(value);
+        layout->addWidget(link);
+        row.setEnabled(false);
+        row.show();
+        for (const Appearance next : {first == Appearance::Light ? Appearance::Dark : Appearance::Light, first}) {
+            SCOPED_TRACE(next == Appearance::Dark ? "to dark" : "to light");
+            QApplication::setPalette(ui::kitPalette(next));
+            QApplication::processEvents();
+            const QColor dim = ui::kitPalette(next).color(QPalette::Disabled, QPalette::WindowText);
+            EXPECT_EQ(value->palette().color(QPalette::Disabled, QPalette::WindowText), dim);
+            EXPECT_EQ(link->palette().color(QPalette::Disabled, QPalette::WindowText), dim);
+            EXPECT_EQ(value->palette().color(QPalette::Active, QPalette::WindowText),
+                      ui::resolve(ui::Palette::ink, next));
+            EXPECT_EQ(link->palette().color(QPalette::Active, QPalette::WindowText),
+                      ui::resolve(ui::Palette::accent, next));
+        }
+    }
+    QApplication::setPalette(before);
 }
