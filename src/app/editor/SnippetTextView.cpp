@@ -139,8 +139,13 @@ SnippetTextView::SnippetTextView(const QString& text, Options options, SpellChec
     applyColors();
     replaceText(text);
     connect(this, &QTextEdit::textChanged, this, [this] {
-        if (!m_settingContent) {
-            emit contentEdited(toPlainText());
+        if (m_settingContent) {
+            return;
+        }
+        QString text = toPlainText();
+        if (text != m_content) {
+            m_content = std::move(text);
+            emit contentEdited(m_content);
         }
     });
 }
@@ -169,6 +174,7 @@ void SnippetTextView::replaceText(const QString& text)
     m_settingContent = true;
     setUndoRedoEnabled(false);
     setPlainText(text);
+    m_content = toPlainText();
     QTextBlockFormat spaced;
     spaced.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
     QTextCursor all(document());

@@ -83,6 +83,9 @@ private:
     Options m_options;
     TokenHighlighter* m_highlighter;
     bool m_settingContent = false;
+    // The text last set or edited: a change of colours alone (highlighting
+    // again) also says the text changed.
+    QString m_content;
 };
 
 // The link from the token palette to the content editor on screen; the pane

@@ -2,6 +2,7 @@
 #include "app/settings/AppearancePane.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSlider>
 #include <QTextCursor>
@@ -173,12 +174,22 @@ void AppearancePane::refresh()
     fillPreview(look);
 }
 
+void AppearancePane::changeEvent(QEvent* event)
+{
+    SettingsPage::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_preview && services().store
+        && ui::appearanceOf(*this) != m_previewAppearance) {
+        fillPreview(services().store->settings().appearance);
+    }
+}
+
 void AppearancePane::fillPreview(const core::AppearanceSettings& look)
 {
     const double size = std::isfinite(look.editorFontSize) && look.editorFontSize > 0
         ? std::clamp(look.editorFontSize, 1.0, 200.0)
         : core::AppearanceSettings::defaultFontSize;
     const ui::Appearance appearance = ui::appearanceOf(*this);
+    m_previewAppearance = appearance;
     m_preview->setFont(ui::Typo::font(
         size, QFont::Normal, look.editorMonospaced ? ui::Typo::Design::Monospaced : ui::Typo::Design::Default));
     QPalette pal = m_preview->palette();

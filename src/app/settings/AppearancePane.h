@@ -5,6 +5,7 @@
 
 #include "app/settings/SettingsPage.h"
 #include "core/Settings.h"
+#include "ui/Appearance.h"
 
 class QSlider;
 class QTextEdit;
@@ -34,6 +35,9 @@ public:
     QString shownSizeLabel() const;
     QTextEdit* preview() const { return m_preview; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // Stores the change, shows the toast, and applies it to the tray mark.
     void edit(const std::function<void(core::Settings&)>& change);
@@ -45,7 +49,9 @@ private:
     ui::DeckSwitch* m_tokens = nullptr;
     ui::DeckSwitch* m_count = nullptr;
     QTextEdit* m_preview = nullptr;
-    QString m_previewKey;
+    // The sample's colours are resolved when it is filled: filled again
+    // when the appearance changes.
+    ui::Appearance m_previewAppearance = ui::Appearance::Light;
 };
 
 } // namespace typlark::app
