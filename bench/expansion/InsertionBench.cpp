@@ -7,8 +7,8 @@
 //  - the pasteboard into a GTK entry;
 //  - a 17-character snippet with the sample library and with 28,000
 //    snippets in 100 groups (does the time grow with the library?);
-//  - the resident memory of the real typlark with 28,000 snippets after
-//    five expansions.
+//  - the resident memory of the real typlark after five expansions, with
+//    28,000 snippets and with next to none.
 //   scripts/test-desktop.sh build/bench/expansion/bench_insertion_desktop
 
 #include <benchmark/benchmark.h>
@@ -286,16 +286,19 @@ std::optional<long> statusKiB(int pid, const std::string& name)
     return std::nullopt;
 }
 
-// The real typlark with 28,000 snippets, after five expansions.
-void BM_ResidentWithLargeLibrary(benchmark::State& state)
+// The real typlark after five expansions, with the bench's three snippets
+// (what the process costs before any library) and with 28,000 snippets.
+void BM_Resident(benchmark::State& state)
 {
+    const auto library = static_cast<Library>(state.range(0));
+    state.SetLabel(library == large ? "28,000 snippets" : "3 snippets");
     const auto root = std::filesystem::path(testing::scratchDir("bench-resident"));
     TargetWindow window(gtk, root.string());
     if (!window.ready) {
         state.SkipWithError("the target window did not come up");
         return;
     }
-    writeLibrary(root / "library", large, window.appID(), automatic);
+    writeLibrary(root / "library", library, window.appID(), automatic);
     setenv("TYPLARK_STORE_ROOT", (root / "library").c_str(), 1);
     testing::ChildProcess typlark({TYPLARK_EXECUTABLE});
     unsetenv("TYPLARK_STORE_ROOT");
@@ -326,15 +329,16 @@ void BM_ResidentWithLargeLibrary(benchmark::State& state)
             }
         }
         // Resident in all, and its parts: the heap and other private memory,
-        // and the pages of the executable and the shared libraries.
-        for (const auto& [counter, line] :
-             {std::pair{"rss_MB", "VmRSS"}, std::pair{"anon_MB", "RssAnon"}, std::pair{"file_MB", "RssFile"}}) {
+        // and the pages of the executable and the shared libraries; and the
+        // most it ever was (loading the library passes through more).
+        for (const auto& [counter, line] : {std::pair{"rss_MB", "VmRSS"}, std::pair{"anon_MB", "RssAnon"},
+                                            std::pair{"file_MB", "RssFile"}, std::pair{"peak_MB", "VmHWM"}}) {
             const auto kib = statusKiB(typlark.pid(), line);
             state.counters[counter] = kib ? static_cast<double>(*kib) / 1024.0 : -1;
         }
     }
 }
-BENCHMARK(BM_ResidentWithLargeLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resident)->Arg(justOurs)->Arg(large)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "RawEnum.h"
@@ -9,7 +10,7 @@
 namespace typlark::core {
 
 // How the case of the typed abbreviation is matched and carried over.
-enum class CaseMode {
+enum class CaseMode : std::uint8_t {
     sensitive, // only the exact case fires it
     ignore, // any case fires it; inserted as written
     adapt, // any case fires it; capitals carry over

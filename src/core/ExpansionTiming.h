@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "RawEnum.h"
@@ -9,7 +10,7 @@
 namespace typlark::core {
 
 // When a snippet fires.
-enum class ExpansionTiming {
+enum class ExpansionTiming : std::uint8_t {
     immediately, // as soon as the abbreviation's last character is typed
     delimiter, // on an expansion key, which stays after the expansion
     dropDelimiter, // on an expansion key, which is not typed after it

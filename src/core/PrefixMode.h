@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "RawEnum.h"
@@ -9,7 +10,7 @@
 namespace typlark::core {
 
 // Which prefix stands before a snippet's abbreviation.
-enum class PrefixMode {
+enum class PrefixMode : std::uint8_t {
     global, // the library's global prefix
     none, // no prefix
     custom, // the group's own prefix, or a snippet's own customPrefix

@@ -17,6 +17,7 @@
 #include "DecodeError.h"
 #include "ExpansionTiming.h"
 #include "JSONValue.h"
+#include "OutOfLine.h"
 #include "PrefixMode.h"
 #include "Result.h"
 #include "Terminators.h"
@@ -25,7 +26,8 @@
 namespace typlark::core {
 
 // One abbreviation and what it expands to. Optional fields left absent
-// inherit from the group (and the library); see TriggerResolver.
+// inherit from the group (and the library); see TriggerResolver. Libraries
+// hold tens of thousands: the rarely set, larger fields live out of line.
 struct Snippet {
     Uuid id;
     std::string label;
@@ -42,11 +44,11 @@ struct Snippet {
     bool isRegex = false;
     std::optional<PrefixMode> prefixMode;
     std::string customPrefix;
-    std::optional<Terminators> terminators;
+    OutOfLine<Terminators> terminators;
     std::vector<FormField> fields;
-    std::optional<Bytes> richText; // RTF, only for a snippet that carries formatting
-    std::optional<SnippetScript> script;
-    std::optional<AIRequest> ai;
+    OutOfLine<Bytes> richText; // RTF, only for a snippet that carries formatting
+    OutOfLine<SnippetScript> script;
+    OutOfLine<AIRequest> ai;
     ExtraKeys extra; // keys of its JSON object this version does not know
 
     // The JSON keys this version knows, in field order.

@@ -318,26 +318,33 @@ int SnippetStore::refreshRetiredSamples(const std::vector<SnippetGroup>& current
             currentContent.emplace(snippet.abbreviation, snippet.content); // the first one stays
         }
     }
+    const auto replacementFor = [&](const Snippet& snippet) -> const std::string* {
+        const auto digests = retired.find(snippet.abbreviation);
+        if (digests == retired.end()) {
+            return nullptr;
+        }
+        const auto replacement = currentContent.find(snippet.abbreviation);
+        if (replacement == currentContent.end() || !digests->second.contains(sha256(snippet.content))) {
+            return nullptr;
+        }
+        return &replacement->second;
+    };
+    // Only a group with a retired text is copied: this runs at every start,
+    // and a copy of a large library would double its memory for the moment.
     int count = 0;
-    const std::vector<SnippetGroup> snapshot = m_groups;
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        SnippetGroup group = snapshot[i];
-        bool changed = false;
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        const auto& snippets = m_groups[i].snippets;
+        if (std::none_of(snippets.begin(), snippets.end(), [&](const Snippet& s) { return replacementFor(s); })) {
+            continue;
+        }
+        SnippetGroup group = m_groups[i];
         for (Snippet& snippet : group.snippets) {
-            const auto digests = retired.find(snippet.abbreviation);
-            if (digests == retired.end()) {
-                continue;
-            }
-            const auto replacement = currentContent.find(snippet.abbreviation);
-            if (replacement != currentContent.end() && digests->second.contains(sha256(snippet.content))) {
-                snippet.content = replacement->second;
+            if (const auto* replacement = replacementFor(snippet)) {
+                snippet.content = *replacement;
                 ++count;
-                changed = true;
             }
         }
-        if (changed) {
-            setGroup(std::move(group), i);
-        }
+        setGroup(std::move(group), i);
     }
     return count;
 }
