@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <optional>
+#include <cstdint>
 #include <set>
 #include <string>
 
+#include "core/OutOfLine.h"
 #include "core/Uuid.h"
 
 namespace typlark::matcher {
@@ -14,14 +15,14 @@ using Character = std::string;
 using CharacterSet = std::set<Character>;
 
 // When a rule fires. Same cases, same order, as the records' expansion timing.
-enum class TimingRule {
+enum class TimingRule : std::uint8_t {
     immediate, // on the last character of the trigger
     atDelimiterKeep, // on an expansion key typed right after; the key stays
     atDelimiterDrop, // on an expansion key typed right after; the key goes too
 };
 
 // How typed case counts. Same cases, same order, as the records' case mode.
-enum class CaseRule {
+enum class CaseRule : std::uint8_t {
     sensitive, // only the exact case
     ignore, // any case; the expansion is inserted as stored
     adapt, // any case; typed capitals carry over to the expansion
@@ -34,7 +35,9 @@ struct MatchRule {
     CaseRule caseRule = CaseRule::sensitive;
     bool isRegex = false;
     // The rule's own expansion keys; none means the matcher's delimiters.
-    std::optional<CharacterSet> terminators;
+    // Out of line: a large library has one rule per snippet, nearly all
+    // without keys of their own.
+    core::OutOfLine<CharacterSet> terminators;
 
     bool operator==(const MatchRule&) const = default;
 };

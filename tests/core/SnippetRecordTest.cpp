@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/JSONCoding.h"
 #include "core/SnippetGroup.h"
 
@@ -124,6 +126,42 @@ TEST(SnippetJson, EqualityCoversEveryFieldAndUnknownKeys)
     other = base;
     other.extra.clear();
     EXPECT_NE(other, base);
+}
+
+// The rarely set fields are held out of line: a copy must still be a value
+// of its own, and equality must still compare what they hold.
+TEST(SnippetJson, CopiesOwnTheirOutOfLineFields)
+{
+    Snippet base;
+    base.script = SnippetScript{SnippetScript::Language::shell, "date", 5.0};
+    base.ai = AIRequest::make(AIRequest::Provider::openai, "", "Summarise", 100, 30);
+    base.terminators = Terminators::anyDelimiter();
+    base.richText = Bytes{'{', '\\', 'r', 't', 'f', '}'};
+    const Snippet original = base;
+
+    const std::vector<std::pair<const char*, std::function<void(Snippet&)>>> edits{
+        {"script body", [](Snippet& s) { s.script->body = "uptime"; }},
+        {"AI instruction", [](Snippet& s) { s.ai->instruction = "Shorten"; }},
+        {"terminators", [](Snippet& s) { s.terminators->tab = false; }},
+        {"rich text", [](Snippet& s) { s.richText->push_back('x'); }},
+        {"script removed", [](Snippet& s) { s.script = std::nullopt; }},
+        {"rich text removed", [](Snippet& s) { s.richText.reset(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        Snippet copy = base;
+        EXPECT_EQ(copy, base);
+        edit(copy);
+        EXPECT_NE(copy, base);
+        EXPECT_EQ(base, original);
+        copy = base;
+        EXPECT_EQ(copy, base);
+    }
+    Snippet none;
+    EXPECT_EQ(none.script, std::nullopt);
+    EXPECT_NE(none, base);
+    EXPECT_EQ(none.terminators.value_or(Terminators::standard()), Terminators::standard());
+    EXPECT_EQ(base.terminators.value_or(Terminators::standard()), Terminators::anyDelimiter());
 }
 
 TEST(SnippetJson, MissingCreationDateIsTheReadingInstant)
