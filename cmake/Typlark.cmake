@@ -14,6 +14,12 @@ function(typlark_add_test)
   # instantiated from them, which are most of a test file's compile time.
   if(TYPLARK_UNITY_TESTS)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batched .cpp for a header and warns that a fixture in its
+    # anonymous namespace is used by the test classes beside it, which is
+    # what the file meant; the batch is still one translation unit.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
