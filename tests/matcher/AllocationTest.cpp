@@ -23,6 +23,10 @@ std::atomic<int> allocations{0};
 } // namespace
 
 #if TYPLARK_COUNT_ALLOCATIONS
+// GCC cannot tell that these replace the global pair, so it takes free() of
+// what this operator new returned for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     if (counting.load(std::memory_order_relaxed)) {
@@ -43,6 +47,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 #endif
 
 using namespace typlark::matcher;
