@@ -28,9 +28,9 @@
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
 #include "core/WorkerThreads.h"
+#include "platform/FileChooser.h"
 #include "platform/LoginItem.h"
 #include "platform/SoundPlayer.h"
-#include "platform/FileChooser.h"
 
 namespace typlark::app {
 
