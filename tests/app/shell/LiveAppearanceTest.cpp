@@ -194,6 +194,11 @@ TEST_F(LiveAppearance, EveryWindowFollowsASwitchEachWay)
         SCOPED_TRACE(c.name);
         // As opened in each appearance.
         std::map<quint32, QImage> opened;
+        // The first opening in the process can lay out before all it shows
+        // has arrived (About's caption under the update rows sits 7 px
+        // higher then), which is no matter of appearance: open it once first.
+        closeAll();
+        ASSERT_NE(open(c.request), nullptr);
         QWidget* window = nullptr;
         for (const quint32 scheme : {kDark, kLight}) {
             closeAll();
