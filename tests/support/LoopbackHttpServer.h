@@ -19,8 +19,9 @@
 #include <vector>
 
 // A one-connection-at-a-time HTTP server on 127.0.0.1 for client tests: it
-// records each request and answers with the canned response. Every wait is
-// bounded, and the server stops with the test.
+// records each request and answers with the canned response, or the one set
+// for the request's path. Every wait is bounded, and the server stops with
+// the test.
 class LoopbackHttpServer {
 public:
     struct Request {
@@ -46,6 +47,8 @@ public:
         bool stall = false;
         // More header lines, each ending in "\r\n".
         std::string headers;
+        // Wait this long before answering (cut short when the server stops).
+        std::chrono::milliseconds delay{0};
     };
 
     LoopbackHttpServer()
@@ -71,17 +74,30 @@ public:
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string url(const std::string& path) const { return base() + path; }
 
+    // The answer to every path not given one of its own.
     void respond(Response response)
     {
         std::lock_guard lock(m_mutex);
         m_response = std::move(response);
+    }
+    void respond(const std::string& path, Response response)
+    {
+        std::lock_guard lock(m_mutex);
+        m_byPath.insert_or_assign(path, std::move(response));
     }
 
     std::vector<Request> requests() const
     {
         std::lock_guard lock(m_mutex);
         return m_requests;
+    }
+    int requestsFor(const std::string& path) const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_requests.begin(), m_requests.end(),
+                                 [&](const Request& request) { return request.path == path; }));
     }
 
 private:
@@ -142,7 +158,12 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(m_current);
-            response = m_response;
+            const auto own = m_byPath.find(m_current.path);
+            response = own != m_byPath.end() ? own->second : m_response;
+        }
+        const auto answerAt = std::chrono::steady_clock::now() + response.delay;
+        while (!m_stop && std::chrono::steady_clock::now() < answerAt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (response.stall) {
             // Until the client hangs up.
@@ -193,6 +214,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     Response m_response;
+    std::map<std::string, Response> m_byPath;
     std::vector<Request> m_requests;
     Request m_current;
 };

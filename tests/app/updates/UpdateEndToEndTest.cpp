@@ -17,7 +17,7 @@
 
 #include "AppProcess.h"
 #include "ArchiveMaker.h"
-#include "LoopbackServer.h"
+#include "FeedServer.h"
 
 using namespace typlark::app::updates::testing;
 
@@ -91,8 +91,8 @@ protected:
                                  "</shortVersionString><enclosure url=\""
             + server.url("/Typlark-2.0.tar.xz") + "\" length=\"" + std::to_string(archive.size()) + "\" edSignature=\""
             + signature + "\"/></item></channel></rss>";
-        server.serve("/appcast.xml", {feed});
-        server.serve("/Typlark-2.0.tar.xz", {archive.toStdString()});
+        server.respond("/appcast.xml", answer(feed));
+        server.respond("/Typlark-2.0.tar.xz", answer(archive.toStdString()));
     }
 
     void start()
@@ -120,7 +120,7 @@ protected:
     QString log;
     QByteArray binary;
     QProcessEnvironment env;
-    LoopbackServer server;
+    FeedServer server;
     KeyPair keys = makeKeys();
     std::unique_ptr<QProcess> process;
 };

@@ -9,7 +9,7 @@
 
 #include "ArchiveMaker.h"
 #include "EventLoopWait.h"
-#include "LoopbackServer.h"
+#include "FeedServer.h"
 #include "UpdateFixture.h"
 #include "app/updates/FeedUpdater.h"
 #include "app/updates/UpdateArchive.h"
@@ -153,7 +153,7 @@ TEST(UpdateInstaller, SwapPutsTheNewCopyInPlaceOrRollsBack)
 // The real updater against a loopback feed, installing into a temporary
 // ~/Applications layout.
 struct LiveFixture : UpdateFixture {
-    LoopbackServer server;
+    FeedServer server;
     KeyPair keys = makeKeys();
     typlark::platform::QtScheduler qt;
     typlark::test::TempDir homeFolder{"typlark-updates"};
@@ -208,8 +208,8 @@ struct LiveFixture : UpdateFixture {
                                  "</shortVersionString><enclosure url=\""
             + server.url("/Typlark-1.3.tar.xz") + "\" length=\"" + std::to_string(length) + "\" edSignature=\""
             + signature + "\"/></item></channel></rss>";
-        server.serve("/appcast.xml", {feed});
-        server.serve("/Typlark-1.3.tar.xz", {archive.toStdString()});
+        server.respond("/appcast.xml", answer(feed));
+        server.respond("/Typlark-1.3.tar.xz", answer(archive.toStdString()));
     }
 
     // Plays the person: check, Install, and wait for the end of the cycle.
@@ -235,7 +235,7 @@ TEST(FeedUpdater, GoodSignedArchiveInstallsAndRelaunches)
     EXPECT_EQ(read(f.installed / "typlark"), "new build");
     EXPECT_EQ(f.relaunched, std::vector<std::string>{(f.installed / "typlark").string()});
     EXPECT_EQ(f.reports, (std::vector<std::string>{"found 1.3", "will relaunch"}));
-    EXPECT_EQ(f.server.lastUserAgent(), "Typlark/1.2");
+    EXPECT_EQ(f.server.requests().back().headers["user-agent"], "Typlark/1.2");
     // Nothing is left beside the installed copy.
     int leftovers = 0;
     for (const auto& entry : fs::directory_iterator(f.home / "Applications")) {
@@ -314,7 +314,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
             ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.cycleDone; }));
             EXPECT_EQ(f.reports, std::vector<std::string>{"found 1.3"});
             EXPECT_EQ(f.windowShows, 0) << "nobody asked, nothing to install: no window";
-            EXPECT_EQ(f.server.requests("/Typlark-1.3.tar.xz"), c.downloads ? 1 : 0);
+            EXPECT_EQ(f.server.requestsFor("/Typlark-1.3.tar.xz"), c.downloads ? 1 : 0);
             if (c.tampered) {
                 ASSERT_TRUE(f.finished);
                 EXPECT_EQ(f.finished->code, UpdateCode::signatureInvalid);
@@ -326,7 +326,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
             << "the ready update was never offered";
         EXPECT_EQ(f.driver.session().stage().kind, UpdateStage::Kind::ready);
         EXPECT_EQ(f.driver.session().offered(), "1.3");
-        EXPECT_EQ(f.server.requests("/Typlark-1.3.tar.xz"), 1);
+        EXPECT_EQ(f.server.requestsFor("/Typlark-1.3.tar.xz"), 1);
         EXPECT_EQ(read(f.installed / "typlark"), "old build") << "installed before the person said so";
         EXPECT_FALSE(f.cycleDone);
 
@@ -341,7 +341,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
 TEST(FeedUpdater, SlowFeedNeverBlocksTheGuiThread)
 {
     LiveFixture f;
-    f.server.serve("/appcast.xml", {"<rss><channel></channel></rss>", std::chrono::milliseconds(5000)});
+    f.server.respond("/appcast.xml", answer("<rss><channel></channel></rss>", std::chrono::milliseconds(5000)));
     QElapsedTimer timer;
     timer.start();
     f.updater->checkForUpdateInformation();
@@ -368,10 +368,10 @@ TEST(FeedUpdater, StopEndsTransfersUnderWayAndDropsTheirReports)
                              "</shortVersionString><releaseNotesLink>"
         + f.server.url("/notes.html") + "</releaseNotesLink><enclosure url=\"" + f.server.url("/Typlark-1.3.tar.xz")
         + "\" length=\"10\" edSignature=\"c2ln\"/></item></channel></rss>";
-    f.server.serve("/appcast.xml", {feed});
-    f.server.serve("/notes.html", {"<p>notes</p>", std::chrono::seconds(60)});
+    f.server.respond("/appcast.xml", answer(feed));
+    f.server.respond("/notes.html", answer("<p>notes</p>", std::chrono::seconds(60)));
     f.updater->checkForUpdates();
-    ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.server.requests("/notes.html") == 1; }));
+    ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.server.requestsFor("/notes.html") == 1; }));
 
     QElapsedTimer timer;
     timer.start();
