@@ -11,7 +11,7 @@
 
 #include <sys/time.h>
 
-#include "app/statistics/RecordFields.h"
+#include "app/common/RecordFields.h"
 #include "core/FlightRecorder.h"
 
 namespace typlark::bench {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "FullLog.h"
+#include "app/common/LogRange.h"
 #include "app/log/ExpansionLog.h"
-#include "app/statistics/LogRange.h"
 #include "app/statistics/Statistics.h"
 #include "core/FlightFields.h"
 

@@ -11,6 +11,7 @@
 
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
+#include "app/common/DesktopApps.h"
 #include "bench/BenchProgressWindow.h"
 #include "bench/LatencyBenchRun.h"
 #include "core/SnippetStore.h"
@@ -30,7 +31,6 @@
 #include "platform/TextEditorLauncher.h"
 #include "platform/linux/DesktopAppCatalogue.h"
 #include "platform/linux/QtScheduler.h"
-#include "settings/DesktopApps.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
 

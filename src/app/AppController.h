@@ -18,8 +18,8 @@
 
 #include "app/Area.h"
 #include "app/DesktopParts.h"
-#include "app/MenuBarState.h"
 #include "app/OpenRequest.h"
+#include "app/menubar/MenuBarState.h"
 #include "core/BackupManager.h"
 #include "core/Clock.h"
 #include "core/Date.h"

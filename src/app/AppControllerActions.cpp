@@ -3,8 +3,8 @@
 // the expansion switch and the taskbar switch.
 #include "AppController.h"
 
+#include "app/Area.h"
 #include "core/SnippetStore.h"
-#include "sync/SyncArea.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {

@@ -2,7 +2,7 @@
 // The permission state, the permission window and the tray mark with its
 // menu, as the controller owns and drives them.
 #include "AppController.h"
-#include "palette/PaletteArea.h"
+#include "app/Area.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -21,7 +21,6 @@
 #include "permissions/PermissionWindow.h"
 #include "platform/PermissionProbe.h"
 #include "platform/ScreenLocker.h"
-#include "sync/SyncArea.h"
 #include "windows/MainMenu.h"
 #include "windows/MoveToApplications.h"
 #include "windows/WindowRegistry.h"

@@ -10,8 +10,8 @@
 #include <cctype>
 
 #include "AppLink.h"
+#include "app/common/SettingsTab.h"
 #include "core/SnippetStore.h"
-#include "settings/SettingsTab.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {

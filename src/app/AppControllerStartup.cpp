@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include "ThemeChoice.h"
+#include "app/Area.h"
 #include "core/SnippetStore.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/LoginItem.h"
-#include "sync/SyncArea.h"
 #include "ui/AppearanceMonitor.h"
 #include "windows/WindowRegistry.h"
 

@@ -6,8 +6,8 @@
 
 #include <QDebug>
 
+#include "app/Area.h"
 #include "core/SnippetStore.h"
-#include "sync/SyncArea.h"
 #include "windows/WindowRegistry.h"
 
 namespace typlark::app {

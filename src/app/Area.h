@@ -1,18 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/Uuid.h"
+#include "platform/FocusedElement.h"
+
+namespace typlark::core {
+struct Snippet;
+} // namespace typlark::core
 
 namespace typlark::app {
 
 class AppController;
+class ShortcutConflictMonitor;
+class ShortcutStore;
+class SuggestionEngine;
+class SyncController;
 class UpdateStatus;
 
 // The areas of the application that own windows of their own. Each is one
@@ -114,6 +125,63 @@ public:
     virtual std::optional<std::pair<std::string, std::string>> menuRow() const = 0;
     // The state and actions the settings window's Updates section shows.
     virtual UpdateStatus& status() = 0;
+};
+
+// Sync: the controller hands it the store's saves, removals and restores
+// and asks it about scripts and the tray menu's sync row.
+class SyncArea : public Area {
+public:
+    using GroupIDs = std::vector<core::Uuid>;
+
+    AreaKind kind() const override { return AreaKind::sync; }
+    // None before the "sync" start-up step.
+    virtual SyncController* controller() = 0;
+
+    virtual void saved(const GroupIDs& ids) = 0;
+    virtual void removed(const GroupIDs& ids) = 0;
+    virtual void restored(const GroupIDs& before, const GroupIDs& after) = 0;
+
+    // The sentence an expansion ends with while the snippet's script waits
+    // to be seen here; none when it may run.
+    virtual std::optional<std::string> heldScript(const core::Snippet& snippet) const = 0;
+    // The user has seen the snippet on this computer: its script may run.
+    virtual void seen(const core::Uuid& snippetID) = 0;
+
+    // For the tray menu's sync row.
+    virtual bool modeOff() const = 0;
+    virtual std::optional<std::string> failedMessage() const = 0;
+    virtual std::size_t setAsideCount() const = 0;
+};
+
+// The search palette and the Search Snippets shortcut.
+class PaletteArea : public Area {
+public:
+    AreaKind kind() const override { return AreaKind::palette; }
+    void show() override { showAt(std::nullopt); }
+    // Under the caret (the inline-search trigger), else centred.
+    virtual void showAt(std::optional<platform::ScreenRect> caret) = 0;
+
+    virtual ShortcutStore& shortcutStore() = 0;
+    // None before the "shortcut conflicts" step.
+    virtual ShortcutConflictMonitor* conflictMonitor() const = 0;
+
+    // For the tray menu: the shortcut as shown, the number of conflicts and
+    // the first one's sentence.
+    virtual std::optional<std::string> searchShortcut() const = 0;
+    virtual int conflictCount() const = 0;
+    virtual std::string conflictSentence() const = 0;
+    // Another application holds the whole keyboard (a password prompt).
+    virtual bool keyboardHeldByOther() const = 0;
+};
+
+// Suggested snippets.
+class SuggestionsArea : public Area {
+public:
+    AreaKind kind() const override { return AreaKind::suggestions; }
+    // A phrase the tap captured (the expansion controller's phrase hook).
+    virtual void record(const std::string& phrase) = 0;
+    // None before the "suggestions" step.
+    virtual SuggestionEngine* engine() const = 0;
 };
 
 // One line of the area table.

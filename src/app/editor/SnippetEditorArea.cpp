@@ -2,9 +2,9 @@
 #include "app/editor/SnippetEditorArea.h"
 
 #include "app/AppController.h"
+#include "app/Area.h"
 #include "app/editor/sheets/EditorSheets.h"
 #include "app/suggestions/SuggestionEngine.h"
-#include "app/suggestions/SuggestionsArea.h"
 
 namespace typlark::app {
 

@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/common/SettingsSection.h"
 #include "app/import/ExportModel.h"
 #include "app/import/SheetHost.h"
 #include "app/import/SheetParts.h"
-#include "app/settings/SettingsSection.h"
 #include "app/windows/SheetKeys.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"

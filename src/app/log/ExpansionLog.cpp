@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/statistics/EngineWords.h"
-#include "app/statistics/LocalDays.h"
-#include "app/statistics/LocaleFormat.h"
-#include "app/statistics/LogRange.h"
+#include "app/common/EngineWords.h"
+#include "app/common/LocalDays.h"
+#include "app/common/LocaleFormat.h"
+#include "app/common/LogRange.h"
 #include "core/Unicode.h"
 
 namespace typlark::app {

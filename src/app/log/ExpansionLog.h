@@ -10,7 +10,7 @@
 
 #include "LogEntry.h"
 #include "LogTexts.h"
-#include "app/statistics/RecordFields.h"
+#include "app/common/RecordFields.h"
 #include "core/Date.h"
 #include "core/Terminators.h"
 

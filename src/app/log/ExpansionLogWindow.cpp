@@ -8,9 +8,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/common/LogRange.h"
+#include "app/common/UtilityViews.h"
 #include "app/log/LogListView.h"
-#include "app/statistics/LogRange.h"
-#include "app/statistics/UtilityViews.h"
 #include "ui/DeckSegmented.h"
 #include "ui/Hairline.h"
 #include "ui/Masthead.h"

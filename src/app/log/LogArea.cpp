@@ -2,8 +2,8 @@
 #include "LogArea.h"
 
 #include "app/AppController.h"
+#include "app/common/AppCatalogue.h"
 #include "app/log/ExpansionLogWindow.h"
-#include "app/settings/AppCatalogue.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 

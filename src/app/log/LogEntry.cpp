@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LogEntry.h"
 
-#include "app/statistics/RecordFields.h"
+#include "app/common/RecordFields.h"
 
 namespace typlark::app {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/statistics/UtilityViews.h"
+#include "app/common/UtilityViews.h"
 #include "ui/KeyCap.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/common/LocaleFormat.h"
 #include "app/log/ExpansionLog.h"
-#include "app/statistics/LocaleFormat.h"
 #include "core/Uuid.h"
 
 namespace typlark::app {

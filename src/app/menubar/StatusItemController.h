@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "app/MenuBarState.h"
+#include "app/menubar/MenuBarState.h"
 #include "app/menubar/StatusMenuModel.h"
 #include "core/DiagnosticState.h"
 #include "core/LifetimeGuard.h"

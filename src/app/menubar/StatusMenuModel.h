@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MenuBarState.h"
+#include "app/menubar/MenuBarState.h"
 #include "ui/Tone.h"
 
 namespace typlark::app {

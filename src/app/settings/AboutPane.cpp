@@ -7,11 +7,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/settings/LibraryRow.h"
+#include "app/common/LibraryRow.h"
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/RestoreSheet.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "app/settings/UpdatesSection.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"

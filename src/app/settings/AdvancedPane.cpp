@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
 #include "ui/Deck.h"

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "core/SnippetStore.h"
 #include "ui/Appearance.h"
 #include "ui/DeckSwitch.h"

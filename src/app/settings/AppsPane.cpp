@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <set>
 
-#include "app/settings/AppCatalogue.h"
+#include "app/common/AppCatalogue.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsSection.h"
 #include "app/settings/SettingsSymbol.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"

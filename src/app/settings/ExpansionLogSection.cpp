@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/common/SettingsRow.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/settings/SettingsSection.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/SettingsServices.h"
 
 #include <QMessageBox>

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/ExampleLine.h"
 #include "app/settings/ExpansionLogSection.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "app/settings/SettingsSymbol.h"
 #include "core/SnippetStore.h"
 #include "core/TriggerResolver.h"

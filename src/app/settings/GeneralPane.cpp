@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/CompetitorBannerSlot.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "app/settings/ShortcutSlot.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"

@@ -5,10 +5,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "app/common/SettingsSection.h"
 #include "app/permissions/PermissionRows.h"
 #include "app/permissions/PermissionState.h"
 #include "app/settings/CompetitorBannerSlot.h"
-#include "app/settings/SettingsSection.h"
 #include "ui/Button.h"
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "app/common/SettingsTab.h"
 #include "app/settings/SettingsServices.h"
-#include "app/settings/SettingsTab.h"
 
 class QVBoxLayout;
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "app/settings/SettingsTab.h"
+#include "app/common/SettingsTab.h"
 
 class QVBoxLayout;
 

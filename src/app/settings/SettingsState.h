@@ -6,8 +6,8 @@
 
 #include <optional>
 
+#include "app/common/SettingsTab.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsTab.h"
 
 namespace typlark::app {
 

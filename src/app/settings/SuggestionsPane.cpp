@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "app/settings/AppCatalogue.h"
+#include "app/common/AppCatalogue.h"
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "app/settings/SuggestionCapture.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"

@@ -13,9 +13,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "app/settings/SettingsSymbol.h"
 #include "app/settings/SyncFolderPlan.h"
 #include "app/windows/FileDialogs.h"

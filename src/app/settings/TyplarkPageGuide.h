@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/settings/SettingsTab.h"
+#include "app/common/SettingsTab.h"
 #include "app/windows/LinkedText.h"
 
 namespace typlark::app {

@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
+#include "app/common/UpdateStatus.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
-#include "app/settings/UpdateStatus.h"
 #include "core/SnippetStore.h"
 #include "core/UpdateAvailability.h"
 #include "ui/Button.h"

@@ -6,8 +6,8 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "LocalDays.h"
-#include "LocaleFormat.h"
+#include "app/common/LocalDays.h"
+#include "app/common/LocaleFormat.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 

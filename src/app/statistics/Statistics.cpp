@@ -5,8 +5,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "LocalDays.h"
-#include "RecordFields.h"
+#include "app/common/LocalDays.h"
+#include "app/common/RecordFields.h"
 
 namespace typlark::app {
 

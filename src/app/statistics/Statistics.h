@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "RecordFields.h"
+#include "app/common/RecordFields.h"
 #include "core/Date.h"
 #include "core/Snippet.h"
 

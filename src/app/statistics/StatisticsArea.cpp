@@ -2,7 +2,7 @@
 #include "StatisticsArea.h"
 
 #include "app/AppController.h"
-#include "app/settings/AppCatalogue.h"
+#include "app/common/AppCatalogue.h"
 #include "app/statistics/StatisticsWindow.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"

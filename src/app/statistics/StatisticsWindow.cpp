@@ -11,11 +11,11 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "app/common/EngineWords.h"
+#include "app/common/LocaleFormat.h"
+#include "app/common/LogRange.h"
+#include "app/common/UtilityViews.h"
 #include "app/statistics/DayChart.h"
-#include "app/statistics/EngineWords.h"
-#include "app/statistics/LocaleFormat.h"
-#include "app/statistics/LogRange.h"
-#include "app/statistics/UtilityViews.h"
 #include "core/TimeSaved.h"
 #include "ui/Button.h"
 #include "ui/DeckNumberField.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/Area.h"
-#include "app/settings/UpdateStatus.h"
+#include "app/common/UpdateStatus.h"
 
 namespace typlark::app {
 

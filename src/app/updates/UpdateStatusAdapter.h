@@ -3,7 +3,7 @@
 
 #include <QMetaObject>
 
-#include "app/settings/UpdateStatus.h"
+#include "app/common/UpdateStatus.h"
 
 namespace typlark::app::updates {
 

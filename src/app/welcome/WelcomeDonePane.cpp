@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
+#include "app/common/SettingsSection.h"
 #include "app/permissions/PermissionState.h"
-#include "app/settings/SettingsSection.h"
 #include "app/shortcuts/ShortcutConflictMonitor.h"
 #include "app/welcome/ListText.h"
 #include "app/welcome/WelcomePanes.h"

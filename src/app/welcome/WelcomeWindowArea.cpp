@@ -12,10 +12,10 @@
 #include <filesystem>
 
 #include "app/AppController.h"
+#include "app/Area.h"
 #include "app/CompetitorWatcher.h"
-#include "app/palette/PaletteArea.h"
+#include "app/common/LibraryRow.h"
 #include "app/permissions/PermissionState.h"
-#include "app/settings/LibraryRow.h"
 #include "app/shortcuts/ShortcutConflictMonitor.h"
 #include "app/shortcuts/ShortcutStore.h"
 #include "app/welcome/WelcomeWindowController.h"

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "../statistics/JsonRecords.h"
+#include "app/common/LocaleFormat.h"
+#include "app/common/RecordFields.h"
 #include "app/log/ExpansionLog.h"
-#include "app/statistics/LocaleFormat.h"
-#include "app/statistics/RecordFields.h"
 
 using namespace typlark;
 using app::ExpansionLog;

@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 
 #include "../statistics/JsonRecords.h"
+#include "app/common/LocalDays.h"
 #include "app/log/ExpansionLogWindow.h"
 #include "app/log/LogListView.h"
-#include "app/statistics/LocalDays.h"
 #include "ui/Appearance.h"
 
 using namespace typlark;

@@ -9,8 +9,8 @@
 
 #include "PaneLookup.h"
 #include "SettingsFixture.h"
+#include "app/common/LibraryRow.h"
 #include "app/settings/AboutPane.h"
-#include "app/settings/LibraryRow.h"
 #include "app/settings/RestoreSheet.h"
 #include "core/BackupManager.h"
 

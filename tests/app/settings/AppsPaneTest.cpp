@@ -6,9 +6,9 @@
 
 #include "PaneLookup.h"
 #include "SettingsFixture.h"
+#include "app/common/DesktopApps.h"
+#include "app/common/RunningAppPicker.h"
 #include "app/settings/AppsPane.h"
-#include "app/settings/DesktopApps.h"
-#include "app/settings/RunningAppPicker.h"
 #include "platform/fake/FakeAppCatalogue.h"
 
 using namespace typlark;

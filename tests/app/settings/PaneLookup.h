@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/settings/SettingsRow.h"
+#include "app/common/SettingsRow.h"
 
 namespace typlark::test {
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "SettingsFixture.h"
+#include "app/common/SettingsRow.h"
 #include "app/permissions/PermissionRows.h"
 #include "app/permissions/PermissionState.h"
 #include "app/settings/AdvancedPane.h"
@@ -22,7 +23,6 @@
 #include "app/settings/ExpansionLogSection.h"
 #include "app/settings/GeneralPane.h"
 #include "app/settings/PermissionsPane.h"
-#include "app/settings/SettingsRow.h"
 #include "app/settings/SoundNames.h"
 #include "app/settings/SuggestionsPane.h"
 #include "app/settings/UpdatesSection.h"

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "SettingsFixture.h"
-#include "app/settings/DesktopApps.h"
-#include "app/settings/RunningAppPicker.h"
+#include "app/common/DesktopApps.h"
+#include "app/common/RunningAppPicker.h"
 #include "platform/fake/FakeAppCatalogue.h"
 
 using namespace typlark;

@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/settings/SavedLabel.h"
 #include "app/settings/SavedToast.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "core/ManualScheduler.h"
 #include "ui/Appearance.h"
 #include "ui/DeckSwitch.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/MenuBarState.h"
-#include "app/settings/LibraryRow.h"
+#include "app/common/LibraryRow.h"
+#include "app/menubar/MenuBarState.h"
 #include "app/windows/WindowRegistry.h"
 #include "platform/fake/FakeColorSchemeSource.h"
 #include "platform/fake/FakeFileManager.h"

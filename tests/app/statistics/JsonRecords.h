@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/statistics/RecordFields.h"
+#include "app/common/RecordFields.h"
 #include "core/FlightFields.h"
 
 namespace typlark::test {

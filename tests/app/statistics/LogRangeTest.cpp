@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/statistics/LocalDays.h"
-#include "app/statistics/LocaleFormat.h"
-#include "app/statistics/LogRange.h"
+#include "app/common/LocalDays.h"
+#include "app/common/LocaleFormat.h"
+#include "app/common/LogRange.h"
 
 using namespace typlark;
 namespace LogRange = app::LogRange;

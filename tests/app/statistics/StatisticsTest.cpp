@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "JsonRecords.h"
-#include "app/statistics/EngineWords.h"
-#include "app/statistics/RecordFields.h"
+#include "app/common/EngineWords.h"
+#include "app/common/RecordFields.h"
 #include "app/statistics/Statistics.h"
 #include "core/TimeSaved.h"
 

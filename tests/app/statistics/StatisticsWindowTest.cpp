@@ -7,8 +7,8 @@
 
 #include "EventLoopWait.h"
 #include "JsonRecords.h"
+#include "app/common/LocaleFormat.h"
 #include "app/statistics/DayChart.h"
-#include "app/statistics/LocaleFormat.h"
 #include "app/statistics/StatisticsWindow.h"
 #include "ui/Appearance.h"
 #include "ui/TokenLabel.h"

@@ -17,8 +17,8 @@
 
 #include "WelcomeFixture.h"
 #include "WindowDrag.h"
+#include "app/common/LibraryRow.h"
 #include "app/permissions/PermissionState.h"
-#include "app/settings/LibraryRow.h"
 #include "app/shortcuts/ShortcutConflictMonitor.h"
 #include "app/shortcuts/ShortcutStore.h"
 #include "app/welcome/TryItField.h"

@@ -12,10 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/common/AppCatalogue.h"
+#include "app/common/SettingsRow.h"
+#include "app/common/SettingsSection.h"
 #include "app/editor/sheets/SheetParts.h"
-#include "app/settings/AppCatalogue.h"
-#include "app/settings/SettingsRow.h"
-#include "app/settings/SettingsSection.h"
 #include "ui/Button.h"
 #include "ui/DeckLineEdit.h"
 #include "ui/DeckSelect.h"

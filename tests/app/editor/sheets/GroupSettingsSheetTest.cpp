@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/common/AppCatalogue.h"
 #include "app/editor/sheets/GroupSettingsSheet.h"
-#include "app/settings/AppCatalogue.h"
 #include "ui/Button.h"
 #include "ui/DeckSelect.h"
 #include "ui/DeckSwitch.h"

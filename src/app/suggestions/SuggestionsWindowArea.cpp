@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/suggestions/SuggestionsArea.h"
+#include "app/suggestions/SuggestionsWindowArea.h"
 
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
-#include "app/palette/PaletteArea.h"
 #include "app/suggestions/SuggestionEngine.h"
 #include "app/suggestions/SuggestionsWindow.h"
 #include "core/FlightRecorder.h"
@@ -13,17 +12,17 @@ namespace typlark::app {
 
 std::unique_ptr<Area> makeSuggestionsArea(AppController& app)
 {
-    return std::make_unique<SuggestionsArea>(app);
+    return std::make_unique<SuggestionsWindowArea>(app);
 }
 
-SuggestionsArea::SuggestionsArea(AppController& app)
+SuggestionsWindowArea::SuggestionsWindowArea(AppController& app)
     : m_app(app)
 {
 }
 
-SuggestionsArea::~SuggestionsArea() = default;
+SuggestionsWindowArea::~SuggestionsWindowArea() = default;
 
-void SuggestionsArea::start(std::string_view step)
+void SuggestionsWindowArea::start(std::string_view step)
 {
     if (step == "suggestions") {
         SuggestionEngine::Hooks hooks;
@@ -60,13 +59,13 @@ void SuggestionsArea::start(std::string_view step)
         m_engine->apply();
 }
 
-void SuggestionsArea::record(const std::string& phrase)
+void SuggestionsWindowArea::record(const std::string& phrase)
 {
     if (m_engine)
         m_engine->record(phrase);
 }
 
-void SuggestionsArea::show()
+void SuggestionsWindowArea::show()
 {
     if (!m_engine)
         return;

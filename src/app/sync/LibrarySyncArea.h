@@ -23,40 +23,37 @@ class SyncController;
 // step, hands the store's saves and removals to the running engine, stops
 // sync first at quit, and keeps scripts that arrived through sync from
 // running until seen here.
-class SyncArea final : public Area {
+class LibrarySyncArea final : public SyncArea {
 public:
-    using GroupIDs = std::vector<core::Uuid>;
+    explicit LibrarySyncArea(AppController& app);
+    ~LibrarySyncArea() override;
 
-    explicit SyncArea(AppController& app);
-    ~SyncArea() override;
-
-    AreaKind kind() const override { return AreaKind::sync; }
     void start(std::string_view step) override;
     void quit() override;
     // The Sync page of the settings window.
     void show() override;
 
     // Null before the "sync" step.
-    SyncController* controller() { return m_controller.get(); }
+    SyncController* controller() override { return m_controller.get(); }
 
     // After the store's own work on a flush.
-    void saved(const GroupIDs& ids);
-    void removed(const GroupIDs& ids);
+    void saved(const GroupIDs& ids) override;
+    void removed(const GroupIDs& ids) override;
     // A backup replaced the library: its groups count as saved, the groups
     // it no longer holds as removed; then sync restarts.
-    void restored(const GroupIDs& before, const GroupIDs& after);
+    void restored(const GroupIDs& before, const GroupIDs& after) override;
 
     // The sentence an expansion of this snippet's script ends with while it
     // is held; none when the script may run.
-    std::optional<std::string> heldScript(const core::Snippet& snippet) const;
+    std::optional<std::string> heldScript(const core::Snippet& snippet) const override;
     // The user has seen the snippet here (the editor showed it).
-    void seen(const core::Uuid& snippetID);
+    void seen(const core::Uuid& snippetID) override;
 
     // The status menu's sync inputs: failed (with its sentence) unless off.
-    bool modeOff() const;
-    std::optional<std::string> failedMessage() const;
+    bool modeOff() const override;
+    std::optional<std::string> failedMessage() const override;
     // Snippets set aside by sync, waiting for the user's choice.
-    std::size_t setAsideCount() const;
+    std::size_t setAsideCount() const override;
 
 private:
     AppController& m_app;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/SettingsSection.h"
+#include "app/common/SettingsSection.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/settings/SettingsRow.h"
+#include "app/common/SettingsRow.h"
 #include "core/Settings.h"
 #include "core/Signal.h"
 

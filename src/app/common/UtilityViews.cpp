@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include "app/statistics/LogRange.h"
+#include "app/common/LogRange.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/TokenLabel.h"

@@ -13,21 +13,18 @@ class SuggestionsWindow;
 
 // Suggested snippets: the in-memory phrase counter fed by the keystroke
 // tap's phrase capture, and its window.
-class SuggestionsArea : public Area {
+class SuggestionsWindowArea final : public SuggestionsArea {
 public:
-    explicit SuggestionsArea(AppController& app);
-    ~SuggestionsArea() override;
+    explicit SuggestionsWindowArea(AppController& app);
+    ~SuggestionsWindowArea() override;
 
-    AreaKind kind() const override { return AreaKind::suggestions; }
     // "suggestions": the engine; "suggestions apply": capture follows the
     // settings (the expansion controller exists by then).
     void start(std::string_view step) override;
     void show() override;
 
-    // A phrase the tap captured (the expansion controller's phrase hook).
-    void record(const std::string& phrase);
-    // None before the "suggestions" step.
-    SuggestionEngine* engine() const { return m_engine.get(); }
+    void record(const std::string& phrase) override;
+    SuggestionEngine* engine() const override { return m_engine.get(); }
 
 private:
     AppController& m_app;

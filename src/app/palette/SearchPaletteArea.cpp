@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/palette/PaletteArea.h"
+#include "app/palette/SearchPaletteArea.h"
 
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
@@ -56,16 +56,16 @@ bool onX11()
 
 std::unique_ptr<Area> makePaletteArea(AppController& app)
 {
-    return std::make_unique<PaletteArea>(app);
+    return std::make_unique<SearchPaletteArea>(app);
 }
 
-PaletteArea::PaletteArea(AppController& app)
+SearchPaletteArea::SearchPaletteArea(AppController& app)
     : m_app(app)
     , m_shortcuts(std::make_unique<ShortcutStore>(app.defaults()))
 {
 }
 
-PaletteArea::~PaletteArea()
+SearchPaletteArea::~SearchPaletteArea()
 {
     m_scans.joinAll();
     if (m_shortcuts) {
@@ -74,7 +74,7 @@ PaletteArea::~PaletteArea()
     }
 }
 
-std::optional<std::string> PaletteArea::frontmostAppName()
+std::optional<std::string> SearchPaletteArea::frontmostAppName()
 {
     if (!m_focus)
         return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<std::string> PaletteArea::frontmostAppName()
     return *wmClass;
 }
 
-void PaletteArea::start(std::string_view step)
+void SearchPaletteArea::start(std::string_view step)
 {
     if (step == "search palette") {
         if (onX11()) {
@@ -193,7 +193,7 @@ void PaletteArea::start(std::string_view step)
     }
 }
 
-void PaletteArea::registerShortcut()
+void SearchPaletteArea::registerShortcut()
 {
     if (!m_global)
         return;
@@ -215,7 +215,7 @@ void PaletteArea::registerShortcut()
     }
 }
 
-void PaletteArea::quit()
+void SearchPaletteArea::quit()
 {
     if (m_global) {
         (void)m_global->setKey(std::nullopt);
@@ -223,7 +223,7 @@ void PaletteArea::quit()
     }
 }
 
-void PaletteArea::showAt(std::optional<platform::ScreenRect> caret)
+void SearchPaletteArea::showAt(std::optional<platform::ScreenRect> caret)
 {
     if (!m_palette) {
         m_app.recorder().record(core::FlightKind::window, "search palette not ready yet");
@@ -232,7 +232,7 @@ void PaletteArea::showAt(std::optional<platform::ScreenRect> caret)
     m_palette->show(caret);
 }
 
-std::optional<std::string> PaletteArea::searchShortcut() const
+std::optional<std::string> SearchPaletteArea::searchShortcut() const
 {
     const auto combo = m_shortcuts->shortcut(ShortcutStore::searchSnippets);
     if (!combo)
@@ -240,17 +240,17 @@ std::optional<std::string> PaletteArea::searchShortcut() const
     return combo->display();
 }
 
-bool PaletteArea::keyboardHeldByOther() const
+bool SearchPaletteArea::keyboardHeldByOther() const
 {
     return m_global && m_global->keyboardHeldByOther();
 }
 
-int PaletteArea::conflictCount() const
+int SearchPaletteArea::conflictCount() const
 {
     return m_monitor ? static_cast<int>(m_monitor->conflicts().size()) : 0;
 }
 
-std::string PaletteArea::conflictSentence() const
+std::string SearchPaletteArea::conflictSentence() const
 {
     if (!m_monitor)
         return {};

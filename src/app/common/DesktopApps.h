@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/settings/AppCatalogue.h"
+#include "app/common/AppCatalogue.h"
 #include "platform/AppCatalogue.h"
 
 namespace typlark::app {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/SettingsRow.h"
+#include "app/common/SettingsRow.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/SettingsTab.h"
+#include "app/common/SettingsTab.h"
 
 namespace typlark::app::SettingsTabs {
 

@@ -24,32 +24,25 @@ class ShortcutStore;
 // The search palette and the Search Snippets shortcut: the palette window,
 // the desktop-wide key grab that toggles it, the recorder's storage, and the
 // monitor of clashes with other applications' shortcuts.
-class PaletteArea : public Area {
+class SearchPaletteArea final : public PaletteArea {
 public:
     explicit PaletteArea(AppController& app);
     ~PaletteArea() override;
 
-    AreaKind kind() const override { return AreaKind::palette; }
     // "search palette": the palette and the grab; "shortcut conflicts": the
     // monitor and its first scan.
     void start(std::string_view step) override;
     void quit() override;
-    void show() override { showAt(std::nullopt); }
-    // Under the caret (the inline-search trigger), else centred.
-    void showAt(std::optional<platform::ScreenRect> caret);
+    void showAt(std::optional<platform::ScreenRect> caret) override;
 
-    ShortcutStore& shortcutStore() { return *m_shortcuts; }
-    // None before the "shortcut conflicts" step.
-    ShortcutConflictMonitor* conflictMonitor() const { return m_monitor.get(); }
+    ShortcutStore& shortcutStore() override { return *m_shortcuts; }
+    ShortcutConflictMonitor* conflictMonitor() const override { return m_monitor.get(); }
     SearchPaletteController* palette() const { return m_palette.get(); }
 
-    // For the tray menu: the shortcut as shown, the number of conflicts and
-    // the first one's sentence.
-    std::optional<std::string> searchShortcut() const;
-    int conflictCount() const;
-    // Another application holds the whole keyboard (a password prompt).
-    bool keyboardHeldByOther() const;
-    std::string conflictSentence() const;
+    std::optional<std::string> searchShortcut() const override;
+    int conflictCount() const override;
+    bool keyboardHeldByOther() const override;
+    std::string conflictSentence() const override;
 
 private:
     void registerShortcut();

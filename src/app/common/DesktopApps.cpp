@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/DesktopApps.h"
+#include "app/common/DesktopApps.h"
 
 #include <unistd.h>
 
 #include <QFileInfo>
 
-#include "app/settings/RunningAppPicker.h"
+#include "app/common/RunningAppPicker.h"
 #include "ui/SymbolIcons.h"
 
 namespace typlark::app {

@@ -4,16 +4,14 @@
 // the tray mark.
 #include "app/AppController.h"
 
+#include "app/Area.h"
 #include "app/expansion/AIClient.h"
 #include "app/expansion/DesktopExpansion.h"
 #include "app/expansion/FillInFormPresenter.h"
 #include "app/expansion/ProviderKeys.h"
 #include "app/expansion/ScriptRunner.h"
 #include "app/menubar/StatusItemController.h"
-#include "app/palette/PaletteArea.h"
 #include "app/permissions/PermissionState.h"
-#include "app/suggestions/SuggestionsArea.h"
-#include "app/sync/SyncArea.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/X11WindowFocus.h"

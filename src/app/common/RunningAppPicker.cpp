@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/RunningAppPicker.h"
+#include "app/common/RunningAppPicker.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

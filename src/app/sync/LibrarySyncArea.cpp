@@ -2,7 +2,7 @@
 // The store first: its signal type has a member Qt's keywords would hide.
 #include "core/SnippetStore.h"
 
-#include "app/sync/SyncArea.h"
+#include "app/sync/LibrarySyncArea.h"
 
 #include <algorithm>
 
@@ -15,18 +15,18 @@ namespace typlark::app {
 
 std::unique_ptr<Area> makeSyncArea(AppController& app)
 {
-    return std::make_unique<SyncArea>(app);
+    return std::make_unique<LibrarySyncArea>(app);
 }
 
-SyncArea::SyncArea(AppController& app)
+LibrarySyncArea::LibrarySyncArea(AppController& app)
     : m_app(app)
     , m_scripts(app.defaults())
 {
 }
 
-SyncArea::~SyncArea() = default;
+LibrarySyncArea::~LibrarySyncArea() = default;
 
-void SyncArea::start(std::string_view step)
+void LibrarySyncArea::start(std::string_view step)
 {
     if (step != "sync" || m_controller) {
         return;
@@ -57,33 +57,33 @@ void SyncArea::start(std::string_view step)
     m_controller->apply();
 }
 
-void SyncArea::quit()
+void LibrarySyncArea::quit()
 {
     if (m_controller) {
         m_controller->stop();
     }
 }
 
-void SyncArea::show()
+void LibrarySyncArea::show()
 {
     m_app.showSettings(std::string("sync"), false, std::nullopt);
 }
 
-void SyncArea::saved(const GroupIDs& ids)
+void LibrarySyncArea::saved(const GroupIDs& ids)
 {
     if (m_controller && m_controller->active()) {
         m_controller->active()->localSaved(ids);
     }
 }
 
-void SyncArea::removed(const GroupIDs& ids)
+void LibrarySyncArea::removed(const GroupIDs& ids)
 {
     if (m_controller && m_controller->active()) {
         m_controller->active()->localRemoved(ids);
     }
 }
 
-void SyncArea::restored(const GroupIDs& before, const GroupIDs& after)
+void LibrarySyncArea::restored(const GroupIDs& before, const GroupIDs& after)
 {
     if (!m_controller) {
         return;
@@ -103,7 +103,7 @@ void SyncArea::restored(const GroupIDs& before, const GroupIDs& after)
     m_controller->apply();
 }
 
-std::optional<std::string> SyncArea::heldScript(const core::Snippet& snippet) const
+std::optional<std::string> LibrarySyncArea::heldScript(const core::Snippet& snippet) const
 {
     if (m_scripts.isHeld(snippet)) {
         return std::string(ScriptAllowance::heldSentence);
@@ -111,24 +111,24 @@ std::optional<std::string> SyncArea::heldScript(const core::Snippet& snippet) co
     return std::nullopt;
 }
 
-void SyncArea::seen(const core::Uuid& snippetID)
+void LibrarySyncArea::seen(const core::Uuid& snippetID)
 {
     if (const auto snippet = m_app.store().snippet(snippetID)) {
         m_scripts.allow(*snippet);
     }
 }
 
-bool SyncArea::modeOff() const
+bool LibrarySyncArea::modeOff() const
 {
     return m_app.store().settings().sync.mode == core::SyncSettings::Mode::off;
 }
 
-std::size_t SyncArea::setAsideCount() const
+std::size_t LibrarySyncArea::setAsideCount() const
 {
     return m_controller ? m_controller->setAsideCount() : 0;
 }
 
-std::optional<std::string> SyncArea::failedMessage() const
+std::optional<std::string> LibrarySyncArea::failedMessage() const
 {
     if (m_controller && m_controller->state().kind == SyncController::State::Kind::failed) {
         return m_controller->state().text;

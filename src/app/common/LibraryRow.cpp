@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/LibraryRow.h"
+#include "app/common/LibraryRow.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
