@@ -26,8 +26,8 @@ class ShortcutStore;
 // monitor of clashes with other applications' shortcuts.
 class SearchPaletteArea final : public PaletteArea {
 public:
-    explicit PaletteArea(AppController& app);
-    ~PaletteArea() override;
+    explicit SearchPaletteArea(AppController& app);
+    ~SearchPaletteArea() override;
 
     // "search palette": the palette and the grab; "shortcut conflicts": the
     // monitor and its first scan.
