@@ -9,12 +9,12 @@ namespace typlark::app {
 
 // A menu row of the token palette: the title shown and the template text
 // inserted (a caret marker "‸" says where the caret goes).
-struct PaletteRow {
+struct TokenMenuRow {
     std::string title;
     std::string templateText;
-    bool operator==(const PaletteRow&) const = default;
+    bool operator==(const TokenMenuRow&) const = default;
 };
-using PaletteSection = std::vector<PaletteRow>;
+using PaletteSection = std::vector<TokenMenuRow>;
 using PaletteMenu = std::vector<PaletteSection>;
 
 const PaletteMenu& fillInMenu();

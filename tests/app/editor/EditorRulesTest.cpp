@@ -139,16 +139,16 @@ TEST(EditorRules, ShortDatesThisYearAndBefore)
 
 TEST(EditorRules, PaletteMenus)
 {
-    EXPECT_EQ(dateMenu().front().back(), (PaletteRow{"Your own format", "{date \u2038MMMM d, yyyy}"}));
-    EXPECT_EQ(keyMenu().front().back(), (PaletteRow{"Forward Delete", "{key forwardDelete}"}));
+    EXPECT_EQ(dateMenu().front().back(), (TokenMenuRow{"Your own format", "{date \u2038MMMM d, yyyy}"}));
+    EXPECT_EQ(keyMenu().front().back(), (TokenMenuRow{"Forward Delete", "{key forwardDelete}"}));
     const auto& clipboard = clipboardMenu();
     ASSERT_EQ(clipboard.size(), 2u);
     EXPECT_EQ(clipboard[0], (PaletteSection{{"As copied", "{clipboard}"}}));
     EXPECT_EQ(clipboard[1].size(), 8u);
-    EXPECT_EQ(clipboard[1][3], (PaletteRow{"Title Case", "{clipboard|titlecase}"}));
+    EXPECT_EQ(clipboard[1][3], (TokenMenuRow{"Title Case", "{clipboard|titlecase}"}));
     // A modifier without words is titled by its name, capitalised.
     const auto extended = clipboardMenu({"uppercase", "reverse"});
-    EXPECT_EQ(extended[1][1], (PaletteRow{"Reverse", "{clipboard|reverse}"}));
+    EXPECT_EQ(extended[1][1], (TokenMenuRow{"Reverse", "{clipboard|reverse}"}));
     EXPECT_EQ(fillInMenu().front().front().templateText, "{\u2038Field}");
 }
 
