@@ -14,7 +14,15 @@ public:
         : m_old(::umask(mask))
     {
     }
-    ~Umask() { ::umask(m_old); }
+// GCC at -O1 cannot follow a Umask held in a std::optional and warns that
+// m_old, set by every constructor, may be read uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    ~Umask()
+    {
+        ::umask(m_old);
+    }
+#pragma GCC diagnostic pop
     Umask(const Umask&) = delete;
     Umask& operator=(const Umask&) = delete;
 
