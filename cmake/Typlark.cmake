@@ -1,6 +1,29 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Small helpers shared by the module and test CMake files.
 
+# typlark_unity_defaults(ON|OFF)
+# Whether the targets made from here on compile their sources in batches,
+# one compiler run per batch: the files of a library share most of their
+# headers (Qt, the standard library, nlohmann/json), whose parsing and
+# templates are most of a file's compile time. A file that cannot share a
+# batch says so with SKIP_UNITY_BUILD_INCLUSION and a reason; CMake leaves
+# out by itself the files that carry definitions of their own.
+macro(typlark_unity_defaults enabled)
+  if(${enabled})
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  else()
+    set(CMAKE_UNITY_BUILD OFF)
+  endif()
+endmacro()
+
+# GCC takes a batched .cpp for a header and warns that a type from its
+# anonymous namespace is used by a class beside it, which is what the file
+# meant; the batch is still one translation unit.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+endif()
+
 # typlark_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ALSO_WITHOUT_WM])
 # One GoogleTest binary, registered with CTest under its own name.
 # ALSO_WITHOUT_WM registers it a second time, as name_no_wm, on a desktop of
@@ -14,12 +37,6 @@ function(typlark_add_test)
   # instantiated from them, which are most of a test file's compile time.
   if(TYPLARK_UNITY_TESTS)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # GCC takes a batched .cpp for a header and warns that a fixture in its
-    # anonymous namespace is used by the test classes beside it, which is
-    # what the file meant; the batch is still one translation unit.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
-    endif()
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE

@@ -7,7 +7,7 @@ namespace typlark::core {
 
 namespace {
 
-const std::set<std::string_view>& knownKeySet()
+const std::set<std::string_view>& knownGroupKeySet()
 {
     static const std::set<std::string_view> keys(SnippetGroup::knownKeys.begin(), SnippetGroup::knownKeys.end());
     return keys;
@@ -84,7 +84,7 @@ Result<SnippetGroup, DecodeError> SnippetGroup::fromJson(const nlohmann::json& v
                      }).value_or(std::vector<Snippet>{});
         g.readOnly = optional(obj, "readOnly", boolean).value_or(false);
         g.packID = optional(obj, "packID", jsonread::string);
-        g.extra = unknownFields(obj, knownKeySet());
+        g.extra = unknownFields(obj, knownGroupKeySet());
         return g;
     });
 }

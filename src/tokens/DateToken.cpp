@@ -45,7 +45,7 @@ icu::Locale posixLocale(const Calendar& calendar)
     return locale;
 }
 
-icu::UnicodeString toIcu(std::string_view text)
+icu::UnicodeString toIcuText(std::string_view text)
 {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
@@ -80,7 +80,7 @@ icu::Calendar* calendarFor(const RenderContext& context)
         calendars.clear();
     }
     UErrorCode status = U_ZERO_ERROR;
-    icu::TimeZone* zone = icu::TimeZone::createTimeZone(toIcu(context.timeZone));
+    icu::TimeZone* zone = icu::TimeZone::createTimeZone(toIcuText(context.timeZone));
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone, posixLocale(context.calendar), status));
     if (U_FAILURE(status) || !calendar) {
         return nullptr;
@@ -107,7 +107,7 @@ icu::SimpleDateFormat* formatterFor(std::string_view pattern, const RenderContex
         formatters.clear();
     }
     UErrorCode status = U_ZERO_ERROR;
-    auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), posixLocale(context.calendar), status);
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcuText(pattern), posixLocale(context.calendar), status);
     if (U_FAILURE(status)) {
         return nullptr;
     }

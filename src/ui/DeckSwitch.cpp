@@ -14,7 +14,7 @@ namespace {
 constexpr qreal kTrackW = 34;
 constexpr qreal kTrackH = 20;
 constexpr qreal kInset = 2.5;
-constexpr qreal kGap = 8;
+constexpr qreal kLabelGap = 8;
 } // namespace
 
 DeckSwitch::DeckSwitch(const QString& label, bool showsLabel, QWidget* parent)
@@ -53,7 +53,7 @@ QSize DeckSwitch::sizeHint() const
     qreal w = kTrackW;
     qreal h = kTrackH;
     if (m_showsLabel && !text().isEmpty()) {
-        w += textWidth(font(), text()) + kGap;
+        w += textWidth(font(), text()) + kLabelGap;
         h = qMax(h, textHeight(font()));
     }
     return {qCeil(w), qCeil(h)};
@@ -77,7 +77,7 @@ void DeckSwitch::paintEvent(QPaintEvent*)
     if (m_showsLabel && !text().isEmpty()) {
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
-        p.drawText(QRectF(0, 0, width() - kTrackW - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(QRectF(0, 0, width() - kTrackW - kLabelGap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
     const bool on = isChecked();
     const QRectF track = trackRect();

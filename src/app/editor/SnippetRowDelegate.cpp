@@ -16,7 +16,7 @@ namespace typlark::app {
 
 namespace {
 
-constexpr qreal kSide = 8;
+constexpr qreal kRowSide = 8;
 constexpr qreal kChipHeight = 16;
 constexpr qreal kChipPadding = 5;
 constexpr qreal kChipSpacing = 4;
@@ -75,7 +75,7 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         ui::strokeInside(p, row, 6, ui::tokenColor(w, ui::Palette::amberLine));
     }
 
-    const QRectF content = row.adjusted(kSide, 0, -kSide, 0);
+    const QRectF content = row.adjusted(kRowSide, 0, -kRowSide, 0);
     const QFont labelFont = ui::Typo::bodyMedium();
     const QFont monoFont = ui::Typo::mono();
     const QFont previewFont = ui::Typo::small();

@@ -19,10 +19,10 @@ namespace typlark::app {
 namespace {
 
 constexpr int kRowHeight = 26;
-constexpr int kSide = 10;
-constexpr int kSpacing = 8;
+constexpr int kPopoverSide = 10;
+constexpr int kPopoverSpacing = 8;
 constexpr int kGlyphWidth = 12;
-constexpr qreal kRadius = 6;
+constexpr qreal kPopoverRadius = 6;
 
 QString qtext(std::string_view view)
 {
@@ -56,12 +56,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool hovered = m_key ? m_popover.hovered() == m_key : m_popover.hoveredDirection();
         if (hovered) {
-            ui::fillRounded(p, rect(), kRadius, ui::tokenColor(*this, ui::Palette::accent));
+            ui::fillRounded(p, rect(), kPopoverRadius, ui::tokenColor(*this, ui::Palette::accent));
         }
         const QColor ink = hovered ? QColor(Qt::white) : ui::tokenColor(*this, ui::Palette::ink);
         const core::SortSpec spec = m_popover.chip().spec();
-        const QRectF glyph(kSide, 0, kGlyphWidth, height());
-        QRectF label(glyph.right() + kSpacing, 0, width() - glyph.right() - kSpacing - kSide, height());
+        const QRectF glyph(kPopoverSide, 0, kGlyphWidth, height());
+        QRectF label(glyph.right() + kPopoverSpacing, 0, width() - glyph.right() - kPopoverSpacing - kPopoverSide, height());
         p.setFont(ui::Typo::body());
         if (m_key) {
             if (*m_key == spec.key) {

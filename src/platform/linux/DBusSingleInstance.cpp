@@ -11,7 +11,7 @@ namespace typlark::platform {
 namespace {
 
 // A running copy answers at once; the call only waits for its event loop.
-constexpr int callTimeoutMs = 10'000;
+constexpr int instanceCallTimeoutMs = 10'000;
 
 } // namespace
 
@@ -49,7 +49,7 @@ bool DBusSingleInstance::forward(const std::string& service, const Forward& forw
             QString::fromStdString(service), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
             QString::fromLatin1(method));
         message.setArguments(arguments);
-        const QDBusMessage reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
+        const QDBusMessage reply = m_bus.call(message, QDBus::Block, instanceCallTimeoutMs);
         return reply.type() == QDBusMessage::ReplyMessage;
     };
     bool ok = true;

@@ -23,7 +23,7 @@ namespace typlark::platform {
 
 namespace {
 
-constexpr int callTimeoutMs = 400;
+constexpr int secureInputCallTimeoutMs = 400;
 
 // The screen lock from D-Bus, a password field from the one focus reader.
 // It listens for the locks' signals (a change makes the monitor sample
@@ -71,7 +71,7 @@ public:
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
         call << uint(getpid());
-        const QDBusMessage reply = system.call(call, QDBus::Block, callTimeoutMs);
+        const QDBusMessage reply = system.call(call, QDBus::Block, secureInputCallTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return;
         }
@@ -99,7 +99,7 @@ private:
         const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
         for (const QString& path : {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
             QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetActive"));
-            const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, secureInputCallTimeoutMs);
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                 continue;
             }
@@ -126,7 +126,7 @@ private:
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         call << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("LockedHint");
-        const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, secureInputCallTimeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return false;
         }

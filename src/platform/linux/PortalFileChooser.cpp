@@ -14,9 +14,9 @@ namespace typlark::platform {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
+const QString kChooserService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kChooserPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kChooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
 // A portal being started on demand can take a while to answer its first call.
@@ -181,7 +181,7 @@ PortalFileChooser::PortalFileChooser(QDBusConnection bus, QObject* parent)
     qDBusRegisterMetaType<PortalFilter>();
     qDBusRegisterMetaType<QList<PortalFilter>>();
     // A portal that goes away mid-choice never answers: its choosers end.
-    m_watcher = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    m_watcher = new QDBusServiceWatcher(kChooserService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &PortalFileChooser::portalGone);
 }
 
@@ -230,8 +230,8 @@ void PortalFileChooser::choose(const FileRequest& request, Done done)
     // Asked first: a portal without a chooser (no backend offers one) has
     // no such interface, and folders need version 3.
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << kInterface << QStringLiteral("version");
+        kChooserService, kChooserPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << kChooserInterface << QStringLiteral("version");
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, request, done = std::move(done)](QDBusPendingCallWatcher* w) mutable {
@@ -252,12 +252,12 @@ void PortalFileChooser::ask(const FileRequest& request, Done done)
     QString sender = m_bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     auto* pending = new PortalFileRequest(
-        m_bus, kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token, std::move(done), this);
+        m_bus, kChooserPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token, std::move(done), this);
     std::erase_if(m_open, [](const QPointer<PortalFileRequest>& open) { return open.isNull(); });
     m_open.emplace_back(pending);
 
     const bool save = request.kind == FileRequest::Kind::save;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(kChooserService, kChooserPath, kChooserInterface,
                                                        save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile"));
     const QString parent = request.parentWindow != 0 ? QStringLiteral("x11:%1").arg(request.parentWindow, 0, 16)
                                                      : QString();
