@@ -61,7 +61,8 @@ protected:
         const QColor ink = hovered ? QColor(Qt::white) : ui::tokenColor(*this, ui::Palette::ink);
         const core::SortSpec spec = m_popover.chip().spec();
         const QRectF glyph(kPopoverSide, 0, kGlyphWidth, height());
-        QRectF label(glyph.right() + kPopoverSpacing, 0, width() - glyph.right() - kPopoverSpacing - kPopoverSide, height());
+        QRectF label(glyph.right() + kPopoverSpacing, 0, width() - glyph.right() - kPopoverSpacing - kPopoverSide,
+                     height());
         p.setFont(ui::Typo::body());
         if (m_key) {
             if (*m_key == spec.key) {
