@@ -203,11 +203,15 @@ bool focusWindow(const std::string& windowId)
 {
     // Under a window manager the window is activated, as a click on it
     // would (the manager hands the focus back to the window it thinks is
-    // active otherwise); without one the focus is set directly.
-    if (run("xdotool windowactivate --sync " + windowId + " 2>/dev/null", 10)) {
-        return true;
-    }
-    return run("xdotool windowfocus --sync " + windowId, 10).has_value();
+    // active otherwise); without one the focus is set directly. A window
+    // just found may not be viewable or managed yet: both refuse it then,
+    // so they are asked again for a while.
+    return waitUntil(
+        [&] {
+            return run("xdotool windowactivate --sync " + windowId + " 2>/dev/null", 10)
+                || run("xdotool windowfocus --sync " + windowId + " 2>/dev/null", 10);
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(100));
 }
 
 PrivateXServer::PrivateXServer(const std::string& name)
