@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -213,11 +214,18 @@ TEST_F(LiveAppearance, EveryWindowFollowsASwitchEachWay)
         for (const quint32 scheme : {kDark, kLight}) {
             SCOPED_TRACE(scheme == kDark ? "to dark" : "to light");
             switchTo(scheme);
-            const QImage live = shot(*window);
-            save(live, c.name, scheme == kDark ? "to-dark" : "to-light");
             // A blinking caret or a scroll bar's handle a few pixels longer
             // is no fault; a word or a field in the other appearance's
-            // colours is (several hundred pixels).
+            // colours is (several hundred pixels). The switch reaches the
+            // window through queued events, later on a loaded machine: it
+            // has until the deadline to look as opened.
+            QImage live = shot(*window);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (differing(live, opened[scheme]) >= 300 && std::chrono::steady_clock::now() < deadline) {
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+                live = shot(*window);
+            }
+            save(live, c.name, scheme == kDark ? "to-dark" : "to-light");
             EXPECT_LT(differing(live, opened[scheme]), 300) << "looks other than when opened that way";
         }
     }
