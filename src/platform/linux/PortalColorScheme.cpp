@@ -7,12 +7,12 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include "platform/linux/PortalNames.h"
+
 namespace typlark::platform {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
@@ -43,7 +43,7 @@ void PortalColorScheme::watch(std::chrono::milliseconds firstAnswer, Handler cha
         return;
     }
     // The raw message: typed slot arguments fail to match now and then.
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+    bus.connect(portal::service, portal::path, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QDBusMessage)));
     const int wait = static_cast<int>(firstAnswer.count());
     read(wait > 0 ? wait : 2000, wait > 0);
@@ -51,7 +51,8 @@ void PortalColorScheme::watch(std::chrono::milliseconds firstAnswer, Handler cha
 
 void PortalColorScheme::read(int timeoutMs, bool wait)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    QDBusMessage call = QDBusMessage::createMethodCall(portal::service, portal::path, kInterface,
+                                                       QStringLiteral("Read"));
     call << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, timeoutMs), this);
     const auto answered = [this, wait](QDBusPendingCallWatcher* w) {

@@ -10,12 +10,12 @@
 #include <QDBusVariant>
 #include <QUrl>
 
+#include "platform/linux/PortalNames.h"
+
 namespace typlark::platform {
 
 namespace {
 
-const QString kChooserService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kChooserPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kChooserInterface = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
@@ -181,7 +181,7 @@ PortalFileChooser::PortalFileChooser(QDBusConnection bus, QObject* parent)
     qDBusRegisterMetaType<PortalFilter>();
     qDBusRegisterMetaType<QList<PortalFilter>>();
     // A portal that goes away mid-choice never answers: its choosers end.
-    m_watcher = new QDBusServiceWatcher(kChooserService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    m_watcher = new QDBusServiceWatcher(portal::service, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &PortalFileChooser::portalGone);
 }
 
@@ -230,7 +230,7 @@ void PortalFileChooser::choose(const FileRequest& request, Done done)
     // Asked first: a portal without a chooser (no backend offers one) has
     // no such interface, and folders need version 3.
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kChooserService, kChooserPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        portal::service, portal::path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << kChooserInterface << QStringLiteral("version");
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -252,12 +252,12 @@ void PortalFileChooser::ask(const FileRequest& request, Done done)
     QString sender = m_bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     auto* pending = new PortalFileRequest(
-        m_bus, kChooserPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token, std::move(done), this);
+        m_bus, portal::path + QStringLiteral("/request/") + sender + QLatin1Char('/') + token, std::move(done), this);
     std::erase_if(m_open, [](const QPointer<PortalFileRequest>& open) { return open.isNull(); });
     m_open.emplace_back(pending);
 
     const bool save = request.kind == FileRequest::Kind::save;
-    QDBusMessage call = QDBusMessage::createMethodCall(kChooserService, kChooserPath, kChooserInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(portal::service, portal::path, kChooserInterface,
                                                        save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile"));
     const QString parent = request.parentWindow != 0 ? QStringLiteral("x11:%1").arg(request.parentWindow, 0, 16)
                                                      : QString();
