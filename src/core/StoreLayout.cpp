@@ -6,6 +6,7 @@
 #include "LibraryLock.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +47,13 @@ std::vector<std::string> StoreLayout::ownNames()
 
 int StoreLayout::makePrivate(const std::vector<std::filesystem::path>& except) const
 {
+    // Nothing under a folder only its owner may enter can be reached by
+    // others, and once the root is private everything is written private:
+    // only a library an earlier version left open is walked, once.
+    struct stat root { };
+    if (::stat(m_root.c_str(), &root) == 0 && (root.st_mode & 077) == 0) {
+        return 0;
+    }
     int changed = AtomicFile::makePrivate(m_root, except, false);
     for (const auto& name : ownNames()) {
         changed += AtomicFile::makePrivate(m_root / name, except);

@@ -40,8 +40,8 @@ public:
     static std::vector<std::string> ownNames();
     // Makes the root and what is ours in it readable by this user alone
     // (earlier versions left it to the umask), leaving alone what lies under
-    // `except` (a sync folder the user put inside). Returns how many entries
-    // changed.
+    // `except` (a sync folder the user put inside). A root already private
+    // is left as it is. Returns how many entries changed.
     int makePrivate(const std::vector<std::filesystem::path>& except = {}) const;
 
     // What a backup copies and a restore puts back, as (name in the backup,
