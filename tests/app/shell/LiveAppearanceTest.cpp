@@ -4,6 +4,7 @@
 // (as a desktop portal's change reaches it): after the switch it looks as it
 // does when opened in that appearance. A colour resolved once and kept
 // shows as a difference.
+#include "EventLoopWait.h"
 #include "ShellFixture.h"
 
 #include <QApplication>
@@ -219,12 +220,13 @@ TEST_F(LiveAppearance, EveryWindowFollowsASwitchEachWay)
             // colours is (several hundred pixels). The switch reaches the
             // window through queued events, later on a loaded machine: it
             // has until the deadline to look as opened.
-            QImage live = shot(*window);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (differing(live, opened[scheme]) >= 300 && std::chrono::steady_clock::now() < deadline) {
-                QApplication::processEvents(QEventLoop::AllEvents, 50);
-                live = shot(*window);
-            }
+            QImage live;
+            typlark::test::waitWithEvents(
+                [&] {
+                    live = shot(*window);
+                    return differing(live, opened[scheme]) < 300;
+                },
+                std::chrono::seconds(5));
             save(live, c.name, scheme == kDark ? "to-dark" : "to-light");
             EXPECT_LT(differing(live, opened[scheme]), 300) << "looks other than when opened that way";
         }
