@@ -6,14 +6,12 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/common/SettingsSection.h"
 #include "app/import/ExportModel.h"
 #include "app/import/SheetHost.h"
 #include "app/import/SheetParts.h"
-#include "app/windows/SheetKeys.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
 #include "ui/Palette.h"
@@ -27,15 +25,11 @@ using namespace typlark::ui;
 using Exporter = importers::Exporter;
 
 ExportSheet::ExportSheet(ExportModel& model, std::function<void()> dismiss, QWidget* parent)
-    : QDialog(parent)
+    : SheetDialog(sheetWidth, std::move(dismiss), parent)
     , m_model(model)
-    , m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("exportSheet"));
     setWindowTitle(QStringLiteral("Export Snippets"));
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
@@ -60,16 +54,14 @@ ExportSheet::ExportSheet(ExportModel& model, std::function<void()> dismiss, QWid
         if (height) {
             m_parentHeight = height;
         }
-        fitHeight();
+        refit();
     });
     connect(&m_model, &ExportModel::changed, this, [this] { rebuild(); });
-    new SheetKeys(
-        *this, [this] { reject(); },
-        [this] {
-            if (m_default && m_default->isVisible() && m_default->isEnabled()) {
-                m_default->click();
-            }
-        });
+    setDefaultAction([this] {
+        if (m_default && m_default->isVisible() && m_default->isEnabled()) {
+            m_default->click();
+        }
+    });
     rebuild();
 }
 
@@ -77,18 +69,9 @@ ExportSheet::~ExportSheet() = default;
 
 void ExportSheet::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    SheetDialog::showEvent(event);
     // Polished now: the sizes are the real ones.
-    fitHeight();
-}
-
-void ExportSheet::reject()
-{
-    if (m_dismiss) {
-        m_dismiss();
-    } else {
-        QDialog::reject();
-    }
+    refit();
 }
 
 void ExportSheet::rebuild()
@@ -185,23 +168,12 @@ void ExportSheet::rebuild()
     row->addWidget(run);
     m_default = run;
     m_root->addWidget(m_footer);
-    fitHeight();
+    refit();
 }
 
-void ExportSheet::fitHeight()
+void ExportSheet::refit()
 {
-    const int wanted = m_header->sizeHint().height() + sheet::heightAt(*m_content, sheetWidth)
-        + m_footer->sizeHint().height();
-    const int cap = SheetHost::tallest(m_parentHeight);
-    setFixedHeight(std::min(wanted, cap));
-    // Some rows only know their height once laid out at their width: what
-    // still scrolls then is added, up to the cap.
-    QTimer::singleShot(0, this, [this, cap] {
-        const int more = m_scroll->verticalScrollBar()->maximum();
-        if (more > 0 && height() < cap) {
-            setFixedHeight(std::min(height() + more, cap));
-        }
-    });
+    SheetDialog::fitHeight(*m_scroll, SheetHost::tallest(m_parentHeight));
 }
 
 } // namespace typlark::app

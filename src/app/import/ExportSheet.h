@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
+
+#include "app/editor/sheets/SheetDialog.h"
 
 class QAbstractButton;
 class QScrollArea;
@@ -18,7 +19,7 @@ class SheetHost;
 
 // The export sheet: a window-modal dialog on the editor window, 520 wide:
 // the format, the groups to write, the result of the last write.
-class ExportSheet : public QDialog {
+class ExportSheet : public SheetDialog {
 public:
     ExportSheet(ExportModel& model, std::function<void()> dismiss, QWidget* parent = nullptr);
     ~ExportSheet() override;
@@ -26,15 +27,13 @@ public:
     static constexpr int sheetWidth = 520;
 
 protected:
-    void reject() override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
-    void fitHeight();
+    void refit();
 
     ExportModel& m_model;
-    std::function<void()> m_dismiss;
     std::optional<int> m_parentHeight;
     SheetHost* m_host = nullptr;
     QVBoxLayout* m_root = nullptr;

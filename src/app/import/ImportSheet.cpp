@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <unicode/dtptngen.h>
@@ -25,7 +24,6 @@
 #include "app/import/SheetHost.h"
 #include "app/import/SheetParts.h"
 #include "app/windows/LinkedText.h"
-#include "app/windows/SheetKeys.h"
 #include "ui/Button.h"
 #include "ui/Hairline.h"
 #include "ui/Palette.h"
@@ -194,15 +192,11 @@ QWidget* countLine(const QString& title, int count, QWidget* parent)
 } // namespace
 
 ImportSheet::ImportSheet(ImportModel& model, std::function<void()> dismiss, QWidget* parent)
-    : QDialog(parent)
+    : SheetDialog(sheetWidth, std::move(dismiss), parent)
     , m_model(model)
-    , m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("importSheet"));
     setWindowTitle(QStringLiteral("Import Snippets"));
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
@@ -213,7 +207,7 @@ ImportSheet::ImportSheet(ImportModel& model, std::function<void()> dismiss, QWid
         if (height) {
             m_parentHeight = height;
         }
-        fitHeight();
+        refit();
     });
 
     m_scroll = new QScrollArea(this);
@@ -224,13 +218,11 @@ ImportSheet::ImportSheet(ImportModel& model, std::function<void()> dismiss, QWid
     scrollFade(*m_scroll, Palette::paper, 84);
 
     connect(&m_model, &ImportModel::changed, this, [this] { rebuild(); });
-    new SheetKeys(
-        *this, [this] { reject(); },
-        [this] {
-            if (m_default && m_default->isVisible() && m_default->isEnabled()) {
-                m_default->click();
-            }
-        });
+    setDefaultAction([this] {
+        if (m_default && m_default->isVisible() && m_default->isEnabled()) {
+            m_default->click();
+        }
+    });
     rebuild();
 }
 
@@ -238,23 +230,12 @@ ImportSheet::~ImportSheet() = default;
 
 void ImportSheet::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    SheetDialog::showEvent(event);
     // Polished now: the sizes are the real ones.
-    fitHeight();
+    refit();
     if (!m_appeared) {
         m_appeared = true;
         m_model.appear();
-    }
-}
-
-void ImportSheet::reject()
-{
-    // Escape, the title bar's close and Cancel all end the sheet through
-    // whoever opened it.
-    if (m_dismiss) {
-        m_dismiss();
-    } else {
-        QDialog::reject();
     }
 }
 
@@ -355,7 +336,7 @@ void ImportSheet::rebuild()
     m_scroll->setWidget(m_content);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     buildFooter();
-    fitHeight();
+    refit();
 }
 
 void ImportSheet::buildHeader()
@@ -701,23 +682,9 @@ void ImportSheet::buildFooter()
     }
 }
 
-void ImportSheet::fitHeight()
+void ImportSheet::refit()
 {
-    if (!m_content) {
-        return;
-    }
-    const int wanted = m_header->sizeHint().height() + sheet::heightAt(*m_content, sheetWidth)
-        + m_footer->sizeHint().height();
-    const int cap = SheetHost::tallest(m_parentHeight);
-    setFixedHeight(std::min(wanted, cap));
-    // Some rows only know their height once laid out at their width: what
-    // still scrolls then is added, up to the cap.
-    QTimer::singleShot(0, this, [this, cap] {
-        const int more = m_scroll->verticalScrollBar()->maximum();
-        if (more > 0 && height() < cap) {
-            setFixedHeight(std::min(height() + more, cap));
-        }
-    });
+    SheetDialog::fitHeight(*m_scroll, SheetHost::tallest(m_parentHeight));
 }
 
 } // namespace typlark::app

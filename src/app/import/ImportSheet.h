@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDialog>
 #include <QIcon>
 #include <QPointer>
 
@@ -9,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/editor/sheets/SheetDialog.h"
 #include "core/Date.h"
 
 class QLabel;
@@ -26,7 +26,7 @@ class SheetHost;
 // showing the import model's stage — choosing a source, the preview with the
 // choice of how the abbreviations fire, the result. Writes the model's
 // source, keepLiterally and window; everything else is the model's.
-class ImportSheet : public QDialog {
+class ImportSheet : public SheetDialog {
 public:
     ImportSheet(ImportModel& model, std::function<void()> dismiss, QWidget* parent = nullptr);
     ~ImportSheet() override;
@@ -44,7 +44,6 @@ public:
     std::optional<int> parentHeight() const { return m_parentHeight; }
 
 protected:
-    void reject() override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -54,10 +53,9 @@ private:
     void buildPreview(QVBoxLayout& column);
     void buildDone(QVBoxLayout& column);
     void buildFooter();
-    void fitHeight();
+    void refit();
 
     ImportModel& m_model;
-    std::function<void()> m_dismiss;
     std::optional<int> m_parentHeight;
     SheetHost* m_host = nullptr;
     QVBoxLayout* m_root = nullptr;

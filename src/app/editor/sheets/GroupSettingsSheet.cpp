@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -401,11 +400,7 @@ void GroupSettingsSheet::redraw()
         rebuildExcluded(group.excludedApps);
     }
 
-    // As tall as the sections need, up to the limit; beyond it they scroll.
-    const int contentHeight = m_content->heightForWidth(width - m_scroll->verticalScrollBar()->sizeHint().width());
-    const int wanted = layout()->sizeHint().height() - m_scroll->sizeHint().height()
-        + std::max(contentHeight, m_content->sizeHint().height());
-    setFixedHeight(std::min(wanted, maximumHeightFor(editorHeight())));
+    fitHeight(*m_scroll, maximumHeightFor(editorHeight()));
 }
 
 void GroupSettingsSheet::rebuildExcluded(const std::vector<std::string>& ids)

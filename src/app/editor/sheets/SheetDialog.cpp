@@ -4,7 +4,12 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/windows/SheetKeys.h"
 #include "ui/Button.h"
@@ -74,6 +79,44 @@ QLabel* SheetDialog::title(const QString& text, QWidget* parent)
     auto* label = new ui::TokenLabel(text, ui::Typo::headline(), ui::Palette::ink, parent);
     label->setWordWrap(true);
     return label;
+}
+
+void SheetDialog::fitHeight(QScrollArea& scroll, int tallest)
+{
+    QWidget* content = scroll.widget();
+    if (!content || !layout()) {
+        return;
+    }
+    const QLayout* column = content->layout();
+    const int contentHeight = column && column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                                    : content->sizeHint().height();
+    // What stands around the content, each part at the height it wants; a
+    // part added while the sheet is up is not shown yet, and the layout's
+    // own hint would leave it out.
+    const QMargins margins = layout()->contentsMargins();
+    int wanted = margins.top() + margins.bottom() + contentHeight;
+    int parts = 1;
+    for (int i = 0; i < layout()->count(); ++i) {
+        const QLayoutItem* item = layout()->itemAt(i);
+        const QWidget* part = item->widget();
+        if (part == &scroll || (part && part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
+            continue;
+        }
+        wanted += part ? part->sizeHint().height() : item->sizeHint().height();
+        ++parts;
+    }
+    if (const auto* box = qobject_cast<const QBoxLayout*>(layout())) {
+        wanted += std::max(box->spacing(), 0) * (parts - 1);
+    }
+    setFixedHeight(std::min(wanted, tallest));
+    // Some rows only know their height once laid out at their width: what
+    // still scrolls then is added, up to the limit.
+    QTimer::singleShot(0, this, [this, scroll = QPointer<QScrollArea>(&scroll), tallest] {
+        const int more = scroll ? scroll->verticalScrollBar()->maximum() : 0;
+        if (more > 0 && height() < tallest) {
+            setFixedHeight(std::min(height() + more, tallest));
+        }
+    });
 }
 
 void SheetDialog::addDoneRow(QVBoxLayout& column)

@@ -8,16 +8,18 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace typlark::app {
 
-// The frame of every editor sheet: a window-modal dialog on the editor
-// window, a fixed width, the paper ground, and the keys of every sheet
-// (SheetKeys): Escape and Ctrl+W run the cancel action (else dismiss it),
-// Return presses the focused push button, else runs the default action.
-// Closing it any way calls `dismiss`, which clears the editor's sheet; the
-// editor then takes the dialog down.
+// The frame of every sheet, the editor's and the import and export sheets:
+// a window-modal dialog on the editor window, a fixed width, the paper
+// ground, and the keys of every sheet (SheetKeys): Escape and Ctrl+W run the
+// cancel action (else dismiss it), Return presses the focused push button,
+// else runs the default action. Closing it any way calls `dismiss`, which
+// clears the editor's sheet (or drops the import or export sheet); its
+// owner then takes the dialog down.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,11 @@ public:
 
     // A title in the headline style, as every sheet begins.
     static QLabel* title(const QString& text, QWidget* parent);
+
+    // The height of every sheet whose content scrolls: as tall as its layout
+    // wants with `scroll`'s content laid out at the sheet's width, up to
+    // `tallest`; beyond that the content scrolls.
+    void fitHeight(QScrollArea& scroll, int tallest);
 
 protected:
     // The closing row of a sheet that only shows and edits in place: a
