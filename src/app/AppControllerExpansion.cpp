@@ -32,7 +32,7 @@ void AppController::startExpansion()
     // Answers come back through the scheduler; quitting stops the client,
     // which cancels a request still on its way and waits for its worker.
     m_ai = std::make_unique<AIClient>(*m_providerKeys, *m_scheduler);
-    m_scripts = std::make_unique<ScriptRunner>(*m_scheduler);
+    m_scripts = std::make_unique<ScriptRunner>(*m_scheduler, desktop().processRunner());
     if (!m_options.expansion) {
         notAvailable("start: expansion controller (no keyboard listener in this run)");
         return;

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 
 #include "app/AppController.h"
+#include "platform/ProcessRunner.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusFileManager.h"
 #include "platform/linux/GioTextEditorLauncher.h"
@@ -54,6 +55,7 @@ void fillLinuxDesktopParts(DesktopParts& parts)
     fill(parts.fileChooser, []() -> std::unique_ptr<platform::FileChooser> {
         return std::make_unique<platform::PortalFileChooser>(QDBusConnection::sessionBus());
     });
+    fill(parts.processRunner, [] { return platform::makeSpawnProcessRunner(); });
 }
 
 } // namespace typlark::app

@@ -11,6 +11,7 @@ class FileManager;
 class GlobalShortcut;
 class Keychain;
 class NetworkMonitor;
+class ProcessRunner;
 class ScreenLocker;
 class SoundPlayer;
 class TextEditorLauncher;
@@ -36,6 +37,8 @@ struct DesktopParts {
     std::function<std::unique_ptr<platform::ScreenLocker>()> screenLocker;
     std::function<std::unique_ptr<platform::ColorSchemeSource>()> colorScheme;
     std::function<std::unique_ptr<platform::FileChooser>()> fileChooser;
+    // What runs the snippets' shell scripts.
+    std::function<std::unique_ptr<platform::ProcessRunner>()> processRunner;
 };
 
 // The Linux implementations for every member `parts` leaves empty.

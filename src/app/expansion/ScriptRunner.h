@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/Scheduler.h"
 #include "core/SnippetScript.h"
 #include "core/WorkerThreads.h"
+#include "platform/ProcessRunner.h"
 #include "tokens/RenderContext.h"
 
 namespace typlark::app {
@@ -35,26 +37,28 @@ using ScriptResult = core::Result<std::string, ScriptFailure>;
 using ScriptEnvironment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs a snippet's shell script with /bin/zsh and answers its output. Every
-// run has its own child, pipes and worker thread; the runner owns the
-// workers, and stop() (or the destructor) ends the children still running
-// and joins them, so no worker outlives it.
+// run has its own child and worker thread; the runner owns the workers, and
+// stop() (or the destructor) ends the children still running and joins
+// them, so no worker outlives it.
 class ScriptRunner {
 public:
-    explicit ScriptRunner(core::Scheduler& scheduler);
+    // The application hands in the system's process runner; without one the
+    // runner makes its own.
+    explicit ScriptRunner(core::Scheduler& scheduler,
+                          std::unique_ptr<platform::ProcessRunner> processes = platform::makeSpawnProcessRunner());
     ~ScriptRunner();
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Blocks the calling thread until the child ends or is stopped. The
-    // child gets stdin from /dev/null, a process group of its own and an
-    // environment of PATH, HOME and `values` only. Both pipes are drained
-    // while it runs, and the child's end is seen through a pidfd, without
-    // polling; at the deadline, or once `stopFd` (an eventfd, -1 for none)
-    // becomes readable, the whole group gets SIGTERM and, 100 ms later,
-    // SIGKILL. A background grandchild that keeps the pipes open does not
-    // hold up the answer once the script itself has ended.
+    // script runs as `/bin/zsh -c <body>`, no shell between us and zsh, with
+    // an environment of PATH, HOME and `values` only, through `processes`
+    // (see ProcessRunner: stdin from /dev/null, its own process group,
+    // drained output capped at outputLimit, the group ended at the time
+    // limit or once the runner is stopped); a fresh system runner when none
+    // is given.
     static ScriptResult execute(core::SnippetScript::Language language, const std::string& body, double timeout,
-                                const ScriptEnvironment& values = {}, int stopFd = -1);
+                                const ScriptEnvironment& values = {}, platform::ProcessRunner* processes = nullptr);
 
     // execute() on a worker thread; `done` runs on the GUI thread through
     // the scheduler's post(), unless the runner is stopped first.
@@ -80,8 +84,7 @@ public:
 
 private:
     core::Scheduler& m_scheduler;
-    // Readable once stop() ran: wakes every worker's wait at once.
-    int m_stopFd = -1;
+    std::unique_ptr<platform::ProcessRunner> m_processes;
     bool m_stopped = false;
     core::LifetimeGuard m_guard;
     // Last member: its threads are joined before anything they read goes.
