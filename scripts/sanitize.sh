@@ -192,7 +192,11 @@ run_tsan() {
     { FAILED=1; note "tsan: the build failed"; return; }
   fresh_reports "$dir"
   local reports="$ROOT/$dir/sanitizer-reports"
-  export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=$HALT:exitcode=66:second_deadlock_stack=1:suppressions=$SUPPRESSIONS/tsan.supp"
+  # Debian's Qt, GLib, libdbus and Xlib are not instrumented: what they do
+  # through the interceptors (Qt's event list growing, QtDBus's wait
+  # conditions) is checked against locks ThreadSanitizer cannot see, and
+  # reads as races of theirs. Only our own code's accesses are judged.
+  export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=$HALT:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$SUPPRESSIONS/tsan.supp"
   run_tests tsan "$dir"
   unset TSAN_OPTIONS
   reports tsan "$dir" 'tsan.*'

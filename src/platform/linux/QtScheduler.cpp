@@ -10,7 +10,16 @@ void QtScheduler::post(Task task)
 {
     // A queued call is the thread-safe way in: the event lands in the queue
     // of the thread that owns the context, and goes with the context.
-    QMetaObject::invokeMethod(&m_context, std::move(task), Qt::QueuedConnection);
+    std::lock_guard lock(m_handoff);
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, task = std::move(task)] {
+            {
+                std::lock_guard handedOver(m_handoff);
+            }
+            task();
+        },
+        Qt::QueuedConnection);
 }
 
 core::TaskHandle QtScheduler::schedule(std::chrono::milliseconds delay, Task task)

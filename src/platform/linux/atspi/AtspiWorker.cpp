@@ -46,6 +46,9 @@ AtspiWorker::~AtspiWorker()
 int AtspiWorker::dispatch(void* data)
 {
     auto* queued = static_cast<Queued*>(data);
+    {
+        std::lock_guard handedOver(queued->worker->m_handoff);
+    }
     queued->worker->m_busySince.store(steadyNanos());
     queued->task();
     queued->worker->m_busySince.store(0);
@@ -61,6 +64,7 @@ void AtspiWorker::post(std::function<void()> task)
 {
     // An idle source on our context wakes the thread; the task (and what it
     // holds) is freed on it too, once run.
+    std::lock_guard lock(m_handoff);
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, &AtspiWorker::dispatch, new Queued{this, std::move(task)}, &AtspiWorker::release);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 typedef struct _GMainContext GMainContext;
@@ -39,6 +40,9 @@ private:
     static int dispatch(void* data);
     static void release(void* data);
 
+    // Held while a task is attached and taken again before it runs: GLib
+    // guards its sources with a futex ThreadSanitizer cannot see.
+    std::mutex m_handoff;
     GMainContext* m_context;
     GMainLoop* m_loop;
     // When the task running now started (steady clock, ns), 0 when idle.
