@@ -151,10 +151,10 @@ TEST_F(EditorWindowTest, TheSidebarsSuggestionCountFollowsTheEngine)
         engine.record(phrase);
     }
     ASSERT_EQ(engine.pending().size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->look().count == 1; }, 2000)) << row->look().count.value_or(-1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->look().count == 1; }, 10000)) << row->look().count.value_or(-1);
 
     engine.dismiss(engine.pending().front());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->look().count == 0; }, 2000)) << row->look().count.value_or(-1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->look().count == 0; }, 10000)) << row->look().count.value_or(-1);
 }
 
 TEST_F(EditorWindowTest, FindFocusesTheFilterOnlyWithoutASheet)

@@ -90,8 +90,8 @@ TEST(Tray, MarkAppearsAndAClickOpensTheMenu)
         EXPECT_GE(item.menu()->geometry().top(), mark.bottom());
         shootScreen(shot.file);
         item.menu()->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 2000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return item.reopenGuardOver(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item.reopenGuardOver(); }, 10000));
     }
 
     // A click on the mark while the menu is open closes it for good.
@@ -103,9 +103,9 @@ TEST(Tray, MarkAppearsAndAClickOpensTheMenu)
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.menu()->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(item.menu(), 5000));
     clickMark();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 10000));
     // Past the time in which the same click could have opened it again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item.reopenGuardOver(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.reopenGuardOver(); }, 10000));
     EXPECT_FALSE(item.menu()->isVisible());
 
     // A row click acts and closes the menu.

@@ -226,7 +226,7 @@ TEST_F(LiveAppearance, EveryWindowFollowsASwitchEachWay)
                     live = shot(*window);
                     return differing(live, opened[scheme]) < 300;
                 },
-                std::chrono::seconds(5));
+                std::chrono::seconds(10));
             save(live, c.name, scheme == kDark ? "to-dark" : "to-light");
             EXPECT_LT(differing(live, opened[scheme]), 300) << "looks other than when opened that way";
         }

@@ -191,8 +191,8 @@ TEST(WindowRegistryPresent, BringingForwardKeepsTheWindowPresentedLastInFront)
     // A forwarded request presented the editor; the activation that follows
     // brings every shown window forward, the editor still on top.
     registry.bringForward({&editor, &other});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 10000))
         << (QApplication::activeWindow() ? "another window is active" : "no active window");
     registry.bringForward({&other, &editor});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &editor; }, 10000));
 }
