@@ -23,7 +23,7 @@
 #include <iostream>
 
 #include "DesktopHarness.h"
-#include "app/expansion/DesktopExpansion.h"
+#include "app/DesktopExpansion.h"
 #include "core/Clock.h"
 #include "platform/linux/QtScheduler.h"
 #include "platform/linux/X11KeyInjector.h"

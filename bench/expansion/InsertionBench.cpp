@@ -23,7 +23,7 @@
 #include <iostream>
 
 #include "DesktopHarness.h"
-#include "app/expansion/DesktopExpansion.h"
+#include "app/DesktopExpansion.h"
 #include "core/Clock.h"
 #include "core/ManualScheduler.h"
 #include "core/SampleLibrary.h"

@@ -16,7 +16,7 @@
 #include "bench/LatencyBenchRun.h"
 #include "core/SnippetStore.h"
 #include "expansion/AIClient.h"
-#include "expansion/DesktopExpansion.h"
+#include "app/DesktopExpansion.h"
 #include "expansion/FillInFormPresenter.h"
 #include "expansion/ProviderKeys.h"
 #include "expansion/ScriptRunner.h"

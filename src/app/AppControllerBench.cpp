@@ -7,7 +7,7 @@
 
 #include "app/bench/BenchProgressWindow.h"
 #include "app/bench/LatencyBenchRun.h"
-#include "app/expansion/DesktopExpansion.h"
+#include "app/DesktopExpansion.h"
 #include "core/OperatingSystem.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/GioTextEditorLauncher.h"

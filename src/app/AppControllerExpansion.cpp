@@ -6,7 +6,7 @@
 
 #include "app/Area.h"
 #include "app/expansion/AIClient.h"
-#include "app/expansion/DesktopExpansion.h"
+#include "app/DesktopExpansion.h"
 #include "app/expansion/FillInFormPresenter.h"
 #include "app/expansion/ProviderKeys.h"
 #include "app/expansion/ScriptRunner.h"

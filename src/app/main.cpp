@@ -21,6 +21,8 @@
 #include "core/LibraryLock.h"
 #include "platform/SingleInstance.h"
 #include "platform/linux/PermissionProbes.h"
+#include "platform/linux/QtScheduler.h"
+#include "platform/linux/SecretServiceKeychain.h"
 #include "ui/KitStyle.h"
 
 using typlark::app::AppController;
@@ -144,7 +146,9 @@ int main(int argc, char* argv[])
     // verdict as the exit status; none of the application starts.
     if (const auto report = typlark::app::SyncSelfTest::requested()) {
         QCoreApplication core(argc, argv);
-        return typlark::app::SyncSelfTest::run(*report) ? 0 : 1;
+        typlark::platform::QtScheduler scheduler;
+        typlark::platform::SecretServiceKeychain keychain(typlark::app::AppController::appID());
+        return typlark::app::SyncSelfTest::run(*report, scheduler, keychain) ? 0 : 1;
     }
 
     QApplication::setOrganizationName(QStringLiteral("Typlark"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace typlark::platform {
 
@@ -14,5 +15,8 @@ public:
     // state and is asked; before mapping the hint is set on the window.
     virtual void setSkipTaskbar(std::uint64_t window, bool mapped, bool skip) = 0;
 };
+
+// The EWMH states over the Qt application's own X connection (XcbTaskbarHints).
+std::unique_ptr<TaskbarHints> makeXcbTaskbarHints();
 
 } // namespace typlark::platform

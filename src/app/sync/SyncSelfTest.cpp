@@ -19,8 +19,7 @@
 #include "core/SampleLibrary.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
-#include "platform/linux/QtScheduler.h"
-#include "platform/linux/SecretServiceKeychain.h"
+#include "platform/Keychain.h"
 #include "sync/ConflictFile.h"
 #include "sync/couch/CloudLibrarySync.h"
 #include "sync/couch/ServerAddress.h"
@@ -133,7 +132,7 @@ void writeReport(const std::vector<Step>& steps, const std::vector<std::string>&
 }
 
 // The account of the run: the named server, else the configured one.
-std::optional<CouchAccount> account(std::string& problem)
+std::optional<CouchAccount> account(platform::Keychain& keychain, std::string& problem)
 {
     CouchAccount account;
     std::string text;
@@ -145,7 +144,6 @@ std::optional<CouchAccount> account(std::string& problem)
         if (document && !document->payload.sync.couchServer.empty()) {
             text = document->payload.sync.couchServer;
             account.user = document->payload.sync.couchUser;
-            platform::SecretServiceKeychain keychain(AppController::appID());
             account.password = keychain.read("couchdb-password").value_or("");
         }
     }
@@ -224,8 +222,10 @@ struct Mac {
 
 class Run {
 public:
-    Run(std::string reportPath)
+    Run(std::string reportPath, core::Scheduler& scheduler, platform::Keychain& keychain)
         : m_reportPath(std::move(reportPath))
+        , m_scheduler(scheduler)
+        , m_keychain(keychain)
     {
         std::random_device random;
         std::mt19937 rng(random());
@@ -242,7 +242,7 @@ public:
     bool go()
     {
         std::string problem;
-        const auto found = account(problem);
+        const auto found = account(m_keychain, problem);
         if (!found) {
             record("server", false, problem, WallClock::now());
             return finish();
@@ -536,7 +536,8 @@ private:
     std::string m_reportPath;
     std::string m_database;
     fs::path m_root;
-    platform::QtScheduler m_scheduler;
+    core::Scheduler& m_scheduler;
+    platform::Keychain& m_keychain;
     core::SystemClock m_clock;
     core::SampleLibrary m_samples;
     std::shared_ptr<sync::MainThread> m_main;
@@ -548,9 +549,9 @@ private:
 
 } // namespace
 
-bool run(const std::string& reportPath)
+bool run(const std::string& reportPath, core::Scheduler& scheduler, platform::Keychain& keychain)
 {
-    Run run(reportPath);
+    Run run(reportPath, scheduler, keychain);
     return run.go();
 }
 

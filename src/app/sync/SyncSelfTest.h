@@ -4,6 +4,13 @@
 #include <optional>
 #include <string>
 
+namespace typlark::core {
+class Scheduler;
+}
+namespace typlark::platform {
+class Keychain;
+}
+
 namespace typlark::app {
 
 // An end-to-end run of CouchDB sync against a real server, without a
@@ -22,8 +29,9 @@ std::optional<std::string> requested();
 
 // The server: TYPLARK_SYNC_SELFTEST_SERVER (credentials in its user part
 // when needed), else the library's configured server with the password
-// from the keyring. Returns whether every step passed.
-bool run(const std::string& reportPath);
+// from `keychain`. `scheduler` brings the engines' answers back to this
+// thread. Returns whether every step passed.
+bool run(const std::string& reportPath, core::Scheduler& scheduler, platform::Keychain& keychain);
 
 } // namespace SyncSelfTest
 

@@ -12,7 +12,7 @@
 #include <QStorageInfo>
 #include <QUuid>
 
-#include "platform/linux/Relaunch.h"
+#include "platform/Relaunch.h"
 
 namespace typlark::app {
 

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#include "platform/linux/XcbTaskbarHints.h"
+#include "platform/TaskbarHints.h"
 
 namespace typlark::app {
 
@@ -28,8 +28,8 @@ void setSkipTaskbar(QWidget* window, bool skip)
     // Only X11 windows carry the hint; asking another platform for a window
     // id would make it a native window for nothing.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        platform::XcbTaskbarHints().setSkipTaskbar(static_cast<std::uint64_t>(window->winId()), window->isVisible(),
-                                                   skip);
+        platform::makeXcbTaskbarHints()->setSkipTaskbar(static_cast<std::uint64_t>(window->winId()),
+                                                        window->isVisible(), skip);
     }
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/Relaunch.h"
+#include "platform/Relaunch.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -82,4 +82,9 @@ void XcbTaskbarHints::setSkipTaskbar(std::uint64_t window, bool mapped, bool ski
     xcb_flush(connection);
 }
 
+std::unique_ptr<TaskbarHints> makeXcbTaskbarHints()
+{
+    return std::make_unique<XcbTaskbarHints>();
+}
+
 } // namespace typlark::platform

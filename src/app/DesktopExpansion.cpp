@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/expansion/DesktopExpansion.h"
+#include "app/DesktopExpansion.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -6,6 +6,8 @@
 
 namespace typlark::platform {
 
+// Starting a new copy of Typlark once this one has quit (linux/Relaunch.cpp).
+
 // Starts `executable` once the process `pid` has ended (waiting for it at
 // most 15 s), through a detached shell; false when the shell could not be
 // started.
