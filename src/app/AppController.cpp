@@ -11,12 +11,12 @@
 
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
+#include "app/DesktopExpansion.h"
 #include "app/common/DesktopApps.h"
 #include "bench/BenchProgressWindow.h"
 #include "bench/LatencyBenchRun.h"
 #include "core/SnippetStore.h"
 #include "expansion/AIClient.h"
-#include "app/DesktopExpansion.h"
 #include "expansion/FillInFormPresenter.h"
 #include "expansion/ProviderKeys.h"
 #include "expansion/ScriptRunner.h"

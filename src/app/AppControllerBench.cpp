@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
+#include "app/DesktopExpansion.h"
 #include "app/bench/BenchProgressWindow.h"
 #include "app/bench/LatencyBenchRun.h"
-#include "app/DesktopExpansion.h"
 #include "core/OperatingSystem.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/GioTextEditorLauncher.h"

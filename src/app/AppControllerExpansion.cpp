@@ -5,8 +5,8 @@
 #include "app/AppController.h"
 
 #include "app/Area.h"
-#include "app/expansion/AIClient.h"
 #include "app/DesktopExpansion.h"
+#include "app/expansion/AIClient.h"
 #include "app/expansion/FillInFormPresenter.h"
 #include "app/expansion/ProviderKeys.h"
 #include "app/expansion/ScriptRunner.h"
