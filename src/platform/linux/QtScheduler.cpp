@@ -8,18 +8,27 @@ namespace typlark::platform {
 
 void QtScheduler::post(Task task)
 {
+    {
+        std::lock_guard lock(m_lock);
+        m_posted.push_back(std::move(task));
+    }
     // A queued call is the thread-safe way in: the event lands in the queue
     // of the thread that owns the context, and goes with the context.
-    std::lock_guard lock(m_handoff);
-    QMetaObject::invokeMethod(
-        &m_context,
-        [this, task = std::move(task)] {
-            {
-                std::lock_guard handedOver(m_handoff);
-            }
-            task();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_context, &Context::runNext, Qt::QueuedConnection);
+}
+
+void QtScheduler::Context::runNext()
+{
+    Task task;
+    {
+        std::lock_guard lock(m_owner.m_lock);
+        if (m_owner.m_posted.empty()) {
+            return;
+        }
+        task = std::move(m_owner.m_posted.front());
+        m_owner.m_posted.pop_front();
+    }
+    task();
 }
 
 core::TaskHandle QtScheduler::schedule(std::chrono::milliseconds delay, Task task)

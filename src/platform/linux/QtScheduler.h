@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <mutex>
 
 #include "core/Scheduler.h"
@@ -17,13 +18,27 @@ public:
     core::TaskHandle schedule(std::chrono::milliseconds delay, Task task) override;
 
 private:
-    // Held while a task is queued and taken again before it runs: Qt guards
-    // its event queue with a lock ThreadSanitizer cannot see (a futex), so
-    // without a lock it can see, every task handed between threads is
-    // reported as a race on what the task holds.
-    std::mutex m_handoff;
-    // Dropping the scheduler drops the timers still waiting.
-    QObject m_context;
+    // Receives one queued call per posted task and runs the oldest.
+    class Context final : public QObject {
+    public:
+        explicit Context(QtScheduler& owner)
+            : m_owner(owner)
+        {
+        }
+        void runNext();
+
+    private:
+        QtScheduler& m_owner;
+    };
+
+    // Posted tasks wait here, under a lock of our own, rather than inside
+    // the queued call: Qt guards its event queue with a futex
+    // ThreadSanitizer cannot see, so a task carried by the event itself is
+    // reported as a race on everything it holds.
+    std::mutex m_lock;
+    std::deque<Task> m_posted;
+    // Dropping the scheduler drops the timers and calls still waiting.
+    Context m_context{*this};
 };
 
 } // namespace typlark::platform

@@ -19,11 +19,6 @@ std::int64_t steadyNanos()
 
 } // namespace
 
-struct AtspiWorker::Queued {
-    AtspiWorker* worker;
-    std::function<void()> task;
-};
-
 AtspiWorker::AtspiWorker()
     : m_context(g_main_context_new())
     , m_loop(g_main_loop_new(m_context, FALSE))
@@ -45,29 +40,33 @@ AtspiWorker::~AtspiWorker()
 
 int AtspiWorker::dispatch(void* data)
 {
-    auto* queued = static_cast<Queued*>(data);
+    auto* worker = static_cast<AtspiWorker*>(data);
+    std::function<void()> task;
     {
-        std::lock_guard handedOver(queued->worker->m_handoff);
+        std::lock_guard lock(worker->m_lock);
+        if (worker->m_posted.empty()) {
+            return G_SOURCE_REMOVE;
+        }
+        task = std::move(worker->m_posted.front());
+        worker->m_posted.pop_front();
     }
-    queued->worker->m_busySince.store(steadyNanos());
-    queued->task();
-    queued->worker->m_busySince.store(0);
+    worker->m_busySince.store(steadyNanos());
+    task();
+    worker->m_busySince.store(0);
     return G_SOURCE_REMOVE;
-}
-
-void AtspiWorker::release(void* data)
-{
-    delete static_cast<Queued*>(data);
 }
 
 void AtspiWorker::post(std::function<void()> task)
 {
-    // An idle source on our context wakes the thread; the task (and what it
-    // holds) is freed on it too, once run.
-    std::lock_guard lock(m_handoff);
+    {
+        std::lock_guard lock(m_lock);
+        m_posted.push_back(std::move(task));
+    }
+    // An idle source on our context wakes the thread to run the oldest task;
+    // what a task holds is freed on the thread too, once run.
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &AtspiWorker::dispatch, new Queued{this, std::move(task)}, &AtspiWorker::release);
+    g_source_set_callback(source, &AtspiWorker::dispatch, this, nullptr);
     g_source_attach(source, m_context);
     g_source_unref(source);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -36,13 +37,14 @@ public:
     GMainContext* context() const { return m_context; }
 
 private:
-    struct Queued;
     static int dispatch(void* data);
-    static void release(void* data);
 
-    // Held while a task is attached and taken again before it runs: GLib
-    // guards its sources with a futex ThreadSanitizer cannot see.
-    std::mutex m_handoff;
+    // Posted tasks wait here, under a lock of our own, rather than inside
+    // the GLib source: GLib guards its sources with a futex ThreadSanitizer
+    // cannot see, so a task carried by the source itself is reported as a
+    // race on everything it holds. Each source runs the oldest.
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_posted;
     GMainContext* m_context;
     GMainLoop* m_loop;
     // When the task running now started (steady clock, ns), 0 when idle.
