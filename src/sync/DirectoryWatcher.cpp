@@ -179,11 +179,7 @@ void DirectoryWatcher::stop()
         (void)!::write(inner->wakeFd, &one, sizeof one);
     }
     if (inner->thread.joinable()) {
-        if (inner->thread.get_id() == std::this_thread::get_id()) {
-            inner->thread.detach();
-        } else {
-            inner->thread.join();
-        }
+        inner->thread.join();
     }
 }
 

@@ -33,7 +33,9 @@ public:
 
     // Starts watching (again). The callback must return quickly.
     void start(std::function<void()> onChange);
-    // No callback after this returns (unless called from the callback).
+    // Joins the watcher's thread: no callback after this returns. Never from
+    // the callback, and the callback holds no owner of the watcher, so that
+    // neither this nor the destructor runs on the thread they join.
     void stop();
 
     // The poll interval chosen by start(); zero before.

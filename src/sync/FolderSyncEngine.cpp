@@ -60,14 +60,14 @@ void FolderSyncEngine::start(Done done)
         }
         if (self->m_options.watches && !self->m_stopped) {
             self->m_watcher = std::make_unique<DirectoryWatcher>(self->m_folder, self->m_options.watcher);
+            // The watcher's thread never holds the engine: were it the last
+            // owner there, the engine would go on the thread its own watcher
+            // runs, which could not be joined. The engine is taken on the
+            // queue.
             std::weak_ptr<FolderSyncEngine> weak = self;
-            self->m_watcher->start([weak] {
-                const auto engine = weak.lock();
-                if (!engine || engine->m_stopped) {
-                    return;
-                }
-                engine->m_queue.enqueue([engine] {
-                    if (!engine->m_stopped) {
+            self->m_watcher->start([weak, post = self->m_queue.poster()] {
+                post([weak] {
+                    if (const auto engine = weak.lock(); engine && !engine->m_stopped) {
                         engine->readRemote(nullptr);
                     }
                 });

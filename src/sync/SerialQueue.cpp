@@ -74,6 +74,19 @@ void SerialQueue::enqueue(Task task)
     m_inner->wake.notify_one();
 }
 
+std::function<void(SerialQueue::Task)> SerialQueue::poster() const
+{
+    return [weak = std::weak_ptr<Inner>(m_inner)](Task task) {
+        if (const auto inner = weak.lock()) {
+            {
+                std::lock_guard lock(inner->mutex);
+                inner->tasks.push_back(std::move(task));
+            }
+            inner->wake.notify_one();
+        }
+    };
+}
+
 std::size_t SerialQueue::drain()
 {
     // A task may release the last owner of this queue: hold the state, and

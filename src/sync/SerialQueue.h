@@ -22,6 +22,10 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void enqueue(Task task);
+    // What enqueues on this queue while it lasts and drops the task after,
+    // holding no owner of anything: for a thread of another object (a
+    // directory watcher) that must never end up releasing this queue's owner.
+    std::function<void(Task)> poster() const;
     // Manual mode: runs the queued tasks, and those they queue, until none is
     // left. Returns how many ran.
     std::size_t drain();
