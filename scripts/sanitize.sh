@@ -195,8 +195,9 @@ run_tsan() {
   # Debian's Qt, GLib, libdbus and Xlib are not instrumented: what they do
   # through the interceptors (Qt's event list growing, QtDBus's wait
   # conditions) is checked against locks ThreadSanitizer cannot see, and
-  # reads as races of theirs. Only our own code's accesses are judged.
-  export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=$HALT:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$SUPPRESSIONS/tsan.supp"
+  # reads as races of theirs. Only our own code's accesses are judged. The
+  # tray tests start a tray host by fork and exec from a threaded process.
+  export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=$HALT:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$SUPPRESSIONS/tsan.supp"
   run_tests tsan "$dir"
   unset TSAN_OPTIONS
   reports tsan "$dir" 'tsan.*'

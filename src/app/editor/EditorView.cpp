@@ -192,9 +192,11 @@ void EditorView::loadSpelling()
                             words = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
                                 + "/Typlark/dictionary.txt"] {
         auto loaded = std::make_shared<std::unique_ptr<SpellChecker>>(std::make_unique<SpellChecker>(locale, words));
+        // Moved into the call, so the last reference (and an unused
+        // checker) goes on this window's thread, not on the loader's.
         QMetaObject::invokeMethod(
             this,
-            [this, loaded] {
+            [this, loaded = std::move(loaded)] {
                 m_spelling = std::move(*loaded);
                 m_pane->setSpelling(m_spelling.get());
             },
