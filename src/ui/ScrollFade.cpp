@@ -108,6 +108,7 @@ private:
 ScrollFade::ScrollFade(QAbstractScrollArea& area, const DynamicColor& ground, int depth)
     : QObject(&area)
     , m_area(&area)
+    , m_viewport(area.viewport())
     , m_depth(depth)
 {
     m_bottom = new FadeOverlay(area.viewport(), ground, true, depth >= 60);
@@ -135,7 +136,7 @@ std::pair<bool, bool> ScrollFade::edges(int value, int maximum)
 
 bool ScrollFade::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_area->viewport()) {
+    if (watched == m_viewport) {
         if (event->type() == QEvent::Resize) {
             place();
         } else if (event->type() == QEvent::ChildAdded) {

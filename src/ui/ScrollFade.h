@@ -37,6 +37,10 @@ private:
     void place();
 
     QAbstractScrollArea* m_area;
+    // The viewport the filter watches, kept apart: its children are deleted
+    // while the area is being destroyed (no longer a scroll area), and each
+    // removal comes through the filter.
+    QObject* m_viewport;
     int m_depth;
     bool m_below = false;
     bool m_above = false;
