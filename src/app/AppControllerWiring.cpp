@@ -40,7 +40,7 @@ void AppController::wireSecureInput()
 
 void AppController::wireTextExpander()
 {
-    m_competitorProcesses = platform::makeProcProcessList();
+    m_competitorProcesses = m_options.desktop.processList();
     m_competitor = std::make_unique<CompetitorWatcher>(*m_competitorProcesses, *m_scheduler);
     m_competitor->onChange = [this](bool running) { textExpanderChanged(running); };
     m_competitor->start();

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 
 #include "app/AppController.h"
+#include "platform/ProcessList.h"
 #include "platform/ProcessRunner.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusFileManager.h"
@@ -56,6 +57,7 @@ void fillLinuxDesktopParts(DesktopParts& parts)
         return std::make_unique<platform::PortalFileChooser>(QDBusConnection::sessionBus());
     });
     fill(parts.processRunner, [] { return platform::makeSpawnProcessRunner(); });
+    fill(parts.processList, [] { return platform::makeProcProcessList(); });
 }
 
 } // namespace typlark::app

@@ -11,6 +11,7 @@ class FileManager;
 class GlobalShortcut;
 class Keychain;
 class NetworkMonitor;
+class ProcessList;
 class ProcessRunner;
 class ScreenLocker;
 class SoundPlayer;
@@ -39,6 +40,8 @@ struct DesktopParts {
     std::function<std::unique_ptr<platform::FileChooser>()> fileChooser;
     // What runs the snippets' shell scripts.
     std::function<std::unique_ptr<platform::ProcessRunner>()> processRunner;
+    // The user's processes, where another text expander is looked for.
+    std::function<std::unique_ptr<platform::ProcessList>()> processList;
 };
 
 // The Linux implementations for every member `parts` leaves empty.

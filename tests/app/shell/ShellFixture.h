@@ -22,6 +22,7 @@
 #include "core/ManualScheduler.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionProbe.h"
+#include "platform/fake/FakeProcessList.h"
 
 namespace typlark::test {
 
@@ -88,6 +89,13 @@ protected:
 
     std::filesystem::path root() const { return dir / "root"; }
 
+    static app::DesktopParts withoutOtherProcesses()
+    {
+        app::DesktopParts parts;
+        parts.processList = [] { return std::make_unique<platform::FakeProcessList>(); };
+        return parts;
+    }
+
     // First, so it goes last.
     TempDir temp{"typlark-shell"};
     std::filesystem::path dir = temp.path();
@@ -100,8 +108,10 @@ protected:
     std::function<std::unique_ptr<platform::LoginItem>()> loginItem;
     // No permission state when empty.
     std::function<std::unique_ptr<platform::PermissionProbe>()> permissionProbe;
-    // The Linux desktop services for what is left empty.
-    app::DesktopParts desktop;
+    // The Linux desktop services for what is left empty. No process of the
+    // machine's is looked at for another text expander: a sibling test's
+    // stand-in named espanso would show in this one's flight log.
+    app::DesktopParts desktop = withoutOtherProcesses();
     std::vector<std::string> told;
     std::size_t retriesWanted = 0;
     std::unique_ptr<app::AppController> controller;
