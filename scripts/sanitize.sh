@@ -238,6 +238,12 @@ run_malloccheck() {
 
 run_memcheck() {
   local dir=build-memcheck
+  # Not among scripts/deps.sh's packages: CI never runs this mode.
+  if ! command -v valgrind >/dev/null; then
+    FAILED=1
+    note "memcheck: valgrind is not installed (sudo apt-get install valgrind)"
+    return
+  fi
   build_memcheck || { FAILED=1; note "memcheck: the build failed"; return; }
   fresh_reports "$dir"
   local reports="$ROOT/$dir/sanitizer-reports"
