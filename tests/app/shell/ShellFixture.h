@@ -22,6 +22,7 @@
 #include "core/ManualScheduler.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionProbe.h"
+#include "platform/fake/FakeColorSchemeSource.h"
 #include "platform/fake/FakeProcessList.h"
 
 namespace typlark::test {
@@ -89,10 +90,11 @@ protected:
 
     std::filesystem::path root() const { return dir / "root"; }
 
-    static app::DesktopParts withoutOtherProcesses()
+    static app::DesktopParts quietDesktop()
     {
         app::DesktopParts parts;
         parts.processList = [] { return std::make_unique<platform::FakeProcessList>(); };
+        parts.colorScheme = [] { return std::make_unique<platform::FakeColorSchemeSource>(); };
         return parts;
     }
 
@@ -108,10 +110,13 @@ protected:
     std::function<std::unique_ptr<platform::LoginItem>()> loginItem;
     // No permission state when empty.
     std::function<std::unique_ptr<platform::PermissionProbe>()> permissionProbe;
-    // The Linux desktop services for what is left empty. No process of the
-    // machine's is looked at for another text expander: a sibling test's
-    // stand-in named espanso would show in this one's flight log.
-    app::DesktopParts desktop = withoutOtherProcesses();
+    // The Linux desktop services for what is left empty. Nothing a sibling
+    // test runs on the shared desktop reaches this one: no process of the
+    // machine's is looked at for another text expander (a stand-in named
+    // espanso would show in the flight log), and the desktop portal's colour
+    // scheme is not followed (a fake portal switching it would turn the
+    // windows dark or light in the middle of a test).
+    app::DesktopParts desktop = quietDesktop();
     std::vector<std::string> told;
     std::size_t retriesWanted = 0;
     std::unique_ptr<app::AppController> controller;
