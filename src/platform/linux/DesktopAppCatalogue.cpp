@@ -46,13 +46,7 @@ struct DesktopAppCatalogue::Connection {
     Atom gtkApplicationId = None;
     Atom utf8String = None;
 
-    ~Connection()
-    {
-        if (display) {
-            XCloseDisplay(display);
-            forgetDisplay(display);
-        }
-    }
+    ~Connection() { closeDisplay(display); }
 };
 
 DesktopAppCatalogue::DesktopAppCatalogue(const char* display, DesktopEntries entries)

@@ -48,10 +48,7 @@ LinuxPermissionProbe::LinuxPermissionProbe()
 
 LinuxPermissionProbe::~LinuxPermissionProbe()
 {
-    if (m_display) {
-        forgetDisplay(m_display);
-        XCloseDisplay(m_display);
-    }
+    closeDisplay(m_display);
 }
 
 std::string LinuxPermissionProbe::blockedReason()

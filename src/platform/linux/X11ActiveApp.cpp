@@ -23,13 +23,7 @@ struct X11ActiveApp::Connection {
     // The X server went away: nothing is frontmost any more.
     std::atomic<bool> broken{false};
 
-    ~Connection()
-    {
-        if (display) {
-            forgetDisplay(display);
-            XCloseDisplay(display);
-        }
-    }
+    ~Connection() { closeDisplay(display); }
 };
 
 std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEntries entries,

@@ -41,13 +41,14 @@ X11ActiveWindowWatcher::~X11ActiveWindowWatcher()
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
     m_thread.join();
-    forgetDisplay(m_display);
     // A connection that broke while the thread waited for events is left
     // as it is: Xlib still counts that thread as its reader, and closing the
     // display from here would wait for it for ever. Only its memory is lost,
     // once, when the X server itself has gone.
-    if (!m_broken) {
-        XCloseDisplay(m_display);
+    if (m_broken) {
+        forgetDisplay(m_display);
+    } else {
+        closeDisplay(m_display);
     }
     ::close(m_wake);
 }

@@ -88,8 +88,7 @@ X11GlobalShortcut::~X11GlobalShortcut()
 {
     m_notifier.reset();
     ungrab();
-    forgetDisplay(m_display);
-    XCloseDisplay(m_display);
+    closeDisplay(m_display);
 }
 
 std::vector<unsigned> X11GlobalShortcut::lockVariants() const
@@ -232,8 +231,7 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
         }
     }
     XSync(probe, False);
-    forgetDisplay(probe);
-    XCloseDisplay(probe);
+    closeDisplay(probe);
     return out;
 }
 

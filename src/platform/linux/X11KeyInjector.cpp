@@ -73,16 +73,7 @@ struct X11KeyInjector::Connection {
     // The X server went away: nothing more is posted.
     std::atomic<bool> broken{false};
 
-    ~Connection()
-    {
-        if (display) {
-            // Forgotten first: a display opened by another thread in
-            // between can have the same address, and must keep its error
-            // shielding.
-            forgetDisplay(display);
-            XCloseDisplay(display);
-        }
-    }
+    ~Connection() { closeDisplay(display); }
 };
 
 std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, core::Scheduler* scheduler)

@@ -36,8 +36,7 @@ X11WindowFocus::X11WindowFocus(Display* display)
 
 X11WindowFocus::~X11WindowFocus()
 {
-    forgetDisplay(m_display);
-    XCloseDisplay(m_display);
+    closeDisplay(m_display);
 }
 
 bool X11WindowFocus::exists(WindowId window)

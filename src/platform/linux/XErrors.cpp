@@ -2,17 +2,19 @@
 #include "platform/linux/XErrors.h"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace typlark::platform {
 
 namespace {
 
-// Process-wide because Xlib's handler is.
+// Process-wide because Xlib's handler is. Counted: a display closed on one
+// thread can be opened again at the same address on another before the
+// first is forgotten, and must stay shielded.
 struct Registry {
     std::mutex lock;
-    std::set<Display*> displays;
+    std::map<Display*, int> displays;
     XErrorHandler previous = nullptr;
     bool installed = false;
 };
@@ -43,7 +45,7 @@ void ignoreErrorsOn(Display* display)
 {
     auto& r = registry();
     std::lock_guard guard(r.lock);
-    r.displays.insert(display);
+    ++r.displays[display];
     if (!r.installed) {
         r.previous = XSetErrorHandler(handler);
         r.installed = true;
@@ -54,7 +56,21 @@ void forgetDisplay(Display* display)
 {
     auto& r = registry();
     std::lock_guard guard(r.lock);
-    r.displays.erase(display);
+    if (const auto it = r.displays.find(display); it != r.displays.end() && --it->second == 0) {
+        r.displays.erase(it);
+    }
+}
+
+void closeDisplay(Display* display)
+{
+    if (!display) {
+        return;
+    }
+    // Closing waits for the server's last answers: an error among them
+    // (a window gone since it was asked about) must still be ignored, or
+    // Xlib's own handler ends the process.
+    XCloseDisplay(display);
+    forgetDisplay(display);
 }
 
 void reportOnlyIOErrors()

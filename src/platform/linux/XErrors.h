@@ -13,6 +13,9 @@ namespace typlark::platform {
 // other connections to the handler it replaced.
 void ignoreErrorsOn(Display* display);
 void forgetDisplay(Display* display);
+// Closes a display given to ignoreErrorsOn, its errors ignored until it is
+// closed, then forgets it.
+void closeDisplay(Display* display);
 
 // Xlib ends the whole process when a connection breaks (the X server went
 // away). Its process-wide handler is made to only report, which leaves the
