@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <set>
 
+// GLib's headers name struct members `signals`, which Qt defines as a
+// keyword (and a file batched before this one has included Qt already).
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+
+#include "platform/linux/atspi/GLibHandles.h"
+#pragma pop_macro("signals")
+
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QObject>
 #include <QProcess>
 
@@ -25,10 +29,39 @@ namespace {
 
 constexpr int secureInputCallTimeoutMs = 400;
 
+using atspi::GErrorSlot;
+using atspi::GObjectPtr;
+using atspi::GVariantPtr;
+
+// A blocking call over GDBus, which may be made from any thread; null when
+// the bus or the service does not answer in time.
+GVariantPtr callSync(GDBusConnection* bus, const char* service, const char* path, const char* interface,
+                     const char* method, GVariant* arguments, const GVariantType* replyType)
+{
+    if (!bus) {
+        if (arguments) {
+            g_variant_unref(g_variant_ref_sink(arguments));
+        }
+        return nullptr;
+    }
+    GErrorSlot error;
+    return GVariantPtr(g_dbus_connection_call_sync(bus, service, path, interface, method, arguments, replyType,
+                                                   G_DBUS_CALL_FLAGS_NONE, secureInputCallTimeoutMs, nullptr,
+                                                   error.out()));
+}
+
+GObjectPtr<GDBusConnection> busOf(GBusType type)
+{
+    GErrorSlot error;
+    return GObjectPtr<GDBusConnection>(g_bus_get_sync(type, nullptr, error.out()));
+}
+
 // The screen lock from D-Bus, a password field from the one focus reader.
 // It listens for the locks' signals (a change makes the monitor sample
 // again) and never for accessibility events: the focus is looked up when a
-// sample is taken. The sampling thread makes the blocking calls.
+// sample is taken. The sampling thread makes the blocking calls, through
+// GDBus: Qt's D-Bus connection is used on the GUI thread only (two threads
+// waiting on Qt's blocking calls at once corrupted the heap).
 class DesktopSecureInputSource final : public QObject, public SecureInputSource {
     Q_OBJECT
 public:
@@ -40,6 +73,7 @@ public:
 
     SecureInputSample sample() override
     {
+        connectBuses();
         SecureInputSample result;
         if (screenSaverActive(result) || logindLocked(result)) {
             result.on = true;
@@ -55,30 +89,37 @@ public:
 
     void watch(std::function<void()> changed) override
     {
-        m_changed = std::move(changed);
-        QDBusConnection session = QDBusConnection::sessionBus();
-        if (session.isConnected()) {
-            // Any screen saver that speaks the freedesktop interface, on
-            // either of its paths.
-            session.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
-                            QStringLiteral("ActiveChanged"), this, SLOT(lockChanged()));
+        connectBuses();
+        // The session logind counts us in, asked here where waiting is fine.
+        QString sessionPath;
+        if (const auto reply = callSync(m_system.get(), "org.freedesktop.login1", "/org/freedesktop/login1",
+                                        "org.freedesktop.login1.Manager", "GetSessionByPID",
+                                        g_variant_new("(u)", guint32(getpid())), G_VARIANT_TYPE("(o)"))) {
+            const gchar* path = nullptr;
+            g_variant_get(reply.get(), "(&o)", &path);
+            sessionPath = QString::fromUtf8(path);
         }
-        QDBusConnection system = QDBusConnection::systemBus();
-        if (!system.isConnected()) {
-            return;
-        }
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
-        call << uint(getpid());
-        const QDBusMessage reply = system.call(call, QDBus::Block, secureInputCallTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return;
-        }
-        const QString path = reply.arguments().first().value<QDBusObjectPath>().path();
-        system.connect(QStringLiteral("org.freedesktop.login1"), path,
-                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-                       SLOT(lockChanged()));
+        // The signals are subscribed to on the GUI thread, which this object
+        // lives on and where `changed` is called.
+        QMetaObject::invokeMethod(
+            this,
+            [this, changed = std::move(changed), sessionPath] {
+                m_changed = changed;
+                QDBusConnection session = QDBusConnection::sessionBus();
+                if (session.isConnected()) {
+                    // Any screen saver that speaks the freedesktop interface,
+                    // on either of its paths.
+                    session.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                                    QStringLiteral("ActiveChanged"), this, SLOT(lockChanged()));
+                }
+                QDBusConnection system = QDBusConnection::systemBus();
+                if (!sessionPath.isEmpty() && system.isConnected()) {
+                    system.connect(QStringLiteral("org.freedesktop.login1"), sessionPath,
+                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"), this, SLOT(lockChanged()));
+                }
+            },
+            Qt::QueuedConnection);
     }
 
 public slots:
@@ -90,47 +131,60 @@ public slots:
     }
 
 private:
-    static bool screenSaverActive(SecureInputSample& result)
+    // On the sampling thread, once.
+    void connectBuses()
     {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            return false;
+        if (m_busesAsked) {
+            return;
         }
-        const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
-        for (const QString& path : {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
-            QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetActive"));
-            const QDBusMessage reply = bus.call(call, QDBus::Block, secureInputCallTimeoutMs);
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        m_busesAsked = true;
+        m_session = busOf(G_BUS_TYPE_SESSION);
+        m_system = busOf(G_BUS_TYPE_SYSTEM);
+    }
+
+    bool screenSaverActive(SecureInputSample& result) const
+    {
+        constexpr const char* service = "org.freedesktop.ScreenSaver";
+        for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
+            const auto reply = callSync(m_session.get(), service, path, service, "GetActive", nullptr,
+                                        G_VARIANT_TYPE("(b)"));
+            if (!reply) {
                 continue;
             }
-            if (!reply.arguments().first().toBool()) {
+            gboolean active = FALSE;
+            g_variant_get(reply.get(), "(b)", &active);
+            if (!active) {
                 return false;
             }
-            const QDBusReply<uint> pid = bus.interface()->servicePid(service);
-            if (pid.isValid() && pid.value() > 0) {
-                result.pid = std::int32_t(pid.value());
-                result.method = methodScreenSaver;
+            if (const auto pid = callSync(m_session.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                          g_variant_new("(s)", service), G_VARIANT_TYPE("(u)"))) {
+                guint32 value = 0;
+                g_variant_get(pid.get(), "(u)", &value);
+                if (value > 0) {
+                    result.pid = std::int32_t(value);
+                    result.method = methodScreenSaver;
+                }
             }
             return true;
         }
         return false;
     }
 
-    static bool logindLocked(SecureInputSample& result)
+    bool logindLocked(SecureInputSample& result) const
     {
-        QDBusConnection bus = QDBusConnection::systemBus();
-        if (!bus.isConnected()) {
+        const auto reply = callSync(m_system.get(), "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+                                    "org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", "org.freedesktop.login1.Session", "LockedHint"),
+                                    G_VARIANT_TYPE("(v)"));
+        if (!reply) {
             return false;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        call << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("LockedHint");
-        const QDBusMessage reply = bus.call(call, QDBus::Block, secureInputCallTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return false;
-        }
-        const bool locked = reply.arguments().first().value<QDBusVariant>().variant().toBool();
+        GVariant* boxed = nullptr;
+        g_variant_get(reply.get(), "(v)", &boxed);
+        const GVariantPtr value(boxed);
+        const bool locked = value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)
+            && g_variant_get_boolean(value.get());
         if (locked) {
             result.method = methodLogind; // logind does not say who locked
         }
@@ -157,6 +211,11 @@ private:
 
     FocusedElementSource* m_focus;
     ActiveApp* m_activeApp;
+    // Sampling thread only.
+    bool m_busesAsked = false;
+    GObjectPtr<GDBusConnection> m_session;
+    GObjectPtr<GDBusConnection> m_system;
+    // GUI thread only.
     std::function<void()> m_changed;
 };
 
