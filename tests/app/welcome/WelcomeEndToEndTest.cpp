@@ -233,8 +233,15 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
         EXPECT_TRUE(readText(log).contains("welcome: opened a text editor to try an expansion"));
         QString page;
         ASSERT_TRUE(eventually([&] { return !(page = windowNamed("Try Typlark.txt")).isEmpty(); }));
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), page});
-        ASSERT_TRUE(eventually([&] { return QFile::exists(scratch + ".focus"); }));
+        // Named before it is mapped, on a loaded machine: focused again
+        // until its view has the focus.
+        ASSERT_TRUE(eventually([&] {
+            if (QFile::exists(scratch + ".focus")) {
+                return true;
+            }
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), page});
+            return QFile::exists(scratch + ".focus");
+        }));
         run(QStringLiteral("xdotool"),
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(";sig")});
         ASSERT_TRUE(eventually([&] { return readText(scratch) == ";sig"; })) << readText(scratch).toStdString();
