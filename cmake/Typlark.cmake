@@ -53,13 +53,13 @@ function(typlark_add_test)
   if("integration" IN_LIST labels)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x11-desktop)
   endif()
-  # A failing test's output shows its failures, not a line for each test
-  # that passed: CI keeps only the start and the end of a long output.
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "GTEST_BRIEF=1;${T_ENVIRONMENT}")
+  if(T_ENVIRONMENT)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
   if(T_ALSO_WITHOUT_WM)
     add_test(NAME ${T_NAME}_no_wm COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/test-desktop.sh $<TARGET_FILE:${T_NAME}>)
     # Its desktop ends a little before CTest's limit, so it cleans up itself.
-    set(environment GTEST_BRIEF=1 ${T_ENVIRONMENT} TYPLARK_DESKTOP_WM=none TYPLARK_DESKTOP_TIMEOUT=280)
+    set(environment ${T_ENVIRONMENT} TYPLARK_DESKTOP_WM=none TYPLARK_DESKTOP_TIMEOUT=280)
     set_tests_properties(${T_NAME}_no_wm PROPERTIES LABELS "${labels}" TIMEOUT 300 ENVIRONMENT "${environment}")
   endif()
 endfunction()
