@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Uuid.h"
 
-#include <random>
+#include <sys/random.h>
 
-#include <openssl/rand.h>
+#include <random>
 
 #include "HexDigit.h"
 
@@ -11,8 +11,11 @@ namespace typlark::core {
 
 Uuid Uuid::random()
 {
+    // From the kernel, which needs no library state: ids are also made while
+    // the process exits (the last save names its temporary file), after
+    // libraries such as OpenSSL have torn theirs down.
     std::array<std::uint8_t, 16> b{};
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+    if (getrandom(b.data(), b.size(), 0) != static_cast<ssize_t>(b.size())) {
         std::random_device device;
         for (auto& byte : b) {
             byte = static_cast<std::uint8_t>(device());

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "StoreTempDir.h"
 #include "core/AtomicFile.h"
+#include "core/Sha256.h"
 
 using namespace typlark::core;
 using typlark::test::entries;
@@ -119,4 +124,35 @@ TEST(AtomicFileTest, RenameNoReplaceRefusesAnExistingTarget)
     EXPECT_EQ(readFile(dir / "done/file"), "x");
     writeFile(dir / "stage2/file", "y");
     EXPECT_FALSE(AtomicFile::renameNoReplace(dir / "stage2", dir / "done"));
+}
+
+namespace {
+std::filesystem::path s_exitFolder;
+
+// Writes through AtomicFile, reads it back and leaves nothing behind.
+[[noreturn]] void writeAtExit()
+{
+    const auto target = s_exitFolder / "group.json";
+    const bool written = AtomicFile::write("{}", target).ok() && readFile(target) == "{}";
+    std::filesystem::remove_all(s_exitFolder);
+    ::_exit(written ? 0 : 2);
+}
+} // namespace
+
+// The last save runs from an exit handler (the X connection broke and Qt
+// called exit): by then libraries that clean up at exit, OpenSSL among
+// them, may have torn down their state. The write must not need it.
+TEST(AtomicFileTest, AWriteFromAnExitHandlerAfterLibrariesCleanedUpLands)
+{
+    // A fresh process: OpenSSL not yet started when the handler is set.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            s_exitFolder = std::filesystem::path(::testing::TempDir()) / ("typlark-exit-" + std::to_string(::getpid()));
+            std::atexit(writeAtExit);
+            // OpenSSL's first use registers its clean-up, which then runs first.
+            (void)sha256Hex("start");
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
