@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QPointer>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <filesystem>
@@ -101,15 +99,13 @@ void WelcomeWindowArea::make()
             app.competitor()->check();
         }
     };
-    services.findEspanso = [context = QPointer<QObject>(m_context.get())](std::function<void(bool)> done) {
+    services.findEspanso = [this, context = m_context.get()](std::function<void(bool)> done) {
         // Reading a home folder can stall on a network mount: not on the
-        // GUI thread.
-        QThreadPool::globalInstance()->start([context, done = std::move(done), config = configHome()] {
+        // GUI thread. The answer is dropped with the context.
+        m_jobs.start([context, done = std::move(done), config = configHome()] {
             const bool found = espansoMatchFilesIn(config);
-            if (context) {
-                QMetaObject::invokeMethod(
-                    context, [done, found] { done(found); }, Qt::QueuedConnection);
-            }
+            QMetaObject::invokeMethod(
+                context, [done, found] { done(found); }, Qt::QueuedConnection);
         });
     };
 

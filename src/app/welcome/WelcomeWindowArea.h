@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/Area.h"
+#include "core/WorkerThreads.h"
 
 namespace typlark::platform {
 class TextEditorLauncher;
@@ -36,6 +37,8 @@ private:
     // Answers from background work land here; none after the area is gone.
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<WelcomeWindowController> m_controller;
+    // Last, so joined first: no job outlives the context it answers to.
+    core::WorkerThreads m_jobs;
 };
 
 std::unique_ptr<Area> makeWelcomeArea(AppController& app);
