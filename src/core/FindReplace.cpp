@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "SnippetStore.h"
+#include "WorkerThreads.h"
 
 namespace typlark::core {
 
@@ -360,14 +361,12 @@ Result<std::vector<FindReplaceHit>, std::string> findReplaceSearch(const std::ve
     };
     const std::size_t threads = std::min<std::size_t>(
         {4, std::max(1u, std::thread::hardware_concurrency()), snippets / 2000 + 1});
-    std::vector<std::thread> helpers;
+    WorkerThreads helpers;
     for (std::size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(worker);
+        helpers.start(worker);
     }
     worker();
-    for (auto& helper : helpers) {
-        helper.join();
-    }
+    helpers.joinAll();
     if (limits.cancelled != nullptr && limits.cancelled->load()) {
         return std::string();
     }

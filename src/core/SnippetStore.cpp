@@ -12,6 +12,7 @@
 #include "Document.h"
 #include "JSONListEncoding.h"
 #include "Schema.h"
+#include "WorkerThreads.h"
 
 namespace typlark::core {
 
@@ -68,14 +69,12 @@ std::vector<GroupDocument> readGroupFiles(const std::vector<std::filesystem::pat
     std::atomic<std::size_t> next{0};
     const std::size_t threads = std::min<std::size_t>(
         {4, std::max(1u, std::thread::hardware_concurrency()), files.size() / 16 + 1});
-    std::vector<std::thread> workers;
+    WorkerThreads workers;
     for (std::size_t t = 1; t < threads; ++t) {
-        workers.emplace_back(readFrom, std::ref(next));
+        workers.start([&] { readFrom(next); });
     }
     readFrom(next);
-    for (auto& worker : workers) {
-        worker.join();
-    }
+    workers.joinAll();
     std::vector<GroupDocument> documents;
     documents.reserve(files.size());
     for (auto& slot : parsed) {
