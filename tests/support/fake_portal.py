@@ -7,10 +7,8 @@
 #   fake_portal.py SCHEME READY_FILE
 import sys
 
-import gi
-
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from bus_service import serve
+from gi.repository import GLib
 
 PATH = "/org/freedesktop/portal/desktop"
 INTERFACE = "org.freedesktop.portal.Settings"
@@ -19,7 +17,7 @@ XML = f"""<node><interface name="{INTERFACE}">
 <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
 </interface></node>"""
 
-state = {"scheme": int(sys.argv[1]), "connection": None}
+state = {"scheme": int(sys.argv[1])}
 
 
 def call(connection, sender, path, interface, method, parameters, invocation):
@@ -32,29 +30,11 @@ def call(connection, sender, path, interface, method, parameters, invocation):
         invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such setting")
 
 
-def acquired(connection, name):
-    with open(sys.argv[2], "w") as f:
-        f.write("ready")
-
-
-def command(source, condition):
-    line = source.readline()
-    if not line:
-        loop.quit()
-        return False
-    state["scheme"] = int(line.strip())
-    state["connection"].emit_signal(
+def scheme(connection, line):
+    state["scheme"] = int(line)
+    connection.emit_signal(
         None, PATH, INTERFACE, "SettingChanged",
         GLib.Variant("(ssv)", ("org.freedesktop.appearance", "color-scheme", GLib.Variant("u", state["scheme"]))))
-    return True
 
 
-connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-state["connection"] = connection
-node = Gio.DBusNodeInfo.new_for_xml(XML)
-connection.register_object(PATH, node.interfaces[0], call, None, None)
-Gio.bus_own_name_on_connection(connection, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
-                               acquired, None)
-loop = GLib.MainLoop()
-GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
-loop.run()
+serve("org.freedesktop.portal.Desktop", PATH, XML, call, sys.argv[2], scheme)

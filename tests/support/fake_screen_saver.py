@@ -7,10 +7,8 @@
 #   fake_screen_saver.py ACTIVE READY_FILE
 import sys
 
-import gi
-
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from bus_service import serve
+from gi.repository import GLib
 
 NAME = "org.freedesktop.ScreenSaver"
 PATH = "/org/freedesktop/ScreenSaver"
@@ -29,25 +27,9 @@ def call(connection, sender, path, interface, method, parameters, invocation):
         invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
 
 
-def acquired(connection, name):
-    with open(sys.argv[2], "w") as f:
-        f.write("ready")
-
-
-def command(source, condition):
-    line = source.readline()
-    if not line:
-        loop.quit()
-        return False
-    state["active"] = line.strip() == "1"
+def active(connection, line):
+    state["active"] = line == "1"
     connection.emit_signal(None, PATH, NAME, "ActiveChanged", GLib.Variant("(b)", (state["active"],)))
-    return True
 
 
-connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-node = Gio.DBusNodeInfo.new_for_xml(XML)
-connection.register_object(PATH, node.interfaces[0], call, None, None)
-Gio.bus_own_name_on_connection(connection, NAME, Gio.BusNameOwnerFlags.NONE, acquired, None)
-loop = GLib.MainLoop()
-GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
-loop.run()
+serve(NAME, PATH, XML, call, sys.argv[2], active)
