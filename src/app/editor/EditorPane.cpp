@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/editor/EditorModel.h"
 #include "app/editor/PaneRules.h"
 #include "app/editor/TokenPalette.h"
@@ -816,7 +818,8 @@ void EditorPane::refreshFooter()
     fresh->addArrangement(makeFooterRow(true));
     fresh->addArrangement(makeFooterRow(false));
     auto* column = static_cast<QVBoxLayout*>(m_view->layout());
-    column->replaceWidget(m_footer, fresh);
+    // The layout hands back the old footer's item, which is ours to delete.
+    const std::unique_ptr<QLayoutItem> replaced(column->replaceWidget(m_footer, fresh));
     m_footer->hide();
     m_footer->deleteLater();
     m_footer = fresh;

@@ -3,7 +3,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QSlider>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -80,8 +79,6 @@ AppearancePane::AppearancePane(SettingsServices& services, SavedToast& toast, QW
     editor->setObjectName(QStringLiteral("editor"));
 
     auto* size = new SettingsRow(QStringLiteral("Text size"), std::nullopt, false, services.links);
-    auto* sizeControls = new QHBoxLayout;
-    sizeControls->setSpacing(8);
     m_size = new QSlider(Qt::Horizontal);
     m_size->setRange(smallestSize, largestSize);
     m_size->setSingleStep(1);
