@@ -304,7 +304,9 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     ASSERT_TRUE(eventually([&] {
         return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
             .contains(QStringLiteral("window id"));
-    })) << "openbox did not start";
+    })) << "openbox did not start on "
+        << display.toStdString() << (xvfb.state() == QProcess::Running ? "" : " (that X server has ended)") << ": "
+        << openbox.readAllStandardError().toStdString();
 
     // Someone who has seen the welcome: the editor is the window to show.
     const QString root = home.filePath("data") + "/Typlark";
