@@ -10,8 +10,8 @@ namespace typlark::core {
 
 DiagnosticStateWriter::DiagnosticStateWriter(std::filesystem::path file)
     : m_file(std::move(file))
-    , m_thread([this] { run(); })
 {
+    m_thread.start([this] { run(); });
 }
 
 DiagnosticStateWriter::~DiagnosticStateWriter()
@@ -21,7 +21,7 @@ DiagnosticStateWriter::~DiagnosticStateWriter()
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    m_thread.joinAll();
 }
 
 void DiagnosticStateWriter::submit(const DiagnosticState& state)

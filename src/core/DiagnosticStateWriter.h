@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "DiagnosticState.h"
+#include "WorkerThreads.h"
 
 namespace typlark::core {
 
@@ -43,7 +43,7 @@ private:
     std::uint64_t m_submitted = 0;
     std::uint64_t m_written = 0;
     bool m_stopping = false;
-    std::thread m_thread; // last: starts once the rest is built
+    WorkerThreads m_thread;
 };
 
 } // namespace typlark::core

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,6 +10,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "core/WorkerThreads.h"
 #include "sync/WatchSchedule.h"
 
 namespace typlark::sync {
@@ -32,7 +32,6 @@ struct DirectoryWatcher::Inner {
     int wakeFd = -1;
     int groupsWatch = -1;
     int rootWatch = -1;
-    std::thread thread;
 
     ~Inner()
     {
@@ -163,7 +162,7 @@ void DirectoryWatcher::start(std::function<void()> onChange)
     const bool watching = inner->openWatches();
     const auto poll = watching && !isRemoteFileSystem(m_folder) ? m_options.poll : m_options.fastPoll;
     inner->pollMillis = poll.count();
-    inner->thread = std::thread(&Inner::run, inner, WatchSchedule(m_options.coalesce, poll));
+    m_threads.start([inner, schedule = WatchSchedule(m_options.coalesce, poll)] { Inner::run(inner, schedule); });
     m_inner = std::move(inner);
 }
 
@@ -178,9 +177,7 @@ void DirectoryWatcher::stop()
         const std::uint64_t one = 1;
         (void)!::write(inner->wakeFd, &one, sizeof one);
     }
-    if (inner->thread.joinable()) {
-        inner->thread.join();
-    }
+    m_threads.joinAll();
 }
 
 std::chrono::milliseconds DirectoryWatcher::pollInterval() const

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/WorkerThreads.h"
+
 namespace typlark::sync {
 
 // Tells its owner when a sync folder or its "groups" folder changed: inotify
@@ -50,6 +52,7 @@ private:
     std::filesystem::path m_folder;
     Options m_options;
     std::shared_ptr<Inner> m_inner;
+    core::WorkerThreads m_threads;
 };
 
 } // namespace typlark::sync
