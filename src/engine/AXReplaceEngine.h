@@ -25,8 +25,12 @@ class AXReplaceEngine final : public ExpansionEngine {
 public:
     // Waits before the second, third and fourth check of an edit.
     static constexpr int verifyWaitsMs[3] = {6, 6, 60};
-    // Waits before looking again for the abbreviation before the caret.
-    static constexpr int locateWaitsMs[3] = {5, 10, 20};
+    // Waits before looking again for the abbreviation before the caret:
+    // the keys of it the user typed while the keyboard was held for the
+    // last insertion reach the application one after another, and a busy
+    // one (a GTK field with a few thousand characters on a loaded machine,
+    // typed into at 8 ms a key) can be two seconds behind them.
+    static constexpr int locateWaitsMs[9] = {5, 10, 20, 40, 80, 160, 320, 640, 1000};
 
     AXReplaceEngine(platform::FocusedElementSource& focus, core::Scheduler& scheduler, const core::Clock& clock,
                     TypingAhead* typingAhead = nullptr);

@@ -10,10 +10,10 @@ namespace typlark::engine {
 
 namespace {
 
-// No pause between the keys of an insertion: the server then handles the
-// whole burst before the user's next key, which would otherwise land inside
-// the snippet (a key typed before the burst is moved after it through the
-// burst's mark). X delivers fake keys in order at any pace.
+// No pause between the keys of an insertion: X delivers fake keys in order
+// at any pace. The user's own keys wait for the insertion (the keyboard
+// listener holds them); one typed before the burst is moved after it
+// through the burst's mark.
 constexpr std::uint32_t standardDelayMicros = 0;
 constexpr int standardChunkSize = 20;
 constexpr int standardPasteTimeoutMs = 1500;

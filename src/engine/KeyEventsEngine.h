@@ -14,10 +14,11 @@ class KeyPoster;
 
 // Inserts by typing: Delete presses for the typed text, the text in chunks,
 // then Left presses to put the caret in place. Posting is synchronous, so it
-// finishes before `expand` returns. Other clients' keys are held back for the
-// burst (platform::KeyInjector::markBurst); keys the user typed after the
-// abbreviation that arrived before the burst are taken out and typed again
-// after the text, so they stay in the order they were typed.
+// finishes before `expand` returns. Keys the user typed after the
+// abbreviation that arrived before the burst (platform::KeyInjector::
+// markBurst) are taken out and typed again after the text, so they stay in
+// the order they were typed; what the user types during it waits for it
+// (the controller holds the keyboard).
 class KeyEventsEngine final : public ExpansionEngine {
 public:
     KeyEventsEngine(platform::KeyInjector& injector, const core::Clock& clock, std::uint32_t delayMicros, int chunkSize,

@@ -110,6 +110,10 @@ public:
     // seen every key the server handled before it (KeyTap::waitForMark):
     // what the user typed up to here is known then. 0 when there is none.
     virtual std::uint32_t markBurst() { return 0; }
+    // The last mark sent (every burst ends with one): once the keyboard
+    // listener has seen it, the server has run everything posted before.
+    // 0 when there is none.
+    virtual std::uint32_t lastMark() const { return 0; }
     // The window with keyboard focus now; 0 when unknown.
     virtual std::uint64_t focusedWindow() { return 0; }
     // Posts only while `window` has keyboard focus (0: wherever it is):

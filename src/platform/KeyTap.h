@@ -77,6 +77,22 @@ public:
         (void)limit;
         return false;
     }
+
+    // Holds the user's own keyboards while an insertion runs: what they
+    // type from now on (keys and modifiers) waits, so it neither lands
+    // inside the insertion nor changes it, and is typed after it
+    // (releaseKeyboard) as their own typing. Keys posted through
+    // KeyInjector still reach the focused window. Called from the handler,
+    // it takes effect before the key being handled goes on; from another
+    // thread, it returns once the keyboards are held (or after a short
+    // wait). Never held longer than a few seconds, whatever happens.
+    virtual void holdKeyboard() { }
+    // Once the listener has seen `afterMark` (KeyInjector::lastMark: the
+    // server has run every key posted before it; 0: nothing to wait for),
+    // types what the user typed while held, in order, and lets the
+    // keyboards go. A key typed back that ends an abbreviation holds them
+    // again, and the rest waits for that insertion.
+    virtual void releaseKeyboard(std::uint32_t afterMark) { (void)afterMark; }
 };
 
 // "active" or "listen".

@@ -31,7 +31,7 @@ protected:
     {
         std::optional<ExpansionOutcome> outcome;
         engine.expand(r, [&](ExpansionOutcome o) { outcome = std::move(o); });
-        scheduler.advance(200ms);
+        scheduler.advance(1s);
         return outcome;
     }
     std::optional<ExpansionOutcome> undo(const UndoRecord& record)
@@ -337,7 +337,7 @@ TEST_F(AXReplaceEngineTest, ReplacesOnlyTheAbbreviationAndKeepsWhatWasTypedAfter
         field.setText(before, caret);
         std::optional<ExpansionOutcome> outcome;
         withAhead.expand(request(";sig", "Best,", "", 1), [&](ExpansionOutcome o) { outcome = std::move(o); });
-        scheduler.advance(200ms);
+        scheduler.advance(3s);
         ASSERT_TRUE(outcome);
         if (!c.after) {
             EXPECT_EQ(outcome->kind(), ExpansionOutcome::Kind::failed);
@@ -350,4 +350,19 @@ TEST_F(AXReplaceEngineTest, ReplacesOnlyTheAbbreviationAndKeepsWhatWasTypedAfter
         EXPECT_EQ(field.selectedRange(), (TextRange{expectedCaret, 0}));
         EXPECT_EQ(outcome->typedAhead(), c.keptAhead);
     }
+}
+
+// The keys of the abbreviation reach a busy application late (typed while
+// the keyboard was held for the last insertion, they come in one burst):
+// the engine looks again for a while before it gives up.
+TEST_F(AXReplaceEngineTest, AnAbbreviationTheApplicationShowsLateIsStillReplaced)
+{
+    const auto [before, caret] = split("Hi ;si|");
+    field.setText(before, caret);
+    const auto [complete, end] = split("Hi ;sig|");
+    scheduler.schedule(150ms, [&, text = complete, at = end] { field.setText(text, at); });
+    const auto outcome = expand(request(";sig", "Best,", "", 1));
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(outcome->succeeded()) << reasonOf(outcome);
+    EXPECT_EQ(field.text(), "Hi Best,");
 }

@@ -94,6 +94,28 @@ struct ExpansionController::Run {
     std::function<void()> done;
 };
 
+void ExpansionController::letKeyboardGo(PerformRequest& request, bool runOver)
+{
+    if (!std::exchange(request.keyboardHeld, false)) {
+        return;
+    }
+    if (runOver) {
+        handOnKeyboard();
+    } else {
+        m_tap.releaseKeyboard(m_keys.lastMark());
+    }
+}
+
+void ExpansionController::handOnKeyboard()
+{
+    // A match waiting for this run takes the hold over: what the user typed
+    // meanwhile waits for its insertion too. Otherwise it goes on behind
+    // the last key this run posted.
+    if (m_waiting.empty()) {
+        m_tap.releaseKeyboard(m_keys.lastMark());
+    }
+}
+
 template <typename T> void ExpansionController::assign(T& member, T value)
 {
     if (!(member == value)) {
@@ -513,12 +535,14 @@ void ExpansionController::handleNow(const matcher::Match& match, std::optional<s
     if (!snippet || !group) {
         // The library changed under the match: give the key back all the same.
         typeBack(swallowed);
+        m_tap.releaseKeyboard(m_keys.lastMark());
         return;
     }
     const auto app = m_activeApp.frontmost();
     std::shared_ptr<platform::FocusedElement> focused;
     if (const auto reason = gate(*snippet, *group, app, &focused)) {
         typeBack(swallowed);
+        m_tap.releaseKeyboard(m_keys.lastMark());
         core::FlightRecorder::Expansion record;
         record.snippetID = snippet->id;
         record.label = snippet->label;
@@ -546,6 +570,7 @@ void ExpansionController::handleNow(const matcher::Match& match, std::optional<s
     request.focusWindow = m_keys.focusedWindow();
     request.swallowedKey = swallowed;
     request.focused = std::move(focused);
+    request.keyboardHeld = true;
     perform(std::move(request));
 }
 
@@ -579,10 +604,13 @@ void ExpansionController::undo()
     m_undoTask.cancel();
     assign(m_expanding, true);
     const auto alive = m_guard.token();
+    // What the user types while the undo goes in waits for it.
+    m_tap.holdKeyboard();
     m_router->undo(record, [this, alive, record](engine::ExpansionOutcome outcome) {
         if (!alive) {
             return;
         }
+        handOnKeyboard();
         expansionOver();
         const std::string word(outcome.word());
         std::string message = "undo " + word + " via " + record.strategy;
@@ -679,6 +707,7 @@ void ExpansionController::endEarly(const std::shared_ptr<Run>& run, const std::s
     // The key that ended the abbreviation was swallowed for an expansion that
     // is not coming: give it back so nothing the user typed is lost.
     typeBack(run->request.swallowedKey);
+    letKeyboardGo(run->request, true);
     core::FlightRecorder::Expansion record;
     record.snippetID = run->request.snippet.id;
     record.label = run->request.snippet.label;
@@ -758,6 +787,9 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
                 afterStep("script", StepResult(StepFailure{"scripts cannot run in this build"}));
                 return;
             }
+            // A script may take a while: the keyboard is held again for
+            // the insertion.
+            letKeyboardGo(run->request);
             m_hooks.runScript(*snippet.script, body, *values,
                               [afterStep](StepResult result) { afterStep("script", std::move(result)); });
             return;
@@ -769,6 +801,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
                 afterStep("AI", StepResult(StepFailure{"AI requests cannot run in this build"}));
                 return;
             }
+            letKeyboardGo(run->request);
             m_hooks.runAI(*snippet.ai, instruction,
                           [afterStep](StepResult result) { afterStep("AI", std::move(result)); });
             return;
@@ -801,6 +834,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     // What is typed from here on goes into the form, not the application;
     // focus comes back to the application's window by way of ours.
     m_tap.closeTypingAhead();
+    letKeyboardGo(run->request);
     run->request.focusWindow = 0;
     run->request.focused.reset();
     m_hooks.askForm(run->request.snippet, fieldList, std::move(render),
@@ -863,6 +897,12 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
 
     assign(m_expanding, true);
     const auto alive = m_guard.token();
+    // What the user types while the text goes in waits for it (held since
+    // the match unless the run waited for a form, a script or an answer).
+    if (!run->request.keyboardHeld) {
+        m_tap.holdKeyboard();
+        run->request.keyboardHeld = true;
+    }
     // A late run must not type into a window the user moved on to.
     m_keys.expectFocus(request.focusWindow);
     m_router->expand(
@@ -897,6 +937,7 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
                 }
                 m_keys.endBurst();
             }
+            letKeyboardGo(run->request, true);
             m_keys.expectFocus(0);
             expansionOver();
 
@@ -1004,6 +1045,7 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
     if (!m_hooks.showSearchPalette || !settings.expansionEnabled || !settings.expandsIn(id) || secureHeld || isOwn(app)
         || (element && element->isSecure())) {
         m_tap.closeTypingAhead();
+        m_tap.releaseKeyboard(m_keys.lastMark());
         if (done) {
             done();
         }
@@ -1025,6 +1067,8 @@ void ExpansionController::openInlineSearch(const std::string& typed, std::functi
         if (m_waiting.empty()) {
             m_tap.closeTypingAhead();
         }
+        // The palette is ours to type into.
+        m_tap.releaseKeyboard(m_keys.lastMark());
         expansionOver();
         if (m_hooks.showSearchPalette) {
             m_hooks.showSearchPalette(caret);

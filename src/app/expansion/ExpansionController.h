@@ -163,6 +163,9 @@ public:
         // while the run goes on in the same turn; dropped when it waits for
         // a form, a script or an AI answer (the focus may move meanwhile).
         std::shared_ptr<platform::FocusedElement> focused;
+        // The user's keyboards are held for this run (from the match, or
+        // from the insertion's start), until letKeyboardGo.
+        bool keyboardHeld = false;
     };
 
     ExpansionController(Dependencies dependencies, Hooks hooks);
@@ -242,6 +245,10 @@ private:
     bool secureNow() const;
     void clearStaleDuplicateTags();
     void typeBack(const std::optional<std::string>& key);
+    // Lets the keyboards held for the run go, after what it posted; at the
+    // end of a run (`runOver`) a waiting match takes the hold over.
+    void letKeyboardGo(PerformRequest& request, bool runOver = false);
+    void handOnKeyboard();
     // A match past the gate's wait for the one in flight.
     void handleNow(const matcher::Match& match, std::optional<std::uint64_t> tapNanos);
     // The run in flight is over: the matches that waited for it go on, in

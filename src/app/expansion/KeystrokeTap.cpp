@@ -285,6 +285,11 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
             m_ahead.clear();
         }
     }
+    // An expansion follows: what the user types from here on waits for it
+    // (the controller lets go once it is over).
+    if (match && m_listener) {
+        m_listener->holdKeyboard();
+    }
     if (phraseStarted && onPhraseStarted) {
         onPhraseStarted();
     }
@@ -322,6 +327,20 @@ std::optional<std::string> KeystrokeTap::typedAhead(std::uint32_t mark)
         return std::nullopt;
     }
     return m_ahead;
+}
+
+void KeystrokeTap::holdKeyboard()
+{
+    if (m_listener) {
+        m_listener->holdKeyboard();
+    }
+}
+
+void KeystrokeTap::releaseKeyboard(std::uint32_t afterMark)
+{
+    if (m_listener) {
+        m_listener->releaseKeyboard(afterMark);
+    }
 }
 
 void KeystrokeTap::closeTypingAhead()

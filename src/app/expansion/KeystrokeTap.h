@@ -91,7 +91,14 @@ public:
     // The expansion of the last match is over (or waits on a window of
     // ours): what is typed now is not ahead of it.
     void closeTypingAhead();
-    static constexpr std::chrono::milliseconds aheadWait{100};
+    static constexpr std::chrono::milliseconds aheadWait{250};
+    // The user's keyboards are held from every match (the listener holds
+    // them before the key that fired goes on) until releaseKeyboard, so
+    // what they type waits for the insertion (platform::KeyTap).
+    void holdKeyboard();
+    // The insertion is over once the listener has seen `afterMark` (the
+    // injector's last mark): what was typed meanwhile goes on.
+    void releaseKeyboard(std::uint32_t afterMark);
 
     // For tests.
     bool undoArmed(std::uint64_t nanos) const;

@@ -29,6 +29,7 @@ public:
     bool canTypeExactly(std::string_view) override { return typesExactly; }
     // Recorded as a "mark" in the stream; marks count from 1.
     std::uint32_t markBurst() override;
+    std::uint32_t lastMark() const override { return marks; }
     std::uint64_t focusedWindow() override { return focus; }
     void expectFocus(std::uint64_t window) override { expectedFocus = window; }
     std::uint32_t clientIdBase() const override { return idBase; }

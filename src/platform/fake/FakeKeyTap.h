@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
         return catchesUp;
     }
 
+    void holdKeyboard() override { hold("hold"); }
+    void releaseKeyboard(std::uint32_t afterMark) override { hold("release after " + std::to_string(afterMark)); }
+
     // One key-down; the event is held when the fake runs in active mode.
     KeyDecision key(KeyEvent event);
 
@@ -43,8 +47,20 @@ public:
     // waitForMark's answer, and the marks it was asked for.
     bool catchesUp = true;
     std::vector<std::uint32_t> marksAsked;
+    // "hold" and "release after <mark>", in the order asked; each is also
+    // handed to onHold when set.
+    std::vector<std::string> holds;
+    std::function<void(const std::string&)> onHold;
 
 private:
+    void hold(std::string what)
+    {
+        if (onHold) {
+            onHold(what);
+        }
+        holds.push_back(std::move(what));
+    }
+
     Handler m_handler;
     StatusHandler m_status;
     StartedHandler m_started;

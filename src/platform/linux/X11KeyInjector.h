@@ -49,6 +49,7 @@ public:
     bool canTypeExactly(std::string_view utf8) override;
     void expectText(std::string_view utf8) override;
     std::uint32_t markBurst() override;
+    std::uint32_t lastMark() const override { return m_lastMark; }
     std::uint64_t focusedWindow() override;
     void expectFocus(std::uint64_t window) override { m_expectedFocus = window; }
     std::uint32_t clientIdBase() const override;

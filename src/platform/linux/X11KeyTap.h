@@ -4,8 +4,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +27,31 @@ namespace typlark::platform {
 // without an answer within `answerDeadline` is delivered, so the keyboard
 // is never held. When the grabs cannot be taken (another client holds
 // them), the listener runs in listen mode: every key goes through.
+//
+// While an insertion runs (holdKeyboard), the user's own keyboards (the
+// slave keyboards of the core keyboard but the XTEST one every poster
+// shares) are grabbed through XInput 2: a grabbed slave is detached from
+// the core keyboard, so its keys and modifiers neither reach the focused
+// window nor change the keys we post. They are kept in order and posted
+// again through XTEST from the listener's own connection, which is not one
+// of ours, so they come back as the user's typing: one press at a time,
+// each seen by the handler before the next, so one that ends an
+// abbreviation holds the keyboards again and the rest waits. Keys the
+// server holds down when a hold begins are let go of in the server first
+// (they would change or swallow keys of ours); modifiers among them are
+// pressed again before what was typed is posted.
 class X11KeyTap final : public KeyTap {
 public:
     static constexpr std::chrono::milliseconds answerDeadline{40};
+    // The longest the keyboards are held for one insertion without a key
+    // of it reaching the server (an accessibility insertion into a busy
+    // application waits up to about 2.3 s for it to show the abbreviation),
+    // and in all.
+    static constexpr std::chrono::milliseconds holdLimit{5000};
+    static constexpr std::chrono::milliseconds holdCeiling{15000};
+    // How long holdKeyboard waits for the hold when called from another
+    // thread.
+    static constexpr std::chrono::milliseconds holdWait{100};
 
     // `display` null: $DISPLAY. `ourIdBases`: the resource-id bases of the
     // connections Typlark posts keys on.
@@ -48,6 +72,10 @@ public:
     void setHeldCharacters(const std::vector<std::string>& characters) override;
     void setUndoHeld(bool held) override;
     bool waitForMark(std::uint32_t mark, std::chrono::milliseconds limit) override;
+    void holdKeyboard() override;
+    void releaseKeyboard(std::uint32_t afterMark) override;
+    // Whether the user's keyboards are held now.
+    bool holding() const { return m_holding.load(); }
 
     // Adds a posting connection whose keys are ours.
     void addOurIdBase(std::uint32_t idBase);
@@ -81,6 +109,17 @@ private:
     std::mutex m_markMutex;
     std::condition_variable m_markSeen;
     std::uint32_t m_lastMark = 0;
+
+    // Holds and releases asked from other threads, in order (none: hold;
+    // a mark: release after it), under m_mutex; each one handled counts.
+    std::deque<std::optional<std::uint32_t>> m_holdRequests;
+    std::uint64_t m_holdAsked = 0;
+    std::uint64_t m_holdHandled = 0;
+    std::condition_variable m_holdChanged;
+    std::atomic<bool> m_holding{false};
+    std::atomic<std::thread::id> m_threadId{};
+    // The handler asked for a hold (the listener's thread only).
+    bool m_holdFromHandler = false;
 };
 
 } // namespace typlark::platform

@@ -55,6 +55,8 @@ public:
     std::vector<engine::UndoRecord> undone;
     engine::ExpansionOutcome outcome = engine::ExpansionOutcome::inserted(2);
     engine::ExpansionOutcome undoOutcome = engine::ExpansionOutcome::inserted(1);
+    // Keeps the next requests waiting (still checking what they inserted)
+    // until answer().
     bool holds = false;
     std::vector<engine::OutcomeHandler> pending;
 };
@@ -750,6 +752,92 @@ TEST(ExpansionControllerTest, AnInputMethodSwitchInsideOneWindowResetsTheMatcher
 
     controller.stop();
     EXPECT_EQ(switched.listenerCount(), 0u);
+}
+
+// The user's keyboards are held from the match (the listener holds them
+// before the key that fired goes on) and let go once, after the last key
+// the run posts; a run that waits for a form, a script or an answer lets go
+// while it waits and holds them again for the insertion. A match that
+// waits for the run in flight takes that run's hold over.
+TEST(ExpansionControllerTest, TheKeyboardIsHeldFromTheMatchUntilTheRunsLastKey)
+{
+    const auto answerForm = [](Fixture& f) {
+        f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; });
+        f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField>, auto,
+                             std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+            done(ExpansionController::FormValues{{{"name", "Ada"}}, {}});
+        };
+    };
+    const auto script = [](bool succeeds) {
+        return [succeeds](Fixture& f) {
+            f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
+            f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
+            f.hooks.runScript = [succeeds](const core::SnippetScript&, const std::string&,
+                                           const app::ScriptEnvironment&,
+                                           std::function<void(ExpansionController::StepResult)> done) {
+                done(succeeds ? ExpansionController::StepResult(std::string("out"))
+                              : ExpansionController::StepResult(app::StepFailure{"exit status 1"}));
+            };
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> arrange;
+        // Each hold and release, with the number of keys posted by then.
+        std::vector<std::string> trail;
+    };
+    const std::vector<Case> cases = {
+        {"inserted, then keys pressed",
+         [](Fixture& f) { f.editSig([](core::Snippet& s) { s.content = "a{key tab}b"; }); },
+         {"hold at 0", "release after 0 at 2"}},
+        {"refused by the gate: the key typed back first",
+         [](Fixture& f) { f.store.editSettings([](core::Settings& s) { s.expansionEnabled = false; }); },
+         {"hold at 0", "release after 0 at 1"}},
+        {"a form", answerForm, {"hold at 0", "release after 0 at 0", "hold at 0", "release after 0 at 0"}},
+        {"a script", script(true), {"hold at 0", "release after 0 at 0", "hold at 0", "release after 0 at 0"}},
+        {"a failed script: let go of once", script(false), {"hold at 0", "release after 0 at 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.arrange(f);
+        auto& controller = f.make();
+        std::vector<std::string> trail;
+        f.listener->onHold = [&](const std::string& what) {
+            trail.push_back(what + " at " + std::to_string(f.keys.events.size()));
+        };
+        controller.start();
+        f.runPosted();
+        for (const char c : std::string(";sig")) {
+            platform::KeyEvent event;
+            event.keysym = static_cast<unsigned char>(c);
+            event.text = std::string(1, c);
+            f.listener->key(event);
+        }
+        platform::KeyEvent tab;
+        tab.keysym = platform::keysym::tab;
+        tab.text = "\t";
+        EXPECT_EQ(f.listener->key(tab), platform::KeyDecision::swallow);
+        f.runPosted();
+        EXPECT_EQ(trail, c.trail);
+    }
+
+    Fixture f;
+    auto& controller = f.make();
+    f.engine->holds = true;
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    ASSERT_TRUE(controller.expanding());
+    controller.handle(tabMatch(f.sig.id), std::nullopt);
+    f.engine->answer();
+    f.runPosted();
+    EXPECT_TRUE(f.listener->holds.empty()) << "the waiting match's insertion still holds the keyboard";
+    ASSERT_EQ(f.engine->requests.size(), 2u);
+    f.engine->answer();
+    EXPECT_EQ(f.listener->holds, std::vector<std::string>{"release after 0"});
+    f.engine->holds = false;
+    controller.undo();
+    EXPECT_EQ(f.listener->holds, (std::vector<std::string>{"release after 0", "hold", "release after 0"}))
+        << "an undo holds the keyboard while it goes in";
 }
 
 TEST(ExpansionControllerTest, RebuildHoldsTheExpansionKeysAndClearsStaleDuplicateTags)

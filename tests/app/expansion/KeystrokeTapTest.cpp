@@ -449,3 +449,22 @@ TEST(KeystrokeTapTest, TypedAheadWaitsForTheListenerToSeeTheMark)
     EXPECT_EQ(tap.typedAhead(8), std::nullopt);
     EXPECT_EQ(tap.typedAhead(0), "a") << "no mark: as far as the listener has seen";
 }
+
+// A match holds the user's keyboards from the key that fired it, whether or
+// not the key is swallowed; other keys hold nothing.
+TEST(KeystrokeTapTest, AMatchHoldsTheKeyboardUntilLetGo)
+{
+    platform::FakeKeyTap listener;
+    std::vector<std::string> log;
+    app::KeystrokeTap tap(&listener);
+    tap.setMatcher(std::make_unique<RecordingMatcher>(log));
+    tap.start();
+    listener.key(text("a"));
+    listener.key(key(platform::keysym::backSpace));
+    EXPECT_TRUE(listener.holds.empty());
+    listener.key(text("!"));
+    EXPECT_EQ(listener.holds, std::vector<std::string>{"hold"});
+    tap.releaseKeyboard(3);
+    listener.key(text("~"));
+    EXPECT_EQ(listener.holds, (std::vector<std::string>{"hold", "release after 3", "hold"}));
+}

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 keyboard listener against a real X server: it sees every key,
 // knows our own, swallows a held key only when told, and never leaves the
-// keyboard frozen. Runs on the test desktop (scripts/test-desktop.sh).
+// keyboard frozen; while an insertion runs it holds the user's own keyboard
+// and types what was typed on it afterwards. Runs on the test desktop
+// (scripts/test-desktop.sh).
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,11 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include "DesktopHarness.h"
+#include "UserKeyboard.h"
 #include "engine/KeyPoster.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "platform/linux/X11KeyTap.h"
@@ -84,9 +88,12 @@ protected:
         tap->setHandler([this](const platform::KeyEvent& event) {
             std::lock_guard guard(seen.lock);
             seen.events.push_back(event);
-            return event.held && !event.isOurs && event.keysym == platform::keysym::tab && swallowTab
-                ? platform::KeyDecision::swallow
-                : platform::KeyDecision::pass;
+            const bool swallow = event.held && !event.isOurs && event.keysym == platform::keysym::tab && swallowTab;
+            // As the application does for a Tab that ends an abbreviation.
+            if (swallow && holdOnTab) {
+                tap->holdKeyboard();
+            }
+            return swallow ? platform::KeyDecision::swallow : platform::KeyDecision::pass;
         });
         tap->setOnStatus([this](const std::string& line) {
             std::lock_guard guard(seen.lock);
@@ -111,8 +118,21 @@ protected:
 
     void xdotool(const std::string& arguments) { ASSERT_TRUE(run("xdotool " + arguments)); }
 
+    // The texts of the keys the handler saw that were not ours.
+    std::string typedByUser()
+    {
+        std::string text;
+        for (const auto& event : seen.copy()) {
+            if (!event.isOurs) {
+                text += event.text;
+            }
+        }
+        return text;
+    }
+
     Seen seen;
     std::atomic<bool> swallowTab{true};
+    std::atomic<bool> holdOnTab{false};
     std::unique_ptr<platform::X11KeyInjector> keys;
     std::unique_ptr<platform::X11KeyTap> tap;
 };
@@ -368,6 +388,190 @@ TEST_F(X11KeyTapTest, TakesTheKeysAgainWhenTheOtherClientLetsGo)
     XCloseDisplay(other);
 }
 
+// While the keyboards are held, what the user types on their own keyboard
+// waits, and a burst of ours goes in unchanged: the user's Shift, held down
+// across it, does not make "1234" "!@#$". Let go of, the keys follow the
+// burst in order, as the user's typing (the handler sees them then, not
+// ours), the Shift still applying to the key typed with it.
+TEST_F(X11KeyTapTest, WhileHeldTheUsersKeysWaitAndFollowOurBurst)
+{
+    Terminal terminal("held");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user) << "the test display has no keyboard of its own";
+    startTap();
+    user->type("ab");
+    ASSERT_TRUE(waitUntil([&] { return typedByUser() == "ab"; }, 5s));
+
+    tap->holdKeyboard();
+    EXPECT_TRUE(tap->holding());
+    user->press(XK_Shift_L);
+    user->tap(XK_z);
+    user->sync();
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type("1234", 20);
+    }
+    user->release(XK_Shift_L);
+    user->type("c");
+    tap->releaseKeyboard(keys->lastMark());
+    EXPECT_TRUE(waitUntil([&] { return !tap->holding() && typedByUser() == "abZc"; }, 5s)) << typedByUser();
+    user->type("\n");
+    EXPECT_EQ(terminal.line(), "ab1234Zc");
+    EXPECT_EQ(tap->recoveryCount(), 0);
+}
+
+// Shift pressed for the next capital as the hold begins: already down (the
+// user pressed it before the expansion key went up), or waiting in the
+// server behind the expansion key held for the handler's answer (it reaches
+// the core keyboard once answered, not the hold). Either way it must not
+// shift our burst, and still applies to the key typed with it afterwards.
+TEST_F(X11KeyTapTest, AModifierDownAsTheHoldBeginsLeavesOurBurstAlone)
+{
+    struct Case {
+        const char* name;
+        bool queuedBehindTab;
+        KeySym key;
+        const char* line;
+    };
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    for (const auto& c :
+         {Case{"down before the hold", false, XK_x, "12Xy"}, Case{"queued behind the held key", true, XK_z, "12Zy"}}) {
+        SCOPED_TRACE(c.name);
+        Terminal terminal(c.queuedBehindTab ? "queued" : "shift-before");
+        ASSERT_TRUE(terminal.ready);
+        if (c.queuedBehindTab) {
+            holdOnTab = true;
+            user->tap(XK_Tab);
+            user->press(XK_Shift_L);
+            user->sync();
+            ASSERT_TRUE(waitUntil([&] { return tap->holding(); }, 5s));
+            holdOnTab = false;
+        } else {
+            user->press(XK_Shift_L);
+            user->sync();
+            tap->holdKeyboard();
+        }
+        {
+            engine::KeyPoster poster(*keys, 0);
+            poster.type("12", 20);
+            EXPECT_GT(poster.posted(), 0) << "typing waited for the user's Shift";
+        }
+        user->tap(c.key);
+        user->release(XK_Shift_L);
+        user->sync();
+        tap->releaseKeyboard(keys->lastMark());
+        ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+        user->type("y\n");
+        EXPECT_EQ(terminal.line(), c.line);
+    }
+}
+
+// Keys typed so soon after the expansion key that the server queues them
+// behind it (the keyboard waits for the handler's answer) are held too,
+// Return among them, and the handler sees each of them once: when they are
+// posted again after our burst.
+TEST_F(X11KeyTapTest, KeysQueuedBehindTheHeldKeyWaitToo)
+{
+    Terminal terminal("right-after");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    holdOnTab = true;
+    user->type("\tz\n");
+    ASSERT_TRUE(waitUntil([&] { return tap->holding(); }, 5s));
+    holdOnTab = false;
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type("12", 20);
+    }
+    EXPECT_EQ(typedByUser(), "\t") << "keys still held were handled";
+    tap->releaseKeyboard(keys->lastMark());
+    EXPECT_EQ(terminal.line(), "12z");
+    EXPECT_TRUE(waitUntil([&] { return typedByUser() == "\tz\r"; }, 5s)) << typedByUser();
+}
+
+// A key posted again that ends an abbreviation holds the keyboards again
+// (the handler asks, as for the user's own key): what was typed after it
+// waits for that insertion too.
+TEST_F(X11KeyTapTest, AKeyPostedAgainThatEndsAnAbbreviationHoldsTheRest)
+{
+    Terminal terminal("again");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    holdOnTab = true;
+    tap->holdKeyboard();
+    user->type("a\tb");
+    tap->releaseKeyboard(keys->lastMark());
+    // The Tab is swallowed and holds again: "b" waits.
+    ASSERT_TRUE(waitUntil([&] { return typedByUser() == "a\t" && tap->holding(); }, 5s)) << typedByUser();
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type("XY", 20);
+    }
+    tap->releaseKeyboard(keys->lastMark());
+    ASSERT_TRUE(waitUntil([&] { return !tap->holding() && typedByUser() == "a\tb"; }, 5s)) << typedByUser();
+    holdOnTab = false;
+    user->type("\n");
+    EXPECT_EQ(terminal.line(), "aXYb");
+}
+
+// An insertion that takes longer than holdLimit (2,000 characters on a busy
+// machine): the hold lasts while its keys keep coming, so the key the user
+// typed at its start still follows the last of them.
+TEST_F(X11KeyTapTest, AHoldLastsWhileTheInsertionsKeysKeepComing)
+{
+    Terminal terminal("long-insertion");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    tap->holdKeyboard();
+    ASSERT_TRUE(tap->holding());
+    user->type("z");
+    std::string posted;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < platform::X11KeyTap::holdLimit + 1s) {
+        {
+            engine::KeyPoster poster(*keys, 0);
+            poster.type("1", 20);
+        }
+        posted += "1";
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_TRUE(tap->holding()) << "let go of in the middle of the insertion";
+    tap->releaseKeyboard(keys->lastMark());
+    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    user->type("\n");
+    EXPECT_EQ(terminal.line(), posted + "z");
+}
+
+// Nobody lets go (an insertion that never ends): the keys go on by
+// themselves once the hold has lasted its longest.
+TEST_F(X11KeyTapTest, AHoldNobodyEndsLetsGoByItself)
+{
+    Terminal terminal("forgotten");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    tap->holdKeyboard();
+    ASSERT_TRUE(tap->holding());
+    const auto start = std::chrono::steady_clock::now();
+    user->type("q\n");
+    EXPECT_EQ(terminal.line(platform::X11KeyTap::holdLimit + 10s), "q");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, platform::X11KeyTap::holdLimit);
+    std::lock_guard guard(seen.lock);
+    EXPECT_TRUE(std::any_of(seen.status.begin(), seen.status.end(), [](const std::string& line) {
+        return line.find("the longest a hold lasts") != std::string::npos;
+    }));
+}
+
 // The X server goes away under the tap (a crashed or restarted session): the
 // tap says it no longer runs, so the controller's recovery can take over. A
 // server of the test's own, so the desktop's stays up.
@@ -389,6 +593,8 @@ TEST(X11KeyTapConnection, ReportsALostConnection)
     });
     tap.start();
     ASSERT_TRUE(waitUntil([&] { return tap.isRunning() && seen.running; }, 10s));
+    // In the middle of an insertion.
+    tap.holdKeyboard();
 
     server.stop();
     EXPECT_TRUE(waitUntil([&] { return !tap.isRunning(); }, 10s)) << "the tap still says it runs";

@@ -23,6 +23,8 @@ def main():
     kind = sys.argv[3] if len(sys.argv) > 3 else ""
     if kind == "textview":
         entry = Gtk.TextView()
+        # Long text wraps: a window wider than X allows would end GTK.
+        entry.set_wrap_mode(Gtk.WrapMode.WORD_CHAR)
         buffer = entry.get_buffer()
 
         def text():

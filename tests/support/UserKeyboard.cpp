@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "UserKeyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <string>
+#include <thread>
+
+namespace typlark::testing {
+
+struct UserKeyboard::Device {
+    Display* display = nullptr;
+    XDevice* device = nullptr;
+    ~Device()
+    {
+        if (device) {
+            XCloseDevice(display, device);
+        }
+        if (display) {
+            XCloseDisplay(display);
+        }
+    }
+};
+
+std::unique_ptr<UserKeyboard> UserKeyboard::open()
+{
+    auto device = std::make_unique<Device>();
+    device->display = XOpenDisplay(nullptr);
+    if (!device->display) {
+        return nullptr;
+    }
+    int major = 2, minor = 0;
+    if (XIQueryVersion(device->display, &major, &minor) != Success) {
+        return nullptr;
+    }
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(device->display, XIAllDevices, &count);
+    int id = -1;
+    for (int i = 0; i < count && id < 0; ++i) {
+        const std::string name = devices[i].name;
+        if (devices[i].use == XISlaveKeyboard && name.find("XTEST") == std::string::npos) {
+            id = devices[i].deviceid;
+        }
+    }
+    XIFreeDeviceInfo(devices);
+    if (id < 0) {
+        return nullptr;
+    }
+    device->device = XOpenDevice(device->display, static_cast<XID>(id));
+    if (!device->device) {
+        return nullptr;
+    }
+    return std::unique_ptr<UserKeyboard>(new UserKeyboard(std::move(device)));
+}
+
+UserKeyboard::UserKeyboard(std::unique_ptr<Device> device)
+    : m_device(std::move(device))
+{
+}
+
+UserKeyboard::~UserKeyboard()
+{
+    if (m_shiftHeld) {
+        release(XK_Shift_L);
+    }
+    sync();
+}
+
+void UserKeyboard::press(KeySym key)
+{
+    const auto code = XKeysymToKeycode(m_device->display, key);
+    XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, True, nullptr, 0, CurrentTime);
+    XFlush(m_device->display);
+    if (key == XK_Shift_L) {
+        m_shiftHeld = true;
+    }
+}
+
+void UserKeyboard::release(KeySym key)
+{
+    const auto code = XKeysymToKeycode(m_device->display, key);
+    XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, False, nullptr, 0, CurrentTime);
+    XFlush(m_device->display);
+    if (key == XK_Shift_L) {
+        m_shiftHeld = false;
+    }
+}
+
+void UserKeyboard::tap(KeySym key)
+{
+    const auto code = XKeysymToKeycode(m_device->display, key);
+    // A character on the second level of its key needs Shift.
+    const bool shifted = code != 0 && XkbKeycodeToKeysym(m_device->display, code, 0, 0) != key
+        && XkbKeycodeToKeysym(m_device->display, code, 0, 1) == key;
+    const bool addShift = shifted && !m_shiftHeld;
+    if (addShift) {
+        press(XK_Shift_L);
+    }
+    XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, True, nullptr, 0, CurrentTime);
+    XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, False, nullptr, 0, CurrentTime);
+    XFlush(m_device->display);
+    if (addShift) {
+        release(XK_Shift_L);
+    }
+}
+
+void UserKeyboard::type(std::string_view text, std::chrono::milliseconds gap)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0 && gap.count() > 0) {
+            std::this_thread::sleep_for(gap);
+        }
+        const char c = text[i];
+        const KeySym key = c == '\n' ? XK_Return
+            : c == '\t'              ? XK_Tab
+                                     : static_cast<KeySym>(static_cast<unsigned char>(c));
+        tap(key);
+    }
+    sync();
+}
+
+void UserKeyboard::sync()
+{
+    XSync(m_device->display, False);
+}
+
+} // namespace typlark::testing
