@@ -86,9 +86,14 @@ protected:
         ASSERT_TRUE(keys);
         tap = std::make_unique<platform::X11KeyTap>("", std::vector<std::uint32_t>{keys->clientIdBase()});
         tap->setHandler([this](const platform::KeyEvent& event) {
+            const bool swallow = event.held && !event.isOurs && event.keysym == platform::keysym::tab && swallowTab;
+            // A busy handler: the server queues what comes meanwhile.
+            if (swallow && slowTab) {
+                tabWaiting = true;
+                waitUntil([&] { return !slowTab.load(); }, 5s);
+            }
             std::lock_guard guard(seen.lock);
             seen.events.push_back(event);
-            const bool swallow = event.held && !event.isOurs && event.keysym == platform::keysym::tab && swallowTab;
             // As the application does for a Tab that ends an abbreviation.
             if (swallow && holdOnTab) {
                 tap->holdKeyboard();
@@ -133,6 +138,9 @@ protected:
     Seen seen;
     std::atomic<bool> swallowTab{true};
     std::atomic<bool> holdOnTab{false};
+    // The handler answers a Tab only once slowTab is false again.
+    std::atomic<bool> slowTab{false};
+    std::atomic<bool> tabWaiting{false};
     std::unique_ptr<platform::X11KeyInjector> keys;
     std::unique_ptr<platform::X11KeyTap> tap;
 };
@@ -492,6 +500,46 @@ TEST_F(X11KeyTapTest, KeysQueuedBehindTheHeldKeyWaitToo)
     tap->releaseKeyboard(keys->lastMark());
     EXPECT_EQ(terminal.line(), "12z");
     EXPECT_TRUE(waitUntil([&] { return typedByUser() == "\tz\r"; }, 5s)) << typedByUser();
+}
+
+// Another program's keys (xdotool, an on-screen keyboard) come through the
+// shared XTEST keyboard, which is never held: those the server queued
+// behind the held key go on at once, as the ones it sends later do, so they
+// keep their order. The user's own key queued with them waits.
+TEST_F(X11KeyTapTest, AnotherProgramsKeysQueuedBehindTheHeldKeyAreNotHeld)
+{
+    Terminal terminal("other-program");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    auto other = platform::X11KeyInjector::open(nullptr, nullptr);
+    ASSERT_TRUE(other);
+    startTap();
+    holdOnTab = true;
+    slowTab = true;
+    user->tap(XK_Tab);
+    user->sync();
+    ASSERT_TRUE(waitUntil([&] { return tabWaiting.load(); }, 5s));
+    ASSERT_TRUE(other->typeText("ab", 0ms));
+    other->endBurst();
+    other->sync();
+    user->tap(XK_z);
+    user->sync();
+    slowTab = false;
+    ASSERT_TRUE(waitUntil([&] { return tap->holding(); }, 5s));
+    holdOnTab = false;
+    ASSERT_TRUE(other->typeText("c", 0ms));
+    other->endBurst();
+    other->sync();
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type("12", 20);
+    }
+    tap->releaseKeyboard(keys->lastMark());
+    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    user->type("\n");
+    EXPECT_EQ(terminal.line(), "abc12z");
+    EXPECT_TRUE(waitUntil([&] { return typedByUser() == "\tabcz\r"; }, 5s)) << typedByUser();
 }
 
 // A key posted again that ends an abbreviation holds the keyboards again
