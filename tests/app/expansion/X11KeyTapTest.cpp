@@ -123,6 +123,21 @@ protected:
 
     void xdotool(const std::string& arguments) { ASSERT_TRUE(run("xdotool " + arguments)); }
 
+    // An insertion of ours.
+    void insertOurs(const std::string& text)
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type(text, 20);
+    }
+
+    // Another program typing through the shared XTEST keyboard.
+    static void typeThrough(platform::X11KeyInjector& program, const std::string& text)
+    {
+        ASSERT_TRUE(program.typeText(text, 0ms));
+        program.endBurst();
+        program.sync();
+    }
+
     // The texts of the keys the handler saw that were not ours.
     std::string typedByUser()
     {
@@ -492,10 +507,7 @@ TEST_F(X11KeyTapTest, KeysQueuedBehindTheHeldKeyWaitToo)
     user->type("\tz\n");
     ASSERT_TRUE(waitUntil([&] { return tap->holding(); }, 5s));
     holdOnTab = false;
-    {
-        engine::KeyPoster poster(*keys, 0);
-        poster.type("12", 20);
-    }
+    insertOurs("12");
     EXPECT_EQ(typedByUser(), "\t") << "keys still held were handled";
     tap->releaseKeyboard(keys->lastMark());
     EXPECT_EQ(terminal.line(), "12z");
@@ -520,21 +532,16 @@ TEST_F(X11KeyTapTest, AnotherProgramsKeysQueuedBehindTheHeldKeyAreNotHeld)
     user->tap(XK_Tab);
     user->sync();
     ASSERT_TRUE(waitUntil([&] { return tabWaiting.load(); }, 5s));
-    ASSERT_TRUE(other->typeText("ab", 0ms));
-    other->endBurst();
-    other->sync();
+    typeThrough(*other, "ab");
     user->tap(XK_z);
     user->sync();
     slowTab = false;
     ASSERT_TRUE(waitUntil([&] { return tap->holding(); }, 5s));
     holdOnTab = false;
-    ASSERT_TRUE(other->typeText("c", 0ms));
-    other->endBurst();
-    other->sync();
-    {
-        engine::KeyPoster poster(*keys, 0);
-        poster.type("12", 20);
-    }
+    // They go on at once, not after the insertion.
+    EXPECT_TRUE(waitUntil([&] { return typedByUser() == "\tab"; }, 5s)) << typedByUser();
+    typeThrough(*other, "c");
+    insertOurs("12");
     tap->releaseKeyboard(keys->lastMark());
     ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
     user->type("\n");
