@@ -21,6 +21,7 @@
 
 #include "DesktopHarness.h"
 #include "RunningTyplark.h"
+#include "UserKeyboard.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -119,15 +120,17 @@ protected:
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
         }
         ASSERT_TRUE(typlark->ready()) << "typlark never started its keyboard listener:\n" << log();
-        user = userKeyboard();
-        ASSERT_TRUE(user);
+        // Typed on the desktop's own keyboard, as a person's keys arrive:
+        // another device than the one Typlark types through.
+        user = UserKeyboard::open();
+        ASSERT_TRUE(user) << "the test desktop has no keyboard of its own";
     }
 
     static std::string log() { return typlark->log(); }
     static std::size_t count(const std::string& needle) { return typlark->count(needle); }
 
     static inline std::unique_ptr<RunningTyplark> typlark;
-    std::unique_ptr<platform::X11KeyInjector> user;
+    std::unique_ptr<UserKeyboard> user;
 };
 
 struct Window {
@@ -210,8 +213,7 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
         }
         const auto inserted = count("\"outcome\":\"inserted\"");
 
-        ASSERT_TRUE(user->typeText("each ;bw", 2ms));
-        user->sync();
+        user->type("each ;bw", 2ms);
         // The abbreviation must be in the field before Tab, as a user's is.
         // A freshly focused GTK window now and then misses the first key of
         // this setup typing (before any expansion); a clearable field gets
@@ -219,17 +221,12 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
         for (int again = 0; again < 2 && !own && window.waitForText("each ;bw", 3s) != "each ;bw"; ++again) {
             window.process.send("clear");
             ASSERT_EQ(window.waitForText(""), "");
-            ASSERT_TRUE(user->typeText("each ;bw", 2ms));
-            user->sync();
+            user->type("each ;bw", 2ms);
         }
         ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << log();
-        ASSERT_TRUE(user->pressKey(platform::keysym::tab, 0, 0ms));
-        user->endBurst();
-        user->sync();
+        user->type("\t");
         std::this_thread::sleep_for(gap);
-        ASSERT_TRUE(user->typeText("x", 0ms));
-        user->endBurst();
-        user->sync();
+        user->type("x");
         const auto expected = "each " + snippet + "x";
         EXPECT_EQ(window.waitForText(expected), expected) << log();
         EXPECT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > inserted; }, 10s)) << log();
@@ -238,29 +235,22 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
 
 // "each ;bw", Tab, " ;bw" and Tab again `apart` after the first: both
 // abbreviations expand.
-void typeTwoAbbreviations(platform::X11KeyInjector& user, const Window& window, std::chrono::milliseconds apart,
+void typeTwoAbbreviations(UserKeyboard& user, const Window& window, std::chrono::milliseconds apart,
                           RunningTyplark& typlark)
 {
     const auto inserted = typlark.count("\"outcome\":\"inserted\"");
-    ASSERT_TRUE(user.typeText("each ;bw", 2ms));
-    user.sync();
+    user.type("each ;bw", 2ms);
     ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << typlark.log();
     const auto firstTab = std::chrono::steady_clock::now();
-    ASSERT_TRUE(user.pressKey(platform::keysym::tab, 0, 0ms));
-    user.endBurst();
-    user.sync();
+    user.type("\t");
     // Typed evenly between the two Tabs.
     const std::string between = " ;bw";
     for (std::size_t i = 0; i < between.size(); ++i) {
         std::this_thread::sleep_until(firstTab + apart * (i + 1) / (between.size() + 1));
-        ASSERT_TRUE(user.typeText(between.substr(i, 1), 0ms));
-        user.endBurst();
-        user.sync();
+        user.type(between.substr(i, 1));
     }
     std::this_thread::sleep_until(firstTab + apart);
-    ASSERT_TRUE(user.pressKey(platform::keysym::tab, 0, 0ms));
-    user.endBurst();
-    user.sync();
+    user.type("\t");
     const auto expected = "each " + snippet + " " + snippet;
     EXPECT_EQ(window.waitForText(expected), expected) << typlark.log();
     EXPECT_TRUE(waitUntil([&] { return typlark.count("\"outcome\":\"inserted\"") >= inserted + 2; }, 10s))
