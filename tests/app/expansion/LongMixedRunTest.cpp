@@ -30,15 +30,18 @@
 #include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
+#include "UserKeyboard.h"
+#include "platform/KeyInjector.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
-#include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
 using namespace typlark::testing;
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr UserKeyboard::KeySym controlKey = 0xffe3; // Control_L
 
 const std::string signature = "Best regards, Ada";
 const std::string accented = "Café naïve façade → ✓ Grüße";
@@ -209,8 +212,10 @@ protected:
         // Under valgrind or a sanitizer typlark starts slowly.
         how.within = 300s;
         ASSERT_TRUE(typlark->start(how)) << "typlark never started its keyboard listener:\n" << typlark->log();
-        user = platform::X11KeyInjector::open(nullptr, nullptr);
-        ASSERT_TRUE(user);
+        // The desktop's own keyboard, as a person's keys arrive: another
+        // device than the one Typlark types through.
+        user = UserKeyboard::open();
+        ASSERT_TRUE(user) << "the test desktop has no keyboard of its own";
         active = platform::X11ActiveApp::open(
             nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories()));
         ASSERT_TRUE(active);
@@ -268,14 +273,10 @@ protected:
     {
         std::uniform_int_distribution<int> gap(fastest, slowest);
         for (const char key : keys) {
-            if (key == '\t') {
-                (void)user->pressKey(platform::keysym::tab, 0, 0us);
-            } else if (key == '\r') {
-                (void)user->pressKey(platform::keysym::returnKey, 0, 0us);
-            } else {
-                (void)user->typeText(std::string(1, key), 0us);
-            }
-            user->endBurst();
+            user->tap(key == '\t'       ? platform::keysym::tab
+                          : key == '\r' ? platform::keysym::returnKey
+                                        : UserKeyboard::KeySym(static_cast<unsigned char>(key)));
+            user->sync();
             std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
         }
     }
@@ -348,8 +349,10 @@ protected:
                 return {"(the undo window never opened)", typed};
             }
             const auto beforeUndo = outcomes();
-            (void)user->pressKey(platform::keysym::z, platform::bits(platform::Modifier::control), 0us);
-            user->endBurst();
+            user->press(controlKey);
+            user->tap(platform::keysym::z);
+            user->release(controlKey);
+            user->sync();
             if (!waitUntil([&] { return outcomes() > beforeUndo; }, limit, 50ms)) {
                 return {"(the undo never ended)", typed};
             }
@@ -376,7 +379,7 @@ protected:
     }
 
     std::unique_ptr<RunningTyplark> typlark;
-    std::unique_ptr<platform::X11KeyInjector> user;
+    std::unique_ptr<UserKeyboard> user;
     std::unique_ptr<platform::X11ActiveApp> active;
     std::map<Field, Open> windows;
     // The field that has the keyboard focus.
@@ -414,8 +417,8 @@ TEST_F(LongMixedRun, EveryExpansionComesOutExactAndTyplarkLivesToTheEnd)
                           << "  got      \"" << text << "\"";
             // A form left open would take the next round's keys.
             if (!open.spec.terminal) {
-                (void)user->pressKey(platform::keysym::escape, 0, 0us);
-                user->endBurst();
+                user->tap(platform::keysym::escape);
+                user->sync();
             }
         }
     }
