@@ -492,6 +492,33 @@ TEST_F(X11KeyTapTest, AModifierDownAsTheHoldBeginsLeavesOurBurstAlone)
     }
 }
 
+// A modifier the user still holds when the hold ends is pressed again on the
+// XTEST keyboard; when the user lets go of it on their own keyboard, it goes
+// up there too (the core keyboard reports no release while the XTEST one
+// still holds the key): left down, every later key would be a chord.
+TEST_F(X11KeyTapTest, AModifierLetGoOfAfterTheHoldIsNotLeftDown)
+{
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    Terminal terminal("shift-after");
+    ASSERT_TRUE(terminal.ready);
+    user->press(XK_Shift_L);
+    user->sync();
+    tap->holdKeyboard();
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type("12", 20);
+    }
+    tap->releaseKeyboard(keys->lastMark());
+    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    user->tap(XK_x);
+    user->release(XK_Shift_L);
+    user->sync();
+    user->type("y\n");
+    EXPECT_EQ(terminal.line(), "12Xy");
+}
+
 // Keys typed so soon after the expansion key that the server queues them
 // behind it (the keyboard waits for the handler's answer) are held too,
 // Return among them, and the handler sees each of them once: when they are
