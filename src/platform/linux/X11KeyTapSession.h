@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the key tap's listening thread keeps between events: its two
+// connections, the grabs, the keys waiting for an answer and the keyboard
+// hold. Only that thread touches it. (X11KeyTapSession.cpp listens and
+// answers; X11KeyTapHold.cpp holds the user's keyboards during an insertion.)
+
+#include "platform/linux/X11KeyTap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
+#include <X11/extensions/xtestproto.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <bitset>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "platform/linux/XErrors.h"
+#include "platform/linux/XTestMark.h"
+#include "platform/linux/XkbHandles.h"
+
+namespace typlark::platform {
+
+namespace keytap {
+
+inline constexpr const char* threadName = "typlark.eventtap";
+// Lock-style modifiers a grab must not depend on: Caps Lock and Num Lock.
+inline constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+inline constexpr unsigned significant = ShiftMask | ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+// An XTEST key request of ours older than this no longer claims a key.
+inline constexpr auto ourRequestLifetime = std::chrono::seconds(2);
+// How long the keyboard must have gone on, after a mark of ours, before our
+// unreported presses are given up (see dropSettledClaims).
+inline constexpr auto claimSettle = std::chrono::milliseconds(150);
+
+inline Modifiers modifiersOf(unsigned state)
+{
+    Modifiers m = 0;
+    if (state & ShiftMask) {
+        m |= bits(Modifier::shift);
+    }
+    if (state & ControlMask) {
+        m |= bits(Modifier::control);
+    }
+    if (state & Mod1Mask) {
+        m |= bits(Modifier::alt);
+    }
+    if (state & Mod4Mask) {
+        m |= bits(Modifier::super);
+    }
+    return m;
+}
+
+// The code point of UTF-8 text that holds exactly one.
+inline std::optional<char32_t> singleCodePoint(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    UChar32 cp = -1;
+    if (length > 0) {
+        U8_NEXT(s, i, length, cp);
+    }
+    if (cp < 0 || i != length) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(cp);
+}
+
+inline std::vector<xkb_keysym_t> keysymsFor(const std::string& character)
+{
+    if (character == "\t") {
+        return {XKB_KEY_Tab};
+    }
+    if (character == "\r" || character == "\n" || character == "\r\n") {
+        return {XKB_KEY_Return, XKB_KEY_KP_Enter};
+    }
+    const auto cp = singleCodePoint(character);
+    if (!cp) {
+        return {};
+    }
+    const auto sym = xkb_utf32_to_keysym(*cp);
+    return sym == XKB_KEY_NoSymbol ? std::vector<xkb_keysym_t>{} : std::vector<xkb_keysym_t>{sym};
+}
+
+// Keys whose press and release do more than hold a modifier down: locks
+// toggle, latches latch on release, group keys switch layouts. A hold
+// leaves them as they are.
+inline bool locksOrLatches(xkb_keysym_t sym)
+{
+    switch (sym) {
+    case XKB_KEY_Caps_Lock:
+    case XKB_KEY_Shift_Lock:
+    case XKB_KEY_Num_Lock:
+    case XKB_KEY_Scroll_Lock:
+        return true;
+    case XKB_KEY_ISO_Level3_Shift:
+    case XKB_KEY_ISO_Level5_Shift:
+        return false;
+    default:
+        // ISO_Lock ... ISO_Level5_Lock: the ISO locks, latches and group keys.
+        return sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Level5_Lock;
+    }
+}
+
+// Keys that only hold a modifier while down.
+inline bool holdsModifier(xkb_keysym_t sym)
+{
+    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Control_R) || (sym >= XKB_KEY_Meta_L && sym <= XKB_KEY_Hyper_R)
+        || sym == XKB_KEY_ISO_Level3_Shift || sym == XKB_KEY_ISO_Level5_Shift || sym == XKB_KEY_Mode_switch;
+}
+
+// Marks count up and wrap: a newer one means this one has passed too.
+inline bool markReached(std::uint32_t seen, std::uint32_t mark)
+{
+    return seen != 0 && seen - mark < (1u << 31);
+}
+
+} // namespace keytap
+
+struct X11KeyTap::Session {
+    X11KeyTap& owner;
+    Display* control = nullptr;
+    Display* data = nullptr;
+    Window root = 0;
+    XRecordContext context = 0;
+    int xtestOpcode = 0;
+    int xkbEventBase = 0;
+    XkbContextPtr xkb;
+    XkbKeymapPtr keymap;
+    XkbStatePtr state;
+    bool keymapDirty = false;
+    // Xlib found a connection dead (the server went away, or it closed ours).
+    bool broken = false;
+
+    std::vector<std::uint32_t> ours;
+    struct OurPress {
+        std::chrono::steady_clock::time_point when;
+        unsigned keycode;
+        // A mark of ours came after it: the server has run the request.
+        bool run = false;
+    };
+    // When we last saw a mark of ours, and last let the keyboard go on.
+    std::chrono::steady_clock::time_point lastMarkAt{};
+    std::chrono::steady_clock::time_point lastAnswerAt{};
+    // Presses we asked XTEST for whose key events have not been seen yet.
+    std::deque<OurPress> ourPresses;
+    // Presses we asked XTEST for of keys we hold, until their held event
+    // is answered: RECORD does not report some of them (see answerWaiting).
+    std::deque<OurPress> ourHeldPresses;
+    std::bitset<256> down; // keycodes held down
+    // Keycodes down on the server's XTEST keyboard, which every client's
+    // synthesized keys share (ours, xdotool's, a remote desktop's), from
+    // the FakeInput requests in the order the server ran them.
+    std::bitset<256> xtestDown;
+
+    // keycode -> the significant modifiers it is grabbed with.
+    std::map<unsigned, std::set<unsigned>> grabbed;
+    bool active = true;
+    // Ctrl+Z is held for the undo window.
+    bool undoHeld = false;
+    // What the last grabs asked for, to try again while listening only.
+    std::vector<std::string> wantedCharacters;
+    bool wantedUndo = false;
+
+    struct Waiting {
+        unsigned keycode;
+        Time time;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::deque<Waiting> waiting;
+    // Answers for held keys, newest last; a burst of our own can hold this
+    // many keys ahead of the thawing keyboard.
+    struct Answer {
+        unsigned keycode;
+        Time time;
+        KeyDecision decision;
+        bool ours;
+    };
+    std::deque<Answer> answers;
+    static constexpr std::size_t maxAnswers = 512;
+
+    // XInput 2 (0: the server has none, and keyboards are never held).
+    int xiOpcode = 0;
+    // The user's own keyboards, read again after the device list changed.
+    std::vector<int> userKeyboards;
+    bool keyboardsDirty = true;
+    // The control connection's resource-id base: its XTEST keys are the
+    // user's own, posted again after a hold.
+    std::uint32_t againIdBase = 0;
+    // Keys our posting again holds down on the XTEST keyboard.
+    std::bitset<256> againDown;
+    struct Typed {
+        unsigned keycode;
+        bool press;
+    };
+    struct Hold {
+        bool active = false;
+        // Posting what was typed, then letting go.
+        bool releasing = false;
+        // Posting waits until this mark of ours has been seen.
+        std::uint32_t afterMark = 0;
+        std::vector<int> grabbed;
+        std::deque<Typed> typed;
+        // holdLimit after the insertion began or after its last key the
+        // server ran, whichever is later, but never past `ceiling`.
+        std::chrono::steady_clock::time_point deadline{};
+        std::chrono::steady_clock::time_point ceiling{};
+        // Modifier keys down when the hold began, let go of in the server
+        // and pressed again before what was typed.
+        std::vector<unsigned> pressAgain;
+        // Keys down are let go of once the held key that began the hold
+        // is answered: what the server queued behind it while the keyboard
+        // was frozen goes on through the core keyboard (the grab does not
+        // catch it) and may press more.
+        bool letGoPending = false;
+        std::optional<std::pair<unsigned, Time>> beganWith;
+        // A key answered before the handler asked for the hold (its
+        // answer ran out of time) is never answered again: not waited for
+        // past this.
+        std::chrono::steady_clock::time_point settleBy{};
+    };
+    Hold hold;
+    // Keys RECORD reports until this mark of the control connection is
+    // seen were queued behind the key that began the hold and are posted
+    // again afterwards: the handler sees them then (0: none).
+    std::uint32_t capturedUntil = 0;
+    // Another program's key requests through XTEST (not ours, not ours
+    // posted again), in the order the server ran them, until their key
+    // event is seen.
+    struct OtherKey {
+        std::chrono::steady_clock::time_point when;
+        unsigned keycode;
+        bool press;
+    };
+    std::deque<OtherKey> otherKeys;
+    // Of the keys queued behind the held key (capturedCount of them, from
+    // capturedAt in hold.typed), whether each was another program's.
+    std::vector<bool> capturedOther;
+    std::size_t capturedAt = 0;
+    std::size_t capturedCount = 0;
+    // Marks after the keys of another program posted again (0: none out).
+    std::uint32_t othersMark = 0;
+    // The last mark of ours seen; told (m_lastMark) once the keys queued
+    // behind a held key have been sorted and another program's ones have
+    // gone on, so an insertion waiting for it knows every key typed ahead.
+    std::uint32_t seenMark = 0;
+    // Past this, what is still unsorted stays held, and marks are told.
+    std::chrono::steady_clock::time_point sortBy{};
+    // Each press posted again is followed by a mark; the next key waits
+    // until the mark is seen, so the handler has answered the press.
+    std::uint32_t againMarkSent = 0;
+    std::uint32_t againMarkSeen = 0;
+    std::chrono::steady_clock::time_point againMarkDeadline{};
+    static constexpr auto againMarkWait = std::chrono::milliseconds(100);
+
+    explicit Session(X11KeyTap& tap)
+        : owner(tap)
+    {
+    }
+    ~Session() { close(); }
+
+    std::optional<std::string> open(const std::string& display);
+    void close();
+    bool rebuildKeymap();
+    void applyGrabs(const std::vector<std::string>& characters, bool undo);
+    void intercept(XRecordInterceptData* data);
+    void onPress(unsigned keycode, Time time, unsigned state, std::chrono::steady_clock::time_point now);
+    void onControlEvent(XEvent& event);
+    void answerWaiting(bool timedOut);
+    void dropSettledClaims(std::chrono::steady_clock::time_point now);
+    void answer(const Waiting& key, KeyDecision decision);
+
+    void readUserKeyboards();
+    void startHold(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey = {},
+                   bool swallowed = false);
+    bool takeQueuedBehind(std::pair<unsigned, Time> heldKey);
+    bool takeOtherKey(unsigned keycode, bool press, std::chrono::steady_clock::time_point now);
+    void passCapturedOthersOn();
+    void publishMark();
+    std::uint32_t nextAgainMark();
+    void settleHold(bool now = false);
+    void settleWith(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey,
+                    bool swallowed);
+    void releaseHold(std::uint32_t afterMark);
+    void letGoOfDownKeys();
+    bool userHolds(unsigned keycode);
+    void onTyped(unsigned keycode, bool press);
+    void stepHold(std::chrono::steady_clock::time_point now);
+    void endHold();
+    // Letting go waits for a mark (ours, or one after a key posted again).
+    bool waitsForMark() const;
+    void pokeRecord();
+    void postAgain(unsigned keycode, bool press);
+    void postTyped(const Typed& key);
+    xkb_keysym_t baseSym(unsigned keycode) const;
+};
+
+} // namespace typlark::platform
