@@ -239,6 +239,14 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
     if (keyboardsDirty) {
         readUserKeyboards();
     }
+    // A key that goes on is let go of before the keyboards are held: the
+    // server never replays a key it froze the keyboard on once a device has
+    // been grabbed meanwhile, and the keyboard would stay frozen for good.
+    // What it queued behind that key follows it to the window, as it would.
+    if (heldKey && !swallowed && !userKeyboards.empty()) {
+        answerEarly(*heldKey);
+        heldKey.reset();
+    }
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_KeyPress);
     XISetMask(bits, XI_KeyRelease);

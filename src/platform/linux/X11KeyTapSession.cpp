@@ -448,8 +448,25 @@ void X11KeyTap::Session::dropSettledClaims(std::chrono::steady_clock::time_point
     ourHeldPresses.erase(std::remove_if(ourHeldPresses.begin(), ourHeldPresses.end(), spent), ourHeldPresses.end());
 }
 
+void X11KeyTap::Session::answerEarly(std::pair<unsigned, Time> key)
+{
+    lastAnswerAt = std::chrono::steady_clock::now();
+    XAllowEvents(control, ReplayKeyboard, key.second);
+    answeredEarly.push_back(key);
+    while (answeredEarly.size() > maxAnswers) {
+        answeredEarly.pop_front();
+    }
+}
+
 void X11KeyTap::Session::answer(const Waiting& key, KeyDecision decision)
 {
+    // Answered already: a second answer with its time could let go of a
+    // later key frozen at the same server time.
+    const auto early = std::find(answeredEarly.begin(), answeredEarly.end(), std::pair(key.keycode, key.time));
+    if (early != answeredEarly.end()) {
+        answeredEarly.erase(early);
+        return;
+    }
     lastAnswerAt = std::chrono::steady_clock::now();
     if (hold.beganWith && hold.beganWith->first == key.keycode) {
         hold.beganWith.reset();

@@ -202,6 +202,9 @@ struct X11KeyTap::Session {
     };
     std::deque<Answer> answers;
     static constexpr std::size_t maxAnswers = 512;
+    // Held keys let go of on to the window before their grabbed event was
+    // read (see startHold): that event, when it comes, is not answered.
+    std::deque<std::pair<unsigned, Time>> answeredEarly;
 
     // XInput 2 (0: the server has none, and keyboards are never held).
     int xiOpcode = 0;
@@ -293,6 +296,7 @@ struct X11KeyTap::Session {
     void answerWaiting(bool timedOut);
     void dropSettledClaims(std::chrono::steady_clock::time_point now);
     void answer(const Waiting& key, KeyDecision decision);
+    void answerEarly(std::pair<unsigned, Time> key);
 
     void readUserKeyboards();
     void startHold(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey = {},

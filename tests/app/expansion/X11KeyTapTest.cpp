@@ -68,6 +68,11 @@ struct Seen {
     std::atomic<bool> running{false};
     std::atomic<platform::KeyTap::Mode> mode{platform::KeyTap::Mode::listen};
 
+    void clear()
+    {
+        std::lock_guard guard(lock);
+        events.clear();
+    }
     std::vector<platform::KeyEvent> copy()
     {
         std::lock_guard guard(lock);
@@ -94,8 +99,9 @@ protected:
             }
             std::lock_guard guard(seen.lock);
             seen.events.push_back(event);
-            // As the application does for a Tab that ends an abbreviation.
-            if (swallow && holdOnTab) {
+            // As the application does for a Tab that ends an abbreviation
+            // (swallowed, or passed on to the window and then deleted).
+            if (event.held && !event.isOurs && event.keysym == platform::keysym::tab && holdOnTab) {
                 tap->holdKeyboard();
             }
             return swallow ? platform::KeyDecision::swallow : platform::KeyDecision::pass;
@@ -576,31 +582,75 @@ TEST_F(X11KeyTapTest, AnotherProgramsKeysQueuedBehindTheHeldKeyAreNotHeld)
     EXPECT_TRUE(waitUntil([&] { return typedByUser() == "\tabcz\r"; }, 5s)) << typedByUser();
 }
 
+// The key that ends an abbreviation goes on to the window (the insertion
+// deletes it with the abbreviation) and begins a hold, typed on the user's
+// keyboard or by another program (xdotool, an on-screen keyboard): the
+// keyboard is not left frozen behind it, so the insertion and what is typed
+// next go in.
+TEST_F(X11KeyTapTest, AHeldKeyThatGoesOnAndBeginsAHoldLeavesTheKeyboardFree)
+{
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    auto other = platform::X11KeyInjector::open(nullptr, nullptr);
+    ASSERT_TRUE(other);
+    startTap();
+    swallowTab = false;
+    for (const bool byOtherProgram : {false, true}) {
+        SCOPED_TRACE(byOtherProgram ? "another program's keys" : "the user's keyboard");
+        Terminal terminal(byOtherProgram ? "passes-other" : "passes-user");
+        ASSERT_TRUE(terminal.ready);
+        holdOnTab = true;
+        if (byOtherProgram) {
+            typeThrough(*other, "ab\t");
+        } else {
+            user->type("ab\t");
+        }
+        ASSERT_TRUE(waitUntil([&] { return tap->holding(); }, 5s));
+        holdOnTab = false;
+        insertOurs("12");
+        tap->releaseKeyboard(keys->lastMark());
+        ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+        if (byOtherProgram) {
+            typeThrough(*other, "c\n");
+        } else {
+            user->type("c\n");
+        }
+        EXPECT_EQ(terminal.line(), "ab\t12c");
+    }
+    EXPECT_EQ(tap->recoveryCount(), 0);
+}
+
 // A key posted again that ends an abbreviation holds the keyboards again
 // (the handler asks, as for the user's own key): what was typed after it
 // waits for that insertion too.
 TEST_F(X11KeyTapTest, AKeyPostedAgainThatEndsAnAbbreviationHoldsTheRest)
 {
-    Terminal terminal("again");
-    ASSERT_TRUE(terminal.ready);
     auto user = UserKeyboard::open();
     ASSERT_TRUE(user);
     startTap();
-    holdOnTab = true;
-    tap->holdKeyboard();
-    user->type("a\tb");
-    tap->releaseKeyboard(keys->lastMark());
-    // The Tab is swallowed and holds again: "b" waits.
-    ASSERT_TRUE(waitUntil([&] { return typedByUser() == "a\t" && tap->holding(); }, 5s)) << typedByUser();
-    {
-        engine::KeyPoster poster(*keys, 0);
-        poster.type("XY", 20);
+    // Swallowed, or passed on to the window (deleted with the abbreviation).
+    for (const bool swallow : {true, false}) {
+        SCOPED_TRACE(swallow ? "swallowed" : "passed on");
+        Terminal terminal(swallow ? "again-swallowed" : "again-passed");
+        ASSERT_TRUE(terminal.ready);
+        swallowTab = swallow;
+        holdOnTab = true;
+        seen.clear();
+        tap->holdKeyboard();
+        user->type("a\tb");
+        tap->releaseKeyboard(keys->lastMark());
+        // The Tab holds again: "b" waits.
+        ASSERT_TRUE(waitUntil([&] { return typedByUser() == "a\t" && tap->holding(); }, 5s)) << typedByUser();
+        {
+            engine::KeyPoster poster(*keys, 0);
+            poster.type("XY", 20);
+        }
+        tap->releaseKeyboard(keys->lastMark());
+        ASSERT_TRUE(waitUntil([&] { return !tap->holding() && typedByUser() == "a\tb"; }, 5s)) << typedByUser();
+        holdOnTab = false;
+        user->type("\n");
+        EXPECT_EQ(terminal.line(), swallow ? "aXYb" : "a\tXYb");
     }
-    tap->releaseKeyboard(keys->lastMark());
-    ASSERT_TRUE(waitUntil([&] { return !tap->holding() && typedByUser() == "a\tb"; }, 5s)) << typedByUser();
-    holdOnTab = false;
-    user->type("\n");
-    EXPECT_EQ(terminal.line(), "aXYb");
 }
 
 // An insertion that takes longer than holdLimit (2,000 characters on a busy
