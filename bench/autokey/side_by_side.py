@@ -171,6 +171,11 @@ class Target:
         # The GTK and Qt fields mark each focus-in; a terminal's reader marks
         # only that it waits.
         if not self.terminal and os.path.exists(self.output + ".focus"):
+            # Already focused (the window manager gave it the focus as it
+            # mapped): focusing it again brings no focus-in to mark.
+            focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.split()
+            if focused == [self.window]:
+                return True
             os.remove(self.output + ".focus")
         subprocess.run(["xdotool", "windowactivate", "--sync", self.window], capture_output=True)
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
