@@ -181,7 +181,10 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatLostTheFocusIsNotHandedOutAgain)
 }
 
 // A field that refuses half of an edit (the insert or the delete; the two
-// go to the application together) is left as it was, caret included.
+// go to the application together) is left as it was, caret included. An
+// edit a busy application carries out without answering in time is taken
+// as done, not put back: the caret put back into the new text, and the
+// snippet typed again on top, garbled the field.
 TEST_F(AtspiFocusTrackerTest, AFieldThatRefusesHalfAnEditIsLeftAsItWas)
 {
     struct Case {
@@ -190,15 +193,19 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatRefusesHalfAnEditIsLeftAsItWas)
         // The field takes no more bytes at once (the abbreviation's four go
         // back in).
         std::size_t insertLimit;
+        int unansweredEdits;
         platform::FocusedElement::ReplaceStatus status;
         const char* text;
         int caret;
     };
     using Status = platform::FocusedElement::ReplaceStatus;
     const Case cases[] = {
-        {"both taken", 0, std::string::npos, Status::replaced, "Caf\u00e9 Best regards \u2192 done", 19},
-        {"the delete refused", 1, std::string::npos, Status::rangeRefused, "Caf\u00e9 ;sig done", 9},
-        {"the insert refused", 0, 4, Status::textRefused, "Caf\u00e9 ;sig done", 9},
+        {"both taken", 0, std::string::npos, 0, Status::replaced, "Caf\u00e9 Best regards \u2192 done", 19},
+        {"the delete refused", 1, std::string::npos, 0, Status::rangeRefused, "Caf\u00e9 ;sig done", 9},
+        {"the insert refused", 0, 4, 0, Status::textRefused, "Caf\u00e9 ;sig done", 9},
+        {"taken, answered too late", 0, std::string::npos, 3, Status::replaced, "Caf\u00e9 Best regards \u2192 done",
+         19},
+        {"refused, answered too late", 1, 4, 3, Status::rangeRefused, "Caf\u00e9 ;sig done", 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,6 +218,7 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatRefusesHalfAnEditIsLeftAsItWas)
             entry.caret = 9;
             entry.refusedDeletes = c.refusedDeletes;
             entry.insertLimit = c.insertLimit;
+            entry.unansweredEdits = c.unansweredEdits;
             bus->add(":1.3", "/panel", "/entry", entry);
         }
         auto element = tracker->current();

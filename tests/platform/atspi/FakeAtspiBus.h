@@ -35,6 +35,10 @@ public:
         int refusedDeletes = 0;
         // Inserts of more bytes are refused (a field with a length limit).
         std::size_t insertLimit = std::string::npos;
+        // So many edits (delete, insert, caret) are answered with nothing,
+        // done or refused all the same: a busy application that answers
+        // after the request timed out.
+        int unansweredEdits = 0;
     };
     struct Call {
         std::string bus;
@@ -234,6 +238,16 @@ private:
         return static_cast<std::size_t>(g_utf8_offset_to_pointer(text.c_str(), offset) - text.c_str());
     }
     static GVariantPtr textCall(Object& it, const std::string& name, GVariant* args)
+    {
+        auto reply = textReply(it, name, args);
+        const bool edit = name == "DeleteText" || name == "InsertText" || name == "SetCaretOffset";
+        if (edit && it.unansweredEdits > 0) {
+            --it.unansweredEdits;
+            return nullptr;
+        }
+        return reply;
+    }
+    static GVariantPtr textReply(Object& it, const std::string& name, GVariant* args)
     {
         if (name == "GetText") {
             gint32 from = 0;

@@ -282,10 +282,26 @@ FocusedElement::ReplaceStatus AtspiFocusedElement::replaceIn(const std::string& 
     }
     edit.push_back(caretCall(*start + insertedToolkit));
     const auto replies = m_bus->callAll(std::move(edit));
-    const bool deleted = !deleting || answeredTrue(replies[0]);
-    const bool inserted = !inserting || answeredTrue(replies[deleting ? 1 : 0]);
+    bool deleted = !deleting || answeredTrue(replies[0]);
+    bool inserted = !inserting || answeredTrue(replies[deleting ? 1 : 0]);
     if (deleted && inserted) {
         return ReplaceStatus::replaced;
+    }
+    // A busy application may carry out an edit after its answer timed out.
+    // Taken for a refusal, the caret put back and the text typed again on
+    // top, it garbles the field. The next read shows what it did: the
+    // application answers it after the edit.
+    const bool unanswered = std::any_of(replies.begin(), replies.end(),
+                                        [](const GVariantPtr& reply) { return !reply; });
+    if (unanswered) {
+        const auto now = textUpTo(-1);
+        const std::string after = current.substr(0, *startByte) + owned + current.substr(*endByte);
+        if (!now || *now != current || *now == after) {
+            // Carried out, or not known: the caller reads the result back.
+            return ReplaceStatus::replaced;
+        }
+        deleted = !deleting;
+        inserted = !inserting;
     }
     // Put back what was there so a refusal changes nothing.
     std::vector<AtspiCall> undo;
