@@ -191,17 +191,27 @@ void EditorView::loadSpelling()
     m_spellingLoader.start([this, locale = userLocale(),
                             words = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
                                 + "/Typlark/dictionary.txt"] {
-        auto loaded = std::make_shared<std::unique_ptr<SpellChecker>>(std::make_unique<SpellChecker>(locale, words));
-        // Moved into the call, so the last reference (and an unused
-        // checker) goes on this window's thread, not on the loader's.
+        auto checker = std::make_unique<SpellChecker>(locale, words);
+        {
+            std::lock_guard lock(m_loadedMutex);
+            m_loaded = std::move(checker);
+        }
         QMetaObject::invokeMethod(
-            this,
-            [this, loaded = std::move(loaded)] {
-                m_spelling = std::move(*loaded);
-                m_pane->setSpelling(m_spelling.get());
-            },
-            Qt::QueuedConnection);
+            this, [this] { takeSpelling(); }, Qt::QueuedConnection);
     });
+}
+
+void EditorView::takeSpelling()
+{
+    std::unique_ptr<SpellChecker> loaded;
+    {
+        std::lock_guard lock(m_loadedMutex);
+        loaded = std::move(m_loaded);
+    }
+    if (loaded) {
+        m_spelling = std::move(loaded);
+        m_pane->setSpelling(m_spelling.get());
+    }
 }
 
 QWidget* EditorView::makeTitleBar()

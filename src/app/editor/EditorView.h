@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
 
 #include "app/editor/EditorLinks.h"
 #include "core/WorkerThreads.h"
@@ -54,6 +55,7 @@ protected:
 private:
     QWidget* makeTitleBar();
     void loadSpelling();
+    void takeSpelling();
     void refreshButtons();
     void duplicate();
     void remove();
@@ -61,6 +63,10 @@ private:
     EditorModel& m_model;
     EditorLinks m_links;
     std::unique_ptr<SpellChecker> m_spelling;
+    // The loader's checker, handed over under the lock: what the queued call
+    // carries is destroyed on whichever thread lets go of it last.
+    std::mutex m_loadedMutex;
+    std::unique_ptr<SpellChecker> m_loaded;
     // Reads the dictionary off the GUI thread: it takes longer than the
     // rest of the window together.
     core::WorkerThreads m_spellingLoader;
