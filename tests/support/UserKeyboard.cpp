@@ -73,7 +73,7 @@ UserKeyboard::~UserKeyboard()
 
 void UserKeyboard::press(KeySym key)
 {
-    const auto code = XKeysymToKeycode(m_device->display, key);
+    const auto code = keycodeOf(key);
     XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, True, nullptr, 0, CurrentTime);
     XFlush(m_device->display);
     if (key == XK_Shift_L) {
@@ -83,7 +83,7 @@ void UserKeyboard::press(KeySym key)
 
 void UserKeyboard::release(KeySym key)
 {
-    const auto code = XKeysymToKeycode(m_device->display, key);
+    const auto code = keycodeOf(key);
     XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, False, nullptr, 0, CurrentTime);
     XFlush(m_device->display);
     if (key == XK_Shift_L) {
@@ -91,9 +91,18 @@ void UserKeyboard::release(KeySym key)
     }
 }
 
+unsigned UserKeyboard::keycodeOf(KeySym key)
+{
+    // A round trip first: Xlib reads the notice of a layout change (another
+    // program ran setxkbmap) and looks the key up in the new layout, not in
+    // the one it has cached.
+    XSync(m_device->display, False);
+    return XKeysymToKeycode(m_device->display, key);
+}
+
 void UserKeyboard::tap(KeySym key)
 {
-    const auto code = XKeysymToKeycode(m_device->display, key);
+    const auto code = keycodeOf(key);
     // A character on the second level of its key needs Shift.
     const bool shifted = code != 0 && XkbKeycodeToKeysym(m_device->display, code, 0, 0) != key
         && XkbKeycodeToKeysym(m_device->display, code, 0, 1) == key;

@@ -13,7 +13,8 @@ namespace typlark::testing {
 // this one types through the server's own keyboard device instead (Xvfb
 // has one that nothing else uses), so its keys are a physical keyboard's:
 // another device than Typlark's, with modifiers of its own, that an
-// XInput 2 grab of it holds back. US layout, ASCII text.
+// XInput 2 grab of it holds back. ASCII text, in the layout the server
+// has when each key is typed.
 class UserKeyboard {
 public:
     using KeySym = std::uint32_t;
@@ -38,6 +39,7 @@ public:
 
 private:
     struct Device;
+    unsigned keycodeOf(KeySym key);
     explicit UserKeyboard(std::unique_ptr<Device> device);
     std::unique_ptr<Device> m_device;
     bool m_shiftHeld = false;
