@@ -73,21 +73,21 @@ UserKeyboard::~UserKeyboard()
 
 void UserKeyboard::press(KeySym key)
 {
-    const auto code = keycodeOf(key);
-    XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, True, nullptr, 0, CurrentTime);
-    XFlush(m_device->display);
-    if (key == XK_Shift_L) {
-        m_shiftHeld = true;
-    }
+    send(key, true);
 }
 
 void UserKeyboard::release(KeySym key)
 {
-    const auto code = keycodeOf(key);
-    XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, False, nullptr, 0, CurrentTime);
+    send(key, false);
+}
+
+void UserKeyboard::send(KeySym key, bool down)
+{
+    XTestFakeDeviceKeyEvent(m_device->display, m_device->device, keycodeOf(key), down ? True : False, nullptr, 0,
+                            CurrentTime);
     XFlush(m_device->display);
     if (key == XK_Shift_L) {
-        m_shiftHeld = false;
+        m_shiftHeld = down;
     }
 }
 

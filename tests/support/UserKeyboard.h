@@ -40,6 +40,7 @@ public:
 private:
     struct Device;
     unsigned keycodeOf(KeySym key);
+    void send(KeySym key, bool down);
     explicit UserKeyboard(std::unique_ptr<Device> device);
     std::unique_ptr<Device> m_device;
     bool m_shiftHeld = false;
