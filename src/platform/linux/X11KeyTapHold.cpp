@@ -89,7 +89,13 @@ void X11KeyTap::Session::letGoOfDownKeys()
 bool X11KeyTap::Session::userHolds(unsigned keycode)
 {
     for (const int id : userKeyboards) {
-        XDevice* device = XOpenDevice(control, static_cast<XID>(id));
+        // Closing a device lets go of the grab our connection holds on it,
+        // and the user's keys would reach the window past the held ones:
+        // it stays open until the hold ends.
+        auto& device = hold.opened[id];
+        if (!device) {
+            device = XOpenDevice(control, static_cast<XID>(id));
+        }
         if (!device) {
             continue;
         }
@@ -106,7 +112,6 @@ bool X11KeyTap::Session::userHolds(unsigned keycode)
             }
             XFreeDeviceState(state);
         }
-        XCloseDevice(control, device);
         if (down) {
             return true;
         }
@@ -425,6 +430,11 @@ void X11KeyTap::Session::endHold()
 {
     for (const int device : hold.grabbed) {
         XIUngrabDevice(control, device, CurrentTime);
+    }
+    for (const auto& [id, device] : hold.opened) {
+        if (device) {
+            XCloseDevice(control, device);
+        }
     }
     hold = Hold{};
     owner.m_holding = false;

@@ -227,6 +227,9 @@ struct X11KeyTap::Session {
         // Posting waits until this mark of ours has been seen.
         std::uint32_t afterMark = 0;
         std::vector<int> grabbed;
+        // The user's keyboards opened to read which keys they hold (see
+        // userHolds), closed once the hold ends.
+        std::map<int, XDevice*> opened;
         std::deque<Typed> typed;
         // holdLimit after the insertion began or after its last key the
         // server ran, whichever is later, but never past `ceiling`.

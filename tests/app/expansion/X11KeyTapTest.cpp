@@ -525,6 +525,43 @@ TEST_F(X11KeyTapTest, AModifierLetGoOfAfterTheHoldIsNotLeftDown)
     EXPECT_EQ(terminal.line(), "12Xy");
 }
 
+// Finding out whether the user still holds a modifier as the hold ends
+// must not let go of their keyboard: what they type while the held keys are
+// being posted again still waits for those, their Shift going up included,
+// so the last held capitals stay capitals.
+TEST_F(X11KeyTapTest, KeysTypedWhileTheHeldOnesArePostedAgainFollowThem)
+{
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    Terminal terminal("posting-again");
+    ASSERT_TRUE(terminal.ready);
+    user->press(XK_Shift_L);
+    user->sync();
+    tap->holdKeyboard();
+    {
+        engine::KeyPoster poster(*keys, 0);
+        poster.type("12", 20);
+    }
+    std::string held;
+    for (int i = 0; i < 3; ++i) {
+        held += "abcdefghijklmnopqrstuvwxyz";
+    }
+    user->type(held);
+    tap->releaseKeyboard(keys->lastMark());
+    // The first of them is posted again: the rest are on their way.
+    ASSERT_TRUE(waitUntil([&] { return !typedByUser().empty(); }, 5s, 1ms));
+    user->release(XK_Shift_L);
+    user->type("z");
+    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    user->type("\n");
+    std::string capitals;
+    for (const char c : held) {
+        capitals += static_cast<char>(c - 'a' + 'A');
+    }
+    EXPECT_EQ(terminal.line(), "12" + capitals + "z");
+}
+
 // Keys typed so soon after the expansion key that the server queues them
 // behind it (the keyboard waits for the handler's answer) are held too,
 // Return among them, and the handler sees each of them once: when they are
