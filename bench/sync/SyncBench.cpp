@@ -115,8 +115,8 @@ struct EngineRig {
     {
         sync::FolderSyncEngine::Options options;
         options.watches = false;
-        options.queue = sync::SerialQueue::Mode::manual;
-        engine = sync::FolderSyncEngine::make(folder.path(), main, clock, options);
+        options.queue = core::SerialQueue::Mode::manual;
+        engine = sync::FolderSyncEngine::make(folder.path(), main, clock, workers, options);
         engine->handlers([](auto, auto, auto done) { done(); });
         engine->start([](sync::SyncResult) {});
         settle();
@@ -129,6 +129,7 @@ struct EngineRig {
     }
 
     test::TempDir folder;
+    sync::SyncWorkers workers;
     core::ManualClock clock;
     core::ManualScheduler scheduler;
     std::shared_ptr<sync::MainThread> main;
@@ -162,13 +163,14 @@ static void BM_FirstSnapshot20000Snippets(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
+        sync::SyncWorkers workers;
         core::ManualClock clock;
         core::ManualScheduler scheduler(clock);
         auto main = std::make_shared<sync::MainThread>(scheduler);
         sync::FolderSyncEngine::Options options;
         options.watches = false;
-        options.queue = sync::SerialQueue::Mode::manual;
-        auto engine = sync::FolderSyncEngine::make(folder.path(), main, clock, options);
+        options.queue = core::SerialQueue::Mode::manual;
+        auto engine = sync::FolderSyncEngine::make(folder.path(), main, clock, workers, options);
         std::size_t groups = 0;
         state.ResumeTiming();
         engine->snapshot([&](sync::FolderSyncEngine::Snapshot s) { groups = s.groups.size(); });

@@ -54,7 +54,8 @@ FolderLibrarySync::FolderLibrarySync(core::SnippetStore& store, fs::path folder,
                    *m_context.clock)
 {
     engineOptions.watches = watches;
-    m_engine = FolderSyncEngine::make(std::move(folder), m_context.main, *m_context.clock, std::move(engineOptions));
+    m_engine = FolderSyncEngine::make(std::move(folder), m_context.main, *m_context.clock, *m_context.workers,
+                                      std::move(engineOptions));
 }
 
 void FolderLibrarySync::start(std::function<void(SyncResult)> done)

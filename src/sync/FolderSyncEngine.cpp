@@ -16,20 +16,22 @@ namespace fs = std::filesystem;
 using Entry = FolderNames::Entry;
 
 std::shared_ptr<FolderSyncEngine> FolderSyncEngine::make(fs::path folder, std::shared_ptr<MainThread> main,
-                                                         const core::Clock& clock, Options options)
+                                                         const core::Clock& clock, SyncWorkers& workers,
+                                                         Options options)
 {
     return std::shared_ptr<FolderSyncEngine>(
-        new FolderSyncEngine(std::move(folder), std::move(main), clock, std::move(options)));
+        new FolderSyncEngine(std::move(folder), std::move(main), clock, workers, std::move(options)));
 }
 
 FolderSyncEngine::FolderSyncEngine(fs::path folder, std::shared_ptr<MainThread> main, const core::Clock& clock,
-                                   Options options)
+                                   SyncWorkers& workers, Options options)
     : m_folder(std::move(folder))
     , m_main(std::move(main))
     , m_clock(clock)
     , m_options(std::move(options))
-    , m_queue(m_options.queue)
+    , m_queue(workers.threads(), m_options.queue)
 {
+    workers.adopt(m_queue);
 }
 
 FolderSyncEngine::~FolderSyncEngine()

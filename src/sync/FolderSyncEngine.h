@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/SerialQueue.h"
 #include "core/SnippetGroup.h"
 #include "core/Uuid.h"
 #include "sync/DirectoryWatcher.h"
 #include "sync/FolderFile.h"
 #include "sync/MainThread.h"
-#include "sync/SerialQueue.h"
 #include "sync/SyncEngine.h"
+#include "sync/SyncWorkers.h"
 
 namespace typlark::sync {
 
@@ -31,13 +32,14 @@ namespace typlark::sync {
 // and reports changes to its owner. It keeps no shadows and takes no merge
 // decisions.
 //
-// Operations run one at a time on the engine's own queue; completions and
-// reports run on the main thread. Queued work keeps the engine alive.
+// Operations run one at a time on the engine's own queue (a job on the
+// workers it is given); completions and reports run on the main thread.
+// Queued work keeps the engine alive.
 class FolderSyncEngine final : public SyncEngine, public std::enable_shared_from_this<FolderSyncEngine> {
 public:
     struct Options {
         bool watches = true;
-        SerialQueue::Mode queue = SerialQueue::Mode::thread;
+        core::SerialQueue::Mode queue = core::SerialQueue::Mode::thread;
         DirectoryWatcher::Options watcher;
     };
     struct Snapshot {
@@ -52,7 +54,7 @@ public:
     using Notice = std::function<void(const std::string& line)>;
 
     static std::shared_ptr<FolderSyncEngine> make(std::filesystem::path folder, std::shared_ptr<MainThread> main,
-                                                  const core::Clock& clock, Options options);
+                                                  const core::Clock& clock, SyncWorkers& workers, Options options);
     ~FolderSyncEngine() override;
 
     std::string name() const override { return "Folder"; }
@@ -74,13 +76,13 @@ public:
     void readRemoteForTesting(std::function<void()> done);
 
     // Tests drain a manual queue by hand.
-    SerialQueue& queue() { return m_queue; }
+    core::SerialQueue& queue() { return m_queue; }
     // The watcher's poll interval while started; zero otherwise.
     std::chrono::milliseconds pollInterval() const;
 
 private:
     FolderSyncEngine(std::filesystem::path folder, std::shared_ptr<MainThread> main, const core::Clock& clock,
-                     Options options);
+                     SyncWorkers& workers, Options options);
 
     // What one look at "groups" found.
     struct Scan {
@@ -104,7 +106,7 @@ private:
     const std::shared_ptr<MainThread> m_main;
     const core::Clock& m_clock;
     const Options m_options;
-    SerialQueue m_queue;
+    core::SerialQueue m_queue;
     std::atomic<bool> m_stopped{false};
 
     // Touched only on the queue.

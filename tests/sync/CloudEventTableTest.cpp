@@ -136,7 +136,7 @@ protected:
         account.base = kBase;
         account.makeTransport = [this](const CouchAccount&) { return transport; };
         engine = CloudLibrarySync::make(store, root.path() / "sync", root.path() / "sync" / "conflicts", kDatabase,
-                                        account, false, {main, &clock, &samples});
+                                        account, false, {main, &clock, &samples, &workers});
         engine->log = [this](const std::string& line) { lines.push_back(line); };
         engine->onActivity = [this](const Activity& a) { activities.push_back(a); };
         engine->onLibraryChanged = [this] { ++libraryChanges; };
@@ -203,6 +203,7 @@ protected:
     }
 
     TempDir root;
+    sync::SyncWorkers workers;
     LoopScheduler loop;
     core::SystemClock clock;
     core::SampleLibrary samples;
@@ -395,6 +396,7 @@ TEST(CloudServerWait, AServerOutOfReachIsAskedAgainLaterAndWhenTheNetworkChanges
 {
     using namespace std::chrono_literals;
     TempDir root;
+    sync::SyncWorkers workers;
     core::ManualClock clock;
     core::ManualScheduler scheduler(clock);
     core::SampleLibrary samples;
@@ -438,7 +440,7 @@ TEST(CloudServerWait, AServerOutOfReachIsAskedAgainLaterAndWhenTheNetworkChanges
     const auto settle = [&](const std::function<bool()>& done) { return runPendingUntil(scheduler, done, 30s); };
     const auto start = [&] {
         engine = CloudLibrarySync::make(store, root.path() / "sync", root.path() / "sync" / "conflicts", kDatabase,
-                                        account, false, {main, &clock, &samples});
+                                        account, false, {main, &clock, &samples, &workers});
         engine->log = [&](const std::string& line) { lines.push_back(line); };
         engine->onActivity = [&](const Activity& a) { activities.push_back(a); };
         std::optional<sync::SyncResult> result;

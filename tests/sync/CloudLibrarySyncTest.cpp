@@ -119,7 +119,7 @@ protected:
     void start(Computer& c, std::optional<CouchAccount> given = std::nullopt, bool automatic = false)
     {
         c.engine = CloudLibrarySync::make(c.store, c.stateDirectory(), c.stateDirectory() / "conflicts", database,
-                                          given ? *given : account(c), automatic, {main, &clock, &samples});
+                                          given ? *given : account(c), automatic, {main, &clock, &samples, &workers});
         c.engine->log = [&c](const std::string& line) { c.lines.push_back(line); };
         c.engine->onActivity = [&c](const Activity& a) { c.activities.push_back(a); };
         std::optional<sync::SyncResult> result;
@@ -176,6 +176,8 @@ protected:
         ASSERT_TRUE(c.store.flush());
     }
 
+    // First, so it goes last: after the computers' engines.
+    sync::SyncWorkers workers;
     LoopScheduler loop;
     core::SystemClock clock;
     core::SampleLibrary samples;

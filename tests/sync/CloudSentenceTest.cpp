@@ -35,6 +35,7 @@ const std::string notCouchDB =
 std::string startSentence(const std::string& base, std::shared_ptr<HttpTransport> transport, std::string user = {})
 {
     TempDir root;
+    sync::SyncWorkers workers;
     LoopScheduler loop;
     core::SystemClock clock;
     core::SampleLibrary samples;
@@ -46,7 +47,7 @@ std::string startSentence(const std::string& base, std::shared_ptr<HttpTransport
     account.user = std::move(user);
     account.makeTransport = [transport](const CouchAccount&) { return transport; };
     auto engine = CloudLibrarySync::make(store, root.path() / "sync", root.path() / "sync" / "conflicts",
-                                         "typlark-library", account, false, {main, &clock, &samples});
+                                         "typlark-library", account, false, {main, &clock, &samples, &workers});
     std::string failure;
     engine->onActivity = [&](const sync::SyncActivity& a) {
         if (a.kind == sync::SyncActivity::Kind::failed && failure.empty()) {

@@ -44,7 +44,7 @@ protected:
         state.database = "typlark-library";
         CloudSyncEngine::Options options;
         options.automatic = true;
-        engine = CloudSyncEngine::make("http://127.0.0.1:5984", transport, state, main, options);
+        engine = CloudSyncEngine::make("http://127.0.0.1:5984", transport, state, main, workers, options);
         CloudSyncEngine::Delegate delegate;
         delegate.nextBatch = [](const std::vector<PendingChange>& candidates) {
             CloudSyncEngine::Batch batch;
@@ -95,6 +95,7 @@ protected:
         scheduler.runPending();
     }
 
+    SyncWorkers workers;
     std::mutex mutex;
     std::deque<CloudResult<HttpResponse>> saveAnswers;
     int saves = 0;

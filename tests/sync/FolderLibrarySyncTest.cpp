@@ -74,7 +74,7 @@ protected:
     void begin(Side& s, bool expectStarted = true)
     {
         sync::FolderSyncEngine::Options options;
-        options.queue = sync::SerialQueue::Mode::manual;
+        options.queue = core::SerialQueue::Mode::manual;
         s.engine = sync::FolderLibrarySync::make(s.store(), folder.path(), s.machine.stateDirectory(),
                                                  s.machine.conflictsDirectory(), false, context(), options);
         queues.push_back(&s.engine->engine().queue());

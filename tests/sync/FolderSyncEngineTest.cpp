@@ -56,8 +56,8 @@ protected:
     {
         sync::FolderSyncEngine::Options options;
         options.watches = false;
-        options.queue = sync::SerialQueue::Mode::manual;
-        auto made = sync::FolderSyncEngine::make(folder.path(), main, clock, options);
+        options.queue = core::SerialQueue::Mode::manual;
+        auto made = sync::FolderSyncEngine::make(folder.path(), main, clock, workers, options);
         queues.push_back(&made->queue());
         made->handlers([this](auto changed, auto removed, auto done) {
             reports.push_back({std::move(changed), std::move(removed)});
@@ -269,8 +269,8 @@ TEST_F(FolderEngineTest, AFolderThatCannotHoldGroupsFailsToStart)
     writeFile(other / "groups", "a file where the folder should be");
     sync::FolderSyncEngine::Options options;
     options.watches = false;
-    options.queue = sync::SerialQueue::Mode::manual;
-    auto blocked = sync::FolderSyncEngine::make(other.path(), main, clock, options);
+    options.queue = core::SerialQueue::Mode::manual;
+    auto blocked = sync::FolderSyncEngine::make(other.path(), main, clock, workers, options);
     queues.push_back(&blocked->queue());
     std::optional<sync::SyncResult> result;
     blocked->start([&](sync::SyncResult r) { result = r; });
@@ -289,8 +289,8 @@ TEST_F(FolderEngineTest, WhatIsWrittenToTheSharedFolderFollowsTheUmask)
         std::optional<Umask> umask(std::in_place, mask);
         sync::FolderSyncEngine::Options options;
         options.watches = false;
-        options.queue = sync::SerialQueue::Mode::manual;
-        auto other = sync::FolderSyncEngine::make(shared.path(), main, clock, options);
+        options.queue = core::SerialQueue::Mode::manual;
+        auto other = sync::FolderSyncEngine::make(shared.path(), main, clock, workers, options);
         queues.push_back(&other->queue());
         other->start([](sync::SyncResult) {});
         const auto g = group("G");

@@ -11,11 +11,12 @@
 
 #include "core/ManualScheduler.h"
 #include "core/SampleLibrary.h"
+#include "core/SerialQueue.h"
 #include "core/SnippetStore.h"
 #include "core/StoreTempDir.h"
 #include "sync/MainThread.h"
-#include "sync/SerialQueue.h"
 #include "sync/SyncContext.h"
+#include "sync/SyncWorkers.h"
 
 namespace typlark::test {
 
@@ -119,7 +120,7 @@ protected:
     }
     ~SyncTest() override { main->close(); }
 
-    sync::SyncContext context() { return {main, &clock, &samples}; }
+    sync::SyncContext context() { return {main, &clock, &samples, &workers}; }
 
     // Runs queued engine work and main-thread tasks that are due until
     // nothing moves.
@@ -147,12 +148,15 @@ protected:
         pump();
     }
 
+    // First, so it goes last: after the engines of the tests and whatever
+    // main->close() let go.
+    sync::SyncWorkers workers;
     core::ManualClock clock;
     core::ManualScheduler manual;
     CountingScheduler scheduler;
     std::shared_ptr<sync::MainThread> main;
     core::SampleLibrary samples;
-    std::vector<sync::SerialQueue*> queues;
+    std::vector<core::SerialQueue*> queues;
 };
 
 } // namespace typlark::test

@@ -140,13 +140,14 @@ TEST(DirectoryWatcher, EventsAreReportedAndNothingAfterStop)
 TEST(FolderSyncEngine, PollingFindsAChangeWithInotifyOff)
 {
     TempDir folder;
+    sync::SyncWorkers workers;
     core::ManualClock clock;
     ThreadedMain scheduler;
     auto main = std::make_shared<sync::MainThread>(scheduler);
     sync::FolderSyncEngine::Options options;
     options.watcher.inotify = false;
     options.watcher.fastPoll = 100ms;
-    auto engine = sync::FolderSyncEngine::make(folder.path(), main, clock, options);
+    auto engine = sync::FolderSyncEngine::make(folder.path(), main, clock, workers, options);
     std::vector<core::SnippetGroup> seen;
     engine->handlers([&](auto changed, auto, auto done) {
         seen.insert(seen.end(), changed.begin(), changed.end());

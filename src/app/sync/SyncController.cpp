@@ -25,8 +25,12 @@ SyncController::SyncController(Dependencies deps)
 
 SyncController::~SyncController()
 {
-    // Work still running on an engine's thread finds the way back closed.
+    // Work still running on an engine's thread finds the way back closed,
+    // and what waited there for the main thread is dropped; requests in
+    // flight are cancelled, so the workers' join (they go last) waits for
+    // no server.
     m_main->close();
+    m_workers.end();
     m_guard.revoke();
 }
 
@@ -143,7 +147,7 @@ void SyncController::restartAfterStop(std::int64_t request)
         engine = m_deps.makeFolderEngine(folder, stateDirectory(), conflictsDirectory());
     } else {
         engine = sync::FolderLibrarySync::make(m_deps.store, folder, stateDirectory(), conflictsDirectory(), true,
-                                               sync::SyncContext{m_main, &m_deps.clock, &m_deps.samples});
+                                               sync::SyncContext{m_main, &m_deps.clock, &m_deps.samples, &m_workers});
     }
     // The label is the folder's own name, whatever the path above it.
     fs::path named = folder.lexically_normal();
@@ -277,19 +281,20 @@ void SyncController::setMode(Mode mode)
     setState(State::starting());
     const auto alive = m_guard.token();
     const std::string database = sync::couch::databaseName(m_deps.store.settings().sync.couchLibrary);
-    CloudLibrarySync::readiness(*account, database, m_main, [this, alive](CloudLibrarySync::Readiness readiness) {
-        if (!alive.alive()) {
-            return;
-        }
-        if (readiness.kind == CloudLibrarySync::Readiness::Kind::notReady) {
-            record("CouchDB chosen, database not ready");
-            setNotReadyNote(true);
-        } else {
-            setNotReadyNote(false);
-            m_deps.store.editSettings([](core::Settings& settings) { settings.sync.mode = Mode::couchDB; });
-        }
-        apply();
-    });
+    CloudLibrarySync::readiness(
+        *account, database, m_workers, m_main, [this, alive](CloudLibrarySync::Readiness readiness) {
+            if (!alive.alive()) {
+                return;
+            }
+            if (readiness.kind == CloudLibrarySync::Readiness::Kind::notReady) {
+                record("CouchDB chosen, database not ready");
+                setNotReadyNote(true);
+            } else {
+                setNotReadyNote(false);
+                m_deps.store.editSettings([](core::Settings& settings) { settings.sync.mode = Mode::couchDB; });
+            }
+            apply();
+        });
 }
 
 void SyncController::setNotReadyNote(bool note)
@@ -337,7 +342,7 @@ std::shared_ptr<sync::LibrarySyncing> SyncController::makeCouchEngine(std::strin
     const std::string database = sync::couch::databaseName(m_deps.store.settings().sync.couchLibrary);
     auto engine = CloudLibrarySync::make(m_deps.store, stateDirectory(), conflictsDirectory(), database,
                                          std::move(*account), true,
-                                         sync::SyncContext{m_main, &m_deps.clock, &m_deps.samples});
+                                         sync::SyncContext{m_main, &m_deps.clock, &m_deps.samples, &m_workers});
     return engine;
 }
 
@@ -422,7 +427,7 @@ void SyncController::checkCouchAccount(const std::string& server, const std::str
     account.makeTransport = m_makeTransport;
     const std::string database = sync::couch::databaseName(library.empty() ? std::string("Library") : library);
     const auto alive = m_guard.token();
-    CloudLibrarySync::readiness(account, database, m_main,
+    CloudLibrarySync::readiness(account, database, m_workers, m_main,
                                 [alive, done = std::move(done)](CloudLibrarySync::Readiness readiness) {
                                     if (!alive.alive()) {
                                         return;

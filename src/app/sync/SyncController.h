@@ -20,6 +20,7 @@
 #include "core/SyncSettings.h"
 #include "sync/LibrarySyncing.h"
 #include "sync/MainThread.h"
+#include "sync/SyncWorkers.h"
 
 namespace typlark::core {
 class SnippetStore;
@@ -178,6 +179,9 @@ private:
     std::shared_ptr<sync::LibrarySyncing> makeCouchEngine(std::string& label);
 
     Dependencies m_deps;
+    // The engines' threads: made first so they go last, once no engine is
+    // left to keep a queue open.
+    sync::SyncWorkers m_workers;
     std::shared_ptr<sync::MainThread> m_main;
     core::LifetimeGuard m_guard;
     State m_state;

@@ -21,6 +21,7 @@
 #include "core/Settings.h"
 #include "platform/Keychain.h"
 #include "sync/ConflictFile.h"
+#include "sync/SyncWorkers.h"
 #include "sync/couch/CloudLibrarySync.h"
 #include "sync/couch/ServerAddress.h"
 
@@ -253,10 +254,11 @@ public:
         const auto mark = WallClock::now();
         CloudLibrarySync::Readiness readiness;
         await([&](auto done) {
-            CloudLibrarySync::readiness(m_account, m_database, m_main, [&, done](CloudLibrarySync::Readiness r) {
-                readiness = r;
-                done();
-            });
+            CloudLibrarySync::readiness(m_account, m_database, m_workers, m_main,
+                                        [&, done](CloudLibrarySync::Readiness r) {
+                                            readiness = r;
+                                            done();
+                                        });
         });
         using Kind = CloudLibrarySync::Readiness::Kind;
         const std::string answer = readiness.kind == Kind::ready ? "ready"
@@ -328,7 +330,7 @@ private:
     std::shared_ptr<CloudLibrarySync> makeEngine(core::SnippetStore& store, const fs::path& folder)
     {
         return CloudLibrarySync::make(store, folder / "sync", folder / "sync" / "conflicts", m_database, m_account,
-                                      false, sync::SyncContext{m_main, &m_clock, &m_samples});
+                                      false, sync::SyncContext{m_main, &m_clock, &m_samples, &m_workers});
     }
 
     static void flush(core::SnippetStore& store)
@@ -540,6 +542,8 @@ private:
     platform::Keychain& m_keychain;
     core::SystemClock m_clock;
     core::SampleLibrary m_samples;
+    // Ended and joined after the way back is closed, when no engine is left.
+    sync::SyncWorkers m_workers;
     std::shared_ptr<sync::MainThread> m_main;
     CouchAccount m_account;
     std::unique_ptr<CouchServer> m_server;

@@ -59,7 +59,9 @@ CloudLibrarySync::CloudLibrarySync(core::SnippetStore& store, const fs::path& st
     , m_automatic(automaticSync)
     , m_directory(stateDirectory / stateFolderName(m_database))
     , m_reconciler(store, m_directory, std::move(conflictsDirectory), *m_context.samples, *m_context.clock)
+    , m_worker(m_context.workers->threads())
 {
+    m_context.workers->adopt(m_worker);
 }
 
 CloudLibrarySync::~CloudLibrarySync()
@@ -99,8 +101,8 @@ void CloudLibrarySync::checkAccount()
     m_retry.cancel();
     auto self = shared_from_this();
     auto transport = m_account.transport();
-    m_worker.enqueue([self, transport]() mutable {
-        CouchServer server(self->m_account.base, transport);
+    m_worker.enqueue([self, transport, cancelled = m_context.workers->cancelFlag()]() mutable {
+        CouchServer server(self->m_account.base, transport, cancelled);
         auto session = server.session();
         self->m_context.main->post([self, session = std::move(session)]() mutable {
             self->m_checking = false;
@@ -204,7 +206,8 @@ void CloudLibrarySync::begin(std::function<void(SyncResult)> done)
 
     CloudSyncEngine::Options options;
     options.automatic = m_automatic;
-    m_engine = CloudSyncEngine::make(m_account.base, m_account.transport(), std::move(state), m_context.main, options);
+    m_engine = CloudSyncEngine::make(m_account.base, m_account.transport(), std::move(state), m_context.main,
+                                     *m_context.workers, options);
     std::weak_ptr<CloudLibrarySync> weak = weak_from_this();
     CloudSyncEngine::Delegate delegate;
     delegate.stateUpdate = [weak](const EngineState& state) {
@@ -665,8 +668,8 @@ void CloudLibrarySync::deleteDatabaseForSelfTest(std::function<void(std::optiona
     }
     auto self = shared_from_this();
     auto transport = m_account.transport();
-    m_worker.enqueue([self, transport, done = std::move(done)]() mutable {
-        CouchServer server(self->m_account.base, transport);
+    m_worker.enqueue([self, transport, cancelled = m_context.workers->cancelFlag(), done = std::move(done)]() mutable {
+        CouchServer server(self->m_account.base, transport, cancelled);
         auto deleted = server.deleteDatabase(self->m_database);
         std::optional<CloudError> error;
         if (!deleted) {
@@ -676,13 +679,13 @@ void CloudLibrarySync::deleteDatabaseForSelfTest(std::function<void(std::optiona
     });
 }
 
-void CloudLibrarySync::readiness(const CouchAccount& account, const std::string& database,
+void CloudLibrarySync::readiness(const CouchAccount& account, const std::string& database, SyncWorkers& workers,
                                  std::shared_ptr<MainThread> main, std::function<void(Readiness)> done)
 {
-    auto queue = std::make_shared<SerialQueue>();
     auto transport = account.transport();
-    queue->enqueue([queue, base = account.base, database, transport, main, done = std::move(done)]() mutable {
-        CouchServer server(base, transport);
+    workers.threads().start([base = account.base, database, transport, cancelled = workers.cancelFlag(), main,
+                             done = std::move(done)]() mutable {
+        CouchServer server(base, transport, cancelled);
         Readiness answer;
         auto exists = server.databaseExists(database);
         if (exists && *exists) {

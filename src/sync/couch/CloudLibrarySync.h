@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/SerialQueue.h"
 #include "core/SnippetStore.h"
 #include "sync/LibraryReconciler.h"
 #include "sync/LibrarySyncing.h"
-#include "sync/SerialQueue.h"
 #include "sync/SyncContext.h"
 #include "sync/couch/CloudSyncEngine.h"
 #include "sync/couch/CloudSyncError.h"
@@ -65,8 +65,9 @@ public:
     // Deletes this engine's database (never the library's own one).
     void deleteDatabaseForSelfTest(std::function<void(std::optional<CloudError>)> done);
 
-    static void readiness(const CouchAccount& account, const std::string& database, std::shared_ptr<MainThread> main,
-                          std::function<void(Readiness)> done);
+    // Asks on a job of `workers`; `done` runs on the main thread.
+    static void readiness(const CouchAccount& account, const std::string& database, SyncWorkers& workers,
+                          std::shared_ptr<MainThread> main, std::function<void(Readiness)> done);
 
     static std::string code(const CloudError& error) { return error.logText(); }
     static std::string describe(const CloudError& error);
@@ -103,7 +104,7 @@ private:
     std::filesystem::path m_directory;
     LibraryReconciler m_reconciler;
     std::shared_ptr<CloudSyncEngine> m_engine;
-    SerialQueue m_worker;
+    core::SerialQueue m_worker;
     bool m_awaitingFirstFetch = false;
     // Between start() and stop(), whether or not the server has answered.
     bool m_started = false;

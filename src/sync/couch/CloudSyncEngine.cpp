@@ -11,20 +11,24 @@ using Json = nlohmann::json;
 
 std::shared_ptr<CloudSyncEngine> CloudSyncEngine::make(std::string base, std::shared_ptr<HttpTransport> transport,
                                                        EngineState state, std::shared_ptr<MainThread> main,
-                                                       Options options)
+                                                       SyncWorkers& workers, Options options)
 {
-    return std::shared_ptr<CloudSyncEngine>(
-        new CloudSyncEngine(std::move(base), std::move(transport), std::move(state), std::move(main), options));
+    return std::shared_ptr<CloudSyncEngine>(new CloudSyncEngine(std::move(base), std::move(transport), std::move(state),
+                                                                std::move(main), workers, options));
 }
 
 CloudSyncEngine::CloudSyncEngine(std::string base, std::shared_ptr<HttpTransport> transport, EngineState state,
-                                 std::shared_ptr<MainThread> main, Options options)
-    : m_server(std::make_shared<CouchServer>(base, transport))
-    , m_pollServer(std::make_shared<CouchServer>(base, transport))
+                                 std::shared_ptr<MainThread> main, SyncWorkers& workers, Options options)
+    : m_server(std::make_shared<CouchServer>(base, transport, workers.cancelFlag()))
+    , m_pollServer(std::make_shared<CouchServer>(base, transport, workers.cancelFlag()))
     , m_state(std::move(state))
     , m_main(std::move(main))
     , m_options(options)
+    , m_worker(workers.threads())
+    , m_poller(workers.threads())
 {
+    workers.adopt(m_worker);
+    workers.adopt(m_poller);
 }
 
 CloudSyncEngine::~CloudSyncEngine()
@@ -490,7 +494,10 @@ void CloudSyncEngine::poll()
         std::chrono::milliseconds backoff = firstBackoff;
         const auto pause = [&](std::chrono::milliseconds length) {
             const auto until = std::chrono::steady_clock::now() + length;
-            while (!stopped->load() && !wake->load() && std::chrono::steady_clock::now() < until) {
+            // A cancelled server ends the pause too: the workers' end cancels
+            // an engine that was never stopped.
+            while (!stopped->load() && !server->cancelled() && !wake->load()
+                   && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             if (wake->exchange(false)) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "core/Scheduler.h"
+#include "core/SerialQueue.h"
 #include "sync/MainThread.h"
-#include "sync/SerialQueue.h"
+#include "sync/SyncWorkers.h"
 #include "sync/couch/CouchServer.h"
 #include "sync/couch/EngineState.h"
 
@@ -20,7 +21,8 @@ namespace typlark::sync::couch {
 // The transport under the CouchDB library engine: it keeps the pending
 // changes and the change token (its EngineState), fetches what changed in
 // the database, sends batches the owner builds, and tells the owner what
-// happened through its events. Requests run on a worker thread; events,
+// happened through its events. Requests run on a worker thread (a queue on
+// the workers it is given, which also cancel them at their end); events,
 // batch requests and completions come back on the main thread. With
 // automatic sync it sends 1 s after the last queued change, long-polls the
 // changes feed on a second worker, and retries failures that may pass
@@ -67,7 +69,8 @@ public:
     };
 
     static std::shared_ptr<CloudSyncEngine> make(std::string base, std::shared_ptr<HttpTransport> transport,
-                                                 EngineState state, std::shared_ptr<MainThread> main, Options options);
+                                                 EngineState state, std::shared_ptr<MainThread> main,
+                                                 SyncWorkers& workers, Options options);
     ~CloudSyncEngine();
 
     void setDelegate(Delegate delegate) { m_delegate = std::move(delegate); }
@@ -95,7 +98,7 @@ public:
 
 private:
     CloudSyncEngine(std::string base, std::shared_ptr<HttpTransport> transport, EngineState state,
-                    std::shared_ptr<MainThread> main, Options options);
+                    std::shared_ptr<MainThread> main, SyncWorkers& workers, Options options);
 
     struct SendPass;
     void stateChanged();
@@ -120,8 +123,8 @@ private:
     std::shared_ptr<MainThread> m_main;
     Options m_options;
     Delegate m_delegate;
-    SerialQueue m_worker;
-    SerialQueue m_poller;
+    core::SerialQueue m_worker;
+    core::SerialQueue m_poller;
     bool m_running = true;
     std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
     // Set to end the long poll's pause early.

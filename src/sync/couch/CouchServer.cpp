@@ -66,6 +66,14 @@ CouchServer::CouchServer(std::string base, std::shared_ptr<HttpTransport> transp
 {
 }
 
+CouchServer::CouchServer(std::string base, std::shared_ptr<HttpTransport> transport,
+                         std::shared_ptr<std::atomic<bool>> cancelled)
+    : m_base(std::move(base))
+    , m_transport(std::move(transport))
+    , m_cancelled(std::move(cancelled))
+{
+}
+
 CloudResult<Json> CouchServer::request(const std::string& method, const std::string& path, const std::string& body,
                                        bool databaseLevel, std::chrono::milliseconds timeout)
 {

@@ -22,9 +22,13 @@ namespace typlark::sync::couch {
 class CouchServer {
 public:
     CouchServer(std::string base, std::shared_ptr<HttpTransport> transport);
+    // Cancelled also by whoever else holds the flag (SyncWorkers::cancelFlag).
+    CouchServer(std::string base, std::shared_ptr<HttpTransport> transport,
+                std::shared_ptr<std::atomic<bool>> cancelled);
 
     void cancel() { m_cancelled->store(true); }
     void resume() { m_cancelled->store(false); }
+    bool cancelled() const { return m_cancelled->load(); }
 
     struct Session {
         std::string user; // empty when the server names nobody

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/SyncWorkers.h"
+
+namespace typlark::sync {
+
+SyncWorkers::~SyncWorkers()
+{
+    end();
+    m_threads.joinAll();
+}
+
+void SyncWorkers::adopt(const core::SerialQueue& queue)
+{
+    auto close = queue.closer();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ended) {
+            m_closers.push_back(std::move(close));
+            return;
+        }
+    }
+    close();
+}
+
+std::shared_ptr<std::atomic<bool>> SyncWorkers::cancelFlag()
+{
+    std::lock_guard lock(m_mutex);
+    auto flag = std::make_shared<std::atomic<bool>>(m_ended);
+    std::erase_if(m_flags, [](const auto& kept) { return kept.expired(); });
+    m_flags.push_back(flag);
+    return flag;
+}
+
+void SyncWorkers::end()
+{
+    std::vector<std::function<void()>> closers;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        for (const auto& kept : m_flags) {
+            if (const auto flag = kept.lock()) {
+                flag->store(true);
+            }
+        }
+        closers.swap(m_closers);
+    }
+    for (const auto& close : closers) {
+        close();
+    }
+}
+
+} // namespace typlark::sync
