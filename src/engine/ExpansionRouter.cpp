@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/ExpansionRouter.h"
 
+#include <algorithm>
+
 #include "core/Unicode.h"
 #include "engine/KeyEventsEngine.h"
 #include "engine/KeyPoster.h"
@@ -86,6 +88,14 @@ void ExpansionRouter::expand(const ExpansionRequest& request, const InjectionPol
         const auto length = static_cast<int>(core::unicode::graphemeCount(request.inserted()));
         run->order = policy.order(request.targetAppID, length, request.targetIsTerminal);
     }
+    if (request.targetAppID) {
+        const auto until = m_keysOnlyUntil.find(*request.targetAppID);
+        if (until != m_keysOnlyUntil.end() && m_clock.uptime() >= until->second) {
+            m_keysOnlyUntil.erase(until);
+        } else if (until != m_keysOnlyUntil.end() && std::ranges::count(run->order, Strategy::keyEvents) > 0) {
+            std::erase(run->order, Strategy::accessibility);
+        }
+    }
     next(run);
 }
 
@@ -104,6 +114,14 @@ void ExpansionRouter::next(const std::shared_ptr<Run>& run)
                 next(run);
                 return;
             case ExpansionOutcome::Kind::inserted: {
+                const bool accessibilityGaveUp = std::ranges::any_of(run->attempts, [](const auto& attempt) {
+                    return attempt.strategy == toRaw(Strategy::accessibility);
+                });
+                const bool keysOnly = std::ranges::count(run->order, Strategy::accessibility) == 0;
+                if (run->request.targetAppID && name == toRaw(Strategy::keyEvents)
+                    && (accessibilityGaveUp || (keysOnly && m_keysOnlyUntil.contains(*run->request.targetAppID)))) {
+                    m_keysOnlyUntil[*run->request.targetAppID] = m_clock.uptime() + keysOnlyFor;
+                }
                 // Text typed ahead stands after the insertion now: undo takes
                 // it back out and puts it after the abbreviation again.
                 const auto& ahead = outcome.typedAhead();

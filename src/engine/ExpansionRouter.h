@@ -60,6 +60,13 @@ public:
     static void type(platform::KeyInjector& keys, std::string_view text, std::uint32_t delayMicros, int chunkSize);
     static void moveLeft(platform::KeyInjector& keys, int count, std::uint32_t delayMicros);
 
+    // After a key-events insertion that the accessibility engine gave up
+    // on (an application too busy to answer, most often), the next ones
+    // into that application for this long go by key events as well: it may
+    // not have read those keys yet, and its accessible text, read now,
+    // would show the abbreviation they delete and replace it a second time.
+    static constexpr std::chrono::seconds keysOnlyFor{3};
+
 private:
     struct Run;
     void next(const std::shared_ptr<Run>& run);
@@ -67,6 +74,10 @@ private:
 
     Engines m_engines;
     const core::Clock& m_clock;
+    // Applications whose last insertion went by key events after the
+    // accessibility engine gave up on it, and until when their next ones
+    // go by key events too (see keysOnlyFor).
+    std::map<std::string, std::chrono::steady_clock::time_point> m_keysOnlyUntil;
 };
 
 } // namespace typlark::engine

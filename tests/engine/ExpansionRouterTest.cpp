@@ -219,6 +219,33 @@ TEST_F(RouterFixture, RefusalThenInsertionListsTheRefusal)
     EXPECT_EQ(result.undo->strategy, "KeyEvents");
 }
 
+// An application too busy to answer the accessibility engine gets the text
+// by key events. Its next insertions, for a while, go by key events too: it
+// may not have read those keys yet, and its accessible text would still
+// show the abbreviation they delete, to be replaced a second time.
+TEST_F(RouterFixture, AKeyEventsInsertionAfterAnAccessibilityRefusalKeepsTheApplicationOnKeysForAWhile)
+{
+    using namespace std::chrono_literals;
+    auto router = makeRouter();
+    const auto run = [&](const std::string& app) {
+        std::optional<ExpansionResult> result;
+        router->expand(request(app), policy(), [&](ExpansionResult r) { result = std::move(r); });
+        return result ? result->strategy : std::string("none");
+    };
+    ax->expands = {ExpansionOutcome::unsupported("text does not expose kAXSelectedTextRange")};
+    EXPECT_EQ(run("org.kde.kate"), "KeyEvents");
+    clock.advance(2s);
+    EXPECT_EQ(run("org.kde.kate"), "KeyEvents") << "soon after";
+    EXPECT_EQ(run("org.kde.kwrite"), "AXReplace") << "another application";
+    clock.advance(2500ms);
+    EXPECT_EQ(run("org.kde.kate"), "KeyEvents") << "each insertion by keys keeps it on keys";
+    clock.advance(ExpansionRouter::keysOnlyFor);
+    EXPECT_EQ(run("org.kde.kate"), "AXReplace");
+    EXPECT_THAT(log,
+                ElementsAre("AXReplace expand", "KeyEvents expand", "KeyEvents expand", "AXReplace expand",
+                            "KeyEvents expand", "AXReplace expand"));
+}
+
 TEST_F(RouterFixture, AllRefusalsAreListedOnceInOrder)
 {
     auto router = makeRouter();
