@@ -393,8 +393,21 @@ void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
         }
         hold.pressAgain.clear();
         if (hold.typed.empty()) {
-            endHold();
-            return;
+            // Keys the hold took may not have been read yet (the server was
+            // busy, or this thread behind): a round trip brings every one
+            // it delivered before. Let go with them unread, and the keys
+            // typed after them would reach the window first.
+            XSync(control, False);
+            while (XPending(control) > 0) {
+                XEvent event;
+                XNextEvent(control, &event);
+                onControlEvent(event);
+            }
+            if (hold.typed.empty()) {
+                endHold();
+                return;
+            }
+            continue;
         }
         const auto key = hold.typed.front();
         hold.typed.pop_front();
