@@ -74,8 +74,11 @@ public:
     bool waitForMark(std::uint32_t mark, std::chrono::milliseconds limit) override;
     void holdKeyboard() override;
     void releaseKeyboard(std::uint32_t afterMark) override;
-    // Whether the user's keyboards are held now.
+    // Whether a hold was asked for and not yet let go of.
     bool holding() const { return m_holding.load(); }
+    // Whether the user's keyboards are grabbed now: after a hold is let go
+    // of, until what was typed during it has been posted again.
+    bool keyboardsHeld() const { return m_held.load(); }
 
     // Adds a posting connection whose keys are ours.
     void addOurIdBase(std::uint32_t idBase);
@@ -117,6 +120,7 @@ private:
     std::uint64_t m_holdHandled = 0;
     std::condition_variable m_holdChanged;
     std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_held{false};
     std::atomic<std::thread::id> m_threadId{};
     // The handler asked for a hold (the listener's thread only).
     bool m_holdFromHandler = false;

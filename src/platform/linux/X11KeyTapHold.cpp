@@ -267,6 +267,7 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
     }
     hold.active = true;
     owner.m_holding = true;
+    owner.m_held = true;
     settleWith(now, heldKey, swallowed);
     XFlush(control);
 }
@@ -379,30 +380,37 @@ void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
             pokeRecord();
             return;
         }
-        for (const auto keycode : hold.pressAgain) {
+        if (!hold.pressAgain.empty()) {
             // Only what the user still holds, or lets go of among what was
             // typed: a modifier they let go of while held (its release may
             // have gone through the core keyboard, queued behind the held
-            // key) would stay down on the XTEST keyboard for good.
-            const bool releasedInTyped = std::any_of(hold.typed.begin(), hold.typed.end(), [&](const Typed& key) {
-                return key.keycode == keycode && !key.press;
-            });
-            if (releasedInTyped || userHolds(keycode)) {
-                postAgain(keycode, true);
+            // key) would stay down on the XTEST keyboard for good. The
+            // keyboard's state is read first, then every key the server
+            // gave the hold before that answer: a release not yet read
+            // would leave the modifier up under the keys typed before it.
+            std::vector<bool> holds;
+            for (const auto keycode : hold.pressAgain) {
+                holds.push_back(userHolds(keycode));
             }
+            readControlEvents();
+            for (std::size_t i = 0; i < hold.pressAgain.size(); ++i) {
+                const auto keycode = hold.pressAgain[i];
+                const bool releasedInTyped = std::any_of(hold.typed.begin(), hold.typed.end(), [&](const Typed& key) {
+                    return key.keycode == keycode && !key.press;
+                });
+                if (holds[i] || releasedInTyped) {
+                    postAgain(keycode, true);
+                }
+            }
+            hold.pressAgain.clear();
         }
-        hold.pressAgain.clear();
         if (hold.typed.empty()) {
             // Keys the hold took may not have been read yet (the server was
             // busy, or this thread behind): a round trip brings every one
             // it delivered before. Let go with them unread, and the keys
             // typed after them would reach the window first.
             XSync(control, False);
-            while (XPending(control) > 0) {
-                XEvent event;
-                XNextEvent(control, &event);
-                onControlEvent(event);
-            }
+            readControlEvents();
             if (hold.typed.empty()) {
                 endHold();
                 return;
@@ -451,6 +459,11 @@ void X11KeyTap::Session::endHold()
     }
     hold = Hold{};
     owner.m_holding = false;
+    // A key the server gave a grab just before it ended is posted again
+    // at once: the user's next keys already go straight to the window.
+    XSync(control, False);
+    owner.m_held = false;
+    readControlEvents();
     XFlush(control);
 }
 

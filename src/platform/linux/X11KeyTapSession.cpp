@@ -402,6 +402,15 @@ void X11KeyTap::Session::onPress(unsigned keycode, Time time, unsigned modifierS
     }
 }
 
+void X11KeyTap::Session::readControlEvents()
+{
+    while (XPending(control) > 0) {
+        XEvent event;
+        XNextEvent(control, &event);
+        onControlEvent(event);
+    }
+}
+
 void X11KeyTap::Session::onControlEvent(XEvent& event)
 {
     if (event.type == KeyPress) {

@@ -296,6 +296,8 @@ struct X11KeyTap::Session {
     void intercept(XRecordInterceptData* data);
     void onPress(unsigned keycode, Time time, unsigned state, std::chrono::steady_clock::time_point now);
     void onControlEvent(XEvent& event);
+    // Every event the control connection has read or can read now.
+    void readControlEvents();
     void answerWaiting(bool timedOut);
     void dropSettledClaims(std::chrono::steady_clock::time_point now);
     void answer(const Waiting& key, KeyDecision decision);

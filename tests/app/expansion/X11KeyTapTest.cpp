@@ -444,7 +444,7 @@ TEST_F(X11KeyTapTest, WhileHeldTheUsersKeysWaitAndFollowOurBurst)
     user->release(XK_Shift_L);
     user->type("c");
     tap->releaseKeyboard(keys->lastMark());
-    EXPECT_TRUE(waitUntil([&] { return !tap->holding() && typedByUser() == "abZc"; }, 5s)) << typedByUser();
+    EXPECT_TRUE(waitUntil([&] { return !tap->keyboardsHeld() && typedByUser() == "abZc"; }, 5s)) << typedByUser();
     user->type("\n");
     EXPECT_EQ(terminal.line(), "ab1234Zc");
     EXPECT_EQ(tap->recoveryCount(), 0);
@@ -492,7 +492,7 @@ TEST_F(X11KeyTapTest, AModifierDownAsTheHoldBeginsLeavesOurBurstAlone)
         user->release(XK_Shift_L);
         user->sync();
         tap->releaseKeyboard(keys->lastMark());
-        ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+        ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
         user->type("y\n");
         EXPECT_EQ(terminal.line(), c.line);
     }
@@ -517,7 +517,7 @@ TEST_F(X11KeyTapTest, AModifierLetGoOfAfterTheHoldIsNotLeftDown)
         poster.type("12", 20);
     }
     tap->releaseKeyboard(keys->lastMark());
-    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
     user->tap(XK_x);
     user->release(XK_Shift_L);
     user->sync();
@@ -553,7 +553,7 @@ TEST_F(X11KeyTapTest, KeysTypedWhileTheHeldOnesArePostedAgainFollowThem)
     ASSERT_TRUE(waitUntil([&] { return !typedByUser().empty(); }, 5s, 1ms));
     user->release(XK_Shift_L);
     user->type("z");
-    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
     user->type("\n");
     std::string capitals;
     for (const char c : held) {
@@ -613,7 +613,7 @@ TEST_F(X11KeyTapTest, AnotherProgramsKeysQueuedBehindTheHeldKeyAreNotHeld)
     typeThrough(*other, "c");
     insertOurs("12");
     tap->releaseKeyboard(keys->lastMark());
-    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
     user->type("\n");
     EXPECT_EQ(terminal.line(), "abc12z");
     EXPECT_TRUE(waitUntil([&] { return typedByUser() == "\tabcz\r"; }, 5s)) << typedByUser();
@@ -646,7 +646,7 @@ TEST_F(X11KeyTapTest, AHeldKeyThatGoesOnAndBeginsAHoldLeavesTheKeyboardFree)
         holdOnTab = false;
         insertOurs("12");
         tap->releaseKeyboard(keys->lastMark());
-        ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+        ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
         if (byOtherProgram) {
             typeThrough(*other, "c\n");
         } else {
@@ -683,7 +683,7 @@ TEST_F(X11KeyTapTest, AKeyPostedAgainThatEndsAnAbbreviationHoldsTheRest)
             poster.type("XY", 20);
         }
         tap->releaseKeyboard(keys->lastMark());
-        ASSERT_TRUE(waitUntil([&] { return !tap->holding() && typedByUser() == "a\tb"; }, 5s)) << typedByUser();
+        ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld() && typedByUser() == "a\tb"; }, 5s)) << typedByUser();
         holdOnTab = false;
         user->type("\n");
         EXPECT_EQ(terminal.line(), swallow ? "aXYb" : "a\tXYb");
@@ -715,7 +715,7 @@ TEST_F(X11KeyTapTest, AHoldLastsWhileTheInsertionsKeysKeepComing)
     }
     EXPECT_TRUE(tap->holding()) << "let go of in the middle of the insertion";
     tap->releaseKeyboard(keys->lastMark());
-    ASSERT_TRUE(waitUntil([&] { return !tap->holding(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
     user->type("\n");
     EXPECT_EQ(terminal.line(), posted + "z");
 }
