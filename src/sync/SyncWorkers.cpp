@@ -22,6 +22,18 @@ void SyncWorkers::adopt(const core::SerialQueue& queue)
     close();
 }
 
+void SyncWorkers::atEnd(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ended) {
+            m_atEnd.push_back(std::move(task));
+            return;
+        }
+    }
+    task();
+}
+
 std::shared_ptr<std::atomic<bool>> SyncWorkers::cancelFlag()
 {
     std::lock_guard lock(m_mutex);
@@ -34,6 +46,7 @@ std::shared_ptr<std::atomic<bool>> SyncWorkers::cancelFlag()
 void SyncWorkers::end()
 {
     std::vector<std::function<void()>> closers;
+    std::vector<std::function<void()>> atEnd;
     {
         std::lock_guard lock(m_mutex);
         m_ended = true;
@@ -43,9 +56,13 @@ void SyncWorkers::end()
             }
         }
         closers.swap(m_closers);
+        atEnd.swap(m_atEnd);
     }
     for (const auto& close : closers) {
         close();
+    }
+    for (const auto& task : atEnd) {
+        task();
     }
 }
 

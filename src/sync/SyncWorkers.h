@@ -16,9 +16,9 @@ namespace typlark::sync {
 // take threads here, and each server they talk to takes its cancel flag
 // here. Owned by what owns the engines and destroyed after them. Its end
 // cancels every request in flight or still to come and closes every queue,
-// so that the join after it returns once the tasks already queued have run:
-// an engine kept alive past its owner (by a completion the main thread
-// will never run, holding it in a cycle) must not keep its queue's thread.
+// so that the join after it returns once the tasks already queued have run;
+// then what its engines asked it to do at the end (let go of completions the
+// main thread will never run, which hold their owners in a cycle).
 class SyncWorkers {
 public:
     SyncWorkers() = default;
@@ -29,6 +29,8 @@ public:
     core::WorkerThreads& threads() { return m_threads; }
     // A queue on these threads that end() closes.
     void adopt(const core::SerialQueue& queue);
+    // Runs at end() (at once when that has been), after the queues close.
+    void atEnd(std::function<void()> task);
     // A cancel flag for one server's requests: set by end(), at once when
     // that has been.
     std::shared_ptr<std::atomic<bool>> cancelFlag();
@@ -41,6 +43,7 @@ private:
     bool m_ended = false;
     std::vector<std::weak_ptr<std::atomic<bool>>> m_flags;
     std::vector<std::function<void()>> m_closers;
+    std::vector<std::function<void()>> m_atEnd;
     core::WorkerThreads m_threads;
 };
 

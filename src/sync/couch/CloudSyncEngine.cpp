@@ -13,8 +13,14 @@ std::shared_ptr<CloudSyncEngine> CloudSyncEngine::make(std::string base, std::sh
                                                        EngineState state, std::shared_ptr<MainThread> main,
                                                        SyncWorkers& workers, Options options)
 {
-    return std::shared_ptr<CloudSyncEngine>(new CloudSyncEngine(std::move(base), std::move(transport), std::move(state),
-                                                                std::move(main), workers, options));
+    auto engine = std::shared_ptr<CloudSyncEngine>(new CloudSyncEngine(
+        std::move(base), std::move(transport), std::move(state), std::move(main), workers, options));
+    workers.atEnd([weak = std::weak_ptr(engine)] {
+        if (const auto self = weak.lock()) {
+            self->dropWaiters();
+        }
+    });
+    return engine;
 }
 
 CloudSyncEngine::CloudSyncEngine(std::string base, std::shared_ptr<HttpTransport> transport, EngineState state,
@@ -65,6 +71,18 @@ void CloudSyncEngine::cancelOperations(std::function<void()> done)
     auto main = m_main;
     m_worker.enqueue([main, finished] { main->post(finished); });
     m_poller.enqueue([main, finished] { main->post(finished); });
+}
+
+void CloudSyncEngine::dropWaiters()
+{
+    // The main thread runs no completion after the workers' end: those
+    // waiting hold their owner, which holds this engine, and would keep
+    // both for good.
+    m_running = false;
+    auto fetchWaiters = std::move(m_fetchWaiters);
+    auto sendWaiters = std::move(m_sendWaiters);
+    m_fetchWaiters.clear();
+    m_sendWaiters.clear();
 }
 
 void CloudSyncEngine::stateChanged()

@@ -101,6 +101,7 @@ private:
                     std::shared_ptr<MainThread> main, SyncWorkers& workers, Options options);
 
     struct SendPass;
+    void dropWaiters();
     void stateChanged();
     void finishFetch(std::optional<CloudError> error);
     void finishSend(std::optional<CloudError> error);
