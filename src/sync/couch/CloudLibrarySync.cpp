@@ -44,9 +44,18 @@ std::shared_ptr<CloudLibrarySync> CloudLibrarySync::make(core::SnippetStore& sto
                                                          fs::path conflictsDirectory, std::string database,
                                                          CouchAccount account, bool automaticSync, SyncContext context)
 {
-    return std::shared_ptr<CloudLibrarySync>(new CloudLibrarySync(store, stateDirectory, std::move(conflictsDirectory),
-                                                                  std::move(database), std::move(account),
-                                                                  automaticSync, std::move(context)));
+    auto workers = context.workers;
+    auto sync = std::shared_ptr<CloudLibrarySync>(
+        new CloudLibrarySync(store, stateDirectory, std::move(conflictsDirectory), std::move(database),
+                             std::move(account), automaticSync, std::move(context)));
+    // The main thread runs no answer after the workers' end: a start still
+    // waiting for one holds its caller's completion, which holds this.
+    workers->atEnd([weak = std::weak_ptr(sync)] {
+        if (const auto self = weak.lock()) {
+            self->m_startWaiters.clear();
+        }
+    });
+    return sync;
 }
 
 CloudLibrarySync::CloudLibrarySync(core::SnippetStore& store, const fs::path& stateDirectory,
