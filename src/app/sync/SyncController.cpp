@@ -191,8 +191,17 @@ void SyncController::run(std::shared_ptr<sync::LibrarySyncing> engine, const std
             m_deps.scriptsArrived(snippets);
         }
     };
-    engine->start([this, alive, engine, label, request](sync::SyncResult started) {
+    // Held here until it has started: its completion holding it instead
+    // would keep both for good should the answer never come (at quit).
+    m_starting.push_back(engine);
+    const std::weak_ptr<sync::LibrarySyncing> weak = engine;
+    engine->start([this, alive, weak, label, request](sync::SyncResult started) {
         if (!alive.alive()) {
+            return;
+        }
+        const auto engine = weak.lock();
+        std::erase(m_starting, engine);
+        if (!engine) {
             return;
         }
         if (!started) {

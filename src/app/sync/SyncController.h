@@ -187,6 +187,8 @@ private:
     State m_state;
     bool m_working = false;
     std::shared_ptr<sync::LibrarySyncing> m_active;
+    // Engines told to start that have not answered yet.
+    std::vector<std::shared_ptr<sync::LibrarySyncing>> m_starting;
     std::int64_t m_revision = 0;
     platform::Keychain* m_keychain = nullptr;
     TransportFactory m_makeTransport;
