@@ -108,6 +108,39 @@ protected:
     std::shared_ptr<CloudSyncEngine> engine;
 };
 
+// At quit the main thread runs no more: a completion still waiting for the
+// round's end, holding the engine as its owner's do, must not keep it
+// alive once the workers have ended.
+TEST(CloudSyncEngineQuit, CompletionsStillWaitingAreLetGoAtTheWorkersEnd)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler{clock};
+    auto main = std::make_shared<MainThread>(scheduler);
+    std::weak_ptr<CloudSyncEngine> weak;
+    {
+        SyncWorkers workers;
+        auto transport = std::make_shared<FakeHttpTransport>([](const HttpRequest&) {
+            return CloudResult<HttpResponse>(answer(200, R"({"results":[],"last_seq":"1"})"));
+        });
+        EngineState state;
+        state.database = "typlark-library";
+        CloudSyncEngine::Options options;
+        options.automatic = false;
+        auto engine = CloudSyncEngine::make("http://127.0.0.1:5984", transport, state, main, workers, options);
+        weak = engine;
+        engine->fetchChanges([engine](std::optional<CloudError>) {});
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (scheduler.pendingCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_GT(scheduler.pendingCount(), 0u) << "the fetch never answered";
+        main->close();
+        workers.end();
+        engine.reset();
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
 HttpResponse withRetryAfter(long status, std::chrono::seconds after)
 {
     HttpResponse response = answer(status, R"({"error":"busy"})");

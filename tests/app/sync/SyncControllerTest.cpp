@@ -219,6 +219,19 @@ TEST_F(SyncControllerTest, FolderSentences)
     EXPECT_EQ(log().back(), "sync start: The folder cannot be written.");
 }
 
+// An engine whose start never answers (the app quits first) is freed with
+// the controller: the completion it keeps must not hold it.
+TEST_F(SyncControllerTest, AnEngineStillStartingGoesWithTheController)
+{
+    useFolder(syncFolder.path());
+    controller->apply();
+    scheduler.runPending();
+    ASSERT_EQ(engines.size(), 1u);
+    ASSERT_TRUE(engines.at(0)->pendingStart);
+    controller.reset();
+    EXPECT_EQ(engines.at(0).use_count(), 1);
+}
+
 TEST_F(SyncControllerTest, SyncNowWithoutAnEngineRestarts)
 {
     useFolder(syncFolder.path());
