@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include "DesktopHarness.h"
 #include "TargetWindow.h"
+#include "UserKeyboard.h"
 #include "core/Clock.h"
 #include "core/Unicode.h"
 #include "engine/KeyEventsEngine.h"
@@ -96,6 +101,7 @@ protected:
 
 class TypingTest : public DesktopTest<::testing::TestWithParam<Target>> { };
 class QtTypingTest : public DesktopTest<::testing::Test> { };
+class SpareKeysTest : public DesktopTest<::testing::Test> { };
 
 } // namespace
 
@@ -162,6 +168,52 @@ TEST_P(TypingTest, ReplacesTheAbbreviationAndPlacesTheCaret)
     ASSERT_TRUE(expand({";sig", "Grüße", " ", std::nullopt, 2, std::nullopt}));
     ASSERT_TRUE(expand({"", "|", "", std::nullopt, 0, std::nullopt}));
     EXPECT_EQ(window.waitForText("abGrü|ße "), "abGrü|ße ");
+}
+
+// The keyboard listener grabs the user's keyboard while an insertion runs,
+// which detaches it from the core keyboard: spare keys mapped meanwhile must
+// reach it too. A key the user types next hands the core keyboard that
+// keyboard's keymap, and the rest of a long insertion would come out
+// without its characters off the layout.
+TEST_F(SpareKeysTest, KeysMappedWhileTheUsersKeyboardIsGrabbedSurviveItsNextKey)
+{
+    const auto target = targets().at(2);
+    TargetWindow window(target.name, target.command, scratchDir("spare-grabbed"));
+    ASSERT_TRUE(window.window && window.focused) << window.title;
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    Display* holder = XOpenDisplay(nullptr);
+    ASSERT_TRUE(holder);
+    int count = 0;
+    int keyboard = -1;
+    XIDeviceInfo* devices = XIQueryDevice(holder, XIAllDevices, &count);
+    for (int i = 0; i < count && keyboard < 0; ++i) {
+        if (devices[i].use == XISlaveKeyboard
+            && std::string_view(devices[i].name).find("XTEST") == std::string_view::npos) {
+            keyboard = devices[i].deviceid;
+        }
+    }
+    XIFreeDeviceInfo(devices);
+    ASSERT_GE(keyboard, 0);
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XIEventMask mask{keyboard, sizeof bits, bits};
+    ASSERT_EQ(XIGrabDevice(holder, keyboard, DefaultRootWindow(holder), CurrentTime, None, XIGrabModeAsync,
+                           XIGrabModeAsync, False, &mask),
+              GrabSuccess);
+    XSync(holder, False);
+
+    ASSERT_TRUE(injector->typeText("→", 0us));
+    injector->sync();
+    XIUngrabDevice(holder, keyboard, CurrentTime);
+    XSync(holder, False);
+    XCloseDisplay(holder);
+    user->type("a");
+    // The same burst goes on with the keys it has mapped.
+    ASSERT_TRUE(injector->typeText("→ß→", 0us));
+    ASSERT_TRUE(injector->pressKey(platform::keysym::returnKey, 0, 0us));
+    injector->endBurst();
+    EXPECT_EQ(window.waitForText("→a→ß→"), "→a→ß→");
 }
 
 TEST_F(QtTypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unicode/utf8.h>
@@ -628,13 +629,66 @@ void X11KeyInjector::applyMappings(const std::vector<SpareKeys::Mapping>& mappin
     if (mappings.empty()) {
         return;
     }
+    changeKeys(XkbUseCoreKbd, mappings);
+    // The server passes a change of the core keyboard on to the keyboards
+    // attached to it, but not to one grabbed on its own (the keyboard
+    // listener holds the user's while an insertion runs, which detaches
+    // it). Its next key would hand the core keyboard its own keymap, the
+    // spare keys blank there, and the target would read the rest of our
+    // characters as nothing.
+    for (const int device : keyboardsWithout(mappings)) {
+        changeKeys(static_cast<unsigned>(device), mappings);
+    }
+}
+
+std::vector<int> X11KeyInjector::keyboardsWithout(const std::vector<SpareKeys::Mapping>& mappings)
+{
+    auto* display = m_connection->display;
+    std::vector<int> apart;
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    if (!devices) {
+        return apart;
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto& device = devices[i];
+        const bool keyboard = device.use == XISlaveKeyboard
+            || (device.use == XIFloatingSlave
+                && std::any_of(device.classes, device.classes + device.num_classes,
+                               [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; }));
+        if (!keyboard) {
+            continue;
+        }
+        const XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask, static_cast<unsigned>(device.deviceid));
+        if (!xkb) {
+            continue;
+        }
+        const bool carries = std::all_of(mappings.begin(), mappings.end(), [&](const SpareKeys::Mapping& mapping) {
+            if (mapping.keycode < xkb->min_key_code || mapping.keycode > xkb->max_key_code) {
+                return true;
+            }
+            const int width = XkbKeyNumSyms(xkb, mapping.keycode);
+            return mapping.levels[0] == 0 ? width == 0
+                                          : width > 0 && XkbKeySymsPtr(xkb, mapping.keycode)[0] == mapping.levels[0];
+        });
+        XkbFreeKeyboard(xkb, 0, True);
+        if (!carries) {
+            apart.push_back(device.deviceid);
+        }
+    }
+    XIFreeDeviceInfo(devices);
+    return apart;
+}
+
+void X11KeyInjector::changeKeys(unsigned device, const std::vector<SpareKeys::Mapping>& mappings)
+{
     auto* display = m_connection->display;
     // One request for them all: each request makes every application (and
     // the window manager, which grabs its keys again) re-read the keymap,
     // and spare keys lie scattered between the layout's. The keys between
     // them go back as the server has them.
     // (Changing a key's types looks at its actions too.)
-    const XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    const XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, device);
     if (!xkb) {
         return;
     }

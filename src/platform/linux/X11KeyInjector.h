@@ -112,6 +112,10 @@ private:
     void restoreRemapped();
     // Gives these spare keys their mappings (none: nothing) in one request.
     void applyMappings(const std::vector<SpareKeys::Mapping>& mappings);
+    // On one keyboard (XkbUseCoreKbd: the core one and those attached).
+    void changeKeys(unsigned device, const std::vector<SpareKeys::Mapping>& mappings);
+    // The keyboards whose keymap does not carry these mappings.
+    std::vector<int> keyboardsWithout(const std::vector<SpareKeys::Mapping>& mappings);
     void fake(unsigned keycode, bool down);
     void pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause);
     // Notes a press of `keycode` (spare keys remember their last).
