@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string_view>
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <filesystem>
 
 #include "DesktopHarness.h"
 #include "TargetWindow.h"
@@ -184,17 +182,7 @@ TEST_F(SpareKeysTest, KeysMappedWhileTheUsersKeyboardIsGrabbedSurviveItsNextKey)
     ASSERT_TRUE(user);
     Display* holder = XOpenDisplay(nullptr);
     ASSERT_TRUE(holder);
-    int count = 0;
-    int keyboard = -1;
-    XIDeviceInfo* devices = XIQueryDevice(holder, XIAllDevices, &count);
-    for (int i = 0; i < count && keyboard < 0; ++i) {
-        if (devices[i].use == XISlaveKeyboard
-            && std::string_view(devices[i].name).find("XTEST") == std::string_view::npos) {
-            keyboard = devices[i].deviceid;
-        }
-    }
-    XIFreeDeviceInfo(devices);
-    ASSERT_GE(keyboard, 0);
+    const int keyboard = user->deviceId();
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_KeyPress);
     XIEventMask mask{keyboard, sizeof bits, bits};

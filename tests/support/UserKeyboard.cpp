@@ -16,6 +16,7 @@ namespace typlark::testing {
 struct UserKeyboard::Device {
     Display* display = nullptr;
     XDevice* device = nullptr;
+    int id = -1;
     ~Device()
     {
         if (device) {
@@ -51,6 +52,7 @@ std::unique_ptr<UserKeyboard> UserKeyboard::open()
     if (id < 0) {
         return nullptr;
     }
+    device->id = id;
     device->device = XOpenDevice(device->display, static_cast<XID>(id));
     if (!device->device) {
         return nullptr;
@@ -136,6 +138,11 @@ void UserKeyboard::type(std::string_view text, std::chrono::milliseconds gap)
 void UserKeyboard::sync()
 {
     XSync(m_device->display, False);
+}
+
+int UserKeyboard::deviceId() const
+{
+    return m_device->id;
 }
 
 } // namespace typlark::testing

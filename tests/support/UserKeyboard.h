@@ -36,6 +36,8 @@ public:
     void type(std::string_view text, std::chrono::milliseconds gap = std::chrono::milliseconds(0));
     // Waits until the server has taken every key so far.
     void sync();
+    // The XInput device it types through (to grab it as a hold does).
+    int deviceId() const;
 
 private:
     struct Device;
