@@ -11,23 +11,20 @@ SyncWorkers::~SyncWorkers()
 
 void SyncWorkers::adopt(const core::SerialQueue& queue)
 {
-    auto close = queue.closer();
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_ended) {
-            m_closers.push_back(std::move(close));
-            return;
-        }
-    }
-    close();
+    keepForEnd(m_closers, queue.closer());
 }
 
 void SyncWorkers::atEnd(std::function<void()> task)
 {
+    keepForEnd(m_atEnd, std::move(task));
+}
+
+void SyncWorkers::keepForEnd(std::vector<std::function<void()>>& list, std::function<void()> task)
+{
     {
         std::lock_guard lock(m_mutex);
         if (!m_ended) {
-            m_atEnd.push_back(std::move(task));
+            list.push_back(std::move(task));
             return;
         }
     }

@@ -39,6 +39,9 @@ public:
     void end();
 
 private:
+    // Into `list` for end(), or run now when that has been.
+    void keepForEnd(std::vector<std::function<void()>>& list, std::function<void()> task);
+
     std::mutex m_mutex;
     bool m_ended = false;
     std::vector<std::weak_ptr<std::atomic<bool>>> m_flags;
