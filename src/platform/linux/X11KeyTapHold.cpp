@@ -151,6 +151,9 @@ bool X11KeyTap::Session::takeQueuedBehind(std::pair<unsigned, Time> heldKey)
     }
     capturedCount = hold.typed.size() - capturedAt;
     XUngrabKeyboard(control, CurrentTime);
+    // The held key's grab is over with it: its answer would end the grab
+    // of the next held key, which may be one of the insertion's.
+    noteAnswered(heldKey);
     // RECORD reported those keys as the server queued them, up to here.
     capturedUntil = nextAgainMark();
     sendXTestMark(control, capturedUntil);

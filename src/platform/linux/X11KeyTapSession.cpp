@@ -459,8 +459,13 @@ void X11KeyTap::Session::dropSettledClaims(std::chrono::steady_clock::time_point
 
 void X11KeyTap::Session::answerEarly(std::pair<unsigned, Time> key)
 {
-    lastAnswerAt = std::chrono::steady_clock::now();
     XAllowEvents(control, ReplayKeyboard, key.second);
+    noteAnswered(key);
+}
+
+void X11KeyTap::Session::noteAnswered(std::pair<unsigned, Time> key)
+{
+    lastAnswerAt = std::chrono::steady_clock::now();
     answeredEarly.push_back(key);
     while (answeredEarly.size() > maxAnswers) {
         answeredEarly.pop_front();

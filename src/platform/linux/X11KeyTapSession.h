@@ -202,8 +202,11 @@ struct X11KeyTap::Session {
     };
     std::deque<Answer> answers;
     static constexpr std::size_t maxAnswers = 512;
-    // Held keys let go of on to the window before their grabbed event was
-    // read (see startHold): that event, when it comes, is not answered.
+    // Held keys whose grab ended before their grabbed event was read: let
+    // go of on to the window (see startHold), or taken by the hold with
+    // what was queued behind them (see takeQueuedBehind). That event, when
+    // it comes, is not answered: the answer would end whatever grab of ours
+    // a later key began meanwhile, and that key would be lost.
     std::deque<std::pair<unsigned, Time>> answeredEarly;
 
     // XInput 2 (0: the server has none, and keyboards are never held).
@@ -302,6 +305,7 @@ struct X11KeyTap::Session {
     void dropSettledClaims(std::chrono::steady_clock::time_point now);
     void answer(const Waiting& key, KeyDecision decision);
     void answerEarly(std::pair<unsigned, Time> key);
+    void noteAnswered(std::pair<unsigned, Time> key);
 
     void readUserKeyboards();
     void startHold(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey = {},

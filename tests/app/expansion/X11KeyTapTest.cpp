@@ -103,6 +103,7 @@ protected:
             // (swallowed, or passed on to the window and then deleted).
             if (event.held && !event.isOurs && event.keysym == platform::keysym::tab && holdOnTab) {
                 tap->holdKeyboard();
+                tabHeld = true;
             }
             return swallow ? platform::KeyDecision::swallow : platform::KeyDecision::pass;
         });
@@ -162,6 +163,7 @@ protected:
     // The handler answers a Tab only once slowTab is false again.
     std::atomic<bool> slowTab{false};
     std::atomic<bool> tabWaiting{false};
+    std::atomic<bool> tabHeld{false};
     std::unique_ptr<platform::X11KeyInjector> keys;
     std::unique_ptr<platform::X11KeyTap> tap;
 };
@@ -582,6 +584,38 @@ TEST_F(X11KeyTapTest, KeysQueuedBehindTheHeldKeyWaitToo)
     tap->releaseKeyboard(keys->lastMark());
     EXPECT_EQ(terminal.line(), "12z");
     EXPECT_TRUE(waitUntil([&] { return typedByUser() == "\tz\r"; }, 5s)) << typedByUser();
+}
+
+// The expansion key is over once the hold has taken it with what was
+// queued behind it, though its answer may still be on its way: that answer
+// must not end the grab a held key of the insertion began meanwhile, or the
+// key is lost ("HelloWorld" for "Hello World"). The insertion starts as the
+// application's does, as soon as the listener has seen what came before it.
+TEST_F(X11KeyTapTest, ATakenExpansionKeysLateAnswerLosesNoKeyOfTheInsertion)
+{
+    Terminal terminal("late-answer");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    keys->expectFocus(std::stoull(*terminal.window));
+    std::string inserted;
+    for (int round = 0; round < 20; ++round) {
+        tabHeld = false;
+        holdOnTab = true;
+        user->tap(XK_Tab);
+        user->sync();
+        ASSERT_TRUE(waitUntil([&] { return tabHeld.load(); }, 5s, 0ms));
+        holdOnTab = false;
+        ASSERT_TRUE(tap->waitForMark(keys->markBurst(), 5s));
+        insertOurs("Hello World");
+        inserted += "Hello World";
+        tap->releaseKeyboard(keys->lastMark());
+        ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
+    }
+    user->type("\n");
+    EXPECT_EQ(terminal.line(), inserted);
+    EXPECT_EQ(tap->recoveryCount(), 0);
 }
 
 // Another program's keys (xdotool, an on-screen keyboard) come through the
