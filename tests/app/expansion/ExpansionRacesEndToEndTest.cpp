@@ -207,7 +207,9 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
         }
         Window& window = own ? *own : *shared;
         ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
-        if (!own) {
+        // A field already empty gets no "clear": one still on its way would
+        // empty the field again after the keys below are in.
+        if (!own && !window.text().empty()) {
             window.process.send("clear");
             ASSERT_EQ(window.waitForText(""), "");
         }

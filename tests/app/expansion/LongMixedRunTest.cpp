@@ -261,7 +261,9 @@ protected:
     // Empties a field and waits until it is.
     bool clear(Open& open)
     {
-        if (open.spec.terminal) {
+        // A field already empty gets no "clear": one still on its way would
+        // empty the field again after the round's keys.
+        if (open.spec.terminal || readFile(open.window->output).value_or("").empty()) {
             return true;
         }
         open.window->process.send("clear");

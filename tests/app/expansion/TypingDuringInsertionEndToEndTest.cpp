@@ -263,8 +263,12 @@ protected:
     {
         const auto& target = GetParam();
         if (!target.terminal) {
-            window->process.send("clear");
-            ASSERT_TRUE(waitUntil([&] { return text().empty(); }, 10s));
+            // A field already empty gets no "clear": one still on its way
+            // would empty the field again after the keys typed next.
+            if (!text().empty()) {
+                window->process.send("clear");
+                ASSERT_TRUE(waitUntil([&] { return text().empty(); }, 10s));
+            }
         } else if (target.linesOnly) {
             const auto all = text();
             m_linesBefore = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n'));
