@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <filesystem>
+#include <memory>
 
 #include "DesktopHarness.h"
 #include "TargetWindow.h"
@@ -180,8 +181,10 @@ TEST_F(SpareKeysTest, KeysMappedWhileTheUsersKeyboardIsGrabbedSurviveItsNextKey)
     ASSERT_TRUE(window.window && window.focused) << window.title;
     auto user = UserKeyboard::open();
     ASSERT_TRUE(user);
-    Display* holder = XOpenDisplay(nullptr);
-    ASSERT_TRUE(holder);
+    // Closed whichever way the test ends: the grab goes with it.
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(connection);
+    Display* const holder = connection.get();
     const int keyboard = user->deviceId();
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_KeyPress);
@@ -195,7 +198,6 @@ TEST_F(SpareKeysTest, KeysMappedWhileTheUsersKeyboardIsGrabbedSurviveItsNextKey)
     injector->sync();
     XIUngrabDevice(holder, keyboard, CurrentTime);
     XSync(holder, False);
-    XCloseDisplay(holder);
     user->type("a");
     // The same burst goes on with the keys it has mapped.
     ASSERT_TRUE(injector->typeText("→ß→", 0us));
