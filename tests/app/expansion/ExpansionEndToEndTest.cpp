@@ -43,7 +43,10 @@ std::vector<Target> targets()
 {
     return {
         {"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}, signature, true},
-        {"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}, signature, true},
+        // A text view: the signature's line break stands in it whether it
+        // goes in through AT-SPI or as keys (in a one-line entry a Return
+        // key is not text).
+        {"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT", "textview"}, signature, true},
         // The terminal's reader takes the line the Return of the snippet ends.
         {"xterm", {"xterm", "-title", "TITLE", "-u8", "-e", TYPLARK_XTERM_TARGET, "OUTPUT"}, "Best regards,", false},
     };
