@@ -297,10 +297,14 @@ protected:
         }
     }
 
-    // Ends a terminal's line so readline hands it over.
+    // Ends a terminal's line so readline hands it over, a moment after the
+    // last key as a person's Return comes. (Keys a few microseconds apart
+    // can swap as a hold lets go: the key it took last is posted again a
+    // round trip after the keyboard is free.)
     void endLine()
     {
         if (GetParam().linesOnly) {
+            std::this_thread::sleep_for(30ms);
             user->type("\n");
         }
     }
