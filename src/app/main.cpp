@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -139,6 +140,10 @@ void bringForward(AppController& controller)
 
 int main(int argc, char* argv[])
 {
+    // A connection the other end closed (the keyboard listener's own X
+    // connection, a script's input) is an error to handle where it
+    // happens, not the end of the application.
+    std::signal(SIGPIPE, SIG_IGN);
     s_verbose = !qEnvironmentVariableIsEmpty("TYPLARK_VERBOSE");
     s_defaultHandler = qInstallMessageHandler(quietMessages);
 

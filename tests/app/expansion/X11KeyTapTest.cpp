@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -780,6 +781,8 @@ TEST_F(X11KeyTapTest, AHoldNobodyEndsLetsGoByItself)
 // server of the test's own, so the desktop's stays up.
 TEST(X11KeyTapConnection, ReportsALostConnection)
 {
+    // As in typlark: a write to the closed connection fails, no signal.
+    std::signal(SIGPIPE, SIG_IGN);
     PrivateXServer server("keytap-lost");
     const std::string display = server.display();
     ASSERT_FALSE(display.empty()) << "no X server of our own";
