@@ -67,6 +67,8 @@ struct X11KeyInjector::Connection {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
     std::int32_t deviceId = -1;
+    // XTEST's request code, for the marks: asked for once, not per mark.
+    int xtestOpcode = 0;
     XkbContextPtr context;
     XkbKeymapPtr keymap;
     Atom wmProtocols = None;
@@ -87,7 +89,8 @@ std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, co
     ignoreErrorsOn(connection->display);
     surviveLostConnection(connection->display, connection->broken);
     int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor)) {
+    if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor)
+        || !XQueryExtension(connection->display, XTestExtensionName, &connection->xtestOpcode, &event, &error)) {
         return nullptr;
     }
     // Fake events must not be held back by a grab another client made.
@@ -322,7 +325,7 @@ std::uint32_t X11KeyInjector::markBurst()
         return 0;
     }
     m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
-    sendXTestMark(m_connection->display, m_lastMark);
+    sendXTestMark(m_connection->display, m_connection->xtestOpcode, m_lastMark);
     // The server sends what RECORD holds for the listener only along with
     // other output: a round trip makes some.
     XSync(m_connection->display, False);
@@ -353,7 +356,7 @@ void X11KeyInjector::endBurst()
     // A mark after the burst tells the keyboard listener when the server
     // has run all of it (some of its keys are never reported to it).
     m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
-    sendXTestMark(m_connection->display, m_lastMark);
+    sendXTestMark(m_connection->display, m_connection->xtestOpcode, m_lastMark);
     XFlush(m_connection->display);
     m_lastBurstEnd = std::chrono::steady_clock::now();
     m_lastBurstFocus = m_burstFocus;

@@ -156,7 +156,7 @@ bool X11KeyTap::Session::takeQueuedBehind(std::pair<unsigned, Time> heldKey)
     noteAnswered(heldKey);
     // RECORD reported those keys as the server queued them, up to here.
     capturedUntil = nextAgainMark();
-    sendXTestMark(control, capturedUntil);
+    sendXTestMark(control, xtestOpcode, capturedUntil);
     sortBy = std::chrono::steady_clock::now() + againMarkWait;
     pokeRecord();
     return true;
@@ -204,7 +204,7 @@ void X11KeyTap::Session::passCapturedOthersOn()
     hold.typed = std::move(kept);
     if (reposted) {
         othersMark = nextAgainMark();
-        sendXTestMark(control, othersMark);
+        sendXTestMark(control, xtestOpcode, othersMark);
         sortBy = std::chrono::steady_clock::now() + againMarkWait;
         pokeRecord();
     }
@@ -426,7 +426,7 @@ void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
         if (!key.press) {
             continue;
         }
-        sendXTestMark(control, nextAgainMark());
+        sendXTestMark(control, xtestOpcode, nextAgainMark());
         againMarkDeadline = now + againMarkWait;
         XFlush(control);
         return;

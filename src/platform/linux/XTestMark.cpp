@@ -21,20 +21,13 @@ unsigned markKeycode(Display* display)
     return static_cast<unsigned>(low);
 }
 
-int xtestOpcode(Display* display)
-{
-    int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(display, XTestExtensionName, &opcode, &event, &error) ? opcode : 0;
-}
-
 } // namespace
 
 // Xlib's request macros name the display `dpy`.
-void sendXTestMark(Display* dpy, std::uint32_t mark)
+void sendXTestMark(Display* dpy, int opcode, std::uint32_t mark)
 {
     Display* const display = dpy;
     static_assert(sizeof(xXTestFakeInputReq) == 36);
-    const int opcode = xtestOpcode(display);
     if (opcode == 0 || mark == 0) {
         return;
     }

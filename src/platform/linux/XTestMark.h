@@ -13,8 +13,10 @@ namespace typlark::platform {
 // is not down, carrying a number where the root window goes (ignored for key
 // events). The server makes no event of it, but a RECORD client that records
 // FakeInput requests sees it after every key event the server handled before
-// it, so a listener can tell the poster when it has caught up.
-void sendXTestMark(Display* display, std::uint32_t mark);
+// it, so a listener can tell the poster when it has caught up. `opcode` is
+// XTEST's major request code on `display` (asked for once: each query is a
+// round trip).
+void sendXTestMark(Display* display, int opcode, std::uint32_t mark);
 
 // The mark a recorded FakeInput request carries; none for every other
 // request. `request` holds `length` bytes of the request as recorded.
