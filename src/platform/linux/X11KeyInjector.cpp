@@ -843,10 +843,12 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
                                  : std::span<const KeySym>();
     const auto shift = m_modifierKeys.find(Modifier::shift);
     auto* display = m_connection->display;
+    // The end of the run prepare() last made ready.
+    std::size_t ready = 0;
     // One pair in the engines' terms: the pause falls after the first press
     // and after the last release.
     for (std::size_t i = 0; i < syms.size();) {
-        auto end = prepare(syms, i, ahead);
+        auto end = i < ready ? ready : prepare(syms, i, ahead);
         if (end == i) {
             // Every spare key carries a character a press may still be
             // unread with: only once the target has read them may they change.
@@ -861,11 +863,17 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
                 return PostError(PostError::Code::noSpareKeycode);
             }
         }
+        ready = end;
         // Focus is checked and the keys go out with the server held: no
         // other client (a window manager, a click handled by one) moves
-        // focus in between, so none of them lands in another window.
+        // focus in between, so none of them lands in another window. A long
+        // run goes out in slices, each held and checked on its own: between
+        // them the server serves its other clients (the keyboard listener
+        // reading what RECORD reports, the compositor), which one grab for
+        // thousands of keys would starve.
         const bool guarded = m_expectedFocus != 0;
         if (guarded) {
+            end = std::min(end, i + guardedSlice);
             XGrabServer(display);
         }
         const auto release = [&] {

@@ -75,6 +75,8 @@ public:
     // busy Qt field with a long line took 26 ms a key on a loaded machine).
     static constexpr std::chrono::milliseconds readConfirmWait{5000};
     static constexpr std::chrono::milliseconds readConfirmPerKey{40};
+    // The most keys posted under one grab of the server.
+    static constexpr std::size_t guardedSlice = 128;
     // How long a burst waits for the user to let go of modifier keys.
     static constexpr std::chrono::milliseconds heldModifierWait{500};
 
