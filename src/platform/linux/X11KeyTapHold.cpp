@@ -125,13 +125,45 @@ std::uint32_t X11KeyTap::Session::nextAgainMark()
     return againMarkSent;
 }
 
+bool X11KeyTap::Session::answerUpTo(std::pair<unsigned, Time> heldKey)
+{
+    // RECORD reports a key as the server queues it: the keyboard may still
+    // be frozen for an earlier held key (an insertion's, its answer not sent
+    // yet). Taken then, what was queued behind that key would be posted
+    // after the next insertion and the key itself lost. Earlier keys are
+    // answered first, until the server has handed us this one.
+    const auto until = std::chrono::steady_clock::now() + X11KeyTap::answerDeadline;
+    const auto handed = [&] {
+        return std::any_of(waiting.begin(), waiting.end(), [&](const Waiting& key) {
+            return key.keycode == heldKey.first && key.time == heldKey.second;
+        });
+    };
+    for (;;) {
+        XSync(control, False);
+        // Only the held keys: the user's keys the hold has taken meanwhile
+        // follow those queued behind this one, so they are read after them.
+        XEvent event;
+        while (XCheckTypedEvent(control, KeyPress, &event)) {
+            onControlEvent(event);
+        }
+        answerWaiting(false);
+        if (handed()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+    }
+}
+
 bool X11KeyTap::Session::takeQueuedBehind(std::pair<unsigned, Time> heldKey)
 {
     // The server queues what is typed behind a held key until it is
     // answered, then hands it to the focused window, not to the hold. A
     // grab of the core keyboard now thaws it into our hands instead; let
     // go of at once, so the keys we post go on.
-    if (XGrabKeyboard(control, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+    if (!answerUpTo(heldKey)
+        || XGrabKeyboard(control, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
         return false;
     }
     XSync(control, False);

@@ -310,6 +310,7 @@ struct X11KeyTap::Session {
     void readUserKeyboards();
     void startHold(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey = {},
                    bool swallowed = false);
+    bool answerUpTo(std::pair<unsigned, Time> heldKey);
     bool takeQueuedBehind(std::pair<unsigned, Time> heldKey);
     bool takeOtherKey(unsigned keycode, bool press, std::chrono::steady_clock::time_point now);
     void passCapturedOthersOn();
