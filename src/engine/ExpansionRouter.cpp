@@ -106,6 +106,13 @@ void ExpansionRouter::next(const std::shared_ptr<Run>& run)
         if (found == m_engines.end() || !found->second->canHandle(run->request.targetAppID)) {
             continue;
         }
+        if (!run->attempts.empty() && m_focusStays && !m_focusStays()) {
+            conclude(run,
+                     {run->attempts.back().strategy,
+                      ExpansionOutcome::failed("the focus left the window the abbreviation was typed in"),
+                      run->attempts, 0, std::nullopt});
+            return;
+        }
         ExpansionEngine& engine = *found->second;
         engine.expand(run->request, [this, run, name = engine.name()](ExpansionOutcome outcome) {
             run->attempts.push_back({name, outcome});

@@ -50,6 +50,10 @@ public:
                                                  std::unique_ptr<ExpansionEngine> accessibility = nullptr);
 
     void expand(const ExpansionRequest& request, const InjectionPolicy& policy, ResultHandler done);
+    // Asked before an engine takes over from one that gave up: false once
+    // the focus has left the window the abbreviation was typed in, and the
+    // run ends there (no fallback acts on another window).
+    void setFocusGuard(std::function<bool()> focusStays) { m_focusStays = std::move(focusStays); }
     void undo(const UndoRecord& record, OutcomeHandler done);
 
     bool hasEngine(Strategy strategy) const { return m_engines.contains(strategy); }
@@ -78,6 +82,7 @@ private:
     // accessibility engine gave up on it, and until when their next ones
     // go by key events too (see keysOnlyFor).
     std::map<std::string, std::chrono::steady_clock::time_point> m_keysOnlyUntil;
+    std::function<bool()> m_focusStays;
 };
 
 } // namespace typlark::engine

@@ -78,6 +78,11 @@ public:
         return false;
     }
 
+    // The window with keyboard focus now, asked on the listener's own
+    // connection: for the handler, so an expansion knows the window its
+    // abbreviation was typed in however late it starts (0: unknown).
+    virtual std::uint64_t focusedWindow() { return 0; }
+
     // Holds the user's own keyboards while an insertion runs: what they
     // type from now on (keys and modifiers) waits, so it neither lands
     // inside the insertion nor changes it, and is typed after it

@@ -271,6 +271,29 @@ TEST_F(RouterFixture, FailureStopsTheRun)
     EXPECT_FALSE(result.undo);
 }
 
+// An engine that gave up hands over only while the focus is still in the
+// window the abbreviation was typed in: a paste or keys after the user moved
+// on would land in a window where nothing was typed.
+TEST_F(RouterFixture, NoFallbackOnceTheFocusHasLeftTheWindow)
+{
+    auto router = makeRouter();
+    bool focusStays = true;
+    router->setFocusGuard([&] { return focusStays; });
+    ax->expands = {ExpansionOutcome::unsupported("caret at 0, cannot select 4 units back")};
+    focusStays = false;
+    const auto result = expand(*router, request(), policy());
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.outcome, ExpansionOutcome::failed("the focus left the window the abbreviation was typed in"));
+    EXPECT_THAT(log, ElementsAre("AXReplace expand"));
+    EXPECT_FALSE(result.undo);
+
+    // The first engine is not asked about: the run began in the window.
+    log.clear();
+    const auto first = expand(*router, request(), policy());
+    EXPECT_TRUE(first.succeeded());
+    EXPECT_THAT(log, ElementsAre("AXReplace expand"));
+}
+
 TEST_F(RouterFixture, NoEnginesGiveNone)
 {
     auto router = makeRouter({});

@@ -135,6 +135,38 @@ void UserKeyboard::type(std::string_view text, std::chrono::milliseconds gap)
     sync();
 }
 
+void UserKeyboard::typeRolled(std::string_view text, std::chrono::milliseconds gap)
+{
+    unsigned down = 0;
+    const auto letGo = [&] {
+        if (down != 0) {
+            XTestFakeDeviceKeyEvent(m_device->display, m_device->device, down, False, nullptr, 0, CurrentTime);
+            down = 0;
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) {
+            std::this_thread::sleep_for(gap);
+        }
+        const char c = text[i];
+        const KeySym key = c == '\n' ? XK_Return
+            : c == '\t'              ? XK_Tab
+                                     : static_cast<KeySym>(static_cast<unsigned char>(c));
+        const auto code = keycodeOf(key);
+        if (code == 0 || XkbKeycodeToKeysym(m_device->display, code, 0, 0) != key || code == down) {
+            letGo();
+            tap(key);
+            continue;
+        }
+        XTestFakeDeviceKeyEvent(m_device->display, m_device->device, code, True, nullptr, 0, CurrentTime);
+        letGo();
+        down = code;
+        XFlush(m_device->display);
+    }
+    letGo();
+    sync();
+}
+
 void UserKeyboard::sync()
 {
     XSync(m_device->display, False);

@@ -34,6 +34,10 @@ public:
     // gets it pressed and released around it. Returns once the server has
     // taken the last key.
     void type(std::string_view text, std::chrono::milliseconds gap = std::chrono::milliseconds(0));
+    // As a fast typist rolls keys: each key is pressed `gap` after the one
+    // before and that one let go of just after, so two keys are down at
+    // once. Characters that need Shift are not rolled (typed as by tap).
+    void typeRolled(std::string_view text, std::chrono::milliseconds gap);
     // Waits until the server has taken every key so far.
     void sync();
     // The XInput device it types through (to grab it as a hold does).

@@ -177,8 +177,8 @@ void ExpansionController::start()
         toMain([this, line = std::move(line)] { m_recorder.record(core::FlightKind::expansion, line); });
     };
     m_tap.onStarted = [this](bool running, Mode mode) { toMain([=, this] { tapStarted(running, mode); }); };
-    m_tap.onMatch = [this](matcher::Match match, std::uint64_t nanos) {
-        toMain([this, match = std::move(match), nanos] { handle(match, nanos); });
+    m_tap.onMatch = [this](matcher::Match match, std::uint64_t nanos, std::uint64_t focus) {
+        toMain([this, match = std::move(match), nanos, focus] { handle(match, nanos, focus); });
     };
     m_tap.onNearMiss = [this](matcher::NearMiss miss) { toMain([this, miss = std::move(miss)] { handle(miss); }); };
     m_tap.onPhrase = [this](std::string phrase) {
@@ -491,16 +491,17 @@ void ExpansionController::typeBack(const std::optional<std::string>& key)
     m_keys.endBurst();
 }
 
-void ExpansionController::handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos)
+void ExpansionController::handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos,
+                                 std::uint64_t focusAtKey)
 {
     // A fast typist's next abbreviation can come while the last one is
     // still going in or being checked: it waits its turn instead of being
     // skipped (its swallowed Tab typed back would move the focus on).
     if (m_expanding || !m_waiting.empty()) {
-        m_waiting.emplace_back(match, tapNanos);
+        m_waiting.push_back({match, tapNanos, focusAtKey});
         return;
     }
-    handleNow(match, tapNanos);
+    handleNow(match, tapNanos, focusAtKey);
 }
 
 void ExpansionController::expansionOver()
@@ -515,13 +516,14 @@ void ExpansionController::expansionOver()
 void ExpansionController::runWaiting()
 {
     while (!m_expanding && !m_waiting.empty()) {
-        auto [match, tapNanos] = std::move(m_waiting.front());
+        auto waiting = std::move(m_waiting.front());
         m_waiting.pop_front();
-        handleNow(match, tapNanos);
+        handleNow(waiting.match, waiting.tapNanos, waiting.focusAtKey);
     }
 }
 
-void ExpansionController::handleNow(const matcher::Match& match, std::optional<std::uint64_t> tapNanos)
+void ExpansionController::handleNow(const matcher::Match& match, std::optional<std::uint64_t> tapNanos,
+                                    std::uint64_t focusAtKey)
 {
     const std::optional<std::string> swallowed = match.swallowsKey && match.delimiter
         ? std::optional<std::string>(*match.delimiter)
@@ -536,6 +538,23 @@ void ExpansionController::handleNow(const matcher::Match& match, std::optional<s
         // The library changed under the match: give the key back all the same.
         typeBack(swallowed);
         m_tap.releaseKeyboard(m_keys.lastMark());
+        return;
+    }
+    // The user moved on to another window before this run began: nothing
+    // goes in there, not even the swallowed key.
+    const auto focusNow = m_keys.focusedWindow();
+    if (focusAtKey != 0 && focusNow != 0 && focusNow != focusAtKey) {
+        typeBack(std::nullopt);
+        m_tap.releaseKeyboard(m_keys.lastMark());
+        core::FlightRecorder::Expansion record;
+        record.snippetID = snippet->id;
+        record.label = snippet->label;
+        record.abbreviationLength = static_cast<std::int64_t>(characters(match.typed));
+        record.strategy = "none";
+        record.outcome = "skipped";
+        record.reason = "the focus left the window the abbreviation was typed in";
+        m_recorder.expansion(record);
+        assign(m_lastOutcome, std::optional<std::string>("skipped: " + *record.reason));
         return;
     }
     const auto app = m_activeApp.frontmost();
@@ -567,7 +586,7 @@ void ExpansionController::handleNow(const matcher::Match& match, std::optional<s
     request.caseTransform = match.caseTransform;
     request.app = app;
     request.tapNanos = tapNanos;
-    request.focusWindow = m_keys.focusedWindow();
+    request.focusWindow = focusAtKey != 0 ? focusAtKey : focusNow;
     request.swallowedKey = swallowed;
     request.focused = std::move(focused);
     request.keyboardHeld = true;
@@ -905,6 +924,8 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
     }
     // A late run must not type into a window the user moved on to.
     m_keys.expectFocus(request.focusWindow);
+    m_router->setFocusGuard(
+        [this, window = request.focusWindow] { return window == 0 || m_keys.focusedWindow() == window; });
     m_router->expand(
         insertion, insertionPolicy,
         [this, alive, run, insertion, firstIsText, pressesKeys](engine::ExpansionResult result) {

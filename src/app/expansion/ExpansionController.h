@@ -191,7 +191,9 @@ public:
     engine::ExpansionRouter& router() { return *m_router; }
 
     // Match handling (the gate), near misses and undo.
-    void handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos);
+    // `focusAtKey`: the window that had keyboard focus when the listener
+    // matched (0: unknown).
+    void handle(const matcher::Match& match, std::optional<std::uint64_t> tapNanos, std::uint64_t focusAtKey = 0);
     void handle(const matcher::NearMiss& nearMiss);
     void undo();
 
@@ -250,7 +252,7 @@ private:
     void letKeyboardGo(PerformRequest& request, bool runOver = false);
     void handOnKeyboard();
     // A match past the gate's wait for the one in flight.
-    void handleNow(const matcher::Match& match, std::optional<std::uint64_t> tapNanos);
+    void handleNow(const matcher::Match& match, std::optional<std::uint64_t> tapNanos, std::uint64_t focusAtKey);
     // The run in flight is over: the matches that waited for it go on, in
     // the order they were typed.
     void expansionOver();
@@ -293,7 +295,12 @@ private:
     bool m_expanding = false;
     // Matches typed while another expansion was in flight (a fast typist's
     // next abbreviation while the last one is still being checked).
-    std::deque<std::pair<matcher::Match, std::optional<std::uint64_t>>> m_waiting;
+    struct WaitingMatch {
+        matcher::Match match;
+        std::optional<std::uint64_t> tapNanos;
+        std::uint64_t focusAtKey = 0;
+    };
+    std::deque<WaitingMatch> m_waiting;
     std::vector<matcher::Conflict> m_conflicts;
     std::vector<matcher::ConflictCluster> m_conflictClusters;
     // What the installed matcher was built from (rules and expansion keys),

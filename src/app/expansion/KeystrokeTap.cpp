@@ -299,7 +299,8 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
     if (match) {
         const bool swallow = match->swallowsKey;
         if (onMatch) {
-            onMatch(std::move(*match), event.nanos);
+            const auto focus = m_listener ? m_listener->focusedWindow() : 0;
+            onMatch(std::move(*match), event.nanos, focus);
         }
         return swallow ? KeyDecision::swallow : KeyDecision::pass;
     }

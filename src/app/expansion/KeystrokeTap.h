@@ -41,7 +41,9 @@ public:
     KeystrokeTap(const KeystrokeTap&) = delete;
     KeystrokeTap& operator=(const KeystrokeTap&) = delete;
 
-    std::function<void(matcher::Match, std::uint64_t nanos)> onMatch;
+    // `focus`: the window with keyboard focus as the match was made (0:
+    // unknown).
+    std::function<void(matcher::Match, std::uint64_t nanos, std::uint64_t focus)> onMatch;
     std::function<void(matcher::NearMiss)> onNearMiss;
     std::function<void(std::string)> onPhrase;
     // The first character of a phrase that is not white space: the moment

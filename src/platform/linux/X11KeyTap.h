@@ -14,6 +14,8 @@
 
 #include "platform/KeyTap.h"
 
+using Display = struct _XDisplay;
+
 namespace typlark::platform {
 
 // The session's keyboard listener on X11, on a thread of its own
@@ -74,6 +76,8 @@ public:
     bool waitForMark(std::uint32_t mark, std::chrono::milliseconds limit) override;
     void holdKeyboard() override;
     void releaseKeyboard(std::uint32_t afterMark) override;
+    // On the listener's thread (the handler) only; 0 elsewhere.
+    std::uint64_t focusedWindow() override;
     // Whether a hold was asked for and not yet let go of.
     bool holding() const { return m_holding.load(); }
     // Whether the user's keyboards are grabbed now: after a hold is let go
@@ -124,6 +128,8 @@ private:
     std::atomic<std::thread::id> m_threadId{};
     // The handler asked for a hold (the listener's thread only).
     bool m_holdFromHandler = false;
+    // The listener's control connection while it runs (its thread only).
+    Display* m_control = nullptr;
 };
 
 } // namespace typlark::platform

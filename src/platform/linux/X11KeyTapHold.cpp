@@ -270,6 +270,7 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
             hold.releasing = false;
             owner.m_holding = true;
             settleWith(now, heldKey, swallowed);
+            liftGrabs();
         }
         return;
     }
@@ -304,6 +305,7 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
     owner.m_holding = true;
     owner.m_held = true;
     settleWith(now, heldKey, swallowed);
+    liftGrabs();
     XFlush(control);
 }
 
@@ -410,6 +412,7 @@ void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
         }
     }
     hold.afterMark = 0;
+    restoreGrabs();
     for (;;) {
         if (againMarkSent != againMarkSeen && now < againMarkDeadline) {
             pokeRecord();
@@ -484,6 +487,7 @@ void X11KeyTap::Session::pokeRecord()
 
 void X11KeyTap::Session::endHold()
 {
+    restoreGrabs();
     for (const int device : hold.grabbed) {
         XIUngrabDevice(control, device, CurrentTime);
     }

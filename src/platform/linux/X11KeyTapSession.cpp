@@ -177,6 +177,21 @@ void X11KeyTap::Session::applyGrabs(const std::vector<std::string>& characters, 
         find(XKB_KEY_z, false, ControlMask);
     }
 
+    if (grabsLifted) {
+        // Taken when the hold lets go (restoreGrabs).
+        grabbed.clear();
+        for (const auto& [keycode, modifiers] : wanted) {
+            grabbed[keycode].insert(modifiers);
+        }
+        wantedCharacters = characters;
+        wantedUndo = undo;
+        const bool undoNow = active && undo;
+        if (undoNow && !undoHeld) {
+            owner.status("Ctrl+Z held for undo");
+        }
+        undoHeld = undoNow;
+        return;
+    }
     // Only what changed is let go of and taken: a key held throughout (Tab
     // while the Ctrl+Z hold comes and goes) is never free for a moment, in
     // which a press would go through unheld.
@@ -241,6 +256,42 @@ void X11KeyTap::Session::applyGrabs(const std::vector<std::string>& characters, 
     undoHeld = undoNow;
 }
 
+void X11KeyTap::Session::liftGrabs()
+{
+    if (grabsLifted || grabbed.empty()) {
+        return;
+    }
+    for (const auto& [keycode, modifierSets] : grabbed) {
+        for (const auto modifiers : modifierSets) {
+            for (const auto lock : lockVariants) {
+                XUngrabKey(control, static_cast<int>(keycode), modifiers | lock, root);
+            }
+        }
+    }
+    grabsLifted = true;
+    // Before the insertion's first key reaches the server.
+    XSync(control, False);
+}
+
+void X11KeyTap::Session::restoreGrabs()
+{
+    if (!grabsLifted) {
+        return;
+    }
+    grabsLifted = false;
+    for (const auto& [keycode, modifierSets] : grabbed) {
+        for (const auto modifiers : modifierSets) {
+            for (const auto lock : lockVariants) {
+                XGrabKey(control, static_cast<int>(keycode), modifiers | lock, root, False, GrabModeAsync,
+                         GrabModeSync);
+            }
+        }
+    }
+    // Before a key typed during the hold is posted again: one that ends an
+    // abbreviation must be held for its answer.
+    XSync(control, False);
+}
+
 void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
 {
     // One clock read per recorded event, shared by everything below.
@@ -267,7 +318,7 @@ void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
                 }
                 if (bytes[4] == KeyPress && fromUs && !xtestDown.test(keycode)) {
                     ourPresses.push_back({now, keycode});
-                    if (grabbed.contains(keycode)) {
+                    if (holdsKey(keycode)) {
                         ourHeldPresses.push_back({now, keycode});
                     }
                 }
@@ -374,7 +425,8 @@ void X11KeyTap::Session::onPress(unsigned keycode, Time time, unsigned modifierS
     }
     event.modifiers = modifiersOf(modifierState);
     const auto found = grabbed.find(keycode);
-    event.held = active && found != grabbed.end() && found->second.contains(modifierState & significant);
+    event.held = active && !grabsLifted && found != grabbed.end()
+        && found->second.contains(modifierState & significant);
     // Queued behind the key that began a hold, and taken by it: the
     // handler sees it when it is posted again.
     if (capturedUntil != 0 && !event.isOurs) {

@@ -179,6 +179,12 @@ struct X11KeyTap::Session {
 
     // keycode -> the significant modifiers it is grabbed with.
     std::map<unsigned, std::set<unsigned>> grabbed;
+    // While the user's keyboards are held, the keys above are not grabbed
+    // in the server: the insertion's own spaces and line ends would freeze
+    // the keyboard one by one for our answer, and what the server queued
+    // behind such a key went to whatever window had the focus when it
+    // thawed. `grabbed` still says what is wanted.
+    bool grabsLifted = false;
     bool active = true;
     // Ctrl+Z is held for the undo window.
     bool undoHeld = false;
@@ -296,6 +302,10 @@ struct X11KeyTap::Session {
     void close();
     bool rebuildKeymap();
     void applyGrabs(const std::vector<std::string>& characters, bool undo);
+    // Whether the server freezes the keyboard on this key for our answer.
+    bool holdsKey(unsigned keycode) const { return !grabsLifted && grabbed.contains(keycode); }
+    void liftGrabs();
+    void restoreGrabs();
     void intercept(XRecordInterceptData* data);
     void onPress(unsigned keycode, Time time, unsigned state, std::chrono::steady_clock::time_point now);
     void onControlEvent(XEvent& event);

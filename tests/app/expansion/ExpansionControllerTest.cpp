@@ -219,6 +219,29 @@ TEST(ExpansionGateTest, EachSkipHasItsReasonInOrderAndTheKeyIsTypedBack)
     }
 }
 
+// The user switched windows between the abbreviation and the run: nothing
+// goes into the new window (no deletion, no snippet, no key typed back), and
+// the keyboard is let go of.
+TEST(ExpansionGateTest, AMatchWhoseWindowLostTheFocusInsertsNothingAnywhere)
+{
+    Fixture f;
+    auto& controller = f.make();
+    f.keys.focus = 0x600002;
+    controller.handle(tabMatch(f.sig.id), 0, 0x400007);
+    EXPECT_TRUE(f.engine->requests.empty());
+    EXPECT_TRUE(f.keys.events.empty());
+    EXPECT_EQ(controller.lastOutcome(),
+              std::string("skipped: the focus left the window the abbreviation was typed in"));
+    ASSERT_FALSE(f.listener->holds.empty());
+    EXPECT_EQ(f.listener->holds.back().rfind("release after", 0), 0u);
+
+    // Still in the window it was typed in: it goes in, and only there.
+    f.keys.focus = 0x400007;
+    controller.handle(tabMatch(f.sig.id), 0, 0x400007);
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.keys.expectedFocus, 0u) << "set for the run, cleared after it";
+}
+
 TEST(ExpansionGateTest, AKeyThatReachedTheApplicationIsNotTypedBack)
 {
     Fixture f;

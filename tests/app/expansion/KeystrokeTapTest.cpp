@@ -89,7 +89,7 @@ struct Fixture {
     Fixture()
     {
         tap.setMatcher(std::make_unique<RecordingMatcher>(log));
-        tap.onMatch = [this](matcher::Match match, std::uint64_t) {
+        tap.onMatch = [this](matcher::Match match, std::uint64_t, std::uint64_t) {
             events.push_back("match " + std::to_string(match.charactersToDelete)
                              + (match.swallowsKey ? " swallow" : " keep"));
         };

@@ -386,12 +386,14 @@ TEST_P(TypingDuringInsertion, AFastTypistsTextArrivesWhole)
     }
     // At 35 ms the text takes three minutes to type: typed with a window
     // manager only.
-    std::vector<std::chrono::milliseconds> gaps = {8ms};
+    // A fast typist rolls keys: the next one goes down before the last
+    // one is up (the space after Tab among them).
+    std::vector<std::pair<std::chrono::milliseconds, bool>> gaps = {{8ms, false}, {8ms, true}};
     if (windowManager->wants) {
-        gaps.insert(gaps.begin(), 35ms);
+        gaps.insert(gaps.begin(), {35ms, false});
     }
-    for (const auto gap : gaps) {
-        SCOPED_TRACE(std::to_string(gap.count()) + " ms a key");
+    for (const auto& [gap, rolled] : gaps) {
+        SCOPED_TRACE(std::to_string(gap.count()) + " ms a key" + (rolled ? ", rolled" : ""));
         freshStart();
         std::string typed;
         std::string expected;
@@ -409,7 +411,11 @@ TEST_P(TypingDuringInsertion, AFastTypistsTextArrivesWhole)
         }
         const auto before = inserted();
         const auto start = std::chrono::steady_clock::now();
-        user->type(typed, gap);
+        if (rolled) {
+            user->typeRolled(typed, gap);
+        } else {
+            user->type(typed, gap);
+        }
         endLine();
         const auto typedFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const auto got = waitForEnding(expected, 60s);

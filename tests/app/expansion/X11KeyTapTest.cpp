@@ -93,6 +93,11 @@ protected:
         tap = std::make_unique<platform::X11KeyTap>("", std::vector<std::uint32_t>{keys->clientIdBase()});
         tap->setHandler([this](const platform::KeyEvent& event) {
             const bool swallow = event.held && !event.isOurs && event.keysym == platform::keysym::tab && swallowTab;
+            // A handler busy with the first space of ours it sees.
+            if (event.isOurs && event.text == " " && slowOurs.exchange(false)) {
+                oursWaiting = true;
+                waitUntil([&] { return letOursGo.load(); }, 10s);
+            }
             // A busy handler: the server queues what comes meanwhile.
             if (swallow && slowTab) {
                 tabWaiting = true;
@@ -165,6 +170,9 @@ protected:
     std::atomic<bool> slowTab{false};
     std::atomic<bool> tabWaiting{false};
     std::atomic<bool> tabHeld{false};
+    std::atomic<bool> slowOurs{false};
+    std::atomic<bool> oursWaiting{false};
+    std::atomic<bool> letOursGo{false};
     std::unique_ptr<platform::X11KeyInjector> keys;
     std::unique_ptr<platform::X11KeyTap> tap;
 };
@@ -450,6 +458,43 @@ TEST_F(X11KeyTapTest, WhileHeldTheUsersKeysWaitAndFollowOurBurst)
     EXPECT_TRUE(waitUntil([&] { return !tap->keyboardsHeld() && typedByUser() == "abZc"; }, 5s)) << typedByUser();
     user->type("\n");
     EXPECT_EQ(terminal.line(), "ab1234Zc");
+    EXPECT_EQ(tap->recoveryCount(), 0);
+}
+
+// While the user's keyboards are held, the expansion keys in our own
+// insertion (its spaces, Tabs, line ends) are not stopped in the server for
+// the handler's answer: the insertion reaches its window whole though the
+// handler is still busy, and nothing of it waits in the server to go to
+// whatever window has the focus later. Once the hold is over, the user's
+// expansion keys are held for their answer again.
+TEST_F(X11KeyTapTest, WhileHeldOurOwnExpansionKeysGoOnWithoutAnAnswer)
+{
+    Terminal terminal("lifted");
+    ASSERT_TRUE(terminal.ready);
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user) << "the test display has no keyboard of its own";
+    startTap();
+    tap->holdKeyboard();
+    ASSERT_TRUE(tap->holding());
+    slowOurs = true;
+    insertOurs("a b\tc\n");
+    EXPECT_EQ(terminal.line(), "a b\tc") << "the insertion went in while the handler was busy";
+    EXPECT_TRUE(oursWaiting.load());
+    letOursGo = true;
+    tap->releaseKeyboard(keys->lastMark());
+    ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
+
+    Terminal after("lifted-after");
+    ASSERT_TRUE(after.ready);
+    user->type("x\ty\n");
+    EXPECT_EQ(after.line(), "xy") << "the user's Tab is held and swallowed again";
+    bool tabHeldAgain = false;
+    for (const auto& event : seen.copy()) {
+        if (!event.isOurs && event.keysym == platform::keysym::tab) {
+            tabHeldAgain = event.held;
+        }
+    }
+    EXPECT_TRUE(tabHeldAgain);
     EXPECT_EQ(tap->recoveryCount(), 0);
 }
 
