@@ -1,16 +1,73 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Importers.h"
 
+#include <algorithm>
+
 #include "AlfredImporter.h"
 #include "CSVImporter.h"
 #include "EspansoImporter.h"
 #include "InputFile.h"
+#include "LeftOut.h"
 #include "TextExpanderImporter.h"
 #include "TextReplacementImporter.h"
 #include "TypinatorImporter.h"
 #include "TyplarkImporter.h"
 
 namespace typlark::importers {
+
+namespace {
+
+bool hasNul(std::string_view text)
+{
+    return text.find('\0') != std::string_view::npos;
+}
+
+bool holdsNul(const core::Snippet& s)
+{
+    if (hasNul(s.abbreviation) || hasNul(s.label) || hasNul(s.content) || hasNul(s.notes) || hasNul(s.customPrefix)
+        || std::any_of(s.tags.begin(), s.tags.end(), hasNul)) {
+        return true;
+    }
+    return std::any_of(s.fields.begin(), s.fields.end(), [](const core::FormField& f) {
+        return hasNul(f.name) || hasNul(f.defaultValue) || hasNul(f.hint)
+            || std::any_of(f.choices.begin(), f.choices.end(), hasNul);
+    });
+}
+
+// A NUL would end an abbreviation or a label early wherever it is handed
+// on as C text, and no keyboard types one: whatever reader let it through,
+// the snippet stays out and the preview says so.
+// Returns whether any was left out.
+bool leaveOutNul(ImportPlan& plan)
+{
+    LeftOut leftOut;
+    std::vector<core::Uuid> emptied;
+    for (auto& group : plan.groups) {
+        std::erase(group.name, '\0');
+        const auto before = group.snippets.size();
+        std::erase_if(group.snippets, [&plan](const core::Snippet& s) {
+            if (!holdsNul(s)) {
+                return false;
+            }
+            plan.flagged.erase(s.id);
+            return true;
+        });
+        leftOut.add(reason::nul.first, reason::nul.second, before - group.snippets.size());
+        if (before > 0 && group.snippets.empty()) {
+            emptied.push_back(group.id);
+        }
+    }
+    std::erase_if(plan.groups, [&emptied](const core::SnippetGroup& g) {
+        return std::find(emptied.begin(), emptied.end(), g.id) != emptied.end();
+    });
+    if (auto sentence = leftOut.sentence("snippet", "snippets")) {
+        plan.notices.push_back(std::move(*sentence));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 const std::vector<const Importer*>& Importers::all()
 {
@@ -41,7 +98,11 @@ const Importer* Importers::importer(const std::filesystem::path& url)
 PlanResult Importers::plan(const std::filesystem::path& url)
 {
     if (const Importer* reader = importer(url)) {
-        return reader->plan(url);
+        auto plan = reader->plan(url);
+        if (plan && leaveOutNul(plan.value()) && plan->snippetCount() == 0) {
+            return ImportError::unreadable(input::nameOf(url), "every snippet in it holds a NUL character");
+        }
+        return plan;
     }
     return ImportError::notThisFormat(input::nameOf(url));
 }
