@@ -2,12 +2,14 @@
 #include "Importers.h"
 
 #include <algorithm>
+#include <set>
 
 #include "AlfredImporter.h"
 #include "CSVImporter.h"
 #include "EspansoImporter.h"
 #include "InputFile.h"
 #include "LeftOut.h"
+#include "Plist.h"
 #include "TextExpanderImporter.h"
 #include "TextReplacementImporter.h"
 #include "TypinatorImporter.h"
@@ -67,6 +69,36 @@ bool leaveOutNul(ImportPlan& plan)
     return false;
 }
 
+// Why a file no reader took is not what it seems: a known format saved
+// as UTF-16 or UTF-32, or a property list cut short. Empty when neither.
+std::string whyNotRead(const std::filesystem::path& url)
+{
+    static const std::set<std::string> known{"json", "yml", "yaml", "plist", "textexpander", "textexpandersettings"};
+    if (input::isFolder(url) || !known.contains(input::extensionOf(url))) {
+        return {};
+    }
+    const std::string head = input::readPrefix(url, 64);
+    const auto starts = [&head](std::string_view bytes) { return std::string_view(head).starts_with(bytes); };
+    if (starts(std::string_view("\xFF\xFE\0\0", 4)) || starts(std::string_view("\0\0\xFE\xFF", 4))) {
+        return "UTF-32 text; save it as UTF-8 and import it again";
+    }
+    if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+        return "UTF-16 text; save it as UTF-8 and import it again";
+    }
+    const auto first = head.find_first_not_of(" \t\r\n");
+    const std::string_view text = first == std::string::npos ? std::string_view()
+                                                             : std::string_view(head).substr(first);
+    if (starts("bplist") || text.starts_with("<?xml") || text.starts_with("<plist")
+        || text.starts_with("<!DOCTYPE plist")) {
+        // A sound property list of another kind is just not a format we read.
+        const auto data = input::readFile(url);
+        if (data && !Plist::parse(*data)) {
+            return "a damaged property list; it may have been cut short";
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 const std::vector<const Importer*>& Importers::all()
@@ -102,7 +134,15 @@ PlanResult Importers::plan(const std::filesystem::path& url)
         if (plan && leaveOutNul(plan.value()) && plan->snippetCount() == 0) {
             return ImportError::unreadable(input::nameOf(url), "every snippet in it holds a NUL character");
         }
+        if (!plan && plan.error().code() == ImportError::Code::notThisFormat) {
+            if (auto why = whyNotRead(url); !why.empty()) {
+                return ImportError::unreadable(input::nameOf(url), std::move(why));
+            }
+        }
         return plan;
+    }
+    if (auto why = whyNotRead(url); !why.empty()) {
+        return ImportError::unreadable(input::nameOf(url), std::move(why));
     }
     return ImportError::notThisFormat(input::nameOf(url));
 }

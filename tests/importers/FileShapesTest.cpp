@@ -197,6 +197,13 @@ TEST(FileShapes, NothingComesInGarbledAndNothingIsLeftOutUnsaid)
          {"1 snippet was left out: 1 with a NUL character."}},
         {"espanso/nul.yml", "Espanso", {{":ok", "fine"}}, {"2 snippets were left out: 2 with NUL characters."}},
         {"te/nul.json", "TextExpander", {{"ok", "fine"}}, {"1 snippet was left out: 1 with a NUL character."}},
+        // Known formats, encoded otherwise or damaged: not "not a format".
+        {"espanso/utf16.yml", "Could not read utf16.yml (UTF-16 text; save it as UTF-8 and import it again)."},
+        {"te/utf16.json", "Could not read utf16.json (UTF-16 text; save it as UTF-8 and import it again)."},
+        {"textreplacements/utf16.plist",
+         "Could not read utf16.plist (UTF-16 text; save it as UTF-8 and import it again)."},
+        {"te/Truncated.textexpander",
+         "Could not read Truncated.textexpander (a damaged property list; it may have been cut short)."},
     };
     for (const auto& fixture : fixtures) {
         SCOPED_TRACE(fixture.file);
