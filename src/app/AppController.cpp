@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
@@ -15,6 +15,7 @@
 #include "app/common/DesktopApps.h"
 #include "bench/BenchProgressWindow.h"
 #include "bench/LatencyBenchRun.h"
+#include "core/AtomicFile.h"
 #include "core/SnippetStore.h"
 #include "expansion/AIClient.h"
 #include "expansion/FillInFormPresenter.h"
@@ -65,7 +66,8 @@ const std::string& AppController::build()
     static const std::string value = [] {
         std::error_code error;
         const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-        std::ifstream bundle(exe.parent_path() / "typlark.bundle");
+        const auto bytes = core::AtomicFile::readRegular(exe.parent_path() / "typlark.bundle", 64 * 1024);
+        std::istringstream bundle(bytes ? *bytes : std::string());
         for (std::string line; !error && std::getline(bundle, line);) {
             if (line.rfind("build=", 0) == 0 && line.size() > 6) {
                 return line.substr(6);
