@@ -222,6 +222,23 @@ TEST(FileShapes, NothingComesInGarbledAndNothingIsLeftOutUnsaid)
     }
 }
 
+TEST(FileShapes, TyplarksOwnExportWithANulLeavesThatSnippetOut)
+{
+    TempDir dir;
+    std::string bytes = readFile(std::filesystem::path(TYPLARK_TEST_FIXTURES) / "export/two-groups.json");
+    const auto at = bytes.find(R"("abbreviation": "addr")");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 22, R"("abbreviation": "a\u0000ddr")");
+    writeFile(dir / "nul.json", bytes);
+    auto result = Importers::plan(dir / "nul.json");
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result->format, "Typlark");
+    EXPECT_EQ(result->notices, std::vector<std::string>{"1 snippet was left out: 1 with a NUL character."});
+    for (const auto& snippet : planSnippets(*result)) {
+        EXPECT_EQ(snippet.abbreviation.find('\0'), std::string::npos);
+    }
+}
+
 TEST(FileShapes, AnEspansoFoldersPipesAndLinksAreCountedNotOpened)
 {
     TempDir dir;
