@@ -3,7 +3,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +88,41 @@ const std::array<std::string, 2>& AppController::runningCopyIDs()
     return ids;
 }
 
+namespace {
+
+// Every file a default-format QSettings of this application reads: the
+// user's and the system's, the application's and the organisation's.
+QStringList standardDefaultsFiles()
+{
+    const QString organisation = QCoreApplication::organizationName().isEmpty() ? QStringLiteral("Unknown Organization")
+                                                                                : QCoreApplication::organizationName();
+    QStringList files;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        files << folder + u'/' + organisation + u'/' + QCoreApplication::applicationName() + QStringLiteral(".conf")
+              << folder + u'/' + organisation + QStringLiteral(".conf");
+    }
+    return files;
+}
+
+// QFileInfo::isFile() is true for regular files only (links followed).
+bool isRegularOrAbsent(const QString& file)
+{
+    const QFileInfo info(file);
+    return !info.exists() || info.isFile();
+}
+
+// In the session's runtime folder: private to the user, gone at logout.
+QString defaultsStandIn()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    return folder + QStringLiteral("/typlark-preferences.conf");
+}
+
+} // namespace
+
 AppController::AppController(core::StoreLayout layout)
     : AppController(std::move(layout), Options{})
 {
@@ -108,7 +147,23 @@ AppController::AppController(core::StoreLayout layout, Options options)
         m_ownClock = std::make_unique<core::SystemClock>();
         m_clock = m_ownClock.get();
     }
-    if (m_options.defaultsFile.isEmpty()) {
+    // QSettings opens its files blocking and reads them whole: a pipe or a
+    // device in their place would hang the start. Such a file is left as it
+    // is and this session keeps its preferences in a stand-in.
+    const QStringList defaultsFiles = m_options.defaultsFile.isEmpty() ? standardDefaultsFiles()
+                                                                       : QStringList{m_options.defaultsFile};
+    std::optional<QString> refusedDefaults;
+    for (const QString& file : defaultsFiles) {
+        if (!isRegularOrAbsent(file)) {
+            refusedDefaults = file;
+            break;
+        }
+    }
+    if (refusedDefaults) {
+        const QString standIn = defaultsStandIn();
+        QFile::remove(standIn);
+        m_defaults = std::make_unique<QSettings>(standIn, QSettings::IniFormat);
+    } else if (m_options.defaultsFile.isEmpty()) {
         m_defaults = std::make_unique<QSettings>();
     } else {
         m_defaults = std::make_unique<QSettings>(m_options.defaultsFile, QSettings::IniFormat);
@@ -120,6 +175,12 @@ AppController::AppController(core::StoreLayout layout, Options options)
         hooks.now = [clock = m_clock] { return clock->now(); };
     }
     m_recorder = std::make_unique<core::FlightRecorder>(layout, flightLogMaxBytes, flightLogRotations, hooks);
+    if (refusedDefaults) {
+        record(core::FlightKind::error,
+               "could not read " + QFileInfo(*refusedDefaults).fileName().toStdString()
+                   + ": not a regular file; preferences start on their defaults and the file is left as it is",
+               {{"file", refusedDefaults->toStdString()}});
+    }
     m_backups = std::make_unique<core::BackupManager>(layout);
     if (m_options.clock) {
         m_backups->now = [clock = m_clock] { return clock->now(); };
