@@ -3,11 +3,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "CompetitorWatcher.h"
 #include "SecureInputMonitor.h"
@@ -15,6 +19,7 @@
 #include "app/common/DesktopApps.h"
 #include "bench/BenchProgressWindow.h"
 #include "bench/LatencyBenchRun.h"
+#include "core/AtomicFile.h"
 #include "core/SnippetStore.h"
 #include "expansion/AIClient.h"
 #include "expansion/FillInFormPresenter.h"
@@ -65,7 +70,8 @@ const std::string& AppController::build()
     static const std::string value = [] {
         std::error_code error;
         const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-        std::ifstream bundle(exe.parent_path() / "typlark.bundle");
+        const auto bytes = core::AtomicFile::readRegular(exe.parent_path() / "typlark.bundle", 64 * 1024);
+        std::istringstream bundle(bytes ? *bytes : std::string());
         for (std::string line; !error && std::getline(bundle, line);) {
             if (line.rfind("build=", 0) == 0 && line.size() > 6) {
                 return line.substr(6);
@@ -81,6 +87,41 @@ const std::array<std::string, 2>& AppController::runningCopyIDs()
     static const std::array<std::string, 2> ids{"com.fernquist.typlark", "com.fernquist.typlark.dev"};
     return ids;
 }
+
+namespace {
+
+// Every file a default-format QSettings of this application reads: the
+// user's and the system's, the application's and the organisation's.
+QStringList standardDefaultsFiles()
+{
+    const QString organisation = QCoreApplication::organizationName().isEmpty() ? QStringLiteral("Unknown Organization")
+                                                                                : QCoreApplication::organizationName();
+    QStringList files;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        files << folder + u'/' + organisation + u'/' + QCoreApplication::applicationName() + QStringLiteral(".conf")
+              << folder + u'/' + organisation + QStringLiteral(".conf");
+    }
+    return files;
+}
+
+// QFileInfo::isFile() is true for regular files only (links followed).
+bool isRegularOrAbsent(const QString& file)
+{
+    const QFileInfo info(file);
+    return !info.exists() || info.isFile();
+}
+
+// In the session's runtime folder: private to the user, gone at logout.
+QString defaultsStandIn()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    return folder + QStringLiteral("/typlark-preferences.conf");
+}
+
+} // namespace
 
 AppController::AppController(core::StoreLayout layout)
     : AppController(std::move(layout), Options{})
@@ -106,7 +147,23 @@ AppController::AppController(core::StoreLayout layout, Options options)
         m_ownClock = std::make_unique<core::SystemClock>();
         m_clock = m_ownClock.get();
     }
-    if (m_options.defaultsFile.isEmpty()) {
+    // QSettings opens its files blocking and reads them whole: a pipe or a
+    // device in their place would hang the start. Such a file is left as it
+    // is and this session keeps its preferences in a stand-in.
+    const QStringList defaultsFiles = m_options.defaultsFile.isEmpty() ? standardDefaultsFiles()
+                                                                       : QStringList{m_options.defaultsFile};
+    std::optional<QString> refusedDefaults;
+    for (const QString& file : defaultsFiles) {
+        if (!isRegularOrAbsent(file)) {
+            refusedDefaults = file;
+            break;
+        }
+    }
+    if (refusedDefaults) {
+        const QString standIn = defaultsStandIn();
+        QFile::remove(standIn);
+        m_defaults = std::make_unique<QSettings>(standIn, QSettings::IniFormat);
+    } else if (m_options.defaultsFile.isEmpty()) {
         m_defaults = std::make_unique<QSettings>();
     } else {
         m_defaults = std::make_unique<QSettings>(m_options.defaultsFile, QSettings::IniFormat);
@@ -118,6 +175,12 @@ AppController::AppController(core::StoreLayout layout, Options options)
         hooks.now = [clock = m_clock] { return clock->now(); };
     }
     m_recorder = std::make_unique<core::FlightRecorder>(layout, flightLogMaxBytes, flightLogRotations, hooks);
+    if (refusedDefaults) {
+        record(core::FlightKind::error,
+               "could not read " + QFileInfo(*refusedDefaults).fileName().toStdString()
+                   + ": not a regular file; preferences start on their defaults and the file is left as it is",
+               {{"file", refusedDefaults->toStdString()}});
+    }
     m_backups = std::make_unique<core::BackupManager>(layout);
     if (m_options.clock) {
         m_backups->now = [clock = m_clock] { return clock->now(); };

@@ -454,6 +454,10 @@ std::vector<fs::path> redateFutureBackups(const std::vector<BackupManager::Backu
                 manifest = std::move(*read);
                 manifest.createdAt = at;
             }
+        } else if (present(backup.directory / kManifest)) {
+            // A pipe, a device or a link to one: a write would land on
+            // whatever it leads to.
+            continue;
         }
         if (AtomicFile::write(BackupManager::encodeManifest(manifest), backup.directory / kManifest)) {
             redated.push_back(backup.directory);

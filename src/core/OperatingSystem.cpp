@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OperatingSystem.h"
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/utsname.h>
+
+#include "AtomicFile.h"
 
 namespace typlark::core {
 
@@ -47,10 +48,8 @@ std::map<std::string, std::string> parseOsRelease(std::string_view text)
 
 std::string readFile(const char* path)
 {
-    std::ifstream in(path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    auto bytes = AtomicFile::readRegular(path, 64 * 1024);
+    return bytes ? std::move(bytes).value() : std::string();
 }
 
 } // namespace

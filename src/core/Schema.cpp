@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Schema.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 
+#include "AtomicFile.h"
 #include "JSONCoding.h"
 
 namespace typlark::core::Schema {
@@ -113,29 +110,8 @@ Result<nlohmann::json, StoreError> upgrade(std::string_view bytes, FileKind kind
 
 Result<std::string, StoreError> readBytes(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return StoreError::readFailed(file, errno);
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            return StoreError::readFailed(file, error);
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    // A pipe or a link to a device in the library must not hang the start.
+    return AtomicFile::readRegular(file);
 }
 
 } // namespace typlark::core::Schema

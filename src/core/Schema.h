@@ -35,7 +35,8 @@ nlohmann::json migrate(nlohmann::json object, std::int64_t version, FileKind kin
 // errors.
 Result<nlohmann::json, StoreError> upgrade(std::string_view bytes, FileKind kind, const std::filesystem::path& source);
 
-// The whole file.
+// The whole file, through AtomicFile::readRegular: a pipe, device or folder
+// fails as notRegularFile without blocking, a file over its limit as tooLarge.
 Result<std::string, StoreError> readBytes(const std::filesystem::path& file);
 
 template <typename Payload>

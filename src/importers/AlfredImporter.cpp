@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 
 #include "InputFile.h"
+#include "LeftOut.h"
 #include "OneGroupPlan.h"
 #include "Plist.h"
 
@@ -38,14 +39,26 @@ std::optional<std::string> field(const nlohmann::json& object, std::initializer_
     return std::nullopt;
 }
 
-void walk(const nlohmann::json& value, std::vector<core::Snippet>& out, std::size_t& visited, core::Date now)
+// The first of the keys the object has, if any.
+const nlohmann::json* firstOf(const nlohmann::json& object, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        if (const auto found = object.find(key); found != object.end()) {
+            return &*found;
+        }
+    }
+    return nullptr;
+}
+
+void walk(const nlohmann::json& value, std::vector<core::Snippet>& out, std::size_t& visited, core::Date now,
+          LeftOut& leftOut)
 {
     if (++visited > input::maxWalkNodes) {
         return;
     }
     if (value.is_array()) {
         for (const auto& item : value) {
-            walk(item, out, visited, now);
+            walk(item, out, visited, now, leftOut);
         }
         return;
     }
@@ -53,13 +66,28 @@ void walk(const nlohmann::json& value, std::vector<core::Snippet>& out, std::siz
         return;
     }
     if (const auto inner = value.find("alfredsnippet"); inner != value.end() && inner->is_object()) {
-        walk(*inner, out, visited, now);
+        walk(*inner, out, visited, now, leftOut);
         return;
     }
     std::string content = field(value, {"snippet", "text", "content", "expansion"}).value_or("");
     if (content.empty()) {
+        // An entry (it has a keyword) whose text is a number, a list or
+        // nothing: said in the preview, not passed over.
+        const nlohmann::json* text = firstOf(value, {"snippet", "text", "content", "expansion"});
+        if (firstOf(value, {"keyword", "trigger", "shortcut"})) {
+            if (text && !text->is_string() && !text->is_null()) {
+                leftOut.add(reason::notText.first, reason::notText.second);
+            } else {
+                leftOut.add("without a text", "without a text");
+            }
+            return;
+        }
+        if (text && (text->is_number() || text->is_boolean())) {
+            leftOut.add(reason::notText.first, reason::notText.second);
+            return;
+        }
         for (const auto& item : value) {
-            walk(item, out, visited, now);
+            walk(item, out, visited, now, leftOut);
         }
         return;
     }
@@ -250,9 +278,15 @@ bool AlfredImporter::canImport(const std::filesystem::path& url) const
 
 std::vector<core::Snippet> AlfredImporter::snippets(const nlohmann::json& value)
 {
+    LeftOut leftOut;
+    return snippets(value, leftOut);
+}
+
+std::vector<core::Snippet> AlfredImporter::snippets(const nlohmann::json& value, LeftOut& leftOut)
+{
     std::vector<core::Snippet> out;
     std::size_t visited = 0;
-    walk(value, out, visited, core::currentDate());
+    walk(value, out, visited, core::currentDate(), leftOut);
     return out;
 }
 
@@ -278,11 +312,15 @@ PlanResult AlfredImporter::planFromJSON(std::string_view data, const std::string
     if (root.is_discarded() || !(root.is_array() || root.is_object())) {
         return ImportError::unreadable(fileName);
     }
-    auto found = snippets(root);
+    LeftOut leftOut;
+    auto found = snippets(root, leftOut);
     if (found.empty()) {
         return ImportError::empty(fileName);
     }
     ImportPlan plan = oneGroup::plan(name, fileName, input::stemOf(fileName), std::move(found));
+    if (auto sentence = leftOut.sentence()) {
+        plan.notices.push_back(std::move(*sentence));
+    }
     noteMissingKeywords(plan);
     return plan;
 }
@@ -298,6 +336,7 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
     std::vector<core::Snippet> collected;
     std::optional<std::string> infoPlist;
     Skipped skipped;
+    LeftOut leftOut;
     std::size_t entries = 0;
     std::size_t total = 0;
     std::vector<char> chunk(65536);
@@ -369,8 +408,9 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
             ++skipped.unreadable;
             continue;
         }
-        auto found = snippets(value);
-        if (found.empty()) {
+        const std::size_t before = leftOut.total();
+        auto found = snippets(value, leftOut);
+        if (found.empty() && leftOut.total() == before) {
             ++skipped.noSnippets;
         }
         std::move(found.begin(), found.end(), std::back_inserter(collected));
@@ -396,6 +436,9 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
     ImportPlan plan = oneGroup::plan(name, fileName, groupName, std::move(collected));
     if (skipped.total() > 0) {
         plan.notices.push_back(skipped.sentence());
+    }
+    if (auto sentence = leftOut.sentence("snippet", "snippets")) {
+        plan.notices.push_back(std::move(*sentence));
     }
     noteMissingKeywords(plan);
     return plan;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Importer.h"
+#include "LeftOut.h"
 
 namespace typlark::importers {
 
@@ -26,6 +27,8 @@ public:
     // The snippets of a decoded JSON value, in order (a walk of at most
     // 100,000 values).
     static std::vector<core::Snippet> snippets(const nlohmann::json& value);
+    // The same, counting the entries left out (a text that is not text).
+    static std::vector<core::Snippet> snippets(const nlohmann::json& value, LeftOut& leftOut);
 
     static PlanResult planFromJSON(std::string_view data, const std::string& fileName);
     static PlanResult planFromArchive(std::string_view data, const std::string& fileName);

@@ -18,15 +18,39 @@ bool isBlank(std::string_view text)
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+// Typinator's text export opens with lines that declare how it escapes
+// tabs and line breaks ("tab=\t", "return=\r", "newline=\n"); read as a
+// table, every multi-line text would keep those escapes and its macros.
+bool isTypinatorTextExport(std::string_view text)
+{
+    int declarations = 0;
+    std::size_t start = 0;
+    for (int line = 0; line < 8 && start < text.size(); ++line) {
+        auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view content = text.substr(start, end - start);
+        if (content == R"(tab=\t)" || content == R"(return=\r)" || content == R"(newline=\n)") {
+            ++declarations;
+        }
+        start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+    }
+    return declarations >= 2;
+}
+
 } // namespace
 
-void CSV::forEachRow(std::string_view text, char separator, const std::function<bool(Row&)>& take)
+std::optional<std::size_t> CSV::forEachRow(std::string_view text, char separator, const std::function<bool(Row&)>& take,
+                                           Quotes quotes)
 {
-    // Byte-wise is enough: the quote, the separator, CR and LF are ASCII and
-    // never occur inside a multi-byte UTF-8 sequence.
+    // Byte-wise is enough: the quote, the backslash, the separator, CR and
+    // LF are ASCII and never occur inside a multi-byte UTF-8 sequence.
     Row row;
     std::string field;
     bool quoted = false;
+    std::size_t line = 1;
+    std::size_t quoteLine = 0;
     auto finish = [&]() {
         row.push_back(std::move(field));
         field.clear();
@@ -39,6 +63,14 @@ void CSV::forEachRow(std::string_view text, char separator, const std::function<
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
+            if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+                ++line;
+            }
+            if (quotes == Quotes::backslash && c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+                continue;
+            }
             if (c != '"') {
                 field += c;
                 continue;
@@ -53,36 +85,82 @@ void CSV::forEachRow(std::string_view text, char separator, const std::function<
         }
         if (c == '"' && field.empty()) {
             quoted = true;
+            quoteLine = line;
         } else if (c == separator) {
             row.push_back(std::move(field));
             field.clear();
-        } else if (c == '\r') {
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             continue;
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
+            ++line;
             if (!finish()) {
-                return;
+                return std::nullopt;
             }
         } else {
             field += c;
         }
     }
     if (!field.empty() || !row.empty()) {
-        finish();
+        if (!finish()) {
+            return std::nullopt;
+        }
     }
+    return quoted ? std::optional<std::size_t>(quoteLine) : std::nullopt;
 }
 
 std::size_t CSV::lineCount(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::size_t ends = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++ends;
+        }
+    }
+    return ends + 1;
 }
 
-std::vector<CSV::Row> CSV::parse(std::string_view text, char separator)
+bool CSV::escapesQuotesWithBackslash(std::string_view text, char separator)
+{
+    bool quoted = false;
+    bool fieldStart = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\' && i + 2 < text.size() && text[i + 1] == '"') {
+                const char next = text[i + 2];
+                if (next != separator && next != '\r' && next != '\n' && next != '"') {
+                    return true;
+                }
+            }
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    ++i;
+                } else {
+                    quoted = false;
+                    fieldStart = false;
+                }
+            }
+            continue;
+        }
+        if (c == '"' && fieldStart) {
+            quoted = true;
+        } else {
+            fieldStart = c == separator || c == '\n' || c == '\r';
+        }
+    }
+    return false;
+}
+
+std::vector<CSV::Row> CSV::parse(std::string_view text, char separator, Quotes quotes)
 {
     std::vector<Row> rows;
-    forEachRow(text, separator, [&rows](Row& row) {
-        rows.push_back(std::move(row));
-        return true;
-    });
+    forEachRow(
+        text, separator,
+        [&rows](Row& row) {
+            rows.push_back(std::move(row));
+            return true;
+        },
+        quotes);
     return rows;
 }
 
@@ -98,10 +176,14 @@ std::optional<CSV::Layout> CSV::detectLayout(std::string_view text, char preferr
     for (const char separator : order) {
         std::map<std::size_t, std::size_t> histogram;
         std::size_t rows = 0;
-        forEachRow(text, separator, [&](Row& row) {
-            ++histogram[row.size()];
-            return ++rows < sampleRows;
-        });
+        const Quotes quotes = escapesQuotesWithBackslash(text, separator) ? Quotes::backslash : Quotes::doubled;
+        forEachRow(
+            text, separator,
+            [&](Row& row) {
+                ++histogram[row.size()];
+                return ++rows < sampleRows;
+            },
+            quotes);
         // The most common number of fields; the smaller one wins a tie.
         std::size_t fields = 0;
         std::size_t agreeing = 0;
@@ -117,7 +199,7 @@ std::optional<CSV::Layout> CSV::detectLayout(std::string_view text, char preferr
         const std::size_t share = agreeing * bestRows;
         const std::size_t bestShare = bestAgreeing * rows;
         if (!best || share > bestShare || (share == bestShare && agreeing > bestAgreeing)) {
-            best = Layout{separator, fields};
+            best = Layout{separator, fields, quotes};
             bestAgreeing = agreeing;
             bestRows = rows;
         }
@@ -138,6 +220,9 @@ core::Result<CSV::Table, ImportError> CSV::open(std::string_view bytes, const st
     if (isBlank(*text)) {
         return ImportError::empty(fileName);
     }
+    if (isTypinatorTextExport(*text)) {
+        return ImportError::otherForm(fileName, typinatorTextExport(fileName));
+    }
     const auto layout = detectLayout(*text, preferred);
     if (!layout) {
         return ImportError::unreadable(fileName,
@@ -151,6 +236,18 @@ core::Result<CSV::Table, ImportError> CSV::open(std::string_view bytes, const st
     }
     table.layout = *layout;
     return table;
+}
+
+std::string CSV::typinatorTextExport(const std::string& fileName)
+{
+    return fileName
+        + " is a text export from Typinator, which Typlark cannot read without garbling its line breaks and "
+          "macros; it was not imported.";
+}
+
+std::string CSV::unclosedQuote(std::size_t line)
+{
+    return "the quote that opens a field on line " + std::to_string(line) + " is never closed";
 }
 
 std::string CSV::tooManyFields(std::size_t fields)

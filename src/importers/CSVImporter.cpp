@@ -41,29 +41,36 @@ PlanResult CSVImporter::planFromText(std::string_view data, const std::string& f
     snippets.reserve(std::min(CSV::lineCount(table->text()), input::maxTableRows));
     CSV::LeftOut leftOut;
     std::size_t rows = 0;
-    CSV::forEachRow(table->text(), table->layout.separator, [&](CSV::Row& row) {
-        if (++rows > input::maxTableRows) {
-            return false;
-        }
-        if (row.size() < 2) {
-            ++leftOut.unsplit;
+    const auto unclosed = CSV::forEachRow(
+        table->text(), table->layout.separator,
+        [&](CSV::Row& row) {
+            if (++rows > input::maxTableRows) {
+                return false;
+            }
+            if (row.size() < 2) {
+                ++leftOut.unsplit;
+                return true;
+            }
+            std::string abbreviation = text::trimWhitespace(row[0]);
+            const std::string lower = core::unicode::lowercased(abbreviation);
+            if (lower == "abbreviation" || lower == "shortcut") {
+                return true;
+            }
+            if (row[1].empty()) {
+                ++leftOut.noText;
+                return true;
+            }
+            std::string label = row.size() > 2 && !row[2].empty() ? std::move(row[2]) : abbreviation;
+            snippets.push_back(oneGroup::snippet(std::move(abbreviation), std::move(row[1]), std::move(label), now));
             return true;
-        }
-        std::string abbreviation = text::trimWhitespace(row[0]);
-        const std::string lower = core::unicode::lowercased(abbreviation);
-        if (lower == "abbreviation" || lower == "shortcut") {
-            return true;
-        }
-        if (row[1].empty()) {
-            ++leftOut.noText;
-            return true;
-        }
-        std::string label = row.size() > 2 && !row[2].empty() ? std::move(row[2]) : abbreviation;
-        snippets.push_back(oneGroup::snippet(std::move(abbreviation), std::move(row[1]), std::move(label), now));
-        return true;
-    });
+        },
+        table->layout.quotes);
     if (rows > input::maxTableRows) {
         return ImportError::unreadable(fileName, std::string(input::tooManyRows));
+    }
+    // The rows after it would all be one snippet's text.
+    if (unclosed) {
+        return ImportError::unreadable(fileName, CSV::unclosedQuote(*unclosed));
     }
     table.value().converted.reset();
     if (snippets.empty()) {
@@ -73,6 +80,7 @@ PlanResult CSVImporter::planFromText(std::string_view data, const std::string& f
     if (auto sentence = leftOut.sentence()) {
         plan.notices.push_back(std::move(*sentence));
     }
+    oneGroup::noteMissingAbbreviations(plan);
     return plan;
 }
 

@@ -10,6 +10,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "InputFile.h"
+#include "LeftOut.h"
 #include "OneGroupPlan.h"
 #include "TextTools.h"
 
@@ -52,15 +53,32 @@ std::filesystem::path matchRoot(const std::filesystem::path& folder)
     return input::isFolder(match) ? match : folder;
 }
 
-void collectFiles(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& out)
+void collectFiles(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& out,
+                  LeftOut* passedOver = nullptr)
 {
     if (depth > input::maxFolderDepth) {
         return;
     }
-    for (const auto& entry : input::list(folder)) {
+    std::vector<std::filesystem::path> others;
+    const auto entries = input::list(folder, &others);
+    if (passedOver) {
+        // Match files that are links or pipes are never opened, but said.
+        for (const auto& other : others) {
+            if (!isMatchFileName(other) || input::nameOf(other).starts_with("_")) {
+                continue;
+            }
+            std::error_code ec;
+            if (std::filesystem::is_symlink(other, ec)) {
+                passedOver->add("that is a link, not a file", "that are links, not files");
+            } else {
+                passedOver->add("that is not a regular file", "that are not regular files");
+            }
+        }
+    }
+    for (const auto& entry : entries) {
         const std::string fileName = input::nameOf(entry.path);
         if (entry.folder) {
-            collectFiles(entry.path, depth + 1, out);
+            collectFiles(entry.path, depth + 1, out, passedOver);
         } else if (isMatchFileName(entry.path) && !fileName.starts_with("_")) {
             // Files named with "_" are parts other files import.
             out.push_back(entry.path);
@@ -208,7 +226,14 @@ struct ParsedFile {
     std::vector<core::Snippet> snippets;
     std::map<core::Uuid, std::vector<std::string>> flagged;
     std::vector<std::string> imports;
+    LeftOut leftOut; // matches
 };
+
+// A key given a value, null counting as none.
+bool given(const YAML::Node& node)
+{
+    return node && !node.IsNull();
+}
 
 class FileReader {
 public:
@@ -294,7 +319,25 @@ private:
             isRegex = true;
         }
         if (triggers.empty() || triggers.front().empty()) {
+            const YAML::Node list = item["triggers"];
+            const bool wrongList = given(list)
+                && (!list.IsSequence()
+                    || std::any_of(list.begin(), list.end(), [](const YAML::Node& n) { return !n.IsScalar(); }));
+            const bool wrongType = (given(item["trigger"]) && !item["trigger"].IsScalar()) || wrongList
+                || (given(item["regex"]) && !item["regex"].IsScalar());
+            if (wrongType) {
+                parsed.leftOut.add(reason::notText.first, reason::notText.second);
+            } else {
+                parsed.leftOut.add("without a trigger", "without a trigger");
+            }
             return std::nullopt;
+        }
+        // A text that is a list or a mapping would come in empty.
+        for (const char* key : {"replace", "form", "markdown", "html", "image_path"}) {
+            if (given(item[key]) && !item[key].IsScalar()) {
+                parsed.leftOut.add(reason::notText.first, reason::notText.second);
+                return std::nullopt;
+            }
         }
 
         std::vector<std::string> extraNotes;
@@ -471,6 +514,9 @@ PlanResult EspansoImporter::planFromText(std::string_view text, const std::strin
     }
     ImportPlan plan = oneGroup::plan(name, fileName, groupNameFor(fileName), std::move(parsed->snippets));
     plan.flagged = std::move(parsed->flagged);
+    if (auto sentence = parsed->leftOut.sentence("match", "matches")) {
+        plan.notices.push_back(std::move(*sentence));
+    }
     return plan;
 }
 
@@ -481,8 +527,9 @@ PlanResult EspansoImporter::plan(const std::filesystem::path& url) const
     const std::filesystem::path allowed = folder ? url : url.parent_path();
 
     std::vector<std::filesystem::path> queue;
+    LeftOut files;
     if (folder) {
-        collectFiles(matchRoot(url), 0, queue);
+        collectFiles(matchRoot(url), 0, queue, &files);
     } else {
         queue.push_back(url);
     }
@@ -520,7 +567,11 @@ PlanResult EspansoImporter::plan(const std::filesystem::path& url) const
     plan.format = std::string(name);
     plan.source = sourceName;
     plan.keepsTriggersLiterally = true;
+    LeftOut matches;
     for (auto& [file, parsed] : read) {
+        for (const auto& r : parsed.leftOut.reasons()) {
+            matches.add(r.one, r.many, r.count);
+        }
         if (parsed.snippets.empty()) {
             continue;
         }
@@ -529,6 +580,12 @@ PlanResult EspansoImporter::plan(const std::filesystem::path& url) const
     }
     if (plan.groups.empty()) {
         return ImportError::empty(sourceName);
+    }
+    if (auto sentence = files.sentence("file", "files")) {
+        plan.notices.push_back(std::move(*sentence));
+    }
+    if (auto sentence = matches.sentence("match", "matches")) {
+        plan.notices.push_back(std::move(*sentence));
     }
     return plan;
 }

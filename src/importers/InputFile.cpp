@@ -130,7 +130,7 @@ bool exists(const std::filesystem::path& path)
     return std::filesystem::exists(path, ec);
 }
 
-std::vector<Entry> list(const std::filesystem::path& folder)
+std::vector<Entry> list(const std::filesystem::path& folder, std::vector<std::filesystem::path>* passedOver)
 {
     std::vector<Entry> entries;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
@@ -152,9 +152,14 @@ std::vector<Entry> list(const std::filesystem::path& folder)
             entries.push_back({path, true});
         } else if (S_ISREG(info.st_mode)) {
             entries.push_back({path, false});
+        } else if (passedOver) {
+            passedOver->push_back(path);
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
+    if (passedOver) {
+        std::sort(passedOver->begin(), passedOver->end());
+    }
     return entries;
 }
 

@@ -66,8 +66,9 @@ struct Entry {
     bool folder = false;
 };
 // The folder's entries that are regular files or folders, sorted by name;
-// links and special files are left out. Empty when it cannot be listed.
-std::vector<Entry> list(const std::filesystem::path& folder);
+// links and special files are left out (and given in `passedOver`, when
+// asked for). Empty when it cannot be listed.
+std::vector<Entry> list(const std::filesystem::path& folder, std::vector<std::filesystem::path>* passedOver = nullptr);
 
 // Why bytes may not be handed to a recursive parser: nesting deeper than
 // maxDepth. Empty when they may.

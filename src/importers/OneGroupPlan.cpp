@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OneGroupPlan.h"
 
+#include <algorithm>
+
 namespace typlark::importers::oneGroup {
 
 core::Snippet snippet(std::string abbreviation, std::string content, std::string label, core::Date now)
@@ -39,6 +41,24 @@ ImportPlan plan(std::string_view format, std::string source, std::string groupNa
     p.groups.push_back(group(std::move(groupName), std::move(snippets), core::currentDate()));
     p.keepsTriggersLiterally = true;
     return p;
+}
+
+void noteMissingAbbreviations(ImportPlan& plan)
+{
+    std::size_t without = 0;
+    for (const auto& group : plan.groups) {
+        without += static_cast<std::size_t>(
+            std::count_if(group.snippets.begin(), group.snippets.end(),
+                          [](const core::Snippet& s) { return s.abbreviation.empty(); }));
+    }
+    if (without == 1) {
+        plan.notices.push_back("1 snippet has no abbreviation: it comes in without one, to insert from the search "
+                               "palette.");
+    } else if (without > 1) {
+        plan.notices.push_back(std::to_string(without)
+                               + " snippets have no abbreviation: they come in without one, to insert from the "
+                                 "search palette.");
+    }
 }
 
 } // namespace typlark::importers::oneGroup

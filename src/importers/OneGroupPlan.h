@@ -15,5 +15,8 @@ core::Snippet snippet(std::string abbreviation, std::string content, std::string
 core::SnippetGroup group(std::string name, std::vector<core::Snippet> snippets, core::Date now);
 ImportPlan plan(std::string_view format, std::string source, std::string groupName,
                 std::vector<core::Snippet> snippets);
+// Adds the notice "2 snippets have no abbreviation: …" when the plan holds
+// snippets without one, which only the search palette can insert.
+void noteMissingAbbreviations(ImportPlan& plan);
 
 } // namespace typlark::importers::oneGroup

@@ -476,13 +476,17 @@ PlanResult TextExpanderImporter::planFromCSV(std::string_view data, const std::s
         return table.error();
     }
     const char separator = table->layout.separator;
+    const CSV::Quotes quotes = table->layout.quotes;
     std::vector<std::string> header;
-    CSV::forEachRow(table->text(), separator, [&header](CSV::Row& row) {
-        for (const auto& field : row) {
-            header.push_back(core::unicode::lowercased(text::trimBlanks(field)));
-        }
-        return false;
-    });
+    CSV::forEachRow(
+        table->text(), separator,
+        [&header](CSV::Row& row) {
+            for (const auto& field : row) {
+                header.push_back(core::unicode::lowercased(text::trimBlanks(field)));
+            }
+            return false;
+        },
+        quotes);
     auto abbreviationColumn = column(header, {"abbreviation", "abbrev", "trigger", "shortcut"});
     auto textColumn = column(header, {"snippet", "content", "text", "expansion", "plaintext"});
     auto labelColumn = column(header, {"label", "name", "title"});
@@ -502,59 +506,70 @@ PlanResult TextExpanderImporter::planFromCSV(std::string_view data, const std::s
     // read as plain text and named as one.
     bool macros = false;
     std::size_t index = 0;
-    CSV::forEachRow(table->text(), separator, [&](CSV::Row& row) {
-        if (index++ == 0 && hasHeader) {
-            return true;
-        }
-        if (row.size() > textAt && row[textAt].find('%') != std::string::npos) {
-            const auto translation = TextExpanderMacros::translate(row[textAt]);
-            macros = translation.content != row[textAt] || !translation.fields.empty();
-        }
-        return !macros;
-    });
+    CSV::forEachRow(
+        table->text(), separator,
+        [&](CSV::Row& row) {
+            if (index++ == 0 && hasHeader) {
+                return true;
+            }
+            if (row.size() > textAt && row[textAt].find('%') != std::string::npos) {
+                const auto translation = TextExpanderMacros::translate(row[textAt]);
+                macros = translation.content != row[textAt] || !translation.fields.empty();
+            }
+            return !macros;
+        },
+        quotes);
 
     Building building;
     Collected collected;
     CSV::LeftOut leftOut;
     index = 0;
     bool tooMany = false;
-    CSV::forEachRow(table->text(), separator, [&](CSV::Row& row) {
-        if (index++ == 0 && hasHeader) {
+    const auto unclosed = CSV::forEachRow(
+        table->text(), separator,
+        [&](CSV::Row& row) {
+            if (index++ == 0 && hasHeader) {
+                return true;
+            }
+            if (index > input::maxTableRows + (hasHeader ? 1 : 0)) {
+                tooMany = true;
+                return false;
+            }
+            if (row.size() <= std::max(abbrevAt, textAt)) {
+                ++leftOut.unsplit;
+                return true;
+            }
+            std::string abbreviation = text::trimWhitespace(row[abbrevAt]);
+            if (abbreviation.empty()) {
+                ++leftOut.noAbbreviation;
+                return true;
+            }
+            std::string label;
+            if (labelColumn && *labelColumn < row.size()) {
+                label = text::trimBlanks(row[*labelColumn]);
+            }
+            std::string group;
+            if (groupColumn && *groupColumn < row.size()) {
+                group = text::trimBlanks(row[*groupColumn]);
+            }
+            if (group.empty()) {
+                group = fallbackGroup;
+            }
+            if (macros) {
+                addRow(collected, building, group, std::move(abbreviation), std::move(label), row[textAt]);
+            } else {
+                addPlainRow(collected, building, group, std::move(abbreviation), std::move(label),
+                            std::move(row[textAt]));
+            }
             return true;
-        }
-        if (index > input::maxTableRows + (hasHeader ? 1 : 0)) {
-            tooMany = true;
-            return false;
-        }
-        if (row.size() <= std::max(abbrevAt, textAt)) {
-            ++leftOut.unsplit;
-            return true;
-        }
-        std::string abbreviation = text::trimWhitespace(row[abbrevAt]);
-        if (abbreviation.empty()) {
-            ++leftOut.noAbbreviation;
-            return true;
-        }
-        std::string label;
-        if (labelColumn && *labelColumn < row.size()) {
-            label = text::trimBlanks(row[*labelColumn]);
-        }
-        std::string group;
-        if (groupColumn && *groupColumn < row.size()) {
-            group = text::trimBlanks(row[*groupColumn]);
-        }
-        if (group.empty()) {
-            group = fallbackGroup;
-        }
-        if (macros) {
-            addRow(collected, building, group, std::move(abbreviation), std::move(label), row[textAt]);
-        } else {
-            addPlainRow(collected, building, group, std::move(abbreviation), std::move(label), std::move(row[textAt]));
-        }
-        return true;
-    });
+        },
+        quotes);
     if (tooMany) {
         return ImportError::unreadable(source, std::string(input::tooManyRows));
+    }
+    // The rows after it would all be one snippet's text.
+    if (unclosed) {
+        return ImportError::unreadable(source, CSV::unclosedQuote(*unclosed));
     }
     table.value().converted.reset();
     formGroups(collected, building);

@@ -2,6 +2,7 @@
 #include "TextReplacementImporter.h"
 
 #include "InputFile.h"
+#include "LeftOut.h"
 #include "OneGroupPlan.h"
 #include "Plist.h"
 #include "TextTools.h"
@@ -61,10 +62,16 @@ PlanResult TextReplacementImporter::planFromData(std::string_view data, const st
     }
     const core::Date now = core::currentDate();
     std::vector<core::Snippet> snippets;
+    LeftOut leftOut;
     for (const auto& row : *root->array()) {
         const std::string* shortcut = row.findString("shortcut");
         const std::string* phrase = row.findString("phrase");
         if (!phrase || phrase->empty()) {
+            if (row.find("phrase") && !phrase) {
+                leftOut.add(reason::notText.first, reason::notText.second);
+            } else {
+                leftOut.add("without a phrase", "without a phrase");
+            }
             continue;
         }
         const std::string abbreviation = shortcut ? *shortcut : std::string();
@@ -74,7 +81,11 @@ PlanResult TextReplacementImporter::planFromData(std::string_view data, const st
     if (snippets.empty()) {
         return ImportError::empty(fileName);
     }
-    return oneGroup::plan(name, fileName, "Text Replacements", std::move(snippets));
+    auto plan = oneGroup::plan(name, fileName, "Text Replacements", std::move(snippets));
+    if (auto sentence = leftOut.sentence("row", "rows")) {
+        plan.notices.push_back(std::move(*sentence));
+    }
+    return plan;
 }
 
 } // namespace typlark::importers

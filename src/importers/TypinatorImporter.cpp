@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "InputFile.h"
+#include "LeftOut.h"
 #include "OneGroupPlan.h"
 #include "TextTools.h"
 
@@ -44,6 +45,17 @@ std::string field(const Plist& row, std::initializer_list<std::string_view> keys
         }
     }
     return fallback;
+}
+
+// Whether the first key of the list present holds text (or none is).
+bool isText(const Plist& row, std::initializer_list<std::string_view> keys)
+{
+    for (std::string_view key : keys) {
+        if (const Plist* value = row.find(key)) {
+            return value->string() != nullptr;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -120,10 +132,9 @@ PlanResult TypinatorImporter::plan(const std::filesystem::path& url) const
 {
     const std::string setName = input::nameOf(url);
     if (const std::string ext = input::extensionOf(url); ext == "tyset" || ext == "typubset") {
-        return ImportError::otherForm(setName,
-                                      "Typlark cannot read Typinator's ." + ext
-                                          + " files. In Typinator, export the set as text, then import "
-                                            "that file.");
+        // Not the set's text export: that keeps its escapes and macros
+        // when read as a table.
+        return ImportError::otherForm(setName, "Typlark cannot read Typinator's ." + ext + " files.");
     }
     for (const char* relative : {"Expansions.plist", "Contents/Expansions.plist", "expansions.plist"}) {
         const auto candidate = url / relative;
@@ -159,10 +170,16 @@ PlanResult TypinatorImporter::planFromData(std::string_view data, const std::str
     const core::Date now = core::currentDate();
     ImportPlan plan;
     std::vector<core::Snippet> snippets;
+    LeftOut leftOut;
     for (const Plist* row : found) {
+        if (!isText(*row, {"abbreviation", "Abbreviation"}) || !isText(*row, {"expansion", "Expansion", "text"})) {
+            leftOut.add(reason::notText.first, reason::notText.second);
+            continue;
+        }
         std::string abbreviation = field(*row, {"abbreviation", "Abbreviation"}, "");
         const std::string expansion = field(*row, {"expansion", "Expansion", "text"}, "");
         if (abbreviation.empty() && expansion.empty()) {
+            leftOut.add("without an abbreviation or a text", "without an abbreviation or a text");
             continue;
         }
         auto translation = TypinatorMacros::translate(expansion);
@@ -177,6 +194,9 @@ PlanResult TypinatorImporter::planFromData(std::string_view data, const std::str
     }
     auto made = oneGroup::plan(name, setName, input::stemOf(setName), std::move(snippets));
     made.flagged = std::move(plan.flagged);
+    if (auto sentence = leftOut.sentence()) {
+        made.notices.push_back(std::move(*sentence));
+    }
     return made;
 }
 

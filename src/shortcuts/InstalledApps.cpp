@@ -2,11 +2,20 @@
 #include "InstalledApps.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "core/AtomicFile.h"
 
 namespace typlark::shortcuts {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A desktop entry is a few kilobytes; a pipe or a device is never read.
+constexpr std::int64_t desktopFileLimit = 1024 * 1024;
+
+} // namespace
 
 std::vector<fs::path> InstalledApps::standardDirectories()
 {
@@ -41,9 +50,10 @@ std::optional<std::string> InstalledApps::name(const std::string& id) const
     if (id.empty() || id.find('/') != std::string::npos)
         return std::nullopt;
     for (const auto& directory : m_directories) {
-        std::ifstream in(directory / (id + ".desktop"));
-        if (!in)
+        const auto bytes = core::AtomicFile::readRegular(directory / (id + ".desktop"), desktopFileLimit);
+        if (!bytes)
             continue;
+        std::istringstream in(*bytes);
         std::string line;
         bool inEntry = false;
         std::optional<std::string> name;

@@ -5,13 +5,13 @@
 
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "DesktopShortcuts.h"
 #include "PreferenceCombos.h"
+#include "core/AtomicFile.h"
 
 namespace typlark::shortcuts {
 
@@ -23,19 +23,11 @@ namespace {
 // The whole file, none when it cannot be read or is maxFileBytes or larger.
 std::optional<std::string> readSmallFile(const fs::path& path)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size >= ShortcutScanner::maxFileBytes)
+    // A pipe or a device in a scanned folder must not hang the scan.
+    auto bytes = core::AtomicFile::readRegular(path, static_cast<std::int64_t>(ShortcutScanner::maxFileBytes) - 1);
+    if (!bytes)
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    std::string bytes = std::move(buffer).str();
-    if (bytes.size() >= ShortcutScanner::maxFileBytes)
-        return std::nullopt;
-    return bytes;
+    return std::move(bytes).value();
 }
 
 struct Freed {

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include "StoreTempDir.h"
 #include "core/BackupManager.h"
 
@@ -238,9 +240,18 @@ TEST(BackupList, SkipsHiddenAndUnnamedEntriesAndFallsBackToTheName)
     writeFile(backups / "2025-03", "short");
     fs::create_directories(backups / "2025-03-06-0930");
     writeFile(backups / "2025-03-04-2200" / "manifest.json", "{ broken");
+    // Manifests that are no files: listed by their names, read without a hang, left in place.
+    fs::create_directories(backups / "2025-03-03-0800");
+    ASSERT_EQ(::mkfifo((backups / "2025-03-03-0800" / "manifest.json").c_str(), 0600), 0);
+    fs::create_directories(backups / "2025-03-02-0800");
+    fs::create_symlink("/dev/zero", backups / "2025-03-02-0800" / "manifest.json");
 
     const auto list = lib.manager.backups();
-    EXPECT_EQ(names(list), (std::vector<std::string>{"2025-03-06-0930", "2025-03-05-1407", "2025-03-04-2200"}));
+    EXPECT_EQ(names(list),
+              (std::vector<std::string>{"2025-03-06-0930", "2025-03-05-1407", "2025-03-04-2200", "2025-03-03-0800",
+                                        "2025-03-02-0800"}));
+    EXPECT_EQ(fs::symlink_status(backups / "2025-03-03-0800" / "manifest.json").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(backups / "2025-03-02-0800" / "manifest.json"));
     EXPECT_EQ(list[0].createdAt, at("2025-03-06T07:30:00Z"));
     EXPECT_EQ(list[0].reason, "");
     EXPECT_EQ(list[1].createdAt, lib.clock) << "the manifest's instant, seconds included";

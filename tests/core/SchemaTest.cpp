@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "StoreTempDir.h"
+#include "core/AtomicFile.h"
 #include "core/Schema.h"
 #include "core/SnippetGroup.h"
 
@@ -142,4 +145,27 @@ TEST(SchemaTest, DocumentWritesPayloadBeforeVersion)
     auto back = Schema::decode<Raw>(text, Schema::FileKind::settings, "s.json");
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, document);
+}
+
+// Conflict copies, shadows, sync state and backup manifests are all read
+// here: none of them may hang on a pipe or stream a device.
+TEST(SchemaTest, ReadingAPipeADeviceOrAnOversizedFileFailsAtOnce)
+{
+    typlark::test::TempDir dir;
+    const auto pipe = dir.path() / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto zero = dir.path() / "zero.json";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const auto huge = dir.path() / "huge.json";
+    typlark::test::writeFile(huge, "");
+    std::filesystem::resize_file(huge, AtomicFile::readLimit + 1); // sparse
+    for (const auto& [file, code] :
+         {std::pair{pipe, StoreError::Code::notRegularFile}, std::pair{zero, StoreError::Code::notRegularFile},
+          std::pair{dir.path(), StoreError::Code::notRegularFile}, std::pair{huge, StoreError::Code::tooLarge}}) {
+        SCOPED_TRACE(file.filename().string());
+        const auto read = Schema::read<SnippetGroup>(file, Schema::FileKind::group);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code(), code);
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
 }

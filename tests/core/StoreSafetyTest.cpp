@@ -152,6 +152,31 @@ TEST_F(StoreSafety, PipesDevicesAndHugeFilesAreLoadErrorsNotHangs)
     EXPECT_EQ(store().loadErrors().front().error.message().find("/"), std::string::npos);
 }
 
+TEST_F(StoreSafety, SettingsThatAreAPipeOrADeviceStartOnDefaultsAndAreLeftAsTheyAre)
+{
+    for (const std::string kind : {"pipe", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        const auto settings = layout().settingsFile();
+        fs::remove(settings);
+        if (kind == "pipe") {
+            ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", settings);
+        }
+        auto& s = reopen();
+        ASSERT_TRUE(s.load());
+        ASSERT_EQ(s.loadErrors().size(), 1u);
+        EXPECT_EQ(s.loadErrors()[0].error.code(), StoreError::Code::notRegularFile);
+        EXPECT_EQ(s.loadErrors()[0].error.message(), "settings.json is not a regular file; it was not loaded.");
+        EXPECT_TRUE(s.settingsUnreadable());
+        EXPECT_EQ(s.settings().globalPrefix, Settings().globalPrefix);
+        s.newGroup("Work");
+        ASSERT_TRUE(s.flush());
+        const auto status = fs::symlink_status(settings);
+        EXPECT_EQ(status.type(), kind == "pipe" ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+}
+
 TEST_F(StoreSafety, OneStorePerLibraryFolderHoweverItIsSpelled)
 {
     ASSERT_TRUE(store().load());

@@ -4,6 +4,8 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "ImportersTestSupport.h"
 #include "importers/Importers.h"
 
@@ -115,11 +117,8 @@ TEST(FileShapes, EachFileIsReadAsWhatItIsOrRefusedWithASentence)
          R"({"snippets":[{"abbreviation":"k","snippet":"\"keyword\""}]})",
          "TextExpander",
          {{"k", "\"keyword\""}}},
-        {"a Typinator .tyset", "Work.tyset", "bplist00",
-         "Typlark cannot read Typinator's .tyset files. In Typinator, export the set as text, then import that file."},
-        {"a Typinator .typubset", "Shared.typubset", "",
-         "Typlark cannot read Typinator's .typubset files. In Typinator, export the set as text, then import that "
-         "file."},
+        {"a Typinator .tyset", "Work.tyset", "bplist00", "Typlark cannot read Typinator's .tyset files."},
+        {"a Typinator .typubset", "Shared.typubset", "", "Typlark cannot read Typinator's .typubset files."},
     };
     TempDir dir;
     for (const auto& shape : shapes) {
@@ -143,6 +142,118 @@ TEST(FileShapes, EachFileIsReadAsWhatItIsOrRefusedWithASentence)
             EXPECT_TRUE(result->flagged.empty());
         }
     }
+}
+
+// Files that came in garbled or lost entries without a word: each is read
+// as written, or refused, and whatever is left out is counted with its
+// reason.
+TEST(FileShapes, NothingComesInGarbledAndNothingIsLeftOutUnsaid)
+{
+    struct Fixture {
+        const char* file;
+        // The plan's format, or the refusal's sentence.
+        std::string outcome;
+        std::vector<std::pair<std::string, std::string>> snippets = {}; // abbreviation, content
+        std::vector<std::string> notices = {};
+    };
+    const std::vector<Fixture> fixtures{
+        {"csv/backslash-quotes.csv",
+         "CSV",
+         {{"sc111", R"(<a href="https://example.org/sc111">SC 1.1.1 Non-text content</a>)"},
+          {"said", R"(She said "hi", then left.)"},
+          {"plain", "No quotes here"}}},
+        {"csv/unclosed-quote.csv",
+         "Could not read unclosed-quote.csv (the quote that opens a field on line 2 is never closed)."},
+        {"csv/cr-only.csv", "CSV", {{"cr", "Carriage"}, {"lf", "Line"}}},
+        {"csv/plist-fragment.txt",
+         "CSV",
+         {{"", "<key>phrase</key>"},
+          {"", "<string>Good morning</string>"},
+          {"", "<key>shortcut</key>"},
+          {"", "<string>gm</string>"}},
+         {"4 snippets have no abbreviation: they come in without one, to insert from the search palette."}},
+        {"typinator/text-export.txt",
+         "text-export.txt is a text export from Typinator, which Typlark cannot read without garbling its line "
+         "breaks and macros; it was not imported."},
+        {"alfred/raycast-wrong-types.json",
+         "Alfred or Raycast",
+         {{"!sig", "Best, Ann"}},
+         {"3 entries were left out: 2 with fields that are not text, 1 without a text."}},
+        {"espanso/wrong-types.yml",
+         "Espanso",
+         {{":sig", "Best, Ann"}},
+         {"4 matches were left out: 3 with fields that are not text, 1 without a trigger."}},
+        {"textreplacements/nul.plist",
+         "macOS Text Replacements",
+         {{"ok", "fine"}},
+         {"1 row was left out: 1 with a field that is not text.", "1 snippet was left out: 1 with a NUL character."}},
+        {"typinator/Nul.typinatorset",
+         "Typinator",
+         {{"ok", "fine"}},
+         {"1 entry was left out: 1 with a field that is not text.", "1 snippet was left out: 1 with a NUL character."}},
+        {"alfred/raycast-nul.json",
+         "Alfred or Raycast",
+         {{"!ok", "fine"}},
+         {"1 snippet was left out: 1 with a NUL character."}},
+        {"espanso/nul.yml", "Espanso", {{":ok", "fine"}}, {"2 snippets were left out: 2 with NUL characters."}},
+        {"te/nul.json", "TextExpander", {{"ok", "fine"}}, {"1 snippet was left out: 1 with a NUL character."}},
+        // Known formats, encoded otherwise or damaged: not "not a format".
+        {"espanso/utf16.yml", "Could not read utf16.yml (UTF-16 text; save it as UTF-8 and import it again)."},
+        {"te/utf16.json", "Could not read utf16.json (UTF-16 text; save it as UTF-8 and import it again)."},
+        {"textreplacements/utf16.plist",
+         "Could not read utf16.plist (UTF-16 text; save it as UTF-8 and import it again)."},
+        {"te/Truncated.textexpander",
+         "Could not read Truncated.textexpander (a damaged property list; it may have been cut short)."},
+    };
+    for (const auto& fixture : fixtures) {
+        SCOPED_TRACE(fixture.file);
+        auto result = Importers::plan(importFixture(fixture.file));
+        if (!result) {
+            EXPECT_EQ(result.error().message(), fixture.outcome);
+            continue;
+        }
+        EXPECT_EQ(result->format, fixture.outcome);
+        std::vector<std::pair<std::string, std::string>> snippets;
+        for (const auto& snippet : planSnippets(*result)) {
+            snippets.emplace_back(snippet.abbreviation, snippet.content);
+        }
+        EXPECT_EQ(snippets, fixture.snippets);
+        EXPECT_EQ(result->notices, fixture.notices);
+    }
+}
+
+TEST(FileShapes, TyplarksOwnExportWithANulLeavesThatSnippetOut)
+{
+    TempDir dir;
+    std::string bytes = readFile(std::filesystem::path(TYPLARK_TEST_FIXTURES) / "export/two-groups.json");
+    const auto at = bytes.find(R"("abbreviation": "addr")");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 22, R"("abbreviation": "a\u0000ddr")");
+    writeFile(dir / "nul.json", bytes);
+    auto result = Importers::plan(dir / "nul.json");
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result->format, "Typlark");
+    EXPECT_EQ(result->notices, std::vector<std::string>{"1 snippet was left out: 1 with a NUL character."});
+    for (const auto& snippet : planSnippets(*result)) {
+        EXPECT_EQ(snippet.abbreviation.find('\0'), std::string::npos);
+    }
+}
+
+TEST(FileShapes, AnEspansoFoldersPipesAndLinksAreCountedNotOpened)
+{
+    TempDir dir;
+    const auto match = dir / "espanso" / "match";
+    std::filesystem::create_directories(match);
+    writeFile(match / "base.yml", "matches:\n  - trigger: \":a\"\n    replace: \"A\"\n");
+    writeFile(dir / "elsewhere.yml", "matches:\n  - trigger: \":b\"\n    replace: \"B\"\n");
+    std::filesystem::create_symlink(dir / "elsewhere.yml", match / "linked.yml");
+    ASSERT_EQ(::mkfifo((match / "pipe.yml").c_str(), 0600), 0);
+    auto result = Importers::plan(dir / "espanso");
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result->snippetCount(), 1u);
+    EXPECT_EQ(result->notices,
+              (std::vector<std::string>{"2 files were left out: 1 that is a link, not a file, 1 "
+                                        "that is not a regular file."}));
 }
 
 TEST(FileShapes, ATableOfMoreThanAHundredThousandRowsIsRefusedWhole)

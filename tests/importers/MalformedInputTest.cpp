@@ -110,9 +110,8 @@ std::string truncated(const std::filesystem::path& fixture)
 INSTANTIATE_TEST_SUITE_P(
     Formats, Malformed,
     ::testing::Values(Case{"te_truncated_binary", "S.textexpandersettings",
-                           truncated("te/Settings.textexpandersettings"), Code::notThisFormat},
-                      Case{"te_truncated_xml", "W.textexpander", truncated("te/Work.textexpander"),
-                           Code::notThisFormat},
+                           truncated("te/Settings.textexpandersettings"), Code::unreadable},
+                      Case{"te_truncated_xml", "W.textexpander", truncated("te/Work.textexpander"), Code::unreadable},
                       Case{"te_wrong_top", "W.textexpander", "<?xml version=\"1.0\"?><plist><string>x</string></plist>",
                            Code::notThisFormat},
                       Case{"te_garbage", "W.textexpander", std::string("\x00\xff garbage", 10), Code::notThisFormat},

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "shortcuts/InstalledApps.h"
 #include "shortcuts/PreferenceCombos.h"
 #include "shortcuts/ShortcutScanner.h"
 
@@ -217,4 +220,21 @@ TEST(ShortcutScanner, InstalledDefaultsNeedTheApplication)
     EXPECT_EQ(claims[1].combo.display(), "Ctrl+Shift+\\");
     EXPECT_EQ(claims[1].sentence(), "1Password's autofill in the browser (from its default)");
     EXPECT_EQ(claims[0].id(), "1Password-Quick Access-Ctrl+Shift+Space");
+}
+
+// An entry that is a pipe or a link to a device is passed over, not waited
+// on, and the next folder's entry of that id still names the application.
+TEST(InstalledApps, PipesAndDevicesAmongTheEntriesArePassedOver)
+{
+    const fs::path root = fs::temp_directory_path() / ("typlark-installed-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "user");
+    fs::create_directories(root / "system");
+    ASSERT_EQ(::mkfifo((root / "user/org.example.Pipe.desktop").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "user/org.example.Zero.desktop");
+    std::ofstream(root / "system/org.example.Pipe.desktop") << "[Desktop Entry]\nName=Pipe\n";
+    const InstalledApps apps({root / "user", root / "system"});
+    EXPECT_EQ(apps.name("org.example.Pipe"), "Pipe");
+    EXPECT_EQ(apps.name("org.example.Zero"), std::nullopt);
+    fs::remove_all(root);
 }

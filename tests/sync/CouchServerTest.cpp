@@ -55,8 +55,11 @@ TEST(CloudError, CodesLogTextsAndSentences)
               "network (Connection refused)");
     EXPECT_EQ(CloudError::network(CURLE_COULDNT_CONNECT, "x").describe(),
               "Offline. Changes are kept and sync when this computer is back online.");
+    // Reached, and answered with an error: not "could not be reached".
     EXPECT_EQ(CloudError::http(500, "").describe(),
-              "CouchDB could not be reached (500). Changes are kept and sync later.");
+              "The CouchDB server answered with an error (HTTP 500). Changes are kept and sync later.");
+    EXPECT_EQ(CloudError::http(403, "", true).describe(),
+              "The CouchDB server answered with an error (HTTP 403). Changes are kept and sync later.");
     EXPECT_NE(CloudError::network(CURLE_PEER_FAILED_VERIFICATION, "certificate").describe().find("certificate"),
               std::string::npos);
 }

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "core/AtomicFile.h"
@@ -28,7 +28,8 @@ SpellChecker::SpellChecker(const std::string& locale, std::filesystem::path word
             break;
         }
     }
-    std::ifstream in(m_wordsFile);
+    const auto words = core::AtomicFile::readRegular(m_wordsFile, 16 * 1024 * 1024);
+    std::istringstream in(words ? *words : std::string());
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) {
             m_own.insert(line);

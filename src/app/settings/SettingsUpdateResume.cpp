@@ -2,7 +2,6 @@
 #include "app/settings/SettingsUpdateResume.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -57,22 +56,12 @@ void SettingsUpdateResume::remember(bool settingsVisible)
 std::optional<SettingsUpdateResume::Receipt> SettingsUpdateResume::consume(const fs::path& file, core::Date now)
 {
     const auto read = [&]() -> std::optional<Receipt> {
-        std::error_code ec;
-        const auto size = fs::file_size(file, ec);
-        // Too big is refused before a byte is read.
-        if (ec || size >= sizeLimit) {
+        // Too big is refused before a byte is read; a pipe is not waited on.
+        const auto bytes = core::AtomicFile::readRegular(file, static_cast<std::int64_t>(sizeLimit) - 1);
+        if (!bytes) {
             return std::nullopt;
         }
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            return std::nullopt;
-        }
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        const std::string data = bytes.str();
-        if (data.size() >= sizeLimit) {
-            return std::nullopt;
-        }
+        const std::string& data = *bytes;
         const auto json = nlohmann::json::parse(data, nullptr, false);
         if (!json.is_object() || !json.contains("pane") || !json["pane"].is_string() || !json.contains("writtenAt")
             || !json["writtenAt"].is_number()) {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpdateDriver.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <utility>
 
 #include "UpdateSite.h"
+#include "core/AtomicFile.h"
 #include "core/FlightRecorder.h"
 
 namespace typlark::app::updates {
@@ -209,9 +209,8 @@ void UpdateDriver::preview(const std::string& stage, const std::optional<QString
     m_session.setNotesURL(
         QString::fromStdString(std::string(updateSiteBase) + "/release-notes/Typlark-" + offered + ".html"));
     if (notesFile) {
-        QFile file(*notesFile);
-        if (file.open(QIODevice::ReadOnly)) {
-            m_session.setNotesData(file.readAll());
+        if (const auto notes = core::AtomicFile::readRegular(notesFile->toStdString(), 8 * 1024 * 1024)) {
+            m_session.setNotesData(QByteArray::fromStdString(*notes));
             m_session.setNotesBaseURL(QUrl::fromLocalFile(QFileInfo(*notesFile).absoluteFilePath()).toString());
         }
     }

@@ -4,12 +4,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include "core/AtomicFile.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/ScrollFade.h"
@@ -91,11 +91,8 @@ QVariant UpdateNotesView::loadResource(int type, const QUrl& name)
     if (file.canonicalPath() != QFileInfo(folder).canonicalFilePath() || !file.isFile() || file.isSymLink()) {
         return {};
     }
-    QFile f(file.absoluteFilePath());
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.read(8 * 1024 * 1024);
+    const auto bytes = core::AtomicFile::readRegular(file.absoluteFilePath().toStdString(), 8 * 1024 * 1024);
+    return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
 }
 
 void UpdateNotesView::applyColors()

@@ -12,6 +12,7 @@
 #include <QStorageInfo>
 #include <QUuid>
 
+#include "core/AtomicFile.h"
 #include "platform/Relaunch.h"
 
 namespace typlark::app {
@@ -70,13 +71,14 @@ std::optional<BundleIdentity> identityOf(const QString& bundle, bool appImage)
     if (appImage) {
         return BundleIdentity{{}, QStringLiteral("0")};
     }
-    QFile file(bundle + QStringLiteral("/typlark.bundle"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto bytes = core::AtomicFile::readRegular((bundle + QStringLiteral("/typlark.bundle")).toStdString(),
+                                                     64 * 1024);
+    if (!bytes) {
         return std::nullopt;
     }
     BundleIdentity identity;
     identity.build = QStringLiteral("0");
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : QByteArray::fromStdString(*bytes).split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QStringLiteral("id="))) {
             identity.id = line.mid(3);

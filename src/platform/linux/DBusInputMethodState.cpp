@@ -9,10 +9,11 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QStringList>
+
+#include "core/AtomicFile.h"
 
 namespace typlark::platform {
 
@@ -191,14 +192,14 @@ QString DBusInputMethodState::ibusAddress()
     const QDir folder(config + QStringLiteral("/ibus/bus"));
     const auto files = folder.entryInfoList(QDir::Files, QDir::Time);
     for (const auto& info : files) {
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
+        const auto bytes = core::AtomicFile::readRegular(info.filePath().toStdString(), 64 * 1024);
+        if (!bytes) {
             continue;
         }
         QString address;
         qint64 pid = 0;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        for (const QByteArray& raw : QByteArray::fromStdString(*bytes).split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
             if (line.startsWith(QStringLiteral("IBUS_ADDRESS="))) {
                 address = line.mid(13);
             } else if (line.startsWith(QStringLiteral("IBUS_DAEMON_PID="))) {

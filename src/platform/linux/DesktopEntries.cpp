@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string_view>
 
 #include "platform/Terminals.h"
+
+#include "core/AtomicFile.h"
 
 namespace typlark::platform {
 
@@ -56,7 +57,9 @@ std::optional<std::string> valueOf(const std::string& line, std::string_view key
 EntryFacts readEntry(const fs::path& file)
 {
     EntryFacts facts;
-    std::ifstream in(file);
+    // Regular files only: a pipe among the entries must not hang the start.
+    const auto bytes = core::AtomicFile::readRegular(file, 1024 * 1024);
+    std::istringstream in(bytes ? *bytes : std::string());
     std::string line;
     bool inMainGroup = false;
     int lines = 0;

@@ -120,8 +120,12 @@ std::string CloudError::describe() const
     default:
         break;
     }
-    const std::string number = m_status != 0 ? std::to_string(m_status) : std::to_string(m_code);
-    return "CouchDB could not be reached (" + number + "). Changes are kept and sync later.";
+    // A status means the server was reached and answered with an error.
+    if (m_status != 0) {
+        return "The CouchDB server answered with an error (HTTP " + std::to_string(m_status)
+            + "). Changes are kept and sync later.";
+    }
+    return "CouchDB could not be reached (" + std::to_string(m_code) + "). Changes are kept and sync later.";
 }
 
 } // namespace typlark::sync::couch

@@ -3,6 +3,8 @@
 
 #include <QSettings>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -126,6 +128,30 @@ TEST_F(Startup, AnUnreadableGroupFileIsRecordedAndTheLibraryIsNotSeeded)
     // Never seeded, so never marked migrated: the migration runs, moving nothing.
     EXPECT_EQ(store.front(),
               "moved 0 abbreviations onto the global prefix \"" + c.store().settings().globalPrefix + "\"");
+}
+
+// A settings file and a preferences file that are a pipe and a link to a
+// device: the start neither hangs nor grows, says why, runs on defaults
+// and leaves both as they are.
+TEST_F(Startup, SettingsAndPreferencesThatAreNoFilesStartOnDefaults)
+{
+    std::filesystem::create_directories(root());
+    ASSERT_EQ(::mkfifo((root() / "settings.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "defaults.ini");
+    auto& c = make();
+    c.start();
+    EXPECT_TRUE(c.store().settingsUnreadable());
+    const auto errors = messagesOfKind("error");
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "could not read settings.json: settings.json is not a regular file; it was not loaded."),
+              errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "could not read defaults.ini: not a regular file; preferences start on their defaults and "
+                        "the file is left as it is"),
+              errors.end());
+    controller->willTerminate();
+    EXPECT_EQ(std::filesystem::symlink_status(root() / "settings.json").type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "defaults.ini"));
 }
 
 TEST_F(Startup, EnvironmentRequestRunsAfterTheFirstWindow)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "app/settings/ControllerSyncStatus.h"
@@ -261,6 +263,12 @@ TEST_F(SyncControllerTest, SettingsSeeTheControllersConflictsWithTheirDates)
     fs::create_directories(controller->conflictsDirectory());
     const std::string name = group.id.toString() + ".conflict-2024-05-01T10-11-12.json";
     std::ofstream(controller->conflictsDirectory() / name) << core::Document<core::SnippetGroup>(1, setAside).encode();
+    // Set-aside names on a pipe and on a link to a device: passed over, not
+    // waited on or streamed, and left as they are.
+    const auto pipe = controller->conflictsDirectory() / (group.id.toString() + ".conflict-2024-05-01T10-11-13.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto zero = controller->conflictsDirectory() / (group.id.toString() + ".conflict-2024-05-01T10-11-14.json");
+    fs::create_symlink("/dev/zero", zero);
 
     app::ControllerSyncStatus status(*controller, store);
     const auto conflicts = status.conflicts();
@@ -275,6 +283,8 @@ TEST_F(SyncControllerTest, SettingsSeeTheControllersConflictsWithTheirDates)
     EXPECT_EQ(conflicts[0].pairs, pairs);
     ASSERT_EQ(controller->conflicts().size(), 1u);
     EXPECT_EQ(controller->conflicts()[0].when, conflicts[0].when);
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(zero));
 }
 
 TEST(ScriptAllowance, HeldUntilAllowedAndOnlyForTheScriptThatArrived)
