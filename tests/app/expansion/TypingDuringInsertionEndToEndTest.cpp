@@ -373,6 +373,41 @@ TEST_P(TypingDuringInsertion, AKeyTypedAfterTabArrivesAfterTheExactSnippet)
     }
 }
 
+// The user moves to another window 30, 80 or 200 ms after Tab, while the
+// 2,000-character snippet goes in: nothing of it (no deletion, no text, no
+// paste) reaches the window that took the focus. What went in before the
+// move stays; the rest is left out.
+TEST_P(TypingDuringInsertion, AFocusMovedDuringALongInsertionTakesNothingOfIt)
+{
+    TargetWindow other("other", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"},
+                       scratchDir("typing-other-" + GetParam().name), "typlark-other");
+    ASSERT_TRUE(other.window && other.focused) << other.title;
+    for (const auto gap : {30ms, 80ms, 200ms}) {
+        SCOPED_TRACE("focus moved " + std::to_string(gap.count()) + " ms after Tab");
+        ASSERT_TRUE(focusWindow(*window->window));
+        freshStart();
+        const auto runs = typlark->count("\"label\":\"long\"");
+        typeAndSee("each ;long");
+        user->tap(XK_Tab);
+        user->sync();
+        std::this_thread::sleep_for(gap);
+        ASSERT_TRUE(focusWindow(*other.window));
+        ASSERT_TRUE(waitUntil([&] { return typlark->count("\"label\":\"long\"") > runs; }, 60s)) << "no run recorded\n"
+                                                                                                 << logTail();
+        // Anything on its way to the other window has arrived by now: a
+        // key of the user's own lands after it.
+        user->tap(XK_z);
+        user->sync();
+        EXPECT_EQ(other.waitForText("z", 10s), "z") << logTail();
+        other.process.send("clear");
+        ASSERT_TRUE(waitUntil([&] { return readFile(other.output).value_or("?").empty(); }, 10s));
+        if (HasFailure()) {
+            break;
+        }
+    }
+    ASSERT_TRUE(focusWindow(*window->window));
+}
+
 // A fast typist's 5,000 characters with abbreviations mixed in, at 35 ms
 // and at 8 ms a key: every character arrives, in order, each abbreviation
 // replaced by its snippet.
