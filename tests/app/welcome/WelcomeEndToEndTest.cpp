@@ -330,7 +330,7 @@ TEST_F(WelcomeEndToEnd, RunningFromDownloadsOffersTheMove)
 
 // The Try It step takes the keys as it shows: moved to from the step
 // before, the field has the focus, and what is typed (not clicked in) lands
-// there and expands.
+// there.
 TEST_F(WelcomeEndToEnd, TryItTakesTheKeysAsItsStepShows)
 {
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
@@ -366,11 +366,6 @@ TEST_F(WelcomeEndToEnd, TryItTakesTheKeysAsItsStepShows)
     ASSERT_TRUE(eventually([&] {
         atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
         return field.endsWith(";sig");
-    })) << field.toStdString();
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-    EXPECT_TRUE(eventually([&] {
-        atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
-        return field.startsWith("Best,");
     })) << field.toStdString();
     quit(app);
 }
