@@ -197,13 +197,18 @@ TEST_F(KeyboardEndToEnd, TheLogOpensWithoutARingOnItsRange)
 {
     const std::string window = open("log", "Expansion Log");
     ASSERT_FALSE(window.empty());
-    // Asked twice, a moment apart: activation hands the focus on late.
-    for (int look = 0; look < 2; ++look) {
-        const std::string now = focused();
-        EXPECT_EQ(now.find("|Today"), std::string::npos) << now;
-        EXPECT_EQ(now.find("|7 Days"), std::string::npos) << now;
-        waitUntil([] { return false; }, 300ms);
-    }
+    // The window itself holds the keyboard once activated.
+    std::string now;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            now = atspi("--within " + quoted("Expansion Log") + " --focused").value_or("");
+            return !now.empty();
+        },
+        20s, 100ms))
+        << "nothing in the log has the focus";
+    EXPECT_EQ(now.find("|Today"), std::string::npos) << now;
+    EXPECT_EQ(now.find("|7 Days"), std::string::npos) << now;
+    EXPECT_EQ(now.rfind("push button|", 0), std::string::npos) << now;
     closesWithCtrlW(window, "Expansion Log");
 }
 
