@@ -197,6 +197,7 @@ AppController::AppController(core::StoreLayout layout, Options options)
 
 AppController::~AppController()
 {
+    m_permissionSettle.cancel();
     // Last made first: a later area may use an earlier one.
     while (!m_areas.empty()) {
         m_areas.pop_back();

@@ -305,6 +305,10 @@ private:
     void wireTextExpander();
     bool secureInputHeld(std::optional<std::string>& holder) const;
     bool permissionsSatisfied() const;
+    // The permission window at start, once the accessibility bus has had a
+    // moment to answer: on a fresh login it comes up just after Typlark, and
+    // its first silence is no refusal.
+    void showPermissionsOnceSettled(int checksLeft);
     void startExpansion();
     void stopExpansion();
     // After the library changed: triggers may have moved.
@@ -318,6 +322,7 @@ private:
     std::unique_ptr<core::Clock> m_ownClock;
     core::Scheduler* m_scheduler = nullptr;
     const core::Clock* m_clock = nullptr;
+    core::TaskHandle m_permissionSettle;
     std::unique_ptr<QSettings> m_defaults;
 
     // Later subsystems take their places here as they land (permissions,

@@ -21,6 +21,7 @@
 #include "permissions/PermissionWindow.h"
 #include "platform/PermissionProbe.h"
 #include "platform/ScreenLocker.h"
+#include "ui/AppearanceMonitor.h"
 #include "windows/MainMenu.h"
 #include "windows/MoveToApplications.h"
 #include "windows/WindowRegistry.h"
@@ -117,6 +118,9 @@ void AppController::showPermissions()
         };
         deps.relaunch = [] { MoveToApplications::relaunchSelf(); };
         deps.competitor = [this]() -> std::optional<QString> {
+            if (m_competitor) {
+                m_competitor->confirm();
+            }
             if (m_competitor && m_competitor->isRunning()) {
                 return QString::fromStdString(m_competitor->runningName());
             }
@@ -215,6 +219,12 @@ void AppController::startStatusItem()
         }
     };
     m_statusItem = std::make_unique<StatusItemController>(std::move(deps), *m_scheduler);
+    // The desktop turning light or dark recolours the menu, open or not.
+    connect(m_appearance.get(), &ui::AppearanceMonitor::appearanceChanged, this, [this] {
+        if (m_statusItem) {
+            m_statusItem->applyTheme();
+        }
+    });
 }
 
 StatusMenuInputs AppController::statusMenuInputs() const

@@ -28,6 +28,11 @@ namespace typlark::app {
 
 namespace {
 
+// The accessibility bus is asked again every step for up to this many steps
+// (1.5 s) before the permission window is shown at start.
+constexpr std::chrono::milliseconds permissionSettleStep{100};
+constexpr int permissionSettleChecks = 15;
+
 std::string trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -177,7 +182,7 @@ void AppController::start()
         const std::int64_t pane = m_store->settings().welcomeStep;
         showWelcome(pane >= 0 && pane <= 4 ? std::optional<int>(static_cast<int>(pane)) : std::optional<int>(0));
     } else if (!permissionsSatisfied()) {
-        showPermissions();
+        showPermissionsOnceSettled(permissionSettleChecks);
     }
 
     step("settings resume");
@@ -346,6 +351,22 @@ void AppController::defaultLaunchAtLogin()
     } else {
         m_recorder->error("launch at login default", enabled.error());
     }
+}
+
+void AppController::showPermissionsOnceSettled(int checksLeft)
+{
+    if (!m_permissions || checksLeft <= 0) {
+        showPermissions();
+        return;
+    }
+    m_permissionSettle = m_scheduler->schedule(permissionSettleStep, [this, checksLeft] {
+        m_permissions->refresh(false);
+        if (permissionsSatisfied()) {
+            record(core::FlightKind::permission, "permissions granted once settled: no permission window");
+            return;
+        }
+        showPermissionsOnceSettled(checksLeft - 1);
+    });
 }
 
 void AppController::present(QWidget* window)

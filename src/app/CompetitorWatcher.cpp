@@ -8,6 +8,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace typlark::app {
@@ -186,13 +187,34 @@ void CompetitorWatcher::quitCompetitor()
     m_scheduler.schedule(std::chrono::seconds(1), m_guard.wrap([this] { check(); }));
 }
 
+void CompetitorWatcher::confirm()
+{
+    if (!m_running) {
+        return;
+    }
+    const auto entry = m_processes.entryOf(m_running->process.pid);
+    if (!entry || entry->id != m_running->process) {
+        check();
+    }
+}
+
+QString CompetitorWatcher::autostartFolder()
+{
+    // The XDG base directories: a relative XDG_CONFIG_HOME is to be ignored.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config)) {
+        config = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return config + QStringLiteral("/autostart");
+}
+
 bool CompetitorWatcher::openLoginItems()
 {
-    const QString autostart = QDir::homePath() + QStringLiteral("/.config/autostart");
+    const QString autostart = autostartFolder();
     if (QDir(autostart).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(autostart))) {
         return true;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/.config")));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(autostart).path()));
 }
 
 } // namespace typlark::app

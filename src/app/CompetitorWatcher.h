@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "core/LifetimeGuard.h"
 #include "core/Scheduler.h"
 #include "platform/ProcessList.h"
@@ -64,9 +66,16 @@ public:
     // checks again one second later. Nothing when none runs; nothing is sent
     // when its pid has since passed to another process.
     void quitCompetitor();
-    // Opens the user's autostart folder (~/.config/autostart) in the file
-    // manager, where the competitor's login entry lives; false when nothing
-    // could be opened.
+    // Checks again at once when the competitor last found has ended (its
+    // pid gone or now another process): a page drawn right after it quit
+    // shows no banner for it. Nothing else is read.
+    void confirm();
+    // The user's autostart folder: $XDG_CONFIG_HOME/autostart, else
+    // ~/.config/autostart.
+    static QString autostartFolder();
+    // Opens the autostart folder in the file manager, where the competitor's
+    // login entry lives (its parent when it does not exist); false when
+    // nothing could be opened.
     static bool openLoginItems();
 
 private:

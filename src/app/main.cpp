@@ -17,6 +17,7 @@
 #include "app/AppController.h"
 #include "app/QuitSignals.h"
 #include "app/RunningCopy.h"
+#include "app/menubar/MenuAccessibility.h"
 #include "app/sync/SyncSelfTest.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/LibraryLock.h"
@@ -171,6 +172,9 @@ int main(int argc, char* argv[])
     arguments.insert(arguments.begin() + std::min(argc, 1), {nameOption, instanceName.data()});
     arguments.push_back(nullptr);
     int argumentCount = argc + 2;
+    // Before the application object: the accessibility bridge may ask for
+    // its interface at once.
+    typlark::app::installMenuAccessibility();
     QApplication app(argumentCount, arguments.data());
     app.setQuitOnLastWindowClosed(false);
     typlark::ui::installKitStyle();

@@ -89,3 +89,38 @@ TEST_F(InputMethodSwitch, AnIBusSwitchIsHeardAndNothingComposesWithoutOne)
     EXPECT_FALSE(state.composing());
     EXPECT_LT(asked.elapsed(), 2000);
 }
+
+// IBus started after Typlark (a login where Typlark's autostart entry runs
+// first), then restarted: a switch is heard each time without Typlark
+// asking IBus anything in between.
+TEST_F(InputMethodSwitch, IBusStartedLaterOrRestartedIsFollowed)
+{
+    platform::DBusInputMethodState state;
+    EXPECT_FALSE(state.composing()); // IBus not running yet
+    int heard = 0;
+    const auto subscription = state.changed.subscribe([&] { ++heard; });
+    const std::string ready = scratchDir("input-method-later") + "/engine-ready";
+    std::filesystem::create_directories(std::filesystem::path(ready).parent_path());
+
+    for (const char* round : {"started later", "restarted"}) {
+        SCOPED_TRACE(round);
+        ChildProcess daemon({"/usr/bin/ibus-daemon", "--replace", "--panel=disable", "--emoji-extension=disable"});
+        ASSERT_TRUE(waitUntil([] { return !platform::DBusInputMethodState::ibusAddress().isEmpty(); }, 20s))
+            << "ibus-daemon wrote no address";
+        // Its arrival is heard, and the watch is on its bus now.
+        ASSERT_TRUE(eventually([&] { return heard > 0; })) << "IBus's start was not heard";
+        std::filesystem::remove(ready);
+        ChildProcess engine({"/usr/bin/python3", TYPLARK_SUPPORT_SCRIPTS "/ibus_test_engine.py", ready});
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }, 20s)) << "the test engine did not start";
+
+        heard = 0;
+        ASSERT_TRUE(run("ibus engine typlark-test", 20)) << "IBus refused the test engine";
+        ASSERT_TRUE(eventually([&] { return heard > 0; })) << "the switch was not heard";
+        EXPECT_TRUE(state.composing());
+
+        engine.stop();
+        daemon.stop();
+        ASSERT_TRUE(waitUntil([] { return platform::DBusInputMethodState::ibusAddress().isEmpty(); }, 20s));
+        heard = 0;
+    }
+}

@@ -11,6 +11,8 @@
 #                               prints the text of the showing object named NAME
 #   press.py APP [--within WINDOW] --focus NAME
 #                               gives the showing object named NAME the keyboard focus
+#   press.py APP [--within WINDOW] --role NAME
+#                               prints the role of the showing object named NAME
 #   press.py APP [--within WINDOW] --where NAME
 #                               prints "x y width height" of the showing object
 #                               named NAME on the screen, for a pointer to click
@@ -78,7 +80,7 @@ def main():
             except Exception:
                 continue
         return 1
-    if name in ("--has", "--text", "--focus", "--where"):
+    if name in ("--has", "--text", "--focus", "--where", "--role"):
         wanted = args[1]
         # A control before a section or a label of the same name (a row's
         # title).
@@ -88,6 +90,8 @@ def main():
                     if name == "--text":
                         text = node.get_text_iface()
                         print(text.get_text(0, text.get_character_count()) if text else "")
+                    elif name == "--role":
+                        print(node.get_role_name())
                     elif name == "--where":
                         box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
                         print(f"{box.x} {box.y} {box.width} {box.height}")

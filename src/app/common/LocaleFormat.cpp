@@ -30,12 +30,7 @@ icu::Locale processLocale()
 {
     for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
         if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            std::string id(value);
-            id = id.substr(0, id.find('.'));
-            if (id == "C" || id == "POSIX") {
-                return icu::Locale("en_US_POSIX");
-            }
-            return icu::Locale(id.c_str());
+            return icu::Locale(LocaleFormat::icuLocaleName(value).c_str());
         }
     }
     return icu::Locale::getDefault();
@@ -79,7 +74,9 @@ LocaleFormat::LocaleFormat(const std::string& localeName)
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
     m->weekdayDate = skeletonFormat(locale, "EEEEMMMd");
     m->monthDay = skeletonFormat(locale, "MMMd");
-    m->time.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    // Hours as the locale counts them (its "j"), so the hour-cycle keyword
+    // of the C locale holds.
+    m->time = skeletonFormat(locale, "jmm");
     for (auto* format : {m->weekdayDate.get(), m->monthDay.get(), m->time.get()}) {
         if (format != nullptr) {
             format->setTimeZone(*zone);
@@ -89,6 +86,22 @@ LocaleFormat::LocaleFormat(const std::string& localeName)
 }
 
 LocaleFormat::~LocaleFormat() = default;
+
+std::string LocaleFormat::icuLocaleName(std::string_view environmentValue)
+{
+    std::string id(environmentValue.substr(0, environmentValue.find('.')));
+    if (id == "C" || id == "POSIX") {
+        // English words and a 24-hour clock, as Qt's C locale shows times
+        // in the editor and the sync pane.
+        return "en_US_POSIX@hours=h23";
+    }
+    return id;
+}
+
+std::string LocaleFormat::processLocaleName()
+{
+    return processLocale().getName();
+}
 
 std::string LocaleFormat::weekdayDate(core::Date date) const
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/Date.h"
 
@@ -21,6 +22,12 @@ public:
     ~LocaleFormat();
     LocaleFormat(const LocaleFormat&) = delete;
     LocaleFormat& operator=(const LocaleFormat&) = delete;
+
+    // The ICU locale for a value of LANG or LC_*: "de_DE.UTF-8" is "de_DE";
+    // C and POSIX read times on a 24-hour clock, as Qt's C locale does.
+    static std::string icuLocaleName(std::string_view environmentValue);
+    // The ICU locale of the process (LC_ALL, LC_TIME, LANG in that order).
+    static std::string processLocaleName();
 
     // Full weekday, abbreviated month and day: "Monday, Mar 3".
     std::string weekdayDate(core::Date date) const;

@@ -276,6 +276,8 @@ QWidget* FormPanel::buildRow(const core::FormField& field)
         auto* inside = new QVBoxLayout(frame);
         inside->setContentsMargins(1, 1, 1, 1);
         auto* editor = new AreaEditor(frame);
+        // Named after its label, for a screen reader.
+        editor->setAccessibleName(name);
         editor->setPlainText(QString::fromStdString(m_model.value(key)));
         connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, key, editor] { m_model.setValue(key, editor->toPlainText().toStdString()); });
@@ -287,6 +289,7 @@ QWidget* FormPanel::buildRow(const core::FormField& field)
     case Kind::date: {
         stack->addWidget(fieldLabel(name, row));
         auto* edit = new ui::DeckLineEdit(row);
+        edit->setAccessibleName(name);
         edit->setText(QString::fromStdString(m_model.value(key)));
         connect(edit, &QLineEdit::textEdited, this,
                 [this, key](const QString& text) { m_model.setValue(key, text.toStdString()); });
@@ -296,6 +299,7 @@ QWidget* FormPanel::buildRow(const core::FormField& field)
     case Kind::popup: {
         stack->addWidget(fieldLabel(name, row));
         auto* popup = new FormPopUp(field.choices, m_model.value(key), row);
+        popup->setAccessibleName(name);
         connect(popup, &ui::DeckSelect::selectionChanged, this,
                 [this, key](const QVariant& value) { m_model.setValue(key, value.toString().toStdString()); });
         stack->addWidget(popup, 0, Qt::AlignLeft);

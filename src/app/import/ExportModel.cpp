@@ -43,13 +43,25 @@ void ExportModel::setTicked(const core::Uuid& group, bool ticked)
 
 std::vector<core::SnippetGroup> ExportModel::orderedGroups() const
 {
-    return m_services.store->orderedGroups();
+    // As the editor's sidebar lists them: the library's order under the
+    // sort the user chose for the groups.
+    const core::SnippetStore& store = *m_services.store;
+    std::vector<const core::SnippetGroup*> ordered;
+    for (const std::size_t i : store.orderedGroupIndices()) {
+        ordered.push_back(&store.groups()[i]);
+    }
+    std::vector<core::SnippetGroup> groups;
+    groups.reserve(ordered.size());
+    for (const std::size_t i : store.settings().sortFor(core::SortColumn::groups).order(ordered)) {
+        groups.push_back(*ordered[i]);
+    }
+    return groups;
 }
 
 std::vector<core::SnippetGroup> ExportModel::chosen() const
 {
     std::vector<core::SnippetGroup> groups;
-    for (auto& group : m_services.store->orderedGroups()) {
+    for (auto& group : orderedGroups()) {
         if (m_groupIDs.contains(group.id)) {
             groups.push_back(std::move(group));
         }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/common/SettingsSection.h"
@@ -76,6 +77,7 @@ void ExportSheet::showEvent(QShowEvent* event)
 
 void ExportSheet::rebuild()
 {
+    const FocusMark focus = markFocus();
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("exportSheetBody"));
@@ -114,6 +116,8 @@ void ExportSheet::rebuild()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         auto* box = new QCheckBox(line);
+        // Its label is the name beside it; a screen reader needs it on the box.
+        box->setAccessibleName(QString::fromStdString(group.name));
         box->setChecked(m_model.groupIDs().contains(group.id));
         connect(box, &QCheckBox::toggled, this, [this, id = group.id](bool on) { m_model.setTicked(id, on); });
         layout->addWidget(box);
@@ -127,12 +131,17 @@ void ExportSheet::rebuild()
     }
     column->addWidget(groups);
 
+    QPointer<QWidget> newNote;
     if (m_model.note()) {
         auto* note = sheet::wrapped(QString::fromStdString(*m_model.note()), Typo::small(),
                                     m_model.noteIsFailure() ? Palette::danger : Palette::successInk, m_content);
         note->setObjectName(QStringLiteral("exportNote"));
         column->addWidget(note);
+        if (m_model.note() != m_noteSeen) {
+            newNote = note;
+        }
     }
+    m_noteSeen = m_model.note();
     column->addStretch(1);
     if (QWidget* previous = m_scroll->takeWidget()) {
         previous->deleteLater();
@@ -169,6 +178,17 @@ void ExportSheet::rebuild()
     m_default = run;
     m_root->addWidget(m_footer);
     refit();
+    if (newNote) {
+        // A new result line sits under the lists: scrolled into view once
+        // the content is laid out.
+        QTimer::singleShot(0, this, [this, newNote] {
+            if (newNote && m_scroll->widget()) {
+                m_scroll->widget()->layout()->activate();
+                m_scroll->ensureWidgetVisible(newNote, 0, 14);
+            }
+        });
+    }
+    restoreFocus(focus);
 }
 
 void ExportSheet::refit()

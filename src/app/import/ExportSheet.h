@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "app/editor/sheets/SheetDialog.h"
 
@@ -43,6 +44,8 @@ private:
     QWidget* m_footer = nullptr;
     // What Return presses when no push button has the focus.
     QPointer<QAbstractButton> m_default;
+    // The note last brought into view.
+    std::optional<std::string> m_noteSeen;
 };
 
 } // namespace typlark::app

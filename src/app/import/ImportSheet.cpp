@@ -291,6 +291,7 @@ QString ImportSheet::stamp(core::Date date, core::Date now, const std::string& l
 
 void ImportSheet::rebuild()
 {
+    const FocusMark focus = markFocus();
     // Built again from the model on every change: the stages differ in shape.
     for (QWidget* old : {m_header, m_footer}) {
         if (old) {
@@ -337,6 +338,7 @@ void ImportSheet::rebuild()
     m_scroll->verticalScrollBar()->setValue(scrolled);
     buildFooter();
     refit();
+    restoreFocus(focus);
 }
 
 void ImportSheet::buildHeader()

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/common/LogRange.h"
@@ -201,6 +202,15 @@ void ExpansionLogWindow::showEvent(QShowEvent* event)
 {
     EscapableWindow::showEvent(event);
     reload();
+    // Nothing is focused at first: the window holds the keyboard itself, so
+    // activation does not hand it to the range picker, and Tab or a click
+    // chooses a control. Again once the window manager has activated it.
+    setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && focusWidget() != this) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 void ExpansionLogWindow::reload()

@@ -266,7 +266,17 @@ void StatusItemController::applyTheme()
 {
     if (!menuIsOpen()) {
         rebuildMenu();
+        return;
     }
+    // Open: the rows stay where they are (and lit as they are), in the new
+    // colours.
+    m_menu->recolour(menuAppearance());
+}
+
+Appearance StatusItemController::menuAppearance() const
+{
+    const ThemeChoice choice = m_deps.theme ? m_deps.theme() : ThemeChoice::System;
+    return resolveAppearance(choice, std::nullopt, QApplication::palette().color(QPalette::Window));
 }
 
 void StatusItemController::flash()
@@ -331,10 +341,7 @@ void StatusItemController::rebuildMenu()
         inputs = m_deps.inputs();
     }
     inputs.state = m_state;
-    std::optional<Appearance> appearance;
-    const ThemeChoice choice = m_deps.theme ? m_deps.theme() : ThemeChoice::System;
-    appearance = resolveAppearance(choice, std::nullopt, QApplication::palette().color(QPalette::Window));
-    m_menu->rebuild(buildStatusMenuRows(inputs), appearance);
+    m_menu->rebuild(buildStatusMenuRows(inputs), menuAppearance());
 }
 
 } // namespace typlark::app

@@ -62,6 +62,8 @@ public:
     // Opens the menu now, below the mark (or at the cursor without a tray).
     void popUpMenu();
     void rebuildMenu();
+    // The menu's light or dark: the theme chosen, else the desktop's.
+    ui::Appearance menuAppearance() const;
 
     bool trayAvailable() const;
     bool menuIsOpen() const;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/menubar/MenuAccessibility.h"
 #include "app/menubar/MenuBanner.h"
 #include "app/menubar/MenuHeader.h"
 #include "app/menubar/TrailingMenuRow.h"
@@ -49,6 +50,7 @@ StatusMenu::StatusMenu(std::function<void(StatusMenuAction)> perform, QWidget* p
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("Typlark"));
+    installMenuAccessibility();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 5);
     layout->setSpacing(0);
@@ -165,6 +167,18 @@ void StatusMenu::rebuild(const std::vector<StatusMenuRow>& rows, std::optional<A
         }
     }
     adjustSize();
+}
+
+void StatusMenu::recolour(Appearance appearance)
+{
+    applyAppearance(*this, appearance);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, tokenColor(*this, Palette::surface));
+    setPalette(pal);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->update();
+    }
+    update();
 }
 
 void StatusMenu::popUp(const QPoint& anchor)

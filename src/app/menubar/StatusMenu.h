@@ -25,6 +25,9 @@ public:
 
     // Replaces every row.
     void rebuild(const std::vector<StatusMenuRow>& rows, std::optional<ui::Appearance> appearance);
+    // The rows as they are, drawn in another appearance (a switch while the
+    // menu is open).
+    void recolour(ui::Appearance appearance);
     // The common row width of the last rebuild.
     int commonWidth() const { return m_width; }
     int headerIdealWidth() const { return m_headerIdeal; }

@@ -22,7 +22,7 @@ UpdateMenuRow::UpdateMenuRow(const QString& title, const QString& subtitle, int 
     , m_subtitle(subtitle)
 {
     setFixedSize(width, updateRowHeight);
-    setAccessibleName(title + QStringLiteral(". ") + subtitle);
+    setAccessibleName(title + QStringLiteral(", ") + subtitle);
 }
 
 QFont UpdateMenuRow::titleFont()

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/menubar/StatusItemController.h"
+#include "app/windows/SheetKeys.h"
 #include "ui/Button.h"
 #include "ui/Masthead.h"
 #include "ui/Paint.h"
@@ -83,6 +84,18 @@ PermissionWindow::PermissionWindow(PermissionState& permissions, Dependencies de
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_observer = m_permissions.addObserver([this] { refreshContent(); });
     refreshContent();
+    new SheetKeys(
+        *this,
+        [this] {
+            if (!hasSheet() && !hasVisibleChildWindow()) {
+                close();
+            }
+        },
+        [this] {
+            if (m_default) {
+                m_default->click();
+            }
+        });
 }
 
 PermissionWindow::~PermissionWindow()
@@ -238,12 +251,15 @@ void PermissionWindow::build()
     auto* done = new Button(QStringLiteral("Done"), PrimaryButtonStyle{}, content);
     connect(done, &QAbstractButton::clicked, this, [this] { close(); });
     footer->addWidget(done);
+    m_default = done;
     stack->addLayout(footer);
 
     layout()->addWidget(content);
     m_content = content;
     content->show();
     adjustSize();
+    // The ring starts on the primary button, which Return presses too.
+    done->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace typlark::app

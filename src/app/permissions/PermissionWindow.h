@@ -12,6 +12,8 @@
 
 class QMenuBar;
 
+class QAbstractButton;
+
 namespace typlark::app {
 
 // Guides the user through the two permissions expansion needs: one row per
@@ -65,6 +67,9 @@ private:
     Dependencies m_deps;
     QTimer m_timer;
     QPointer<QWidget> m_content;
+    // The footer's default button: focused when the footer is built, and
+    // the one Return presses.
+    QPointer<QAbstractButton> m_default;
     QString m_shown;
     int m_observer = 0;
 };

@@ -167,6 +167,9 @@ SettingsServices SettingsWindowArea::makeServices()
     };
     s.playSound = [this](const std::string& name) { m_adapters->sounds->play(name); };
     s.competitor = [&app]() -> std::optional<QString> {
+        if (app.competitor()) {
+            app.competitor()->confirm();
+        }
         if (app.competitor() && app.competitor()->isRunning()) {
             return QString::fromStdString(app.competitor()->runningName());
         }

@@ -165,7 +165,6 @@ void UpdatesSection::refresh()
         const QSignalBlocker quiet(m_downloads);
         m_downloads->setChecked(u.automaticallyDownloads);
     }
-    m_downloads->setEnabled(u.automaticallyChecks);
     m_downloadsRow->setDetail(u.automaticallyChecks
                                   ? QStringLiteral("Fetch the update and ask before installing it.")
                                   : QStringLiteral("Works while Check for updates automatically is on."));
@@ -193,6 +192,11 @@ void UpdatesSection::showStatus()
     m_lastCheck->setFullText(status ? status->lastCheckLine(lastCheck) : QStringLiteral("Never checked"));
     m_lastCheck->setVisible(canUpdate);
     m_checkNow->setEnabled(canUpdate && !checking);
+    // A copy that does not update itself has nothing for them to change.
+    const bool automatic = m_services.store->settings().updates.automaticallyChecks;
+    m_checks->setEnabled(canUpdate);
+    m_downloads->setEnabled(canUpdate && automatic);
+    m_channel->setEnabled(canUpdate);
     m_notes->setVisible(offered && canUpdate && status->releaseNotes().has_value());
     m_install->setVisible(offered && canUpdate);
     if (offered) {

@@ -48,7 +48,11 @@ CouchAccountForm::CouchAccountForm(SyncController& controller, QWidget* parent)
         {"Server address", m_server}, {"User name", m_user}, {"Password", m_password}, {"Library name", m_library}};
     int row = 0;
     for (const auto& [text, field] : rows) {
-        grid->addWidget(fieldLabel(QString::fromUtf8(text), this), row, 0);
+        QLabel* label = fieldLabel(QString::fromUtf8(text), this);
+        // A screen reader names each field after its label.
+        label->setBuddy(field);
+        field->setAccessibleName(label->text());
+        grid->addWidget(label, row, 0);
         grid->addWidget(field, row, 1);
         ++row;
     }

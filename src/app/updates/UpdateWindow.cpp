@@ -75,7 +75,8 @@ QLabel* mutedLine(const QString& text, const QFont& font, QWidget* parent)
 } // namespace
 
 UpdateWindow::UpdateWindow(UpdateSession& session, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    // Customised: a fixed-size window offers no minimise or maximise button.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_session(session)
 {
     setWindowTitle(QStringLiteral("Typlark Update"));
@@ -121,7 +122,12 @@ void UpdateWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_defaultButton) {
-        if (auto* button = qobject_cast<QAbstractButton*>(m_defaultButton.data())) {
+        // The button with the ring, else the default one.
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (!button || !isAncestorOf(button)) {
+            button = qobject_cast<QAbstractButton*>(m_defaultButton.data());
+        }
+        if (button) {
             button->click();
         }
         return;
@@ -468,6 +474,10 @@ void UpdateWindow::rebuild()
     column->addWidget(new Hairline(false, m_content));
     column->addWidget(makeFooter());
     m_content->show();
+    // The ring starts on the default button (Install), never on Skip.
+    if (m_defaultButton) {
+        m_defaultButton->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 UpdateWindowController::UpdateWindowController(UpdateSession& session, std::function<void(QWidget*)> present)

@@ -148,8 +148,9 @@ public:
                                            Typo::small(), Palette::muted, this));
         clearRow->addStretch(1);
         m_column->addLayout(clearRow);
-        m_field->setFocus(Qt::OtherFocusReason);
     }
+
+    QWidget* firstFocus() override { return m_field; }
 
     void refresh() override
     {

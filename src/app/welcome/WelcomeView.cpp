@@ -278,6 +278,7 @@ void WelcomeView::refresh()
         m_footer->show();
     }
 
+    bool fresh = false;
     if (!m_pane || m_paneKind != m_state.pane()) {
         if (m_pane) {
             m_pane->hide();
@@ -294,8 +295,12 @@ void WelcomeView::refresh()
         padding->addStretch(1);
         m_scroll->setWidget(holder);
         m_scroll->verticalScrollBar()->setValue(0);
+        fresh = true;
     }
     m_pane->refresh();
+    if (QWidget* first = fresh ? m_pane->firstFocus() : nullptr) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* WelcomeView::buildRail()

@@ -51,6 +51,9 @@ class WelcomePaneView : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void refresh() = 0;
+    // The control that takes the keyboard focus when the step shows; none
+    // leaves it where it was.
+    virtual QWidget* firstFocus() { return nullptr; }
 };
 
 // The welcome window's content: the dark rail with the brand and one chip

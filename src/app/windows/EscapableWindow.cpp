@@ -34,7 +34,9 @@ bool EscapableWindow::hasVisibleChildWindow() const
 
 void EscapableWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    // The desktop's Close Window keys (Ctrl+W) close it the same way.
+    if (!escape && !event->matches(QKeySequence::Close)) {
         QWidget::keyPressEvent(event);
         return;
     }

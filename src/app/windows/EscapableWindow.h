@@ -6,7 +6,7 @@
 namespace typlark::app {
 
 // The window of the application's ordinary windows (permissions, editor,
-// settings, log, statistics, suggestions, welcome). Escape closes it unless a
+// settings, log, statistics, suggestions, welcome). Escape and Ctrl+W close it unless a
 // sheet or another child window of it is showing; closing a full-screen
 // window first leaves full screen and closes once that is done. The creator
 // chooses everything else.

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QUndoStack>
 
@@ -106,11 +107,13 @@ const char* MainMenu::expansionTitle(bool enabled)
     return enabled ? "Pause Expansion" : "Resume Expansion";
 }
 
+// The keys are the Linux desktop's own (what Qt's X11 scheme gives each
+// standard command), written out so they hold under every platform theme.
 QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
 {
     auto* bar = new QMenuBar(parent);
 
-    QMenu* app = bar->addMenu(QStringLiteral("Typlark"));
+    QMenu* app = bar->addMenu(QStringLiteral("&Typlark"));
     add(app, QStringLiteral("About Typlark"), a.about);
     add(app, QStringLiteral("Check for Updates\u2026"), a.checkForUpdates);
     app->addSeparator();
@@ -123,7 +126,7 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
     app->addSeparator();
     add(app, QStringLiteral("Quit Typlark"), a.quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("New Snippet"), a.newSnippet, QKeySequence(Qt::CTRL | Qt::Key_N));
     add(file, QStringLiteral("Open Editor"), a.openEditor, QKeySequence(Qt::CTRL | Qt::Key_E));
     file->addSeparator();
@@ -141,7 +144,7 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
         },
         QKeySequence(Qt::CTRL | Qt::Key_W));
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     QAction* undoItem = add(edit, QStringLiteral("Undo"), undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction* redoItem = add(edit, QStringLiteral("Redo"), redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     // "Undo Delete “Sig”" while the window's stack would answer.
@@ -159,8 +162,7 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
         edit, QStringLiteral("Copy"), [] { toFocus("copy"); }, QKeySequence(Qt::CTRL | Qt::Key_C));
     add(
         edit, QStringLiteral("Paste"), [] { toFocus("paste"); }, QKeySequence(Qt::CTRL | Qt::Key_V));
-    add(edit, QStringLiteral("Paste and Match Style"), pastePlain,
-        QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V));
+    add(edit, QStringLiteral("Paste as Plain Text"), pastePlain, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     add(edit, QStringLiteral("Delete"), deleteSelection);
     add(
         edit, QStringLiteral("Select All"), [] { toFocus("selectAll"); }, QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -190,21 +192,21 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
     find->addSeparator();
     add(find, QStringLiteral("Search Snippets\u2026"), a.searchSnippets);
 
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     add(view, QStringLiteral("Expansion Log"), a.expansionLog, QKeySequence(Qt::CTRL | Qt::Key_L));
     add(view, QStringLiteral("Statistics"), a.statistics);
     add(view, QStringLiteral("Suggestions"), a.suggestions);
     view->addSeparator();
     add(
-        view, QStringLiteral("Enter Full Screen"),
+        view, QStringLiteral("Full Screen"),
         [] {
             if (QWidget* window = QApplication::activeWindow()) {
                 window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
             }
         },
-        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+        QKeySequence(Qt::Key_F11));
 
-    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    QMenu* window = bar->addMenu(QStringLiteral("&Window"));
     add(
         window, QStringLiteral("Minimize"),
         [] {
@@ -213,23 +215,24 @@ QMenuBar* MainMenu::build(const MainMenuActions& a, QWidget* parent)
             }
         },
         QKeySequence(Qt::CTRL | Qt::Key_M));
-    add(window, QStringLiteral("Zoom"), [] {
+    add(window, QStringLiteral("Maximize"), [] {
         if (QWidget* w = QApplication::activeWindow()) {
             w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
         }
     });
-    window->addSeparator();
-    add(window, QStringLiteral("Bring All to Front"), [] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->isWindow() && !(w->windowFlags() & Qt::Popup)) {
-                w->raise();
-            }
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("Typlark Help"), a.help, QKeySequence(Qt::Key_F1));
+    add(help, QStringLiteral("Typlark Website"), a.website);
+
+    // F10 opens the first menu, as on the desktop's other windows; the
+    // arrows and Escape take it from there.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar, nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+        if (!bar->actions().isEmpty()) {
+            bar->setActiveAction(bar->actions().constFirst());
         }
     });
-
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    add(help, QStringLiteral("Typlark Help"), a.help, QKeySequence(Qt::CTRL | Qt::Key_Question));
-    add(help, QStringLiteral("Typlark Website"), a.website);
     return bar;
 }
 

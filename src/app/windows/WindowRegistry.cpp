@@ -174,6 +174,10 @@ void WindowRegistry::present(QWidget* window)
         }
     }
 
+    if (window->isMinimized()) {
+        // Iconic windows count as visible: show() alone leaves them iconic.
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
     window->show();
     window->raise();
     window->activateWindow();

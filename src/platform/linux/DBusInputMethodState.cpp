@@ -7,9 +7,11 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QStringList>
 
@@ -67,6 +69,13 @@ std::optional<bool> fcitx4()
     return state.isValid() ? std::optional<bool>(state.value() == 2) : std::nullopt;
 }
 
+// Where IBus writes a file with its address for each display.
+QString ibusFolder()
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+    return config + QStringLiteral("/ibus/bus");
+}
+
 } // namespace
 
 // Hears the input methods' signals and says so through `changed`.
@@ -96,7 +105,53 @@ DBusInputMethodState::DBusInputMethodState()
         for (const QString& interface : fcitx5Interfaces()) {
             bus.connect(fcitx5Service, QString(), interface, QString(), m_watch.get(), SLOT(heard(QDBusMessage)));
         }
+        // Fcitx 5 starting, ending or restarting may change what composes.
+        m_fcitx = std::make_unique<QDBusServiceWatcher>(fcitx5Service, bus, QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(m_fcitx.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watch.get(),
+                         [this] { changed.publish(); });
     }
+    m_ibusFiles = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(m_ibusFiles.get(), &QFileSystemWatcher::directoryChanged, m_watch.get(),
+                     [this] { ibusFilesChanged(); });
+    watchIBusFiles();
+}
+
+void DBusInputMethodState::watchIBusFiles()
+{
+    if (!m_ibusFiles->directories().isEmpty()) {
+        m_ibusFiles->removePaths(m_ibusFiles->directories());
+    }
+    QString folder = ibusFolder();
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString above = QFileInfo(folder).path();
+        folder = above == folder ? QString() : above;
+    }
+    if (!folder.isEmpty()) {
+        m_ibusFiles->addPath(folder);
+    }
+}
+
+void DBusInputMethodState::ibusFilesChanged()
+{
+    // A folder on the way may have just been made: watch the deepest one.
+    watchIBusFiles();
+    const QString address = ibusAddress();
+    if (address.isEmpty()) {
+        return;
+    }
+    if (address == m_watchedIBus) {
+        if (QDBusConnection(ibusConnectionName).isConnected()) {
+            return;
+        }
+        // Restarted at the same address: the old connection went with it.
+        QDBusConnection::disconnectFromBus(ibusConnectionName);
+        m_watchedIBus.clear();
+    }
+    // IBus started or came back at a new address: watch it there now,
+    // without waiting for the next question.
+    m_ibusAddress = address;
+    (void)ibus();
+    changed.publish();
 }
 
 DBusInputMethodState::~DBusInputMethodState()
@@ -188,8 +243,7 @@ QString DBusInputMethodState::ibusAddress()
     if (!fromEnvironment.isEmpty()) {
         return fromEnvironment;
     }
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-    const QDir folder(config + QStringLiteral("/ibus/bus"));
+    const QDir folder(ibusFolder());
     const auto files = folder.entryInfoList(QDir::Files, QDir::Time);
     for (const auto& info : files) {
         const auto bytes = core::AtomicFile::readRegular(info.filePath().toStdString(), 64 * 1024);

@@ -240,7 +240,7 @@ TEST_F(EditorWindowTest, UndoAndRedoReachTheModelUnlessATextFieldHasFocus)
 
     QMenu* edit = nullptr;
     for (QAction* menu : window.findChild<QMenuBar*>()->actions()) {
-        if (menu->text() == QStringLiteral("Edit")) {
+        if (menu->text() == QStringLiteral("&Edit")) {
             edit = menu->menu();
         }
     }

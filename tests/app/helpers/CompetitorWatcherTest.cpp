@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "TempDir.h"
 #include "app/CompetitorWatcher.h"
 #include "core/ManualScheduler.h"
@@ -54,6 +56,57 @@ TEST_F(CompetitorWatcherTest, LaunchAndQuitAreReportedOnceEach)
     scheduler.advance(std::chrono::seconds(2));
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     EXPECT_FALSE(watcher.isRunning());
+}
+
+// A page drawn right after the competitor ended, before the next recheck:
+// asking confirms the stored process and finds it gone. While it runs, or
+// with none found, asking reads nothing more than its one entry.
+TEST_F(CompetitorWatcherTest, ConfirmingNoticesAnEndBeforeTheNextRecheck)
+{
+    processes.add(300, "espanso", {}, 7);
+    watcher.start();
+    ASSERT_TRUE(watcher.isRunning());
+    processes.entryReads = 0;
+    watcher.confirm();
+    EXPECT_TRUE(watcher.isRunning());
+    EXPECT_EQ(processes.entryReads, 1);
+
+    // Gone, and its pid taken by another process: both are an end.
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "pid reused" : "gone");
+        processes.processes.clear();
+        processes.add(300, "espanso", {}, 7);
+        watcher.check();
+        ASSERT_TRUE(watcher.isRunning());
+        changes.clear();
+        processes.processes.clear();
+        if (reused) {
+            processes.add(300, "bash", {}, 90);
+        }
+        watcher.confirm();
+        EXPECT_FALSE(watcher.isRunning());
+        EXPECT_EQ(changes, std::vector<bool>{false});
+    }
+}
+
+TEST(CompetitorWatcher, TheAutostartFolderFollowsXdgConfigHome)
+{
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string before = saved ? saved : "";
+    const QString home = QDir::homePath();
+    for (const auto& [value, expected] : std::vector<std::pair<const char*, QString>>{
+             {"/tmp/typlark-config", QStringLiteral("/tmp/typlark-config/autostart")},
+             {"", home + QStringLiteral("/.config/autostart")},
+             {"relative/config", home + QStringLiteral("/.config/autostart")},
+         }) {
+        qputenv("XDG_CONFIG_HOME", value);
+        EXPECT_EQ(CompetitorWatcher::autostartFolder(), expected) << value;
+    }
+    if (saved) {
+        qputenv("XDG_CONFIG_HOME", before.c_str());
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST_F(CompetitorWatcherTest, OnlyExpandersOfThisGraphicalSessionCount)

@@ -136,6 +136,12 @@ TEST_F(FormWindowTest, FirstTextFieldHasFocusAndTabCyclesTheFieldsOnly)
     EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(fields[1]));
     EXPECT_TRUE(dynamic_cast<app::FormPopUp*>(fields[2]));
     EXPECT_TRUE(dynamic_cast<app::FormCheckbox*>(fields[3]));
+    // Each named for a screen reader, after its label (the checkbox by its
+    // own text).
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(fields[i]->accessibleName().isEmpty()) << i;
+    }
+    EXPECT_EQ(fields[1]->accessibleName(), "Body");
     panel->focusFirstField();
     EXPECT_EQ(panel->currentField(), fields[0]);
 

@@ -146,6 +146,12 @@ TEST_F(ExportModelTest, GroupsInDisplayOrderFollowingTheLibrary)
     model.setTicked(first.id, true);
     EXPECT_EQ(model.chosen()[0].name, "First");
     EXPECT_EQ(model.snippetCount(), 3);
+    // The editor's sidebar sorts the groups as the user chose: the list and
+    // the export follow it.
+    store().setSort({core::SortKey::name, false}, core::SortColumn::groups);
+    EXPECT_EQ(model.orderedGroups()[0].name, "Second");
+    EXPECT_EQ(model.chosen()[0].name, "Second");
+    store().setSort(core::SortSpec::standard(), core::SortColumn::groups);
 
     int changes = 0;
     QObject::connect(&model, &ExportModel::changed, [&] { ++changes; });

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "app/import/ExportModel.h"
 #include "app/import/ExportSheet.h"
@@ -293,6 +296,34 @@ TEST_F(ImportSheetTest, ExportSheetWithANote)
     }
     EXPECT_FALSE(button(sheet, "exportRun")->isEnabled());
     EXPECT_EQ(labelText(sheet, "exportTotal"), "0 snippets");
+}
+
+TEST_F(ImportSheetTest, ANewExportNoteIsScrolledIntoView)
+{
+    for (int i = 0; i < 24; ++i) {
+        store().add(makeGroup("Group " + std::to_string(i), i + 1, {makeSnippet("g" + std::to_string(i))}));
+    }
+    app::ExportServices s;
+    s.store = &store();
+    s.recorder = &recorder;
+    s.now = [this] { return clock.now(); };
+    app::ExportModel model(s);
+    app::ExportSheet sheet(model, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* scroll = sheet.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }))
+        << "the lists fit the sheet: nothing to scroll";
+    model.write(dir.path() / "out.csv");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto* note = sheet.findChild<QWidget*>(QStringLiteral("exportNote"));
+        if (!note) {
+            return false;
+        }
+        const QRect shown(note->mapTo(scroll->viewport(), QPoint(0, 0)), note->size());
+        return scroll->viewport()->rect().contains(shown);
+    }));
 }
 
 } // namespace

@@ -157,6 +157,26 @@ TEST_F(InBerlin, ReloadKeepsTheRangeNewestFirstAndGroupsByLocalDay)
     EXPECT_EQ(ExpansionLog::dayTitle(at("2024-03-25T12:00:00Z"), now, us), "MONDAY, MAR 25");
 }
 
+// Times follow the locale's clock; the C locale of a bare session shows 24
+// hours, as the editor and the sync pane (Qt's C locale) do.
+TEST(LocaleFormat, TimesFollowTheLocalesClock)
+{
+    const char* savedZone = std::getenv("TZ");
+    const std::string zone = savedZone ? savedZone : "";
+    setenv("TZ", "UTC", 1);
+    const core::Date afternoon = at("2024-03-25T15:05:00Z");
+    EXPECT_EQ(app::LocaleFormat("en_US").time(afternoon), "3:05\u202FPM");
+    EXPECT_EQ(app::LocaleFormat("de_DE").time(afternoon), "15:05");
+    EXPECT_EQ(app::LocaleFormat(app::LocaleFormat::icuLocaleName("C.UTF-8")).time(afternoon), "15:05");
+    EXPECT_EQ(app::LocaleFormat::icuLocaleName("POSIX"), app::LocaleFormat::icuLocaleName("C"));
+    EXPECT_EQ(app::LocaleFormat::icuLocaleName("de_DE.UTF-8"), "de_DE");
+    if (savedZone) {
+        setenv("TZ", zone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+}
+
 TEST(ExpansionLog, FilterAndCount)
 {
     ExpansionLog log(names());

@@ -41,7 +41,8 @@ TEST(MainMenu, MenusAndKeys)
     for (QAction* a : bar->actions()) {
         menus << a->text();
     }
-    EXPECT_EQ(menus, QStringList({"Typlark", "File", "Edit", "View", "Window", "Help"}));
+    // Each opens with Alt and its underlined letter.
+    EXPECT_EQ(menus, QStringList({"&Typlark", "&File", "&Edit", "&View", "&Window", "&Help"}));
 
     QMenu* app = bar->actions()[0]->menu();
     EXPECT_EQ(titles(app),
@@ -60,11 +61,20 @@ TEST(MainMenu, MenusAndKeys)
 
     QMenu* edit = bar->actions()[2]->menu();
     EXPECT_EQ(titles(edit),
-              QStringList({"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Paste and Match Style", "Delete", "Select All",
+              QStringList({"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Paste as Plain Text", "Delete", "Select All",
                            "-", "Find"}));
+    EXPECT_EQ(edit->actions()[6]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     QMenu* find = edit->actions().back()->menu();
     EXPECT_EQ(find->actions()[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(find->actions()[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    // The desktop's names and keys.
     QMenu* view = bar->actions()[3]->menu();
-    EXPECT_EQ(view->actions().back()->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+    EXPECT_EQ(view->actions().back()->text(), "Full Screen");
+    EXPECT_EQ(view->actions().back()->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(titles(bar->actions()[4]->menu()), QStringList({"Minimize", "Maximize"}));
+    QMenu* help = bar->actions()[5]->menu();
+    EXPECT_EQ(help->actions()[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    QMenu* file = bar->actions()[1]->menu();
+    EXPECT_EQ(file->actions().back()->text(), "Close Window");
+    EXPECT_EQ(file->actions().back()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
 }

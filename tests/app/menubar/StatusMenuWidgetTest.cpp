@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -123,7 +124,21 @@ TEST(StatusMenu, TheUpdateRowIsReachedByTheKeyboardAndByAClick)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
         auto* update = menu.findChild<UpdateMenuRow*>();
         ASSERT_NE(update, nullptr);
-        EXPECT_EQ(update->accessibleName(), "v9.9 Available. Click to learn more\u2026");
+        EXPECT_EQ(update->accessibleName(), "v9.9 Available, Click to learn more\u2026");
+        // A screen reader sees a menu of menu items it can press.
+        QAccessibleInterface* menuFace = QAccessible::queryAccessibleInterface(&menu);
+        ASSERT_NE(menuFace, nullptr);
+        EXPECT_EQ(menuFace->role(), QAccessible::PopupMenu);
+        QAccessibleInterface* rowFace = QAccessible::queryAccessibleInterface(update);
+        ASSERT_NE(rowFace, nullptr);
+        EXPECT_EQ(rowFace->role(), QAccessible::MenuItem);
+        EXPECT_EQ(rowFace->text(QAccessible::Name), "v9.9 Available, Click to learn more\u2026");
+        ASSERT_NE(rowFace->actionInterface(), nullptr);
+        EXPECT_TRUE(rowFace->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        for (auto* row : menu.findChildren<TrailingMenuRow*>()) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::MenuItem)
+                << row->title().toStdString();
+        }
         const QImage plain = update->grab().toImage();
         QTest::keyClick(&menu, Qt::Key_Down);
         EXPECT_TRUE(update->isHighlighted());
@@ -135,6 +150,17 @@ TEST(StatusMenu, TheUpdateRowIsReachedByTheKeyboardAndByAClick)
         QTest::keyClick(&menu, Qt::Key_Return);
         EXPECT_EQ(done, std::vector<StatusMenuAction>{StatusMenuAction::showUpdates});
         EXPECT_FALSE(menu.isVisible());
+
+        // Pressed through accessibility, as a click would.
+        done.clear();
+        StatusMenu pressed([&](StatusMenuAction a) { done.push_back(a); });
+        pressed.rebuild(buildStatusMenuRows(in), appearance);
+        pressed.popUp(QPoint(10, 10));
+        QAccessible::queryAccessibleInterface(pressed.findChild<UpdateMenuRow*>())
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(done, std::vector<StatusMenuAction>{StatusMenuAction::showUpdates});
+        EXPECT_FALSE(pressed.isVisible());
 
         done.clear();
         StatusMenu clicked([&](StatusMenuAction a) { done.push_back(a); });
@@ -246,4 +272,22 @@ TEST(StatusMenu, KeyboardFocusIsVisibleOnRowsAndBannerLinks)
         EXPECT_EQ(done.size(), 1u) << title.toStdString();
         EXPECT_FALSE(menu.isVisible());
     }
+}
+
+// A light or dark switch while the menu is open: the same rows, in the new
+// colours, without closing it.
+TEST(StatusMenu, AnOpenMenuTakesANewAppearanceInPlace)
+{
+    StatusMenu menu([](StatusMenuAction) {});
+    menu.rebuild(buildStatusMenuRows(inputs(MenuBarState::normal())), typlark::ui::Appearance::Light);
+    menu.popUp(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const auto rows = menu.findChildren<TrailingMenuRow*>();
+    const auto ground = [&] { return menu.grab().toImage().pixelColor(2, menu.height() / 2).lightness(); };
+    const int light = ground();
+    menu.recolour(typlark::ui::Appearance::Dark);
+    EXPECT_LT(ground(), light - 100);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.findChildren<TrailingMenuRow*>(), rows) << "the rows were made again";
+    save(menu, "status-menu-recoloured-dark.png");
 }

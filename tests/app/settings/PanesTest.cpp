@@ -517,13 +517,17 @@ TEST(UpdatesSection, StatusMatrix)
             sentences += label->isVisibleTo(&section) && label->text().contains(QStringLiteral("cannot update"));
         }
         EXPECT_EQ(sentences, c.may ? 0 : 1) << c.status;
+        // Its switches go with the sentence: nothing for them to change.
+        EXPECT_EQ(switchOf(section, QStringLiteral("Check for updates automatically"))->isEnabled(), c.may) << c.status;
+        EXPECT_EQ(switchOf(section, QStringLiteral("Download automatically"))->isEnabled(), c.may) << c.status;
+        EXPECT_EQ(only<ui::DeckSelect>(section)->isEnabled(), c.may) << c.status;
     }
 }
 
 TEST(UpdatesSection, SwitchesAndActions)
 {
     test::SettingsFixture f;
-    f.updates.may = false;
+    f.updates.may = true;
     app::UpdatesSection section(f.services, f.toast);
     auto* checks = switchOf(section, QStringLiteral("Check for updates automatically"));
     auto* downloads = switchOf(section, QStringLiteral("Download automatically"));
@@ -544,7 +548,6 @@ TEST(UpdatesSection, SwitchesAndActions)
     EXPECT_EQ(f.store.settings().updates.channel, core::UpdateSettings::Channel::beta);
     EXPECT_EQ(f.updates.configured.size(), 3u) << "the channel applies nothing";
 
-    EXPECT_FALSE(named(section, QStringLiteral("Check Now"))->isEnabled()) << "nothing to check";
     EXPECT_FALSE(section.findChild<QWidget*>(QStringLiteral("this-copy"))) << "shown only outside Applications";
 
     f.services.moveLocationWord = QStringLiteral("from Downloads");

@@ -11,6 +11,7 @@
 #include "RecordingController.h"
 #include "app/windows/WindowRegistry.h"
 #include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakePermissionProbe.h"
 
 using namespace typlark;
 using typlark::test::RecordingController;
@@ -260,4 +261,35 @@ TEST_F(Startup, TaskbarPolicyFollowsTheLoadedSettings)
     c.start();
     EXPECT_TRUE(c.windows()->accessory());
     EXPECT_EQ(c.defaults().value("ShowInDock").toString(), "false");
+}
+
+// A returning user on a fresh login: the accessibility bus comes up just
+// after Typlark. Its late answer is waited for; a refusal still shows the
+// window once the wait is over.
+TEST_F(Startup, ThePermissionWindowWaitsForTheAccessibilityBusToAnswer)
+{
+    for (const bool answersLate : {true, false}) {
+        SCOPED_TRACE(answersLate ? "granted late" : "never granted");
+        controller.reset();
+        std::filesystem::remove_all(root());
+        std::filesystem::create_directories(root());
+        std::ofstream(root() / "settings.json") << R"({"hasSeenWelcome": true})";
+        platform::FakePermissionProbe* probe = nullptr;
+        permissionProbe = [&probe] {
+            auto made = std::make_unique<platform::FakePermissionProbe>();
+            made->listen = true;
+            made->post = true;
+            probe = made.get();
+            return made;
+        };
+        auto& c = make<RecordingController>();
+        c.start();
+        ASSERT_NE(probe, nullptr);
+        EXPECT_TRUE(c.opened.empty()) << "shown before the bus could answer";
+        scheduler.advance(std::chrono::milliseconds(300));
+        EXPECT_TRUE(c.opened.empty());
+        probe->trusted = answersLate;
+        scheduler.advance(std::chrono::seconds(2));
+        EXPECT_EQ(c.opened, answersLate ? std::vector<std::string>{} : std::vector<std::string>{"permissions"});
+    }
 }

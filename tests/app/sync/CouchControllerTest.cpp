@@ -283,6 +283,11 @@ TEST_F(CouchControllerTest, AccountFormScreenshotsAndSaving)
     app::CouchAccountForm form(*controller);
     EXPECT_EQ(form.serverField()->text(), "https://couch.example.org:6984");
     EXPECT_EQ(form.libraryField()->text(), "Library");
+    // A screen reader names each field after its label.
+    EXPECT_EQ(form.serverField()->accessibleName(), "Server address");
+    EXPECT_EQ(form.userField()->accessibleName(), "User name");
+    EXPECT_EQ(form.passwordField()->accessibleName(), "Password");
+    EXPECT_EQ(form.libraryField()->accessibleName(), "Library name");
     form.passwordField()->setText("hunter2");
     form.userField()->setText("ann");
     QTest::mouseClick(form.saveButton(), Qt::LeftButton);

@@ -327,3 +327,45 @@ TEST_F(WelcomeEndToEnd, RunningFromDownloadsOffersTheMove)
 }
 
 } // namespace
+
+// The Try It step takes the keys as it shows: moved to from the step
+// before, the field has the focus, and what is typed (not clicked in) lands
+// there.
+TEST_F(WelcomeEndToEnd, TryItTakesTheKeysAsItsStepShows)
+{
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QProcess& app = launch(env);
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
+        << readText(log).toStdString();
+    ASSERT_TRUE(eventually([&] { return readText(log).contains("keystroke tap created"); }))
+        << readText(log).toStdString();
+
+    // On the step before it, its forward button: Continue is Return; Skip
+    // for Now has no key and is pressed.
+    request("welcome:permissions");
+    ASSERT_TRUE(
+        eventually([&] { return showing(QStringLiteral("Continue")) || showing(QStringLiteral("Skip for Now")); }));
+    if (showing(QStringLiteral("Continue"))) {
+        press(window, "Return");
+    } else {
+        ASSERT_TRUE(pressed(QStringLiteral("Skip for Now")));
+    }
+    ASSERT_TRUE(eventually([&] { return showing(";sig"); })) << "the Try It step did not show";
+    QString focus;
+    EXPECT_TRUE(eventually([&] {
+        atspi({QStringLiteral("--focused")}, &focus);
+        return focus.endsWith(QStringLiteral("|Try it here"));
+    })) << focus.toStdString();
+
+    // Typed with the window active, as after the click on Continue.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral(";sig")});
+    QString field;
+    ASSERT_TRUE(eventually([&] {
+        atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
+        return field.endsWith(";sig");
+    })) << field.toStdString();
+    quit(app);
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/editor/sheets/SheetDialog.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -134,9 +136,74 @@ void SheetDialog::addDoneRow(QVBoxLayout& column)
 void SheetDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_firstFocus && !isAncestorOf(QApplication::focusWidget())) {
-        m_firstFocus->setFocus(Qt::OtherFocusReason);
+    if (isAncestorOf(QApplication::focusWidget())) {
+        return;
     }
+    if (QWidget* first = m_firstFocus ? m_firstFocus.data() : firstControl()) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+namespace {
+
+// What tells a control of a sheet from its siblings: its object name, its
+// accessible name, or a button's title.
+QString controlName(const QWidget& widget)
+{
+    if (!widget.objectName().isEmpty()) {
+        return widget.objectName();
+    }
+    if (!widget.accessibleName().isEmpty()) {
+        return widget.accessibleName();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return button->text();
+    }
+    return {};
+}
+
+} // namespace
+
+SheetDialog::FocusMark SheetDialog::markFocus() const
+{
+    // The sheet's own focus child: it may not be the active window yet.
+    const QWidget* focus = focusWidget();
+    if (!focus || !(focus == this || isAncestorOf(focus))) {
+        return {};
+    }
+    return {true, controlName(*focus)};
+}
+
+void SheetDialog::restoreFocus(const FocusMark& mark)
+{
+    if (!mark.inside || !isVisible()) {
+        return;
+    }
+    if (!mark.name.isEmpty()) {
+        for (QWidget* widget : findChildren<QWidget*>()) {
+            if (widget->isVisibleTo(this) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+                && controlName(*widget) == mark.name) {
+                widget->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    if (QWidget* first = m_firstFocus && m_firstFocus->isVisibleTo(this) ? m_firstFocus.data() : firstControl()) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget* SheetDialog::firstControl() const
+{
+    // The first control Tab reaches; a scrolling area is only the frame
+    // around the controls, and a ring on it shows nothing.
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !qobject_cast<QAbstractScrollArea*>(widget)) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 void SheetDialog::reject()

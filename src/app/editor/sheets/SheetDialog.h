@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -29,7 +30,8 @@ public:
     void setDefaultAction(std::function<void()> action) { m_defaultAction = std::move(action); }
     // Escape and Ctrl+W run it; without one they dismiss the sheet.
     void setCancelAction(std::function<void()> action) { m_cancelAction = std::move(action); }
-    // The control that has the focus when the sheet shows.
+    // The control that has the focus when the sheet shows; without one, the
+    // first control in the Tab order.
     void setFirstFocus(QWidget* widget) { m_firstFocus = widget; }
 
     // Clears the editor's sheet.
@@ -46,6 +48,15 @@ public:
     void fitHeight(QScrollArea& scroll, int tallest);
 
 protected:
+    // Where the keyboard focus is, to find it again once a sheet has made
+    // its content anew: the same control by its name, else the first one.
+    struct FocusMark {
+        bool inside = false;
+        QString name;
+    };
+    FocusMark markFocus() const;
+    void restoreFocus(const FocusMark& mark);
+
     // The closing row of a sheet that only shows and edits in place: a
     // "Done" button on the right that dismisses it, as Return does.
     void addDoneRow(QVBoxLayout& column);
@@ -54,6 +65,8 @@ protected:
     void reject() override;
 
 private:
+    QWidget* firstControl() const;
+
     std::function<void()> m_dismiss;
     std::function<void()> m_defaultAction;
     std::function<void()> m_cancelAction;

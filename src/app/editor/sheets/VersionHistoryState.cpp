@@ -3,6 +3,8 @@
 
 #include "app/editor/sheets/VersionHistoryState.h"
 
+#include "app/common/LocaleFormat.h"
+
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -65,7 +67,9 @@ std::vector<DiffLine> historyDiff(std::string_view old, std::string_view current
 std::string versionDateText(core::Date date, const std::string& locale, const std::string& timeZone)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    // The process's locale as the log reads it: C shows a 24-hour clock.
+    const std::string name = locale.empty() ? LocaleFormat::processLocaleName() : locale;
+    const icu::Locale chosen(name.c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(chosen, status));
     if (U_FAILURE(status)) {

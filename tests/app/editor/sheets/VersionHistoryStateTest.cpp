@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "app/common/LocaleFormat.h"
 #include "app/editor/sheets/VersionHistoryState.h"
 
 namespace typlark::test {
@@ -43,6 +44,9 @@ TEST(HistoryDiff, DatesShowMonthDayAndTimeInTheLocalesOrder)
     const core::Date date = core::Date{} + std::chrono::seconds(1'741'183'629); // 2025-03-05 14:07:09 UTC
     EXPECT_EQ(app::versionDateText(date, "en_US", "UTC"), "Mar 5, 2:07\u202FPM");
     EXPECT_EQ(app::versionDateText(date, "de_DE", "UTC"), "5. M\u00E4rz, 14:07");
+    // The C locale of a bare session: a 24-hour clock, as the editor's own
+    // times (Qt's C locale) and the log show it.
+    EXPECT_EQ(app::versionDateText(date, app::LocaleFormat::icuLocaleName("C.UTF-8"), "UTC"), "Mar 5, 14:07");
 }
 
 class VersionHistoryTest : public SheetTest {
