@@ -49,7 +49,7 @@ void BM_TapPerKey(benchmark::State& state)
     tap.setMatcher(library());
     tap.setCapturing(true, 20);
     int matches = 0;
-    tap.onMatch = [&](matcher::Match, std::uint64_t) { ++matches; };
+    tap.onMatch = [&](matcher::Match, std::uint64_t, std::uint64_t) { ++matches; };
     const auto events = typing();
     std::vector<double> micros;
     micros.reserve(1 << 20);
