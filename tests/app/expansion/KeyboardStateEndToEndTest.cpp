@@ -5,6 +5,9 @@
 //    accessibility) in a GTK entry and a Qt field: the text comes out
 //    exactly through the engine forced, with no fallback, and Caps Lock
 //    stays on;
+//  - a paste nobody reads (a GTK entry that never pastes), with Caps Lock
+//    on and off and keys typed during the wait: the abbreviation typed back
+//    and the text typed in its place leave nothing else;
 //  - typlark killed (kill -9) in the middle of a long non-Latin insertion
 //    as keys: the next start empties the spare keys it left mapped, and its
 //    next non-Latin insertion as keys comes out exactly; a quit (SIGTERM)
@@ -219,6 +222,42 @@ TEST_F(KeyboardStateEndToEnd, CapsLockOnWithEachEngineForced)
             }
             EXPECT_TRUE(probe->capsLockOn()) << "Caps Lock is the user's and stays on";
         }
+    }
+}
+
+// A paste the window never reads: the abbreviation is typed back, and the
+// next engine puts the text in its place. Nothing of the abbreviation is left,
+// and keys the user typed during the wait stay after the text, with Caps
+// Lock on and off.
+TEST_F(KeyboardStateEndToEnd, APasteNobodyReadsLeavesTheTextAndTheKeysTypedMeanwhile)
+{
+    std::map<std::string, std::string> ids;
+    const auto typlark = startTyplark("keyboard-nopaste", {{"sig7", mixedCase}}, core::InjectionChoice::pasteboard,
+                                      &ids);
+    ASSERT_TRUE(typlark->ready()) << typlark->log();
+    for (const bool capsOn : {false, true}) {
+        SCOPED_TRACE(capsOn ? "Caps Lock on" : "Caps Lock off");
+        TargetWindow window("gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT", "nopaste"},
+                            scratchDir("keyboard-nopaste-window"), capsOn ? "nopaste-caps" : "nopaste");
+        ASSERT_TRUE(window.window && window.focused) << window.title;
+        std::unique_ptr<CapsLockOn> caps;
+        if (capsOn) {
+            caps = std::make_unique<CapsLockOn>(*probe);
+            ASSERT_TRUE(caps->on);
+        }
+        const auto before = expansionsOf(*typlark, ids.at("sig7")).size();
+        ASSERT_TRUE(typeAbbreviation("sig7"));
+        // Typed while the paste waits to be read.
+        ASSERT_TRUE(run("xdotool key --delay 20 x y"));
+        const std::string expected = mixedCase + (capsOn ? "XY" : "xy");
+        EXPECT_EQ(window.waitForText(expected, 30s), expected) << typlark->log();
+        ASSERT_TRUE(waitUntil([&] { return expansionsOf(*typlark, ids.at("sig7")).size() > before; }, 30s))
+            << typlark->log();
+        const auto record = expansionsOf(*typlark, ids.at("sig7")).back();
+        // The next engine put the text in.
+        EXPECT_EQ(record.value("outcome", ""), "inserted") << record.dump();
+        EXPECT_NE(record.value("strategy", ""), "Pasteboard") << record.dump();
+        EXPECT_NE(record.dump().find("paste not consumed"), std::string::npos) << record.dump();
     }
 }
 
