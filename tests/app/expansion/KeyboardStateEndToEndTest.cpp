@@ -225,8 +225,9 @@ TEST_F(KeyboardStateEndToEnd, CapsLockOnWithEachEngineForced)
     }
 }
 
-// A paste the window never reads: the abbreviation is typed back, and the
-// next engine puts the text in its place. Nothing of the abbreviation is left,
+// A paste the window never reads: the abbreviation is typed back, and key
+// events put the text in its place (accessibility, next in line with
+// pasting forced, read the field before the keys typed back were in it). Nothing of the abbreviation is left,
 // and keys the user typed during the wait stay after the text, with Caps
 // Lock on and off.
 TEST_F(KeyboardStateEndToEnd, APasteNobodyReadsLeavesTheTextAndTheKeysTypedMeanwhile)
@@ -254,9 +255,9 @@ TEST_F(KeyboardStateEndToEnd, APasteNobodyReadsLeavesTheTextAndTheKeysTypedMeanw
         ASSERT_TRUE(waitUntil([&] { return expansionsOf(*typlark, ids.at("sig7")).size() > before; }, 30s))
             << typlark->log();
         const auto record = expansionsOf(*typlark, ids.at("sig7")).back();
-        // The next engine put the text in.
+        // Key events, queued behind what was typed back, put the text in.
         EXPECT_EQ(record.value("outcome", ""), "inserted") << record.dump();
-        EXPECT_NE(record.value("strategy", ""), "Pasteboard") << record.dump();
+        EXPECT_EQ(record.value("strategy", ""), "KeyEvents") << record.dump();
         EXPECT_NE(record.dump().find("paste not consumed"), std::string::npos) << record.dump();
     }
 }
