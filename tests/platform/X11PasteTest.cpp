@@ -127,7 +127,8 @@ TEST(PasteTest, PastesAThousandCharactersAndGivesTheClipboardBack)
 
 // Caps Lock turns the V key's letter into a capital: the paste chord is
 // still the V key with Ctrl alone, as the user's hand would press it (with
-// Shift added it pastes nothing in GTK or Qt), and Caps Lock stays on.
+// Shift added it pastes nothing in GTK or Qt), on the US and the German
+// layout, and Caps Lock stays on.
 TEST(PasteTest, PastesWithCapsLockOn)
 {
     if (!std::getenv("DISPLAY")) {
@@ -146,19 +147,28 @@ TEST(PasteTest, PastesWithCapsLockOn)
         std::string name;
         std::vector<std::string> command;
     };
-    for (const auto& target : {Target{"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}},
-                               Target{"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}}}) {
-        SCOPED_TRACE(target.name);
-        TargetWindow window(target.name, target.command, scratchDir("paste-caps-" + target.name));
-        ASSERT_TRUE(window.window && window.focused) << window.title;
-        CapsLockOn caps(*probe);
-        ASSERT_TRUE(caps.on);
-        engine::PasteboardEngine engine(clipboard, *injector, clock, scheduler, 1500, 1000);
-        std::optional<engine::ExpansionOutcome> outcome;
-        engine.expand({"", text, "", std::nullopt, 0, std::nullopt}, [&](engine::ExpansionOutcome o) { outcome = o; });
-        ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 10s));
-        EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
-        EXPECT_EQ(window.waitForText(text), text);
-        EXPECT_TRUE(probe->capsLockOn()) << "Caps Lock is the user's and stays on";
+    for (const bool german : {false, true}) {
+        std::unique_ptr<GermanLayout> layout;
+        if (german) {
+            layout = std::make_unique<GermanLayout>();
+            ASSERT_TRUE(layout->set);
+        }
+        for (const auto& target : {Target{"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}},
+                                   Target{"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}}}) {
+            SCOPED_TRACE(target.name + (german ? " German layout" : " US layout"));
+            TargetWindow window(target.name, target.command, scratchDir("paste-caps-" + target.name),
+                                german ? "typlark-de" : "typlark-us");
+            ASSERT_TRUE(window.window && window.focused) << window.title;
+            CapsLockOn caps(*probe);
+            ASSERT_TRUE(caps.on);
+            engine::PasteboardEngine engine(clipboard, *injector, clock, scheduler, 1500, 1000);
+            std::optional<engine::ExpansionOutcome> outcome;
+            engine.expand({"", text, "", std::nullopt, 0, std::nullopt},
+                          [&](engine::ExpansionOutcome o) { outcome = o; });
+            ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 10s));
+            EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
+            EXPECT_EQ(window.waitForText(text), text);
+            EXPECT_TRUE(probe->capsLockOn()) << "Caps Lock is the user's and stays on";
+        }
     }
 }
