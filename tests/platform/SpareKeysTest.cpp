@@ -156,16 +156,22 @@ TEST(SpareKeys, ARecordReadsBackAsWrittenAndForeignDataIsNone)
 // own, and an empty one needs nothing.
 TEST(SpareKeys, OnlyKeysStillCarryingWhatTheRecordSaysAreEmptied)
 {
-    const SpareKeys::Record record{
-        true,
-        {{200, {arrow, cjk1}, false}, {201, {eacute, Eacute}, true}, {202, {omega, 0x7d9}, true}, {203, {cjk2, 0}}}};
+    // 205 was being changed from "ω" to "日" when the run was killed.
+    const SpareKeys::Record record{true,
+                                   {{200, {arrow, cjk1}, false},
+                                    {201, {eacute, Eacute}, true},
+                                    {202, {omega, 0x7d9}, true},
+                                    {203, {cjk2, 0}},
+                                    {205, {cjk1, 0}},
+                                    {205, {omega, 0x7d9}, true}}};
     const std::map<unsigned, std::array<KeySym, 2>> now = {
         {200, {arrow, cjk1}}, // as left
         {201, {0x61, 0x41}}, // a new layout's "a"
         {202, {0, 0}}, // given back already
         {203, {cjk2, 0}}, // as left
         {204, {cjk3, 0}}, // not in the record
+        {205, {omega, 0x7d9}}, // the change never came in
     };
     EXPECT_EQ(SpareKeys::leftBehind(record, now),
-              (std::vector<SpareKeys::Mapping>{{200, {}, false}, {203, {}, false}}));
+              (std::vector<SpareKeys::Mapping>{{200, {}, false}, {203, {}, false}, {205, {}, false}}));
 }

@@ -196,7 +196,9 @@ std::vector<SpareKeys::Mapping> SpareKeys::leftBehind(const Record& record,
     std::vector<Mapping> out;
     for (const auto& mapping : record.mappings) {
         const auto found = now.find(mapping.keycode);
-        if (found == now.end() || found->second != mapping.levels) {
+        const bool done = std::any_of(out.begin(), out.end(),
+                                      [&](const Mapping& m) { return m.keycode == mapping.keycode; });
+        if (found == now.end() || found->second != mapping.levels || done) {
             continue;
         }
         out.push_back(Mapping{mapping.keycode, {}, false});

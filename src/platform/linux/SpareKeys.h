@@ -87,8 +87,9 @@ public:
     static std::optional<Record> decode(std::span<const long> data);
     // Of a record left behind, the keys to empty again: those that still
     // carry what it says (`now`: each recorded key's two levels on the
-    // server). A key a layout loaded since gave symbols of its own, or one
-    // already empty, is left alone.
+    // server; a key being changed is recorded with both its mappings). A
+    // key a layout loaded since gave symbols of its own, or one already
+    // empty, is left alone.
     static std::vector<Mapping> leftBehind(const Record& record, const std::map<unsigned, std::array<KeySym, 2>>& now);
 
 private:

@@ -221,7 +221,7 @@ void X11KeyInjector::recoverLeftBehind()
     XSync(display, False);
 }
 
-void X11KeyInjector::writeRecord()
+void X11KeyInjector::writeRecord(const std::vector<SpareKeys::Mapping>& alsoPossible)
 {
     if (m_connection->broken) {
         return;
@@ -240,7 +240,9 @@ void X11KeyInjector::writeRecord()
         m_recordAtom = XInternAtom(display, name, False);
     }
     std::vector<long> values{static_cast<long>(m_ownerWindow)};
-    const auto record = SpareKeys::encode({m_inBurst, m_spareKeys.mapped()});
+    auto mappings = m_spareKeys.mapped();
+    mappings.insert(mappings.end(), alsoPossible.begin(), alsoPossible.end());
+    const auto record = SpareKeys::encode({m_inBurst, mappings});
     values.insert(values.end(), record.begin(), record.end());
     XChangeProperty(display, DefaultRootWindow(display), m_recordAtom, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
@@ -545,6 +547,7 @@ std::optional<X11KeyInjector::Key> X11KeyInjector::chordKeyFor(KeySym key) const
 
 std::size_t X11KeyInjector::prepare(const std::vector<KeySym>& syms, std::size_t from, std::span<const KeySym> ahead)
 {
+    const auto before = m_spareKeys.mapped();
     std::set<unsigned> pinned;
     std::map<unsigned, SpareKeys::Mapping> changes;
     const auto placed = [&](KeySym sym) {
@@ -583,9 +586,17 @@ std::size_t X11KeyInjector::prepare(const std::vector<KeySym>& syms, std::size_t
     for (const auto& [keycode, mapping] : changes) {
         mappings.push_back(mapping);
     }
-    // Recorded first: killed in between, the next start still finds them.
-    writeRecord();
+    // Recorded first, with what the keys carry until the change is in:
+    // killed in between, the next start finds them either way.
+    std::vector<SpareKeys::Mapping> previous;
+    for (const auto& mapping : before) {
+        if (changes.contains(mapping.keycode)) {
+            previous.push_back(mapping);
+        }
+    }
+    writeRecord(previous);
     applyMappings(mappings);
+    writeRecord();
     // Applications re-read the keymap when told it changed; a key pressed
     // before they have would type the old symbol. Waited here rather than
     // on the server, which holds every client while our keys go out.

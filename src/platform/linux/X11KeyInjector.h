@@ -116,8 +116,9 @@ private:
     bool focusStays();
     void restoreRemapped();
     // The record of our remapped keys on the server (SpareKeys::Record),
-    // written before the keymap changes and after it is given back.
-    void writeRecord();
+    // written before the keymap changes and after it is given back;
+    // `alsoPossible`: what keys being changed may still carry.
+    void writeRecord(const std::vector<SpareKeys::Mapping>& alsoPossible = {});
     void dropRecord();
     // Puts back what an injector that is gone (killed) left on this
     // server: the keys its record names that still carry what it put on
