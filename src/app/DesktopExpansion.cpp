@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -142,6 +143,19 @@ DesktopExpansion::DesktopExpansion(Context context)
         };
         hooks.watchInputMethod = [probe = p.inputMethod.get()](std::function<void()> changed) {
             return probe->changed.subscribe(std::move(changed));
+        };
+    }
+
+    if (!hooks.watchOwnFocus) {
+        hooks.watchOwnFocus = [](std::function<void(bool)> changed) {
+            auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+            if (!app) {
+                return core::Subscription();
+            }
+            changed(QGuiApplication::focusWindow() != nullptr);
+            const auto connection = QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
+                                                     [changed](QWindow* window) { changed(window != nullptr); });
+            return core::Subscription([connection] { QObject::disconnect(connection); });
         };
     }
 

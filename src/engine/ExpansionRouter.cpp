@@ -99,6 +99,16 @@ void ExpansionRouter::expand(const ExpansionRequest& request, const InjectionPol
     next(run);
 }
 
+void ExpansionRouter::keyEventsBeforeAccessibility(Run& run)
+{
+    const auto rest = run.order.begin() + static_cast<std::ptrdiff_t>(run.index);
+    const auto access = std::find(rest, run.order.end(), Strategy::accessibility);
+    const auto keys = std::find(rest, run.order.end(), Strategy::keyEvents);
+    if (access != run.order.end() && keys != run.order.end() && access < keys) {
+        std::rotate(access, keys, keys + 1);
+    }
+}
+
 void ExpansionRouter::next(const std::shared_ptr<Run>& run)
 {
     while (run->index < run->order.size()) {
@@ -118,6 +128,13 @@ void ExpansionRouter::next(const std::shared_ptr<Run>& run)
             run->attempts.push_back({name, outcome});
             switch (outcome.kind()) {
             case ExpansionOutcome::Kind::unsupported:
+                if (name == toRaw(Strategy::pasteboard)) {
+                    // What the paste engine typed back may still be on its
+                    // way to the window, where accessibility would read the
+                    // text without it and replace the wrong characters: key
+                    // events queue behind it.
+                    keyEventsBeforeAccessibility(*run);
+                }
                 next(run);
                 return;
             case ExpansionOutcome::Kind::inserted: {

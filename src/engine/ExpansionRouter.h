@@ -74,6 +74,8 @@ public:
 private:
     struct Run;
     void next(const std::shared_ptr<Run>& run);
+    // Key events are tried before accessibility in what is left of the run.
+    static void keyEventsBeforeAccessibility(Run& run);
     void conclude(const std::shared_ptr<Run>& run, ExpansionResult result);
 
     Engines m_engines;

@@ -169,7 +169,23 @@ void PasteboardEngine::notConsumed(const std::shared_ptr<Paste>& paste)
     if (paste->board->changeCount() == paste->changeCount) {
         paste->board->write(paste->saved);
     }
-    KeyPoster(m_injector, m_delayMicros).type(paste->typedText + paste->ahead, typeBackChunk);
+    {
+        KeyPoster poster(m_injector, m_delayMicros);
+        std::string back = paste->typedText + paste->ahead;
+        // Keys typed during the wait reached the window after the deletion:
+        // the abbreviation goes back before them, where it was. Typed after
+        // them, the next engine would take the wrong text for it and leave
+        // pieces of it behind.
+        if (m_typingAhead) {
+            const auto now = m_typingAhead->since(m_injector.markBurst());
+            if (now && now->starts_with(paste->ahead) && now->size() > paste->ahead.size()) {
+                poster.backspaces(
+                    static_cast<int>(core::unicode::graphemeCount(std::string_view(*now).substr(paste->ahead.size()))));
+                back = paste->typedText + *now;
+            }
+        }
+        poster.type(back, typeBackChunk);
+    }
     m_waiting.erase(paste);
     auto done = std::move(paste->done);
     done(ExpansionOutcome::unsupported("paste not consumed within " + std::to_string(m_timeoutMs)

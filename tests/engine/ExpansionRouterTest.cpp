@@ -442,3 +442,28 @@ TEST(RouterFactoryTest, APasteNobodyReadsEndsTypedByKeyEvents)
     }
     EXPECT_EQ(typed, "ab" + text) << "the abbreviation came back before the text went in";
 }
+
+// Pasting forced for the application, nobody reads the paste: the
+// abbreviation typed back may still be on its way to the window, which
+// accessibility would read without it (and replace the wrong characters):
+// key events, queued behind it, put the text in.
+TEST(RouterFactoryTest, AfterAPasteNobodyReadsKeyEventsGoBeforeAccessibility)
+{
+    core::ManualClock clock;
+    core::ManualScheduler scheduler(clock);
+    platform::FakeKeyInjector keys;
+    platform::FakeClipboard clipboard;
+    std::vector<std::string> log;
+    auto router = ExpansionRouter::standard({keys, clipboard, clock, scheduler},
+                                            std::make_unique<ScriptedEngine>("AXReplace", log));
+    InjectionPolicy policy{{}, 400, {}};
+    policy.overrides["org.example.editor"] = pasteboard;
+    std::optional<ExpansionResult> result;
+    router->expand({";ab", "Best regards", "", "org.example.editor", 0, std::nullopt}, policy,
+                   [&](ExpansionResult r) { result = r; });
+    scheduler.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->strategy, "KeyEvents");
+    EXPECT_TRUE(result->succeeded());
+    EXPECT_TRUE(log.empty()) << "accessibility was tried first";
+}

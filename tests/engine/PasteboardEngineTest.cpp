@@ -151,6 +151,45 @@ TEST_F(PasteFixture, NeverReadTypesTheAbbreviationBackAndRestores)
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+// Keys the user typed while the paste waited reached the window after the
+// deletion: the abbreviation goes back before them, so the next engine finds
+// it where it was and keeps the keys after its text. Typed after them, the
+// next engine replaced the wrong text and left pieces of the abbreviation
+// ("Hello World, Adag7" for ";sig7" and "xy").
+TEST_F(PasteFixture, NeverReadTypesTheAbbreviationBackBeforeKeysTypedDuringTheWait)
+{
+    struct Case {
+        const char* name;
+        std::string aheadAtChord;
+        std::optional<std::string> aheadAtTimeout;
+        std::vector<std::string> typeBack;
+    };
+    const std::vector<Case> cases{
+        {"keys during the wait", "", "xy", {"mark", "BackSpace", "BackSpace", "text:;abxy"}},
+        {"keys before the chord and during the wait", "u", "uv", {"mark", "BackSpace", "text:;abuv"}},
+        {"none during the wait", "u", "u", {"mark", "text:;abu"}},
+        // Not known what reached the window: typed back after it all.
+        {"a key that acts during the wait", "u", std::nullopt, {"mark", "text:;abu"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys = {};
+        outcome.reset();
+        clipboard.write(userClipboard);
+        ScriptedTypingAhead ahead;
+        ahead.typed = c.aheadAtChord;
+        PasteboardEngine engine(clipboard, keys, clock, scheduler, 1500, 0, &ahead);
+        expand(engine, request("abc"));
+        const auto chord = keys.script().size();
+        ahead.typed = c.aheadAtTimeout;
+        scheduler.advance(std::chrono::milliseconds(1600));
+        EXPECT_EQ(outcome, notConsumed(1500));
+        const auto script = keys.script();
+        EXPECT_EQ(std::vector<std::string>(script.begin() + static_cast<std::ptrdiff_t>(chord), script.end()),
+                  c.typeBack);
+    }
+}
+
 TEST_F(PasteFixture, ZeroTimeoutGivesUpAtTheFirstCheck)
 {
     clipboard.write(userClipboard);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <vector>
+
 #include "platform/linux/SpareKeys.h"
 
 using typlark::platform::KeySym;
@@ -114,4 +118,60 @@ TEST(SpareKeys, OnlyCharactersThatAreOneOfTheirTwoCasesAreLetters)
         SCOPED_TRACE(testing::Message() << std::hex << c.sym);
         EXPECT_EQ(SpareKeys::isCased(c.sym), c.cased);
     }
+}
+
+// What a run records on the server comes back as it was, and anything else
+// read from the property is no record at all: the next start then touches
+// no key.
+TEST(SpareKeys, ARecordReadsBackAsWrittenAndForeignDataIsNone)
+{
+    auto spare = keys({200, 201, 202});
+    ASSERT_TRUE(spare.place(arrow, {}));
+    ASSERT_TRUE(spare.place(cjk1, {}));
+    ASSERT_TRUE(spare.place(Eacute, {}));
+    for (const bool inBurst : {false, true}) {
+        const SpareKeys::Record record{inBurst, spare.mapped()};
+        const auto data = SpareKeys::encode(record);
+        EXPECT_EQ(SpareKeys::decode(data), record);
+    }
+    EXPECT_EQ(SpareKeys::decode(SpareKeys::encode({})), SpareKeys::Record{});
+
+    const std::vector<std::vector<long>> foreign = {
+        {},
+        {1},
+        {2, 0}, // another version
+        {1, 0, 200, 0x8fd}, // a key cut short
+        {1, 0, 7, 0x8fd, 0}, // not a core keycode
+        {1, 0, 300, 0x8fd, 0}, // not a core keycode
+        {1, 0, 200, 0, 0x8fd}, // a mapping of nothing
+    };
+    for (const auto& data : foreign) {
+        SCOPED_TRACE(testing::Message() << data.size() << " items");
+        EXPECT_EQ(SpareKeys::decode(data), std::nullopt);
+    }
+}
+
+// A killed run's keys are emptied only where they still carry what it put
+// on them: a layout loaded since may have given one of them symbols of its
+// own, and an empty one needs nothing.
+TEST(SpareKeys, OnlyKeysStillCarryingWhatTheRecordSaysAreEmptied)
+{
+    // 205 was being changed from "ω" to "日" when the run was killed.
+    const SpareKeys::Record record{true,
+                                   {{200, {arrow, cjk1}, false},
+                                    {201, {eacute, Eacute}, true},
+                                    {202, {omega, 0x7d9}, true},
+                                    {203, {cjk2, 0}},
+                                    {205, {cjk1, 0}},
+                                    {205, {omega, 0x7d9}, true}}};
+    const std::map<unsigned, std::array<KeySym, 2>> now = {
+        {200, {arrow, cjk1}}, // as left
+        {201, {0x61, 0x41}}, // a new layout's "a"
+        {202, {0, 0}}, // given back already
+        {203, {cjk2, 0}}, // as left
+        {204, {cjk3, 0}}, // not in the record
+        {205, {omega, 0x7d9}}, // the change never came in
+    };
+    EXPECT_EQ(SpareKeys::leftBehind(record, now),
+              (std::vector<SpareKeys::Mapping>{{200, {}, false}, {203, {}, false}, {205, {}, false}}));
 }

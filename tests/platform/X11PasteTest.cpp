@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pastes through the real CLIPBOARD into a Qt field and checks that the
-// user's clipboard is back afterwards. Runs on the test desktop.
+// user's clipboard is back afterwards; pastes into Qt and GTK with Caps Lock
+// on. Runs on the test desktop.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <filesystem>
 
 #include "DesktopHarness.h"
+#include "KeyboardState.h"
+#include "TargetWindow.h"
 #include "core/Clock.h"
 #include "engine/PasteboardEngine.h"
 #include "platform/linux/QtClipboard.h"
@@ -120,4 +123,52 @@ TEST(PasteTest, PastesAThousandCharactersAndGivesTheClipboardBack)
         10s))
         << "field holds " << pasted.size() << " bytes";
     EXPECT_EQ(readClipboardElsewhere(), previous);
+}
+
+// Caps Lock turns the V key's letter into a capital: the paste chord is
+// still the V key with Ctrl alone, as the user's hand would press it (with
+// Shift added it pastes nothing in GTK or Qt), on the US and the German
+// layout, and Caps Lock stays on.
+TEST(PasteTest, PastesWithCapsLockOn)
+{
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+    }
+    application();
+    core::SystemClock clock;
+    platform::QtScheduler scheduler;
+    platform::QtClipboard clipboard;
+    auto injector = platform::X11KeyInjector::open(nullptr, &scheduler);
+    ASSERT_TRUE(injector);
+    auto probe = platform::X11KeyInjector::open(nullptr, nullptr);
+    ASSERT_TRUE(probe);
+    const std::string text = "Mixed Case text, pasted";
+    struct Target {
+        std::string name;
+        std::vector<std::string> command;
+    };
+    for (const bool german : {false, true}) {
+        std::unique_ptr<GermanLayout> layout;
+        if (german) {
+            layout = std::make_unique<GermanLayout>();
+            ASSERT_TRUE(layout->set);
+        }
+        for (const auto& target : {Target{"qt", {TYPLARK_QT_TARGET, "TITLE", "OUTPUT"}},
+                                   Target{"gtk", {"/usr/bin/python3", TYPLARK_GTK_TARGET, "TITLE", "OUTPUT"}}}) {
+            SCOPED_TRACE(target.name + (german ? " German layout" : " US layout"));
+            TargetWindow window(target.name, target.command, scratchDir("paste-caps-" + target.name),
+                                german ? "typlark-de" : "typlark-us");
+            ASSERT_TRUE(window.window && window.focused) << window.title;
+            CapsLockOn caps(*probe);
+            ASSERT_TRUE(caps.on);
+            engine::PasteboardEngine engine(clipboard, *injector, clock, scheduler, 1500, 1000);
+            std::optional<engine::ExpansionOutcome> outcome;
+            engine.expand({"", text, "", std::nullopt, 0, std::nullopt},
+                          [&](engine::ExpansionOutcome o) { outcome = o; });
+            ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 10s));
+            EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
+            EXPECT_EQ(window.waitForText(text), text);
+            EXPECT_TRUE(probe->capsLockOn()) << "Caps Lock is the user's and stays on";
+        }
+    }
 }

@@ -6,8 +6,15 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DesktopHarness.h"
 #include "TargetWindow.h"
@@ -204,6 +211,108 @@ TEST_F(SpareKeysTest, KeysMappedWhileTheUsersKeyboardIsGrabbedSurviveItsNextKey)
     ASSERT_TRUE(injector->pressKey(platform::keysym::returnKey, 0, 0us));
     injector->endBurst();
     EXPECT_EQ(window.waitForText("→a→ß→"), "→a→ß→");
+}
+
+constexpr KeySym rightArrow = 0x8fd; // →
+constexpr KeySym cjkSun = 0x10065e5; // 日
+
+// What the server's keymap and keyboard show now, each time on a new
+// connection (Xlib keeps the keymap it read on one).
+struct ServerKeys {
+    using Connection = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+    static Connection connect() { return Connection(XOpenDisplay(nullptr), XCloseDisplay); }
+    bool mapped(KeySym sym) const
+    {
+        const auto display = connect();
+        return display && XKeysymToKeycode(display.get(), sym) != 0;
+    }
+    bool down(KeySym sym) const
+    {
+        const auto display = connect();
+        if (!display) {
+            return false;
+        }
+        const auto code = XKeysymToKeycode(display.get(), sym);
+        char keys[32] = {};
+        XQueryKeymap(display.get(), keys);
+        return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+    }
+};
+
+// Runs `body` in a child process with an injector of its own, which it
+// kills (SIGKILL) when the body returns: nothing of its own is put back.
+void killedAfter(const std::function<void(platform::X11KeyInjector&)>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Killed while the injector still lives.
+        auto injector = platform::X11KeyInjector::open(nullptr, nullptr);
+        if (injector) {
+            body(*injector);
+        }
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// A run killed (kill -9) mid-insertion gives nothing back: its spare keys
+// keep their characters, and a key it pressed with Shift stays down (with
+// Shift) when killed inside a delayed press. The next start finds both from
+// the record the run left on the server, and puts back exactly those: the
+// spare key of an injector still running keeps its character.
+TEST_F(SpareKeysTest, WhatAKilledRunLeftIsPutBackAtTheNextStart)
+{
+    const auto target = targets().front();
+    TargetWindow window(target.name, target.command, scratchDir("spare-killed"));
+    ASSERT_TRUE(window.window && window.focused) << window.title;
+    ServerKeys server;
+    // Whatever happens here, later tests get their keys up again.
+    struct Release {
+        ~Release() { run("xdotool keyup shift a"); }
+    } release;
+
+    // This test's injector runs on with its key mapped.
+    ASSERT_TRUE(injector->typeText("\u03c9", 0us));
+    injector->sync();
+    killedAfter([](platform::X11KeyInjector& dying) {
+        if (dying.typeText("\u2192\u65e5", 0us)) {
+            dying.sync();
+        }
+    });
+    EXPECT_EQ(window.waitForText("\u03c9\u2192\u65e5"), "\u03c9\u2192\u65e5");
+    ASSERT_TRUE(server.mapped(rightArrow) && server.mapped(cjkSun)) << "the killed run left its keys mapped";
+
+    // Killed with Shift and "A" down, the release delayed far beyond it.
+    killedAfter([](platform::X11KeyInjector& dying) {
+        if (dying.pressKey(XK_A, 0, 60s)) {
+            std::this_thread::sleep_for(300ms);
+        }
+    });
+    ASSERT_TRUE(server.down(XK_Shift_L)) << "the killed run left Shift down";
+
+    auto next = platform::X11KeyInjector::open(nullptr, nullptr);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(server.mapped(rightArrow));
+    EXPECT_FALSE(server.mapped(cjkSun));
+    EXPECT_FALSE(server.down(XK_Shift_L));
+    EXPECT_FALSE(server.down(XK_a));
+    EXPECT_TRUE(server.mapped(XK_Greek_omega)) << "a running injector's key is left alone";
+    // Both type on as before.
+    ASSERT_TRUE(next->typeText("\u2192", 0us));
+    next->endBurst();
+    next.reset();
+    ASSERT_TRUE(injector->typeText("\u03c9", 0us));
+    injector->endBurst();
+    std::string typed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            typed = readFile(window.output).value_or("");
+            return typed.ends_with("\u2192\u03c9");
+        },
+        10s))
+        << typed;
 }
 
 TEST_F(QtTypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)

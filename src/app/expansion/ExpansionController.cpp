@@ -156,6 +156,7 @@ ExpansionController::~ExpansionController()
     m_undoTask.cancel();
     m_frontmostChanged.reset();
     m_inputMethodChanged.reset();
+    m_ownFocusChanged.reset();
     m_tap.stop();
 }
 
@@ -219,6 +220,15 @@ void ExpansionController::start()
     if (m_hooks.watchInputMethod) {
         m_inputMethodChanged = m_hooks.watchInputMethod([this] { updateIME(); });
     }
+    // In our own windows the key that ends an abbreviation goes on at once,
+    // in its place among the user's keys: the window gets it (the Try It
+    // field expands there itself), and the gate skips the match. Swallowed
+    // and typed back after the skip, it came after keys typed meanwhile,
+    // or not at all. Told by the toolkit's own focus events, not by the
+    // active-window poll.
+    if (m_hooks.watchOwnFocus) {
+        m_ownFocusChanged = m_hooks.watchOwnFocus([this](bool focused) { m_tap.setSelfIsFrontmost(focused); });
+    }
     updateIME();
     updateFrontmost();
     m_tap.start();
@@ -228,6 +238,7 @@ void ExpansionController::stop()
 {
     m_frontmostChanged.reset();
     m_inputMethodChanged.reset();
+    m_ownFocusChanged.reset();
     m_tap.stop();
 }
 
@@ -262,11 +273,11 @@ bool ExpansionController::isOwn(const std::optional<platform::AppIdentity>& app)
 void ExpansionController::updateFrontmost()
 {
     const auto app = m_activeApp.frontmost();
-    // The listener is not told when one of our windows is frontmost: this
-    // answer is up to a poll old, and an expansion key let through on a
-    // stale one reaches the application the user has just switched to,
-    // which then loses one character too many. The gate asks afresh at
-    // match time and gives the held key back in our own windows.
+    // The listener is not told from here when one of our windows is
+    // frontmost: this answer is up to a poll old, and an expansion key let
+    // through on a stale one reaches the application the user has just
+    // switched to, which then loses one character too many (the toolkit's
+    // focus events tell it, see watchOwnFocus).
     // A phrase never crosses an application switch.
     const std::optional<std::string> appID = app ? std::optional<std::string>(app->id) : std::nullopt;
     if (appID != m_phraseApp) {

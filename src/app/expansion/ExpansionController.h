@@ -103,6 +103,11 @@ public:
         // long as the subscription is kept. Empty: looked at only when the
         // active window changes.
         std::function<core::Subscription(std::function<void()> changed)> watchInputMethod;
+        // Calls back with whether one of Typlark's own windows has the
+        // keyboard focus, at once and on every change, for as long as the
+        // subscription is kept. Empty: never (the key that ends an
+        // abbreviation in our windows is then given back after the skip).
+        std::function<core::Subscription(std::function<void(bool focused)> changed)> watchOwnFocus;
         // The fill-in form: calls done once with the values, or none when the
         // user cancelled. The render callback previews the snippet.
         std::function<void(const core::Snippet& snippet, std::vector<core::FormField> fields,
@@ -292,6 +297,7 @@ private:
     core::TaskHandle m_undoTask;
     core::Subscription m_frontmostChanged;
     core::Subscription m_inputMethodChanged;
+    core::Subscription m_ownFocusChanged;
     bool m_expanding = false;
     // Matches typed while another expansion was in flight (a fast typist's
     // next abbreviation while the last one is still being checked).

@@ -148,4 +148,62 @@ void SpareKeys::clear()
     }
 }
 
+namespace {
+
+constexpr long recordVersion = 1;
+constexpr long inBurstFlag = 1;
+
+} // namespace
+
+std::vector<long> SpareKeys::encode(const Record& record)
+{
+    std::vector<long> out{recordVersion, record.inBurst ? inBurstFlag : 0};
+    for (const auto& mapping : record.mappings) {
+        out.push_back(static_cast<long>(mapping.keycode));
+        out.push_back(static_cast<long>(mapping.levels[0]));
+        out.push_back(static_cast<long>(mapping.levels[1]));
+    }
+    return out;
+}
+
+std::optional<SpareKeys::Record> SpareKeys::decode(std::span<const long> data)
+{
+    if (data.size() < 2 || data[0] != recordVersion || (data.size() - 2) % 3 != 0) {
+        return std::nullopt;
+    }
+    Record record;
+    record.inBurst = (data[1] & inBurstFlag) != 0;
+    for (std::size_t i = 2; i < data.size(); i += 3) {
+        const auto keycode = data[i];
+        // Core keycodes only: anything else is not ours.
+        if (keycode < 8 || keycode > 255 || data[i + 1] == 0) {
+            return std::nullopt;
+        }
+        Mapping mapping;
+        mapping.keycode = static_cast<unsigned>(keycode);
+        // Properties hand 32-bit items back in a long: keysyms fit 29 bits.
+        mapping.levels = {static_cast<KeySym>(data[i + 1] & 0xffffffffL),
+                          static_cast<KeySym>(data[i + 2] & 0xffffffffL)};
+        mapping.letter = isCased(mapping.levels[0]);
+        record.mappings.push_back(mapping);
+    }
+    return record;
+}
+
+std::vector<SpareKeys::Mapping> SpareKeys::leftBehind(const Record& record,
+                                                      const std::map<unsigned, std::array<KeySym, 2>>& now)
+{
+    std::vector<Mapping> out;
+    for (const auto& mapping : record.mappings) {
+        const auto found = now.find(mapping.keycode);
+        const bool done = std::any_of(out.begin(), out.end(),
+                                      [&](const Mapping& m) { return m.keycode == mapping.keycode; });
+        if (found == now.end() || found->second != mapping.levels || done) {
+            continue;
+        }
+        out.push_back(Mapping{mapping.keycode, {}, false});
+    }
+    return out;
+}
+
 } // namespace typlark::platform

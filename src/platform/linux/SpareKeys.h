@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "platform/KeyInjector.h"
@@ -69,6 +71,26 @@ public:
     // Letters (a small and a capital form, the character one of them) take
     // a whole key.
     static bool isCased(KeySym sym);
+
+    // What an injector keeps on the X server about the keys it changed, so
+    // that the next start finds what a process that never gave them back
+    // (killed) left: the keys with what they carry, and whether a burst
+    // was going (keys of its own may still be down).
+    struct Record {
+        bool inBurst = false;
+        std::vector<Mapping> mappings;
+        bool operator==(const Record&) const = default;
+    };
+    // As 32-bit items of a window property.
+    static std::vector<long> encode(const Record& record);
+    // None for data that is not a record.
+    static std::optional<Record> decode(std::span<const long> data);
+    // Of a record left behind, the keys to empty again: those that still
+    // carry what it says (`now`: each recorded key's two levels on the
+    // server; a key being changed is recorded with both its mappings). A
+    // key a layout loaded since gave symbols of its own, or one already
+    // empty, is left alone.
+    static std::vector<Mapping> leftBehind(const Record& record, const std::map<unsigned, std::array<KeySym, 2>>& now);
 
 private:
     struct Key {

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <set>
 #include <span>
+#include <string_view>
 #include <thread>
 
 #include <poll.h>
@@ -108,10 +110,152 @@ std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, co
         return nullptr;
     }
     auto injector = std::unique_ptr<X11KeyInjector>(new X11KeyInjector(std::move(connection), scheduler));
+    // Before the keymap is read: keys a killed run left mapped are spare again.
+    injector->recoverLeftBehind();
     if (!injector->readKeymap()) {
         return nullptr;
     }
     return injector;
+}
+
+namespace {
+
+constexpr const char* recordPrefix = "_TYPLARK_SPARE_KEYS_";
+constexpr const char* ownerMarker = "_TYPLARK_KEY_INJECTOR";
+
+} // namespace
+
+bool X11KeyInjector::ownerAlive(unsigned long owner)
+{
+    auto* display = m_connection->display;
+    // The window goes with its client's connection; one a new client made
+    // with the same id lacks the marker.
+    const Atom marker = XInternAtom(display, ownerMarker, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, owner, marker, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                                         &after, &data)
+        == Success;
+    if (data) {
+        XFree(data);
+    }
+    return read && type != None;
+}
+
+void X11KeyInjector::recoverLeftBehind()
+{
+    auto* display = m_connection->display;
+    const auto root = DefaultRootWindow(display);
+    int count = 0;
+    Atom* atoms = XListProperties(display, root, &count);
+    if (!atoms) {
+        return;
+    }
+    std::vector<Atom> records;
+    for (int i = 0; i < count; ++i) {
+        if (char* name = XGetAtomName(display, atoms[i])) {
+            if (std::string_view(name).starts_with(recordPrefix)) {
+                records.push_back(atoms[i]);
+            }
+            XFree(name);
+        }
+    }
+    XFree(atoms);
+    for (const auto atom : records) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, root, atom, 0, 4096, False, XA_CARDINAL, &type, &format, &items, &after, &data)
+                != Success
+            || !data) {
+            continue;
+        }
+        std::vector<long> values;
+        if (format == 32) {
+            const auto* longs = reinterpret_cast<const long*>(data);
+            values.assign(longs, longs + items);
+        }
+        XFree(data);
+        if (values.empty() || ownerAlive(static_cast<unsigned long>(values.front()))) {
+            continue;
+        }
+        const auto record = SpareKeys::decode(std::span<const long>(values).subspan(1));
+        if (record) {
+            std::map<unsigned, std::array<KeySym, 2>> now;
+            // (A key's width is read from its type.)
+            if (const XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd)) {
+                for (const auto& mapping : record->mappings) {
+                    if (mapping.keycode < xkb->min_key_code || mapping.keycode > xkb->max_key_code) {
+                        continue;
+                    }
+                    const int width = XkbKeyGroupWidth(xkb, mapping.keycode, XkbGroup1Index);
+                    const int syms = XkbKeyNumSyms(xkb, mapping.keycode);
+                    const ::KeySym* at = XkbKeySymsPtr(xkb, mapping.keycode);
+                    std::array<KeySym, 2> levels{};
+                    levels[0] = syms > 0 ? static_cast<KeySym>(at[0]) : 0;
+                    levels[1] = syms > 1 && width > 1 ? static_cast<KeySym>(at[1]) : 0;
+                    now[mapping.keycode] = levels;
+                }
+                XkbFreeKeyboard(xkb, 0, True);
+            }
+            if (record->inBurst) {
+                // Its burst may have left keys down (a modifier, a key in
+                // the middle of a delayed press): let go of every key that
+                // is. The server ignores a release of a key its XTEST
+                // keyboard does not hold, so keys the user holds stay down.
+                char keys[32] = {};
+                XQueryKeymap(display, keys);
+                for (unsigned code = 8; code < 256; ++code) {
+                    if ((keys[code / 8] & (1 << (code % 8))) != 0) {
+                        XTestFakeKeyEvent(display, code, False, CurrentTime);
+                    }
+                }
+            }
+            applyMappings(SpareKeys::leftBehind(*record, now));
+        }
+        XDeleteProperty(display, root, atom);
+    }
+    XSync(display, False);
+}
+
+void X11KeyInjector::writeRecord(const std::vector<SpareKeys::Mapping>& alsoPossible)
+{
+    if (m_connection->broken) {
+        return;
+    }
+    auto* display = m_connection->display;
+    if (m_ownerWindow == 0) {
+        XSetWindowAttributes attributes{};
+        m_ownerWindow = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, InputOnly,
+                                      CopyFromParent, 0, &attributes);
+        const Atom marker = XInternAtom(display, ownerMarker, False);
+        const long one = 1;
+        XChangeProperty(display, m_ownerWindow, marker, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&one), 1);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%x", recordPrefix, clientIdBase());
+        m_recordAtom = XInternAtom(display, name, False);
+    }
+    std::vector<long> values{static_cast<long>(m_ownerWindow)};
+    auto mappings = m_spareKeys.mapped();
+    mappings.insert(mappings.end(), alsoPossible.begin(), alsoPossible.end());
+    const auto record = SpareKeys::encode({m_inBurst, mappings});
+    values.insert(values.end(), record.begin(), record.end());
+    XChangeProperty(display, DefaultRootWindow(display), m_recordAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+}
+
+void X11KeyInjector::dropRecord()
+{
+    if (m_recordAtom == 0 || m_connection->broken) {
+        return;
+    }
+    auto* display = m_connection->display;
+    XDeleteProperty(display, DefaultRootWindow(display), m_recordAtom);
+    XDestroyWindow(display, m_ownerWindow);
 }
 
 X11KeyInjector::X11KeyInjector(std::unique_ptr<Connection> connection, core::Scheduler* scheduler)
@@ -123,11 +267,13 @@ X11KeyInjector::X11KeyInjector(std::unique_ptr<Connection> connection, core::Sch
 X11KeyInjector::~X11KeyInjector()
 {
     m_restore.cancel();
+    // Delayed keys still queued on the server would be dropped with the
+    // connection, a modifier among them left down.
+    sync();
     if (!m_spareKeys.mapped().empty()) {
-        // Let the last keys be read with the remapped keymap before it goes.
-        sync();
         restoreRemapped();
     }
+    dropRecord();
     XSync(m_connection->display, False);
 }
 
@@ -183,8 +329,17 @@ bool X11KeyInjector::readKeymap()
     XkbStatePtr shifted(xkb_state_new(c.keymap.get()));
     xkb_state_update_mask(plain.get(), 0, 0, lockedMods, 0, 0, lockedGroup);
     xkb_state_update_mask(shifted.get(), shiftMask, 0, lockedMods, 0, 0, lockedGroup);
+    // A chord names a key, not a character: Ctrl+V is the V key without
+    // Shift, whatever Caps Lock makes that key type (Shift would turn it
+    // into Ctrl+Shift+V, which pastes nothing in most applications).
+    const xkb_mod_mask_t capsMask = caps == XKB_MOD_INVALID ? 0 : (1u << caps);
+    XkbStatePtr chordPlain(xkb_state_new(c.keymap.get()));
+    XkbStatePtr chordShifted(xkb_state_new(c.keymap.get()));
+    xkb_state_update_mask(chordPlain.get(), 0, 0, lockedMods & ~capsMask, 0, 0, lockedGroup);
+    xkb_state_update_mask(chordShifted.get(), shiftMask, 0, lockedMods & ~capsMask, 0, 0, lockedGroup);
 
     m_layout.clear();
+    m_chordLayout.clear();
     auto* keymap = c.keymap.get();
     const auto min = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap), 8);
     const auto max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
@@ -232,6 +387,10 @@ bool X11KeyInjector::readKeymap()
             if (sym != XKB_KEY_NoSymbol && !m_layout.contains(sym)) {
                 m_layout[sym] = Key{keycode, shift};
             }
+            const auto chordSym = xkb_state_key_get_one_sym(shift ? chordShifted.get() : chordPlain.get(), keycode);
+            if (chordSym != XKB_KEY_NoSymbol && !m_chordLayout.contains(chordSym)) {
+                m_chordLayout[chordSym] = Key{keycode, shift};
+            }
         }
     }
     const std::pair<Modifier, KeySym> modifierSyms[] = {{Modifier::shift, XK_Shift_L},
@@ -255,6 +414,7 @@ void X11KeyInjector::beginBurst()
     }
     m_inBurst = true;
     m_restore.cancel();
+    writeRecord();
     // The last burst's closing pause has long passed.
     m_pendingDelayMicros = 0;
     // Nothing else reads this connection's events: drop the mapping
@@ -357,6 +517,7 @@ void X11KeyInjector::endBurst()
     // has run all of it (some of its keys are never reported to it).
     m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
     sendXTestMark(m_connection->display, m_connection->xtestOpcode, m_lastMark);
+    writeRecord();
     XFlush(m_connection->display);
     m_lastBurstEnd = std::chrono::steady_clock::now();
     m_lastBurstFocus = m_burstFocus;
@@ -376,8 +537,17 @@ std::optional<X11KeyInjector::Key> X11KeyInjector::keyFor(KeySym key) const
     return std::nullopt;
 }
 
+std::optional<X11KeyInjector::Key> X11KeyInjector::chordKeyFor(KeySym key) const
+{
+    if (const auto found = m_chordLayout.find(key); found != m_chordLayout.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
 std::size_t X11KeyInjector::prepare(const std::vector<KeySym>& syms, std::size_t from, std::span<const KeySym> ahead)
 {
+    const auto before = m_spareKeys.mapped();
     std::set<unsigned> pinned;
     std::map<unsigned, SpareKeys::Mapping> changes;
     const auto placed = [&](KeySym sym) {
@@ -416,7 +586,17 @@ std::size_t X11KeyInjector::prepare(const std::vector<KeySym>& syms, std::size_t
     for (const auto& [keycode, mapping] : changes) {
         mappings.push_back(mapping);
     }
+    // Recorded first, with what the keys carry until the change is in:
+    // killed in between, the next start finds them either way.
+    std::vector<SpareKeys::Mapping> previous;
+    for (const auto& mapping : before) {
+        if (changes.contains(mapping.keycode)) {
+            previous.push_back(mapping);
+        }
+    }
+    writeRecord(previous);
     applyMappings(mappings);
+    writeRecord();
     // Applications re-read the keymap when told it changed; a key pressed
     // before they have would type the old symbol. Waited here rather than
     // on the server, which holds every client while our keys go out.
@@ -624,6 +804,7 @@ void X11KeyInjector::restoreRemapped()
     }
     applyMappings(mappings);
     m_spareKeys.clear();
+    writeRecord();
     XFlush(m_connection->display);
 }
 
@@ -788,8 +969,10 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
     if ((m_heldModifiers & ~xMask(modifiers)) != 0) {
         return PostError(PostError::Code::modifiersHeld);
     }
+    constexpr Modifiers chordModifiers = bits(Modifier::control) | bits(Modifier::alt) | bits(Modifier::super);
+    const bool chord = (modifiers & chordModifiers) != 0 && m_chordLayout.contains(key);
     const std::vector<KeySym> syms{key};
-    if (prepare(syms, 0) == 0) {
+    if (!chord && prepare(syms, 0) == 0) {
         if (m_spareKeys.size() == 0) {
             return PostError(PostError::Code::noSpareKeycode);
         }
@@ -800,7 +983,7 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
             return PostError(PostError::Code::noSpareKeycode);
         }
     }
-    const auto found = keyFor(key);
+    const auto found = chord ? chordKeyFor(key) : keyFor(key);
     if (!found) {
         return PostError(PostError::Code::noKeycode);
     }

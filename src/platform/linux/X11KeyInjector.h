@@ -91,6 +91,9 @@ private:
     void beginBurst();
     bool readKeymap();
     std::optional<Key> keyFor(KeySym key) const;
+    // The key a chord (Ctrl, Alt or Super with it) presses for `key`: as
+    // the user's hand would, with no regard to Caps Lock.
+    std::optional<Key> chordKeyFor(KeySym key) const;
     // Makes syms[from..] typeable, as far as it can without changing a key
     // that may still be unread or that an earlier one of them uses; returns
     // where that stops (`from` when the first needs a key that is not free).
@@ -112,6 +115,18 @@ private:
     // when it is not.
     bool focusStays();
     void restoreRemapped();
+    // The record of our remapped keys on the server (SpareKeys::Record),
+    // written before the keymap changes and after it is given back;
+    // `alsoPossible`: what keys being changed may still carry.
+    void writeRecord(const std::vector<SpareKeys::Mapping>& alsoPossible = {});
+    void dropRecord();
+    // Puts back what an injector that is gone (killed) left on this
+    // server: the keys its record names that still carry what it put on
+    // them, and keys of its burst still down. Never touches a key no
+    // record names, nor those of an injector still running.
+    void recoverLeftBehind();
+    // Whether the injector that made `owner` still runs.
+    bool ownerAlive(unsigned long owner);
     // Gives these spare keys their mappings (none: nothing) in one request.
     void applyMappings(const std::vector<SpareKeys::Mapping>& mappings);
     // On one keyboard (XkbUseCoreKbd: the core one and those attached).
@@ -126,6 +141,8 @@ private:
     std::unique_ptr<Connection> m_connection;
     core::Scheduler* m_scheduler;
     std::map<KeySym, Key> m_layout;
+    // The layout's keys read without Caps Lock, for chords.
+    std::map<KeySym, Key> m_chordLayout;
     SpareKeys m_spareKeys;
     // A spare keycode never remapped: a press of it shows when the server
     // has handled the keys before it.
@@ -164,6 +181,10 @@ private:
     // Server-side delay for the next event, in microseconds.
     std::int64_t m_pendingDelayMicros = 0;
     core::TaskHandle m_restore;
+    // An unmapped window that stands for this injector while it runs; the
+    // record on the root window names it.
+    unsigned long m_ownerWindow = 0;
+    unsigned long m_recordAtom = 0;
     // An unmapped window whose property changes tell the server time.
     unsigned long m_timeWindow = 0;
     unsigned long m_timeAtom = 0;

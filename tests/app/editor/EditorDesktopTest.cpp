@@ -216,3 +216,92 @@ TEST_F(EditorLiveAppearance, TheLabelAndTheTriggerChipReadAfterASwitchEachWay)
 }
 
 } // namespace
+
+namespace {
+
+// Typlark's own windows with a library of three snippets: the keyboard
+// listener matches what is typed there too, but never expands it; the key
+// that ended the abbreviation must still reach the window.
+class OwnWindows : public EditorDesktopFixture {
+protected:
+    void SetUp() override
+    {
+        EditorDesktopFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        makeLibrary([](core::SnippetStore& store) {
+            core::SnippetGroup group;
+            group.id = core::Uuid::random();
+            group.name = "Mine";
+            group.snippets = {namedSnippet("sig", "Best regards, Ada"), namedSnippet("me8", "Meet at 8"),
+                              namedSnippet("pad", "")};
+            store.add(group);
+        });
+    }
+    // The text of our control with that accessible name.
+    static std::string textOf(const std::string& name)
+    {
+        return run("/usr/bin/python3 -W ignore " TYPLARK_SUPPORT_SCRIPTS "/press.py Typlark --text \"" + name
+                       + "\" 2>/dev/null",
+                   20)
+            .value_or("");
+    }
+    static bool textIs(const std::string& name, const std::string& expected, std::string* last)
+    {
+        return waitUntil(
+            [&] {
+                *last = textOf(name);
+                while (!last->empty() && last->back() == '\n') {
+                    last->pop_back();
+                }
+                return *last == expected;
+            },
+            20s, 100ms);
+    }
+};
+
+} // namespace
+
+// The Try It pane: "Click one of these, or type it, then press Tab". Typed,
+// the abbreviation expands in the field, by the field's own matcher; the
+// keyboard listener's Tab must not be lost on the way.
+TEST_F(OwnWindows, AnAbbreviationTypedIntoTheTryItFieldExpandsThere)
+{
+    launch("welcome:tryit");
+    ASSERT_TRUE(waitShowing("Try it here")) << log();
+    ASSERT_TRUE(run("/usr/bin/python3 -W ignore " TYPLARK_SUPPORT_SCRIPTS
+                    "/press.py Typlark --focus \"Try it here\" 2>/dev/null",
+                    20));
+    ASSERT_TRUE(waitUntil([] { return focusedName() == "Try it here"; }, 20s, 100ms)) << focusedName();
+    std::string text;
+    type(";sig");
+    ASSERT_TRUE(textIs("Try it here", ";sig", &text)) << text;
+    // A key right after Tab comes after the expansion.
+    press(platform::keysym::tab);
+    type("!");
+    EXPECT_TRUE(textIs("Try it here", "Best regards, Ada!", &text)) << text << "\n" << log();
+    type(" x ;me8");
+    press(platform::keysym::tab);
+    EXPECT_TRUE(textIs("Try it here", "Best regards, Ada! x Meet at 8", &text)) << text << "\n" << log();
+}
+
+// The editor's content: an abbreviation typed there stays as typed, and the
+// Tab after it goes in like any other key, before the next one.
+TEST_F(OwnWindows, TheEditorsContentKeepsTheTabAfterAnAbbreviation)
+{
+    launch("editor");
+    const auto editor = editorWindow();
+    ASSERT_TRUE(editor) << log();
+    ASSERT_TRUE(clickOn("pad, ;pad", *editor, "Typlark")) << log();
+    ASSERT_TRUE(clickOn("Content", *editor, "Typlark"));
+    ASSERT_TRUE(waitUntil([] { return focusedName() == "Content"; }, 20s, 100ms)) << focusedName();
+    type("x ;me8");
+    press(platform::keysym::tab);
+    type("y");
+    EXPECT_TRUE(waitUntil([&] { return !fileHolding(root, {"\"content\": \"x ;me8\\ty\""}).empty(); }, 20s, 50ms))
+        << "the group file:\n"
+        << fileHolding(root, {"\"pad\""}) << "\n"
+        << log();
+    EXPECT_NE(log().find("typing inside Typlark itself"), std::string::npos) << log();
+}

@@ -725,6 +725,50 @@ TEST(ExpansionControllerTest, TypingThroughTheListenerExpands)
     EXPECT_EQ(f.engine->undone.size(), 1u);
 }
 
+// In Typlark's own windows the key that ends an abbreviation goes on at
+// once, in its place among the user's keys (the Try It field expands there
+// itself): the match is skipped and nothing is typed back after the keys
+// typed meanwhile. Once focus is elsewhere it is swallowed and expands.
+TEST(ExpansionControllerTest, InOurOwnWindowsTheExpansionKeyGoesOnAtOnce)
+{
+    Fixture f;
+    bool ownFocus = true;
+    core::Signal<bool> focusChanged;
+    f.hooks.watchOwnFocus = [&](std::function<void(bool)> changed) {
+        changed(ownFocus);
+        return focusChanged.subscribe(std::move(changed));
+    };
+    auto& controller = f.make();
+    controller.start();
+    f.runPosted();
+    const auto expandSig = [&] {
+        for (const char c : std::string(";sig")) {
+            platform::KeyEvent event;
+            event.keysym = static_cast<unsigned char>(c);
+            event.text = std::string(1, c);
+            f.listener->key(event);
+        }
+        platform::KeyEvent tab;
+        tab.keysym = platform::keysym::tab;
+        tab.text = "\t";
+        const auto decision = f.listener->key(tab);
+        f.runPosted();
+        return decision;
+    };
+
+    f.activeApp.current->pid = Fixture::ownProcessID;
+    EXPECT_EQ(expandSig(), platform::KeyDecision::pass);
+    EXPECT_TRUE(f.engine->requests.empty());
+    EXPECT_TRUE(f.keys.events.empty()) << "nothing typed back";
+    EXPECT_EQ(controller.lastOutcome(), std::string("skipped: typing inside Typlark itself"));
+
+    focusChanged.publish(false);
+    f.activeApp.current->pid = 42;
+    EXPECT_EQ(expandSig(), platform::KeyDecision::swallow);
+    ASSERT_EQ(f.engine->requests.size(), 1u);
+    EXPECT_EQ(f.engine->requests[0].typedText, ";sig");
+}
+
 // A switch to an input method with modes inside the same window is heard
 // at once: what was typed toward a trigger is forgotten and nothing
 // expands while it composes; back on a plain layout typing expands again.

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A GTK 3 window with one entry (or a text view) for the typing tests to aim
 # at.
-#   gtk_entry.py TITLE OUTPUT_FILE [password|textview]
+#   gtk_entry.py TITLE OUTPUT_FILE [password|textview|nopaste]
 # Writes the entry's text to OUTPUT_FILE whenever it changes (atomically,
 # once per main-loop turn), and "<OUTPUT_FILE>.focus" while the entry has
 # keyboard focus (a window manager may give it at once, when it maps). A
@@ -37,6 +37,9 @@ def main():
     else:
         entry = Gtk.Entry()
         text, set_text, changes = entry.get_text, entry.set_text, entry
+    if kind == "nopaste":
+        # An entry that never pastes: the paste chord does nothing.
+        entry.connect("paste-clipboard", lambda widget: widget.stop_emission_by_name("paste-clipboard"))
     if kind == "password":
         # A password entry: its accessible role is password text.
         entry.set_visibility(False)
