@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WindowDrag.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QProcess>
+
+#include <chrono>
+
+#include "EventLoopWait.h"
+
+namespace typlark::test {
+
+namespace {
+
+// What of the mouse reached the window's widgets, as Qt delivered it.
+class MouseSeen : public QObject {
+public:
+    explicit MouseSeen(QWidget& window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~MouseSeen() override { qApp->removeEventFilter(this); }
+    MouseSeen(const MouseSeen&) = delete;
+    MouseSeen& operator=(const MouseSeen&) = delete;
+
+    bool pressed = false;
+    QPoint lastMove;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == &m_window) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                pressed = true;
+            } else if (event->type() == QEvent::MouseMove) {
+                lastMove = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+// Runs xdotool to its end while Qt keeps reading its events.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    const bool ended = waitWithEvents([&] { return process.state() == QProcess::NotRunning; });
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " failed";
+        return false;
+    }
+    return true;
+}
+
+bool moveTo(QPoint where)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(where.x()),
+                    QString::number(where.y())});
+}
+
+std::string text(QPoint p)
+{
+    return std::to_string(p.x()) + "," + std::to_string(p.y());
+}
+
+} // namespace
+
+bool followsADragAt(QWidget& window, QPoint at, QPoint by)
+{
+    using namespace std::chrono_literals;
+    // The window manager places and focuses a new window; until then the
+    // mouse may land elsewhere.
+    window.raise();
+    window.activateWindow();
+    if (!waitWithEvents([&] { return window.isActiveWindow(); })) {
+        ADD_FAILURE() << "the window never became the active one";
+        return false;
+    }
+    const QPoint start = window.pos();
+    const QPoint pressAt = window.mapToGlobal(at);
+    MouseSeen seen(window);
+    if (!moveTo(pressAt) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})) {
+        return false;
+    }
+    bool ok = waitWithEvents([&] { return seen.pressed; });
+    if (!ok) {
+        ADD_FAILURE() << "the press at " << text(pressAt) << " never reached the window";
+    }
+    // The drag starts where the mouse has gone a few pixels; from there the
+    // window follows it.
+    const QPoint started = pressAt + QPoint(4, 0);
+    if (ok) {
+        ok = moveTo(started) && waitWithEvents([&] { return seen.lastMove == started; });
+        if (!ok) {
+            ADD_FAILURE() << "the mouse at " << text(started) << " never reached the window";
+        }
+    }
+    constexpr int kSteps = 8;
+    for (int step = 1; ok && step <= kSteps; ++step) {
+        ok = moveTo(started + by * step / kSteps);
+    }
+    const QPoint expected = start + by;
+    if (ok && !waitWithEvents([&] { return window.pos() == expected; }, 10s)) {
+        ADD_FAILURE() << "the window went from " << text(start) << " to " << text(window.pos()) << ", not to "
+                      << text(expected);
+        ok = false;
+    }
+    // Released in any case: a button left down would hold the next test's
+    // mouse.
+    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+}
+
+} // namespace typlark::test
