@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "EventLoopWait.h"
 
@@ -66,6 +68,27 @@ bool moveTo(QPoint where)
                     QString::number(where.y())});
 }
 
+// Where X has the window's inside, as xdotool reads it.
+std::optional<QPoint> placeOnScreen(const QWidget& window)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window.winId())});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    std::optional<int> x;
+    std::optional<int> y;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("X=")) {
+            x = line.mid(2).toInt();
+        } else if (line.startsWith("Y=")) {
+            y = line.mid(2).toInt();
+        }
+    }
+    return x && y ? std::optional<QPoint>(QPoint(*x, *y)) : std::nullopt;
+}
+
 std::string text(QPoint p)
 {
     return std::to_string(p.x()) + "," + std::to_string(p.y());
@@ -82,6 +105,13 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
     window.activateWindow();
     if (!waitWithEvents([&] { return window.isActiveWindow(); })) {
         ADD_FAILURE() << "the window never became the active one";
+        return false;
+    }
+    // Placed, and Qt told where: a window manager reparents and places a
+    // window after it is shown.
+    if (!waitWithEvents([&] { return placeOnScreen(window) == window.mapToGlobal(QPoint(0, 0)); })) {
+        ADD_FAILURE() << "the window is at " << text(placeOnScreen(window).value_or(QPoint(-1, -1)))
+                      << " but believes it is at " << text(window.mapToGlobal(QPoint(0, 0)));
         return false;
     }
     const QPoint start = window.pos();
@@ -107,15 +137,20 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
     for (int step = 1; ok && step <= kSteps; ++step) {
         ok = moveTo(started + by * step / kSteps);
     }
-    const QPoint expected = start + by;
-    if (ok && !waitWithEvents([&] { return window.pos() == expected; }, 10s)) {
-        ADD_FAILURE() << "the window went from " << text(start) << " to " << text(window.pos()) << ", not to "
-                      << text(expected);
+    // A window manager tells the window where it went once the move ends.
+    const bool released = xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const auto followed = [&] {
+        const QPoint moved = window.pos() - start;
+        // The window follows from where the drag was taken up: the press,
+        // or the point a few pixels on where it started.
+        return moved.y() == by.y() && moved.x() >= by.x() && moved.x() <= by.x() + (started - pressAt).x();
+    };
+    if (ok && released && !waitWithEvents(followed, 10s)) {
+        ADD_FAILURE() << "the window went from " << text(start) << " to " << text(window.pos()) << " for a drag by "
+                      << text(by);
         ok = false;
     }
-    // Released in any case: a button left down would hold the next test's
-    // mouse.
-    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+    return released && ok;
 }
 
 } // namespace typlark::test
