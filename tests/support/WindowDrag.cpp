@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRect>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -68,25 +70,28 @@ bool moveTo(QPoint where)
                     QString::number(where.y())});
 }
 
-// Where X has the window's inside, as xdotool reads it.
-std::optional<QPoint> placeOnScreen(const QWidget& window)
+// Where X has the window's inside and how large, as xwininfo reads it
+// (xdotool adds a frame's offset twice).
+std::optional<QRect> placeOnScreen(const QWidget& window)
 {
     QProcess process;
-    process.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window.winId())});
+    process.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.winId())});
     if (!process.waitForFinished(10000) || process.exitCode() != 0) {
         return std::nullopt;
     }
-    std::optional<int> x;
-    std::optional<int> y;
+    std::map<QByteArray, int> fields;
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("X=")) {
-            x = line.mid(2).toInt();
-        } else if (line.startsWith("Y=")) {
-            y = line.mid(2).toInt();
+        const auto colon = line.indexOf(':');
+        if (colon > 0) {
+            fields[line.left(colon).trimmed()] = line.mid(colon + 1).trimmed().toInt();
         }
     }
-    return x && y ? std::optional<QPoint>(QPoint(*x, *y)) : std::nullopt;
+    for (const char* name : {"Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"}) {
+        if (fields.count(name) == 0) {
+            return std::nullopt;
+        }
+    }
+    return QRect(fields["Absolute upper-left X"], fields["Absolute upper-left Y"], fields["Width"], fields["Height"]);
 }
 
 std::string text(QPoint p)
@@ -107,22 +112,27 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
         ADD_FAILURE() << "the window never became the active one";
         return false;
     }
-    // Placed, and Qt told where: a window manager reparents and places a
-    // window after it is shown.
-    if (!waitWithEvents([&] { return placeOnScreen(window) == window.mapToGlobal(QPoint(0, 0)); })) {
-        ADD_FAILURE() << "the window is at " << text(placeOnScreen(window).value_or(QPoint(-1, -1)))
-                      << " but believes it is at " << text(window.mapToGlobal(QPoint(0, 0)));
+    // Where X has it: the window manager places a window after it is shown
+    // and applies the size Qt asked for in its own time.
+    std::optional<QRect> placed;
+    if (!waitWithEvents([&] {
+            placed = placeOnScreen(window);
+            return placed && placed->size() == window.size();
+        })) {
+        ADD_FAILURE() << "the window is " << text(placed.value_or(QRect()).bottomRight()) << " large on screen, not "
+                      << window.width() << "x" << window.height();
         return false;
     }
-    const QPoint start = window.pos();
-    const QPoint pressAt = window.mapToGlobal(at);
+    const std::optional<QPoint> start = placed->topLeft();
+    const QPoint pressAt = *start + at;
     MouseSeen seen(window);
     if (!moveTo(pressAt) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})) {
         return false;
     }
     bool ok = waitWithEvents([&] { return seen.pressed; });
     if (!ok) {
-        ADD_FAILURE() << "the press at " << text(pressAt) << " never reached the window";
+        ADD_FAILURE() << "the press at " << text(pressAt) << " never reached the window, now at "
+                      << text(placeOnScreen(window).value_or(QRect()).topLeft());
     }
     // The drag starts where the mouse has gone a few pixels; from there the
     // window follows it.
@@ -137,16 +147,18 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
     for (int step = 1; ok && step <= kSteps; ++step) {
         ok = moveTo(started + by * step / kSteps);
     }
-    // A window manager tells the window where it went once the move ends.
+    // Released before the check: a window manager may hold the move until then.
     const bool released = xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QPoint end = *start;
     const auto followed = [&] {
-        const QPoint moved = window.pos() - start;
+        end = placeOnScreen(window).value_or(QRect(*start, QSize())).topLeft();
+        const QPoint moved = end - *start;
         // The window follows from where the drag was taken up: the press,
         // or the point a few pixels on where it started.
         return moved.y() == by.y() && moved.x() >= by.x() && moved.x() <= by.x() + (started - pressAt).x();
     };
     if (ok && released && !waitWithEvents(followed, 10s)) {
-        ADD_FAILURE() << "the window went from " << text(start) << " to " << text(window.pos()) << " for a drag by "
+        ADD_FAILURE() << "the window went from " << text(*start) << " to " << text(end) << " for a drag by "
                       << text(by);
         ok = false;
     }
