@@ -24,13 +24,47 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
 endif()
 
-# typlark_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ALSO_WITHOUT_WM])
-# One GoogleTest binary, registered with CTest under its own name.
-# ALSO_WITHOUT_WM registers it a second time, as name_no_wm, on a desktop of
-# its own that has no window manager (scripts/test-desktop.sh run inside the
-# one the tests run on).
+# typlark_desktop_test(test [WM openbox|none])
+# Makes the CTest entry `test` (added with ${TYPLARK_TEST_DESKTOP} before
+# its command) run on a throw-away desktop of its own: an X server that
+# hangs takes only this binary with it, and no window or focus is shared
+# with a test beside it. The desktop ends a little before CTest's limit, so
+# it says why and cleans up itself.
+get_filename_component(TYPLARK_TEST_DESKTOP "${CMAKE_CURRENT_LIST_DIR}/../scripts/test-desktop.sh" ABSOLUTE)
+function(typlark_desktop_test test)
+  cmake_parse_arguments(D "" "WM" "" ${ARGN})
+  get_test_property(${test} TIMEOUT timeout)
+  if(NOT timeout)
+    set(timeout 300)
+  endif()
+  math(EXPR desktop_timeout "${timeout} - 20")
+  get_test_property(${test} ENVIRONMENT environment)
+  if(NOT environment)
+    set(environment "")
+  endif()
+  # Called again after the limit changed, it replaces the old limit.
+  # Without WM the run's own choice holds (TYPLARK_DESKTOP_WM in its
+  # environment, openbox by default).
+  list(FILTER environment EXCLUDE REGEX "^TYPLARK_DESKTOP_TIMEOUT=")
+  if(D_WM)
+    list(FILTER environment EXCLUDE REGEX "^TYPLARK_DESKTOP_WM=")
+    list(APPEND environment TYPLARK_DESKTOP_WM=${D_WM})
+  endif()
+  list(APPEND environment TYPLARK_DESKTOP_TIMEOUT=${desktop_timeout})
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+endfunction()
+
+# typlark_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ALSO_WITHOUT_WM]
+#                  [DESKTOP_TESTS filter])
+# One GoogleTest binary, registered with CTest under its own name. An
+# integration test runs on a desktop of its own (typlark_desktop_test).
+# ALSO_WITHOUT_WM registers it a second time, as name_no_wm, on a desktop
+# that has no window manager. DESKTOP_TESTS names (as a GoogleTest filter)
+# the tests of an offscreen binary that only mean something where a user's
+# windows are, under a window manager (a drag, the keyboard focus): they run
+# as name_desktop on a desktop of their own, and not offscreen.
 function(typlark_add_test)
-  cmake_parse_arguments(T "ALSO_WITHOUT_WM" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "ALSO_WITHOUT_WM" "NAME;DESKTOP_TESTS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   # A test's sources compile in batches, one compiler run each: they share
   # the headers (GoogleTest, Qt, the libraries under test) and the templates
@@ -42,24 +76,41 @@ function(typlark_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
     TYPLARK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TYPLARK_TEST_OUTPUT="${PROJECT_BINARY_DIR}/test-output")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels unit)
   if(T_LABELS)
     set(labels ${T_LABELS})
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 300)
-  # Tests on the shared X display take turns: focus and the keyboard are
-  # global to it.
   if("integration" IN_LIST labels)
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x11-desktop)
+    add_test(NAME ${T_NAME} COMMAND bash ${TYPLARK_TEST_DESKTOP} $<TARGET_FILE:${T_NAME}>)
+  elseif(T_DESKTOP_TESTS)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_filter=-${T_DESKTOP_TESTS})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 300)
   if(T_ENVIRONMENT)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
+  if("integration" IN_LIST labels)
+    typlark_desktop_test(${T_NAME})
+  endif()
   if(T_ALSO_WITHOUT_WM)
-    add_test(NAME ${T_NAME}_no_wm COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/test-desktop.sh $<TARGET_FILE:${T_NAME}>)
-    # Its desktop ends a little before CTest's limit, so it cleans up itself.
-    set(environment ${T_ENVIRONMENT} TYPLARK_DESKTOP_WM=none TYPLARK_DESKTOP_TIMEOUT=280)
-    set_tests_properties(${T_NAME}_no_wm PROPERTIES LABELS "${labels}" TIMEOUT 300 ENVIRONMENT "${environment}")
+    add_test(NAME ${T_NAME}_no_wm COMMAND bash ${TYPLARK_TEST_DESKTOP} $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME}_no_wm PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    if(T_ENVIRONMENT)
+      set_tests_properties(${T_NAME}_no_wm PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+    endif()
+    typlark_desktop_test(${T_NAME}_no_wm WM none)
+  endif()
+  if(T_DESKTOP_TESTS)
+    add_test(NAME ${T_NAME}_desktop COMMAND bash ${TYPLARK_TEST_DESKTOP} $<TARGET_FILE:${T_NAME}>
+      --gtest_filter=${T_DESKTOP_TESTS})
+    set(environment ${T_ENVIRONMENT})
+    list(FILTER environment EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+    set_tests_properties(${T_NAME}_desktop PROPERTIES LABELS integration TIMEOUT 300)
+    if(environment)
+      set_tests_properties(${T_NAME}_desktop PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    typlark_desktop_test(${T_NAME}_desktop WM openbox)
   endif()
 endfunction()

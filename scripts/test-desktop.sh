@@ -16,7 +16,8 @@
 #   TYPLARK_DESKTOP_KEEP_LOGS=1   keep the session folder (service logs)
 #                                 when the command fails
 # Exit status: the command's; 124 when it ran out of time; 125 when the
-# session could not be set up.
+# session could not be set up. When the X server stops answering, the
+# command is stopped and the run says so (see watch_server).
 set -uo pipefail
 
 if [ "$#" -eq 0 ]; then
@@ -57,9 +58,12 @@ cleanup() {
     # shellcheck disable=SC2086
     kill -TERM $pids 2>/dev/null
     for _ in $(seq 1 30); do
+      sleep 0.1
       pids="$(session_pids)"
       [ -z "$pids" ] && break
-      sleep 0.1
+      # One may have started as the first signal went out.
+      # shellcheck disable=SC2086
+      kill -TERM $pids 2>/dev/null
     done
     if [ -n "$pids" ]; then
       # shellcheck disable=SC2086
@@ -120,6 +124,7 @@ esac
 # race for one.
 exec 3>"$WORK/display"
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x800x24 >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
 exec 3>&-
 wait_for 100 test -s "$WORK/display" || fail_setup "Xvfb did not start"
 DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
@@ -197,9 +202,46 @@ trayer --edge top --align right --widthtype request --height 24 --transparent fa
 wait_for 50 sh -c 'xwininfo -root -tree 2>/dev/null | grep -qi trayer' ||
   log "trayer did not show up; tray tests may fail"
 
+# Clock ticks the X server has run for, user and system.
+server_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$XVFB_PID/stat" 2>/dev/null || echo 0
+}
+
+# Xvfb can spin writing nothing to a client that has gone; every client then
+# hangs in XOpenDisplay until its time limit. When the server has answered
+# no new client for two checks in a row, the command is stopped at once and
+# the reason written down: the desktop was lost, not the test.
+watch_server() {
+  local misses=0 ticks since
+  ticks=$(server_ticks)
+  since=$SECONDS
+  while sleep 15; do
+    if timeout 20 xdpyinfo >/dev/null 2>&1; then
+      misses=0
+      ticks=$(server_ticks)
+      since=$SECONDS
+      continue
+    fi
+    misses=$((misses + 1))
+    [ "$misses" -lt 2 ] && continue
+    local hz busy
+    hz=$(getconf CLK_TCK)
+    busy=$(( ($(server_ticks) - ticks) * 100 / hz / (SECONDS - since > 0 ? SECONDS - since : 1) ))
+    echo "the X server on $DISPLAY stopped answering: no new client for $((SECONDS - since)) s, Xvfb at $busy% of a core meanwhile; the command was stopped and its desktop thrown away" >"$WORK/server-lost"
+    pkill -TERM -P "$SELF" -x timeout
+    return
+  done
+}
+watch_server 2>/dev/null &
+
 # The command runs in the foreground (so it keeps the terminal) with a time
 # limit; a second signal after the grace period kills it.
 timeout --foreground -k 10 "${TYPLARK_DESKTOP_TIMEOUT:-1800}" "$@"
 status=$?
-[ "$status" -eq 124 ] && log "the command ran out of time"
+if [ -s "$WORK/server-lost" ]; then
+  log "$(cat "$WORK/server-lost")"
+  [ "$status" -eq 0 ] && status=1
+elif [ "$status" -eq 124 ]; then
+  log "the command ran out of time"
+fi
 cleanup "$status"

@@ -148,7 +148,8 @@ TEST(AtomicFileTest, AWriteFromAnExitHandlerAfterLibrariesCleanedUpLands)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            s_exitFolder = std::filesystem::path(::testing::TempDir()) / ("typlark-exit-" + std::to_string(::getpid()));
+            std::string folder = (std::filesystem::path(::testing::TempDir()) / "typlark-exit-XXXXXX").string();
+            s_exitFolder = ::mkdtemp(folder.data()) ? folder : std::string();
             std::atexit(writeAtExit);
             // OpenSSL's first use registers its clean-up, which then runs first.
             (void)sha256Hex("start");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "core/ManualScheduler.h"
 #include "engine/ExpansionRouter.h"
 #include "platform/fake/FakeClipboard.h"
@@ -176,8 +177,8 @@ TEST(InjectionPolicyTest, DefaultKeyEventsFirstNamesLinuxApplications)
 TEST(InjectionPolicyTest, ChromiumShellsAreFoundByWhatTheyShipBesideTheExecutable)
 {
     namespace fs = std::filesystem;
-    const auto root = fs::temp_directory_path() / ("typlark-shell-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const typlark::test::TempDir dir("typlark-shell");
+    const auto root = dir.path();
     const auto touch = [](const fs::path& path) {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "x";
@@ -190,7 +191,6 @@ TEST(InjectionPolicyTest, ChromiumShellsAreFoundByWhatTheyShipBesideTheExecutabl
     EXPECT_FALSE(InjectionPolicy::isChromiumShell(root / "plain-app"));
     EXPECT_FALSE(InjectionPolicy::isChromiumShell(root / "missing"));
     EXPECT_FALSE(InjectionPolicy::isChromiumShell(std::nullopt));
-    fs::remove_all(root);
 }
 
 TEST_F(RouterFixture, FirstEngineInsertsAndMakesTheUndoRecord)

@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
+#include "TempDir.h"
 #include "platform/linux/DesktopEntries.h"
 
 using namespace typlark::platform;
@@ -14,13 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 struct EntriesFixture : ::testing::Test {
-    fs::path root = fs::temp_directory_path() / ("typlark-entries-" + std::to_string(::getpid()));
+    typlark::test::TempDir dir{"typlark-entries"};
+    fs::path root = dir.path();
     fs::path user = root / "home/applications";
     fs::path system = root / "usr/applications";
 
     void SetUp() override
     {
-        fs::remove_all(root);
         write(system / "code.desktop", "[Desktop Entry]\nName=Code\nStartupWMClass=Code\n");
         write(system / "org.gnome.TextEditor.desktop", "[Desktop Entry]\nName=Text Editor\n");
         // A vendor sub-folder makes "kde-kate" the id.
@@ -31,7 +30,6 @@ struct EntriesFixture : ::testing::Test {
         // The user's own entry overrides the system one with the same class.
         write(user / "my-code.desktop", "[Desktop Entry]\nStartupWMClass=code\n");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     static void write(const fs::path& path, const std::string& text)
     {

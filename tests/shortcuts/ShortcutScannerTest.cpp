@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "TempDir.h"
 #include "shortcuts/InstalledApps.h"
 #include "shortcuts/PreferenceCombos.h"
 #include "shortcuts/ShortcutScanner.h"
@@ -29,11 +30,9 @@ std::map<std::string, ShortcutClaim> byLabel(const std::vector<ShortcutClaim>& c
 }
 
 struct TempHome {
-    fs::path root = fs::temp_directory_path()
-        / ("typlark-scan-" + std::to_string(::getpid()) + "-"
-           + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    typlark::test::TempDir dir{"typlark-scan"};
+    fs::path root = dir.path();
     TempHome() { fs::create_directories(root / "Library/Preferences"); }
-    ~TempHome() { fs::remove_all(root); }
     void write(const std::string& name, const std::string& bytes) const
     {
         std::ofstream(root / "Library/Preferences" / name, std::ios::binary) << bytes;

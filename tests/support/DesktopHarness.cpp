@@ -2,12 +2,15 @@
 #include "DesktopHarness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -340,11 +343,16 @@ bool popupShowing()
 
 std::string scratchDir(const std::string& name)
 {
-    const auto dir = std::filesystem::path(TYPLARK_TEST_OUTPUT) / "platform"
-        / (name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    // Named by mkdtemp, not by process id: ids repeat across PID namespaces
+    // and runs, and two runs must never share a folder.
+    const auto parent = std::filesystem::path(TYPLARK_TEST_OUTPUT) / "platform";
+    std::filesystem::create_directories(parent);
+    std::string pattern = (parent / (name + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::filesystem::filesystem_error("cannot make a scratch folder", pattern,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    return pattern;
 }
 
 } // namespace typlark::testing

@@ -108,7 +108,8 @@ std::vector<double> luminances(const std::string& window, int x, int y, int widt
 // when no shot could be taken.
 double inkContrast(const std::string& window, int x, int y, int width, int height);
 
-// A fresh scratch folder under the build's test output.
+// A fresh scratch folder under the build's test output, unique to this
+// call.
 std::string scratchDir(const std::string& name);
 
 } // namespace typlark::testing

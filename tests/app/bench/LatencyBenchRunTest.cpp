@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TempDir.h"
 #include "app/bench/LatencyBenchRun.h"
 #include "core/ManualScheduler.h"
 #include "platform/fake/FakeActiveApp.h"
@@ -70,8 +71,8 @@ struct Bench {
     int inserts = 0;
     int undos = 0;
     std::function<void()> onInsert;
-    std::filesystem::path root = std::filesystem::temp_directory_path()
-        / ("typlark-bench-run-test-" + std::to_string(::getpid()));
+    typlark::test::TempDir dir{"typlark-bench-run-test"};
+    std::filesystem::path root = dir.path();
     std::unique_ptr<LatencyBenchRun> run;
 
     Bench()
@@ -105,8 +106,6 @@ struct Bench {
         d.appVersion = "1.0 (1)";
         run = std::make_unique<LatencyBenchRun>(std::move(d));
     }
-    ~Bench() { std::filesystem::remove_all(root); }
-
     void runToEnd() { scheduler.advance(std::chrono::hours(2)); }
     std::string lastTrialLine() const
     {

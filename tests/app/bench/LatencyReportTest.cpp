@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TempDir.h"
 #include "app/bench/LatencyReport.h"
 
 using namespace typlark;
@@ -120,11 +121,11 @@ TEST(LatencyReport, GoldenFile)
     EXPECT_EQ(parsed["pasteboardCrossover"], 250);
     EXPECT_EQ(parsed["machine"], "desk/1"); // "\/" reads back as "/"
 
-    const auto root = std::filesystem::temp_directory_path() / ("typlark-report-test-" + std::to_string(::getpid()));
+    const typlark::test::TempDir dir("typlark-report-test");
+    const auto root = dir.path();
     const auto file = Bench::write(report, core::StoreLayout(root));
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, root / "diagnostics" / "bench-latency.json");
     std::ifstream in(*file);
     EXPECT_EQ(nlohmann::json::parse(in), parsed);
-    std::filesystem::remove_all(root);
 }

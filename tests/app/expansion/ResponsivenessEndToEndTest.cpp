@@ -123,7 +123,10 @@ long long switchesOf(int pid)
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            // A wake-up ends in a voluntary switch, when the thread waits
+            // again; a busy machine adds involuntary ones to work that was
+            // going on anyway.
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
                 total += std::atoll(line.substr(line.find(':') + 1).c_str());
             }
         }
@@ -275,9 +278,8 @@ TEST_F(ResponsivenessEndToEnd, IdleItWakesRarely)
     const double rate = wakeupsPerSecond(app.pid(), 10s);
     std::cout << "idle wake-ups over 10 s: " << rate << " a second\n";
     // The aim is under 2 a second (bench/idle measures it: 0.7); the bound
-    // leaves room for a loaded machine, where a thread is also switched out
-    // while it works, and still catches a poll on any thread (one every
-    // 0.25 s is 4 a second on its own).
+    // still catches a poll on any thread (one every 0.25 s is 4 a second on
+    // its own). Only wake-ups count, not a busy machine's switching out.
     EXPECT_LT(rate, 5.0);
 }
 

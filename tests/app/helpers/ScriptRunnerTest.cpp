@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include "MainQueue.h"
+#include "TempDir.h"
 #include "app/expansion/ScriptRunner.h"
 #include "tokens/TokenRenderer.h"
 
@@ -104,8 +105,8 @@ TEST(ScriptRunner, StandardInputIsEmpty)
 
 TEST(ScriptRunner, TimeOutStopsTheWholeProcessGroup)
 {
-    const auto pidFile = std::filesystem::temp_directory_path() / ("typlark-group-" + std::to_string(::getpid()));
-    std::filesystem::remove(pidFile);
+    const typlark::test::TempDir dir("typlark-group");
+    const auto pidFile = dir / "pid";
     const auto start = std::chrono::steady_clock::now();
     // A script that ignores SIGTERM, with a background grandchild. It waits
     // until the grandchild has written its pid, so a loaded machine cannot
@@ -140,7 +141,6 @@ TEST(ScriptRunner, TimeOutStopsTheWholeProcessGroup)
         }
     }
     EXPECT_TRUE(dead);
-    std::filesystem::remove(pidFile);
 }
 
 // Quitting while a script runs: stop() ends the script's whole group and
@@ -148,8 +148,8 @@ TEST(ScriptRunner, TimeOutStopsTheWholeProcessGroup)
 // worker's post runs after the runner is gone.
 TEST(ScriptRunner, StoppingWhileAScriptRunsEndsItPromptly)
 {
-    const auto pidFile = std::filesystem::temp_directory_path() / ("typlark-stop-" + std::to_string(::getpid()));
-    std::filesystem::remove(pidFile);
+    const typlark::test::TempDir dir("typlark-stop");
+    const auto pidFile = dir / "pid";
     MainQueue queue;
     bool answered = false;
     pid_t child = 0;
@@ -183,7 +183,6 @@ TEST(ScriptRunner, StoppingWhileAScriptRunsEndsItPromptly)
     }
     while (queue.runNext(std::chrono::milliseconds(50))) { }
     EXPECT_FALSE(answered);
-    std::filesystem::remove(pidFile);
 }
 
 TEST(ScriptRunner, ZeroTimeLimitStopsARunningChild)
@@ -215,8 +214,8 @@ TEST(ScriptRunner, BackgroundGrandchildHoldingThePipeDoesNotHoldTheAnswer)
 
 TEST(ScriptRunner, OutsideTextCannotChangeWhatTheShellRuns)
 {
-    const auto marker = std::filesystem::temp_directory_path() / ("typlark-injected-" + std::to_string(::getpid()));
-    std::filesystem::remove(marker);
+    const typlark::test::TempDir dir("typlark-injected");
+    const auto marker = dir / "marker";
     const std::string m = marker.string();
     const std::string attacks[] = {
         "$(touch " + m + ")", "`touch " + m + "`", "\"; touch " + m + "; echo \"", "'; touch " + m + "; echo '",
@@ -237,5 +236,4 @@ TEST(ScriptRunner, OutsideTextCannotChangeWhatTheShellRuns)
             EXPECT_FALSE(std::filesystem::exists(marker)) << attack;
         }
     }
-    std::filesystem::remove(marker);
 }

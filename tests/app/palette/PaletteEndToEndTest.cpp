@@ -261,7 +261,8 @@ TEST_F(PaletteEndToEnd, TheShortcutOverAGtkEntryNarrowsInsertsThereAndEscapeGive
 
 // The shortcut toggles: pressed again while the palette holds the keyboard
 // it closes it, and the next key typed lands in the entry it was opened
-// over.
+// over. Each press is made once: a press that toggled twice (closed and
+// opened again) or went nowhere leaves the palette up.
 TEST_F(PaletteEndToEnd, TheShortcutPressedAgainClosesItAndTheNextKeyLandsInTheEntry)
 {
     const auto app = startTyplark("palette-e2e-toggle");
@@ -272,10 +273,14 @@ TEST_F(PaletteEndToEnd, TheShortcutPressedAgainClosesItAndTheNextKeyLandsInTheEn
         SCOPED_TRACE(round);
         key("ctrl+shift+space");
         ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app->log();
-        untilTrue([] { key("ctrl+shift+space"); }, [] { return !paletteVisible(); });
+        // Filled in: the window has taken in its show, not only X its focus.
+        ASSERT_TRUE(waitUntil([] { return paletteSays("3 of 3"); }, 20s, 100ms)) << accessibleTexts("Search Snippets");
+        key("ctrl+shift+space");
+        ASSERT_TRUE(waitUntil([] { return !paletteVisible(); }, 10s, 50ms)) << app->log();
         type(round == 0 ? "x" : "y");
+        ASSERT_TRUE(entry.waitForText(round == 0 ? "x" : "xy")) << entry.text() << "\n" << app->log();
     }
-    EXPECT_TRUE(entry.waitForText("xy")) << entry.text();
+    EXPECT_FALSE(paletteVisible()) << "the palette came back";
 }
 
 // The palette has no title bar: a drag on its background (the footer's

@@ -4,6 +4,8 @@
 // and Return presses the button the focus ring is on.
 #include "SheetWidgetFixture.h"
 
+#include "EventLoopWait.h"
+
 #include <QAbstractButton>
 #include <QTest>
 #include <QUndoStack>
@@ -70,6 +72,18 @@ protected:
         };
     }
 
+    // Shows the sheet and waits until it is the active window, as the
+    // window manager makes it: its shortcuts (Escape, Ctrl+W) answer only
+    // there.
+    static bool showActive(QWidget& sheet)
+    {
+        sheet.show();
+        sheet.activateWindow();
+        const bool active = waitWithEvents([&] { return sheet.isActiveWindow(); });
+        settle();
+        return active;
+    }
+
     core::Uuid groupID;
     core::Uuid snippetID;
 };
@@ -87,8 +101,7 @@ TEST_F(SheetKeysTest, EverySheetOpensFocusedAndClosesOnEscapeAndCtrlW)
             SCOPED_TRACE(std::string(kind.name) + ", " + press.name);
             const int before = dismissed;
             auto sheet = kind.make();
-            sheet->show();
-            settle();
+            ASSERT_TRUE(showActive(*sheet)) << "the sheet never became the active window";
             QWidget* focus = sheet->focusWidget();
             EXPECT_TRUE(focus && sheet->isAncestorOf(focus)) << "nothing of the sheet has the focus";
             QTest::keyClick(focus ? focus : sheet.get(), press.key, press.modifiers);
@@ -104,8 +117,7 @@ TEST_F(SheetKeysTest, ReturnPressesTheButtonTheRingIsOn)
 {
     {
         app::DeleteConfirmationSheet sheet(services(), app::SnippetsDeletion{{snippetID}}, dismisser(), &editor);
-        sheet.show();
-        settle();
+        ASSERT_TRUE(showActive(sheet)) << "the sheet never became the active window";
         auto* focused = qobject_cast<QAbstractButton*>(sheet.focusWidget());
         ASSERT_TRUE(focused);
         EXPECT_EQ(focused->text(), QStringLiteral("Delete"));
@@ -117,8 +129,7 @@ TEST_F(SheetKeysTest, ReturnPressesTheButtonTheRingIsOn)
     ASSERT_TRUE(store.snippet(snippetID));
     {
         app::DeleteConfirmationSheet sheet(services(), app::SnippetsDeletion{{snippetID}}, dismisser(), &editor);
-        sheet.show();
-        settle();
+        ASSERT_TRUE(showActive(sheet)) << "the sheet never became the active window";
         for (auto* button : sheet.findChildren<QAbstractButton*>()) {
             if (button->text() == QStringLiteral("Cancel")) {
                 button->setFocus(Qt::TabFocusReason);
