@@ -14,6 +14,7 @@
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtWindowIds.h"
 #include "platform/linux/X11ActiveApp.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "platform/linux/X11KeyTap.h"
@@ -170,6 +171,9 @@ DesktopExpansion::DesktopExpansion(Context context)
                                           context.ownAppID, static_cast<int>(::getpid())},
         std::move(hooks));
     p.typingAhead.tap = &m_controller->tap();
+    if (const auto ids = platform::qtWindowIds(); ids.mask != 0) {
+        m_controller->tap().setOwnWindows([ids](std::uint64_t window) { return ids.owns(window); });
+    }
 }
 
 DesktopExpansion::~DesktopExpansion()

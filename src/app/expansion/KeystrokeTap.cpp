@@ -261,7 +261,7 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
     const bool noSwallow = !event.held;
     {
         std::lock_guard lock(m_lock);
-        const bool keepKey = noSwallow || m_selfIsFrontmost;
+        const bool keepKey = noSwallow || selfFrontmost(event);
         for (const auto character : characters) {
             if (auto found = m_matcher->feed(character, event.isRepeat)) {
                 match = std::move(found);
@@ -409,6 +409,25 @@ void KeystrokeTap::setSelfIsFrontmost(bool frontmost)
 {
     std::lock_guard lock(m_lock);
     m_selfIsFrontmost = frontmost;
+}
+
+void KeystrokeTap::setOwnWindows(std::function<bool(std::uint64_t window)> owns)
+{
+    std::lock_guard lock(m_lock);
+    m_ownsWindow = std::move(owns);
+}
+
+bool KeystrokeTap::selfFrontmost(const platform::KeyEvent& event) const
+{
+    if (!m_selfIsFrontmost) {
+        return false;
+    }
+    // Asked only for a key that may end an abbreviation.
+    if (!event.held || !m_ownsWindow || !m_listener) {
+        return true;
+    }
+    const auto focus = m_listener->focusedWindow();
+    return focus == 0 || m_ownsWindow(focus);
 }
 
 void KeystrokeTap::setCapturing(bool capturing, int minimum)

@@ -67,6 +67,10 @@ public:
     // The characters whose keys the listener holds back for an answer.
     void setHeldCharacters(const std::vector<std::string>& characters);
     void setSelfIsFrontmost(bool frontmost);
+    // What tells a window of ours from the X focus (QtWindowIds): the
+    // toolkit's focus flag can lag behind a switch to another program, and
+    // a key let through there would reach it.
+    void setOwnWindows(std::function<bool(std::uint64_t window)> owns);
     void setCapturing(bool capturing, int minimum);
     // Forgets the phrase being collected (the user moved to another
     // application: a phrase never spans two). The switch is seen a moment
@@ -110,6 +114,8 @@ public:
     static std::uint64_t undoNanos(double seconds);
 
 private:
+    // Whether one of our windows has the focus, for `event` (under m_lock).
+    bool selfFrontmost(const platform::KeyEvent& event) const;
     std::optional<std::string> capture(std::string_view character, bool& started);
 
     platform::KeyTap* m_listener;
@@ -125,6 +131,7 @@ private:
     bool m_skipToPhraseEnd = false;
     int m_phraseMinimum = defaultPhraseMinimum;
     bool m_selfIsFrontmost = false;
+    std::function<bool(std::uint64_t)> m_ownsWindow;
     // Keys since the last match (see typedAhead).
     bool m_aheadOpen = false;
     bool m_aheadRefused = false;
