@@ -503,6 +503,13 @@ void X11KeyTap::Session::endHold()
     XSync(control, False);
     owner.m_held = false;
     readControlEvents();
+    // No keyboard grab of ours outlives the hold: one left active (seen on
+    // a busy machine after an expansion in a terminal) sent every later
+    // key, ours and the user's, to this connection, and the focused window
+    // got none. A held key still waiting for its answer keeps its grab.
+    if (waiting.empty()) {
+        XUngrabKeyboard(control, CurrentTime);
+    }
     XFlush(control);
 }
 
