@@ -214,12 +214,7 @@ struct Skipped {
 
 void noteMissingKeywords(ImportPlan& plan)
 {
-    std::size_t without = 0;
-    for (const auto& group : plan.groups) {
-        without += static_cast<std::size_t>(
-            std::count_if(group.snippets.begin(), group.snippets.end(),
-                          [](const core::Snippet& s) { return s.abbreviation.empty(); }));
-    }
+    const auto without = oneGroup::withoutAbbreviation(plan);
     if (without == 1) {
         plan.notices.push_back("1 snippet has no keyword: it comes in without an abbreviation, to insert from the "
                                "search palette.");

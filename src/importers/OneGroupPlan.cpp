@@ -43,7 +43,7 @@ ImportPlan plan(std::string_view format, std::string source, std::string groupNa
     return p;
 }
 
-void noteMissingAbbreviations(ImportPlan& plan)
+std::size_t withoutAbbreviation(const ImportPlan& plan)
 {
     std::size_t without = 0;
     for (const auto& group : plan.groups) {
@@ -51,6 +51,12 @@ void noteMissingAbbreviations(ImportPlan& plan)
             std::count_if(group.snippets.begin(), group.snippets.end(),
                           [](const core::Snippet& s) { return s.abbreviation.empty(); }));
     }
+    return without;
+}
+
+void noteMissingAbbreviations(ImportPlan& plan)
+{
+    const auto without = withoutAbbreviation(plan);
     if (without == 1) {
         plan.notices.push_back("1 snippet has no abbreviation: it comes in without one, to insert from the search "
                                "palette.");

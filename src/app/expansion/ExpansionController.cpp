@@ -554,30 +554,22 @@ void ExpansionController::handleNow(const matcher::Match& match, std::optional<s
     // The user moved on to another window before this run began: nothing
     // goes in there, not even the swallowed key.
     const auto focusNow = m_keys.focusedWindow();
-    if (focusAtKey != 0 && focusNow != 0 && focusNow != focusAtKey) {
-        typeBack(std::nullopt);
-        m_tap.releaseKeyboard(m_keys.lastMark());
-        core::FlightRecorder::Expansion record;
-        record.snippetID = snippet->id;
-        record.label = snippet->label;
-        record.abbreviationLength = static_cast<std::int64_t>(characters(match.typed));
-        record.strategy = "none";
-        record.outcome = "skipped";
-        record.reason = "the focus left the window the abbreviation was typed in";
-        m_recorder.expansion(record);
-        assign(m_lastOutcome, std::optional<std::string>("skipped: " + *record.reason));
-        return;
-    }
+    const bool focusLeft = focusAtKey != 0 && focusNow != 0 && focusNow != focusAtKey;
     const auto app = m_activeApp.frontmost();
     std::shared_ptr<platform::FocusedElement> focused;
-    if (const auto reason = gate(*snippet, *group, app, &focused)) {
-        typeBack(swallowed);
+    const auto reason = focusLeft
+        ? std::optional<std::string>("the focus left the window the abbreviation was typed in")
+        : gate(*snippet, *group, app, &focused);
+    if (reason) {
+        typeBack(focusLeft ? std::nullopt : swallowed);
         m_tap.releaseKeyboard(m_keys.lastMark());
         core::FlightRecorder::Expansion record;
         record.snippetID = snippet->id;
         record.label = snippet->label;
         record.abbreviationLength = static_cast<std::int64_t>(characters(match.typed));
-        record.app = appID(app);
+        if (!focusLeft) {
+            record.app = appID(app);
+        }
         record.strategy = "none";
         record.outcome = "skipped";
         record.reason = *reason;

@@ -261,7 +261,6 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
     const bool noSwallow = !event.held;
     {
         std::lock_guard lock(m_lock);
-        const bool keepKey = noSwallow || selfFrontmost(event);
         for (const auto character : characters) {
             if (auto found = m_matcher->feed(character, event.isRepeat)) {
                 match = std::move(found);
@@ -275,7 +274,8 @@ platform::KeyDecision KeystrokeTap::handle(const platform::KeyEvent& event)
                 }
             }
         }
-        if (match && match->swallowsKey && keepKey) {
+        // Asked only of a match: reading the focus is a round trip.
+        if (match && match->swallowsKey && (noSwallow || selfFrontmost(event))) {
             match->swallowsKey = false;
             match->charactersToDelete += 1;
         }
