@@ -8,6 +8,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -33,28 +35,39 @@ std::unique_ptr<UserKeyboard> UserKeyboard::open()
     auto device = std::make_unique<Device>();
     device->display = XOpenDisplay(nullptr);
     if (!device->display) {
+        std::fprintf(stderr, "UserKeyboard: XOpenDisplay failed\n");
         return nullptr;
     }
     int major = 2, minor = 0;
     if (XIQueryVersion(device->display, &major, &minor) != Success) {
+        std::fprintf(stderr, "UserKeyboard: no XInput 2\n");
         return nullptr;
     }
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(device->display, XIAllDevices, &count);
     int id = -1;
     for (int i = 0; i < count && id < 0; ++i) {
-        const std::string name = devices[i].name;
-        if (devices[i].use == XISlaveKeyboard && name.find("XTEST") == std::string::npos) {
-            id = devices[i].deviceid;
+        const auto& info = devices[i];
+        const std::string name = info.name;
+        // While Typlark holds the keyboard for an insertion the server floats
+        // it (an XInput 2 grab detaches a slave): still the user's keyboard.
+        const bool keys = std::any_of(info.classes, info.classes + info.num_classes,
+                                      [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; });
+        const bool keyboard = info.use == XISlaveKeyboard
+            || (info.use == XIFloatingSlave && keys && name.find("keyboard") != std::string::npos);
+        if (keyboard && name.find("XTEST") == std::string::npos) {
+            id = info.deviceid;
         }
     }
     XIFreeDeviceInfo(devices);
     if (id < 0) {
+        std::fprintf(stderr, "UserKeyboard: no slave keyboard among %d devices\n", count);
         return nullptr;
     }
     device->id = id;
     device->device = XOpenDevice(device->display, static_cast<XID>(id));
     if (!device->device) {
+        std::fprintf(stderr, "UserKeyboard: XOpenDevice(%d) failed\n", id);
         return nullptr;
     }
     return std::unique_ptr<UserKeyboard>(new UserKeyboard(std::move(device)));
