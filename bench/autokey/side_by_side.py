@@ -145,8 +145,10 @@ class Target:
         elif name == "qt-plaintext":
             command = [qt_target, self.title, self.output, "plain"]
         else:
-            command = ["xterm", "-title", self.title, "-u8", "-e", python, os.path.join(HERE, "terminal_reader.py"),
-                       self.output]
+            # AutoKey types with synthetic events, which xterm drops unless
+            # told to take them (Typlark's XTest keys are real ones).
+            command = ["xterm", "-title", self.title, "-u8", "-xrm", "*allowSendEvents: true", "-e", python,
+                       os.path.join(HERE, "terminal_reader.py"), self.output]
         open(self.output, "w").close()
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
