@@ -109,7 +109,7 @@ std::vector<core::SnippetGroup> largeLibrary()
 
 // 28,000 snippets of mixed length in 100 groups: six in ten a line of about
 // 40 characters, three a paragraph of about 300, one a letter of about 1,200
-// (some 13 MB on disk, as a large library of a user's).
+// (some 15 MB on disk, as a large library of a user's).
 std::vector<core::SnippetGroup> mixedLibrary()
 {
     auto groups = largeLibrary();
