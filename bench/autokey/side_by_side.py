@@ -35,7 +35,9 @@ TARGET_NAMES = ("gtk-entry", "gtk-textview", "qt-lineedit", "qt-plaintext", "xte
 TYPLARK_MODES = ("auto", "paste", "keys")
 # AutoKey's: the clipboard with Ctrl+V, and key events.
 AUTOKEY_MODES = ("clipboard", "keys")
-BASELINE_KEYS = 5
+# A busy machine delays a single key now and then: enough that the
+# median stands.
+BASELINE_KEYS = 11
 
 
 def text_of(length):
@@ -549,11 +551,12 @@ def print_table(rows):
         return "%s%s" % (fmt(net(row)), mark)
 
     def ratio(a, b):
+        # Net of the baselines, and (in brackets) of the raw medians.
         if net(a) is None or net(b) is None or net(b) <= 0:
             return "-"
-        return "%.2f" % (net(a) / net(b))
+        return "%.2f (%.2f)" % (net(a) / net(b), a["median_ms"] / b["median_ms"])
 
-    print("Net of the row's one-key baseline, medians in ms:")
+    print("Medians in ms net of the row's one-key baseline; ratios net (raw):")
     print("| target | chars | load | Typlark auto | Typlark paste | Typlark keys | AutoKey clipboard | AutoKey keys "
           "| auto / AutoKey best | paste / clipboard | keys / keys |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
