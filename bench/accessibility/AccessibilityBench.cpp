@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Time of one accessibility replace of a 200-character snippet in a Qt
-// field, from the call to the verified outcome. Run it on the test desktop:
+// field, from the call to the verified outcome; and of the lookup of the
+// focused field, the first a tracker makes (every application on the bus and
+// its process, then the search: what a tracker prepared at start has done
+// already) and a repeated one. Run it on the test desktop:
 //   scripts/test-desktop.sh build/bench/accessibility/bench_accessibility
 #include <benchmark/benchmark.h>
 
@@ -88,7 +91,52 @@ void replaceInQtField(benchmark::State& state, const char* field)
     }
 }
 
+// The focused Qt line edit looked up by a new tracker (`first`), or again by
+// the same one.
+void lookUpFocusedField(benchmark::State& state, bool first)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs the test desktop (scripts/test-desktop.sh)");
+        return;
+    }
+    auto started = platform::atspi::AtspiFocusTracker::start();
+    if (!started) {
+        state.SkipWithError("no accessibility bus");
+        return;
+    }
+    unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    ChildApp qt({TYPLARK_ATSPI_QT_APP, "-platform", "xcb"});
+    const std::string ready = qt.readLine();
+    const std::string focus = "timeout 10 xdotool windowfocus --sync " + ready.substr(6);
+    if (ready.rfind("ready ", 0) != 0 || std::system(focus.c_str()) != 0 || qt.ask("focus line") != "focused line"
+        || !pumpUntil([&] { return started.value()->current() != nullptr; }, 10s)) {
+        state.SkipWithError("the Qt field did not take focus");
+        return;
+    }
+    // The last iteration's tracker goes while the time is paused.
+    std::unique_ptr<platform::atspi::AtspiFocusTracker> fresh;
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            fresh.reset();
+            auto made = platform::atspi::AtspiFocusTracker::start();
+            if (!made) {
+                state.SkipWithError("no accessibility bus");
+                break;
+            }
+            fresh = std::move(made).value();
+            state.ResumeTiming();
+        }
+        if (!(first ? fresh : started.value())->current()) {
+            state.SkipWithError("the focused field was not found");
+            break;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(lookUpFocusedField, first, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(lookUpFocusedField, repeated, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(replaceInQtField, line_edit, "line")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(replaceInQtField, plain_text_edit, "plain")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -56,8 +56,8 @@ int main(int argc, char** argv)
         group.snippets.push_back(std::move(snippet));
     }
     store.add(group);
+    // Otherwise a user's settings, who has been through the welcome.
     store.editSettings([&](core::Settings& s) {
-        s.undoSeconds = 0;
         s.hasSeenWelcome = true;
         s.libraryPrefixMigrated = true;
         std::istringstream ids(argv[3]);

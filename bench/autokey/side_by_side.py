@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Typlark and AutoKey side by side on one desktop: the time from the key that
-# ends an abbreviation to the whole snippet in the target, per tool, mode,
-# target and length, and the ratio of the medians. Started by
-# side_by_side.sh, which says what it needs; run it on the throw-away
-# desktop:
-#   scripts/test-desktop.sh bash bench/autokey/side_by_side.sh [options]
+# Typlark and AutoKey side by side on one desktop, alike: the same snippets
+# under the same abbreviations, each ended by Tab, AutoKey without "trigger
+# inside", Typlark with a user's default settings. Row by row (a target and
+# a length) the tools take turns, one running at a time, in an order that
+# turns around each row, so both see the same load. Each time runs from the
+# key that ends the abbreviation to the moment the target window itself
+# stamped the change that completed the text; the row's one-key baseline
+# (a plain key, same tool running) is taken off before the ratio. Started by
+# side_by_side.sh, which says what it needs.
 import argparse
 import ctypes
 import json
@@ -23,17 +26,21 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 TARGETS = os.path.join(SOURCE, "tests", "support", "targets")
 
 LENGTHS = (17, 200, 2000)
-# Seconds between one expansion and the next abbreviation.
+# Seconds between one expansion and the next abbreviation: each tool ends
+# its own work first (AutoKey puts the clipboard back 0.2 s after a paste).
 SETTLE = 0.4
-TARGET_NAMES = ("gtk-entry", "gtk-textview", "qt-lineedit", "qt-plaintext", "xterm-cat", "xterm-readline")
-# Typlark's modes: its own choice (accessibility in GTK and Qt, key events in
-# terminals), the clipboard and key events forced for the target.
+TARGET_NAMES = ("gtk-entry", "gtk-textview", "qt-lineedit", "qt-plaintext", "xterm")
+# Typlark's own choice (accessibility in GTK and Qt, key events in a
+# terminal), and the clipboard and key events forced for the target.
 TYPLARK_MODES = ("auto", "paste", "keys")
 # AutoKey's: the clipboard with Ctrl+V, and key events.
 AUTOKEY_MODES = ("clipboard", "keys")
+# A busy machine delays a single key now and then: enough that the
+# median stands.
+BASELINE_KEYS = 11
 
 
-def text_of(length, newline):
+def text_of(length):
     """A snippet of `length` characters: letters, spaces and "é"; the longest
     has "→" every 50 characters, which no key of the layout types."""
     out = []
@@ -46,9 +53,12 @@ def text_of(length, newline):
             out.append("\u00e9")
         else:
             out.append(chr(ord("a") + i % 26))
-    text = "".join(out)
-    # A line reader hands on its line at the Return that ends it.
-    return text[:-1] + "\n" if newline else text
+    return "".join(out)
+
+
+def abbreviation(length):
+    # Typed whole by the user, Typlark's ";" prefix first.
+    return ";zq%d" % length
 
 
 def wait_until(ready, limit, step=0.002):
@@ -67,6 +77,11 @@ def read(path):
             return f.read().decode("utf-8", "replace")
     except OSError:
         return ""
+
+
+def percentile(samples, fraction):
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
 class Keyboard:
@@ -93,18 +108,15 @@ class Keyboard:
         return self.x.XKeysymToKeycode(self.display, keysym)
 
     def tap(self, name):
+        """Presses and releases a key; returns when the press was sent
+        (CLOCK_MONOTONIC, nanoseconds)."""
         code = self.code(name)
+        sent = time.monotonic_ns()
         self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.x.XFlush(self.display)
         self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
         self.x.XFlush(self.display)
-
-    def chord(self, modifier, key):
-        codes = self.code(modifier), self.code(key)
-        self.xtst.XTestFakeKeyEvent(self.display, codes[0], 1, 0)
-        self.xtst.XTestFakeKeyEvent(self.display, codes[1], 1, 0)
-        self.xtst.XTestFakeKeyEvent(self.display, codes[1], 0, 0)
-        self.xtst.XTestFakeKeyEvent(self.display, codes[0], 0, 0)
-        self.x.XSync(self.display, 0)
+        return sent
 
     def type(self, text, gap=0.004):
         names = {";": "semicolon"}
@@ -115,15 +127,15 @@ class Keyboard:
 
 
 class Target:
-    """A window whose text lands in a file, focused."""
+    """A focused window that writes its text to a file and stamps, in a file
+    beside it, when the text last changed."""
 
     def __init__(self, name, folder, qt_target, keyboard):
         self.keyboard = keyboard
         self.name = name
         self.output = os.path.join(folder, name + ".txt")
         self.title = "side-by-side-%s-%d" % (name, os.getpid())
-        self.terminal = name.startswith("xterm")
-        self.line = name == "xterm-readline"
+        self.terminal = name == "xterm"
         # Debian's Python, which has the GTK bindings.
         python = "/usr/bin/python3"
         if name == "gtk-entry":
@@ -134,16 +146,11 @@ class Target:
             command = [qt_target, self.title, self.output]
         elif name == "qt-plaintext":
             command = [qt_target, self.title, self.output, "plain"]
-        elif name == "xterm-cat":
-            script = "stty raw -echo; printf ready > '%s.focus'; exec cat >> '%s'" % (self.output, self.output)
-            command = ["xterm", "-title", self.title, "-u8", "-e", "/bin/sh", "-c", script]
         else:
-            # A readline loop, as an interactive shell reads a line.
-            script = (
-                "stty iutf8; printf ready > '{o}.focus'; "
-                "while IFS= read -r -e line; do printf '%s' \"$line\" > '{o}.tmp' && mv '{o}.tmp' '{o}'; done"
-            ).format(o=self.output)
-            command = ["xterm", "-title", self.title, "-u8", "-e", "/bin/bash", "--norc", "--noprofile", "-c", script]
+            # AutoKey types with synthetic events, which xterm drops unless
+            # told to take them (Typlark's XTest keys are real ones).
+            command = ["xterm", "-title", self.title, "-u8", "-xrm", "*allowSendEvents: true", "-e", python,
+                       os.path.join(HERE, "terminal_reader.py"), self.output]
         open(self.output, "w").close()
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
@@ -154,10 +161,6 @@ class Target:
     def warm_up(self):
         # The first key after the window took the focus is sometimes lost
         # (the window manager's own handling): one that shows first.
-        if self.line:
-            self.keyboard.type("w")
-            time.sleep(0.2)
-            return True
         return wait_until(lambda: (self.keyboard.type("w"), wait_until(lambda: "w" in self.text(), 1))[1], 10, 0)
 
     def _find(self):
@@ -168,8 +171,6 @@ class Target:
         return bool(ids)
 
     def focus(self):
-        # The GTK and Qt fields mark each focus-in; a terminal's reader marks
-        # only that it waits.
         if not self.terminal and os.path.exists(self.output + ".focus"):
             # Already focused (the window manager gave it the focus as it
             # mapped): focusing it again brings no focus-in to mark.
@@ -184,10 +185,13 @@ class Target:
     def text(self):
         return read(self.output)
 
+    def stamp(self):
+        try:
+            return int(read(self.output + ".stamp") or 0)
+        except ValueError:
+            return 0
+
     def clear(self):
-        if self.line:
-            # Whatever the line holds goes (readline's kill to the start).
-            self.keyboard.chord("Control_L", "u")
         if self.terminal:
             with open(self.output, "w"):
                 pass
@@ -197,20 +201,9 @@ class Target:
         return wait_until(lambda: self.text() == "", 5)
 
     def holds(self, expected):
-        now = self.text()
-        if self.line:
-            return now == expected.rstrip("\n")
-        if self.terminal:
-            # The abbreviation, as many erasing keys, then the text.
-            return now.endswith(expected)
-        return now == expected
-
-    def shows_typed(self, typed):
-        if self.line:
-            # A line shows only at its end: give the terminal a moment.
-            time.sleep(0.05)
-            return True
-        return wait_until(lambda: self.text().endswith(typed), 5)
+        # A terminal program reads the abbreviation, the erasing keys and
+        # then the text.
+        return self.text().endswith(expected) if self.terminal else self.text() == expected
 
     def close(self):
         self.process.terminate()
@@ -221,10 +214,12 @@ class Target:
 
 
 class Tool:
-    """A text expander running with a library of the bench's snippets."""
+    """A text expander with the bench's snippets, started for one block of a
+    row and stopped after it."""
 
-    def __init__(self, name, mode):
-        self.name = name
+    name = ""
+
+    def __init__(self, mode):
         self.mode = mode
         self.process = None
 
@@ -240,42 +235,50 @@ class Tool:
 
 
 class Typlark(Tool):
-    def __init__(self, mode, folder, typlark, writer, app_ids):
-        super().__init__("Typlark", mode)
+    name = "Typlark"
+
+    def __init__(self, mode, folder, typlark, writer, app_ids, lengths):
+        super().__init__(mode)
+        self.typlark = typlark
         self.root = os.path.join(folder, "typlark-" + mode)
         texts = os.path.join(folder, "texts")
         os.makedirs(texts, exist_ok=True)
         args = [writer, self.root, mode, ",".join(app_ids)]
-        for length in LENGTHS:
-            for newline in (False, True):
-                path = os.path.join(texts, "%d%s.txt" % (length, "l" if newline else ""))
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(text_of(length, newline))
-                args.append("%s=%s" % (self.abbreviation(length, newline)[1:], path))
+        for length in lengths:
+            path = os.path.join(texts, "%d.txt" % length)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text_of(length))
+            args.append("%s=%s" % (abbreviation(length)[1:], path))
         subprocess.run(args, check=True)
+        self.log = os.path.join(self.root, "diagnostics", "flight.jsonl")
+
+    def start(self):
+        ready = "keystroke tap created (active)"
+        before = read(self.log).count(ready)
         env = dict(os.environ, TYPLARK_STORE_ROOT=self.root)
-        self.process = subprocess.Popen([typlark], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        log = os.path.join(self.root, "diagnostics", "flight.jsonl")
-        if not wait_until(lambda: "keystroke tap created (active)" in read(log), 60, 0.05):
+        self.process = subprocess.Popen([self.typlark], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: read(self.log).count(ready) > before, 60, 0.01):
             sys.exit("side_by_side: typlark did not start its keyboard listener")
 
-    @staticmethod
-    def abbreviation(length, newline):
-        return ";zq%d%s" % (length, "l" if newline else "")
-
-    # Typed whole; Tab ends it.
-    def typed(self, length, newline):
-        return self.abbreviation(length, newline)
-
-    def final_key(self, length, newline):
-        return "Tab"
+    def memory_kib(self):
+        try:
+            with open("/proc/%d/status" % self.process.pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
 
 
 class AutoKey(Tool):
-    def __init__(self, mode, folder):
-        super().__init__("AutoKey", mode)
-        home = os.path.join(folder, "autokey-" + mode)
-        config = os.path.join(home, "autokey")
+    name = "AutoKey"
+
+    def __init__(self, mode, folder, lengths):
+        super().__init__(mode)
+        self.home = os.path.join(folder, "autokey-" + mode)
+        config = os.path.join(self.home, "autokey")
         data = os.path.join(config, "data", "Bench")
         os.makedirs(data, exist_ok=True)
         with open(os.path.join(config, "autokey.json"), "w") as f:
@@ -283,35 +286,23 @@ class AutoKey(Tool):
         with open(os.path.join(data, ".folder.json"), "w") as f:
             json.dump(autokey_folder(), f, indent=4)
         send_mode = {"clipboard": "<ctrl>+v", "keys": "kb"}[mode]
-        for length in LENGTHS:
-            for newline in (False, True):
-                name = "len%d%s" % (length, "l" if newline else "")
-                with open(os.path.join(data, name + ".txt"), "w", encoding="utf-8") as f:
-                    f.write(text_of(length, newline))
-                with open(os.path.join(data, "." + name + ".json"), "w") as f:
-                    json.dump(autokey_phrase(name, self.abbreviation(length, newline), send_mode), f, indent=4)
-        env = dict(os.environ, XDG_CONFIG_HOME=home)
-        self.log = os.path.join(home, "autokey.log")
-        self.process = subprocess.Popen(["autokey-gtk", "--verbose"], env=env, stdout=open(self.log, "w"),
-                                        stderr=subprocess.STDOUT)
-        # It reports each phrase it loaded; then the keyboard listener runs.
-        if not wait_until(lambda: "Entering main()" in read(self.log), 60, 0.05):
+        for length in lengths:
+            name = "len%d" % length
+            with open(os.path.join(data, name + ".txt"), "w", encoding="utf-8") as f:
+                f.write(text_of(length))
+            with open(os.path.join(data, "." + name + ".json"), "w") as f:
+                json.dump(autokey_phrase(name, abbreviation(length), send_mode), f, indent=4)
+        self.log = os.path.join(self.home, "autokey.log")
+
+    def start(self):
+        env = dict(os.environ, XDG_CONFIG_HOME=self.home)
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(["autokey-gtk", "--verbose"], env=env, stdout=log,
+                                            stderr=subprocess.STDOUT)
+        # It reports each phrase it loaded; its keyboard listener follows
+        # (the first expansion of a block waits for it).
+        if not wait_until(lambda: "Entering main()" in read(self.log), 60, 0.01):
             sys.exit("side_by_side: autokey-gtk did not start (see %s)" % self.log)
-        time.sleep(2)
-
-    @staticmethod
-    def abbreviation(length, newline):
-        # None the start of another: each fires the moment it is complete.
-        return "ak%s%dz" % ("l" if newline else "q", length)
-
-    # An AutoKey abbreviation cannot swallow the key that ends it (a Tab
-    # would move the focus in a GTK entry), so it fires on its own last
-    # character ("immediate"): the same moment, the end of the abbreviation.
-    def typed(self, length, newline):
-        return self.abbreviation(length, newline)[:-1]
-
-    def final_key(self, length, newline):
-        return self.abbreviation(length, newline)[-1]
 
 
 def autokey_settings():
@@ -326,82 +317,138 @@ def autokey_settings():
     }
 
 
-def autokey_abbreviation(abbreviations, immediate):
-    # "triggerInside": AutoKey never sees the field being emptied between
-    # two expansions, so its buffer still holds the last one's characters.
-    return {"abbreviations": abbreviations, "backspace": True, "ignoreCase": False, "immediate": immediate,
-            "triggerInside": True, "wordChars": "[\\w]"}
+def autokey_abbreviation(abbreviations):
+    # Fires on the key after the abbreviation (Tab, as Typlark's), only at
+    # the start of a word.
+    return {"abbreviations": abbreviations, "backspace": True, "ignoreCase": False, "immediate": False,
+            "triggerInside": False, "wordChars": "[\\w]"}
 
 
 def autokey_folder():
     return {"type": "folder", "title": "Bench", "modes": [], "usageCount": 0, "showInTrayMenu": False,
-            "abbreviation": autokey_abbreviation([], False), "hotkey": {"modifiers": [], "hotKey": None},
+            "abbreviation": autokey_abbreviation([]), "hotkey": {"modifiers": [], "hotKey": None},
             "filter": {"regex": None, "isRecursive": False}}
 
 
 def autokey_phrase(name, abbreviation, send_mode):
+    # The Tab that ended the abbreviation is not typed back.
     return {"type": "phrase", "description": name, "modes": [1], "usageCount": 0, "prompt": False,
             "omitTrigger": True, "matchCase": False, "showInTrayMenu": False,
-            "abbreviation": autokey_abbreviation([abbreviation], True), "hotkey": {"modifiers": [], "hotKey": None},
+            "abbreviation": autokey_abbreviation([abbreviation]), "hotkey": {"modifiers": [], "hotKey": None},
             "filter": {"regex": None, "isRecursive": False}, "sendMode": send_mode}
 
 
 def applicable(tool, target):
     # Neither pastes into xterm: it has no chord for the clipboard (AutoKey's
-    # Ctrl+V reaches the shell as a control character; Typlark types there
-    # instead, which the key events rows measure).
-    return not (target.startswith("xterm") and tool.mode in ("paste", "clipboard"))
+    # Ctrl+V reaches the program as a control character; Typlark types
+    # there instead, which the key events rows measure).
+    return not (target == "xterm" and tool.mode in ("paste", "clipboard"))
 
 
-def copy_something():
-    """The user copies a word in another application, which then owns the
-    clipboard (as usually some application does): xclip serves it until
-    another owner takes the clipboard over."""
-    subprocess.run(["xclip", "-selection", "clipboard", "-loops", "0"], input=b"copied", check=False,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def expand(target, keyboard, length, limit):
+    """One expansion: the milliseconds from Tab to the target's stamp of the
+    complete text, or None when it never completed."""
+    expected = text_of(length)
+    if not target.clear():
+        return None
+    # A key that is no character: each tool starts a new word (AutoKey's
+    # buffer still held the baseline's letters).
+    keyboard.tap("Escape")
+    keyboard.type(abbreviation(length))
+    typed = abbreviation(length)
+    if not wait_until(lambda: target.text().endswith(typed), 5):
+        print("  the abbreviation never showed in %s: %r" % (target.name, target.text()[-80:]), file=sys.stderr,
+              flush=True)
+        return None
+    sent = keyboard.tap("Tab")
+    arrived = wait_until(lambda: target.holds(expected), limit)
+    took = (target.stamp() - sent) / 1e6
+    time.sleep(SETTLE)
+    if not arrived:
+        print("  %s %d: the target holds %r" % (target.name, length, target.text()[-80:]), file=sys.stderr,
+              flush=True)
+        # Let a slow insertion end before the next one.
+        time.sleep(1)
+        return None
+    return took
 
 
-def measure(tool, target, keyboard, length, reps, limit, copying):
-    newline = target.line
-    expected = text_of(length, newline)
-    typed = tool.typed(length, newline)
-    samples = []
-    complete = 0
-    failures = 0
-    for _ in range(reps):
-        if copying:
-            copy_something()
-        if not target.clear():
-            failures += 1
-            continue
-        keyboard.type(typed)
-        if not target.shows_typed(typed):
-            failures += 1
-            print("  %s %s %s: the abbreviation never showed: %r" % (tool.name, tool.mode, target.name,
-                                                                     target.text()[-80:]), file=sys.stderr, flush=True)
-            continue
-        start = time.monotonic()
-        keyboard.tap(tool.final_key(length, newline))
-        arrived = wait_until(lambda: target.holds(expected), limit)
-        took = (time.monotonic() - start) * 1000
-        # A user's next expansion comes later than this: each tool finishes
-        # its own work first (Typlark checks what it inserted; AutoKey
-        # puts the clipboard back 0.2 s after a paste, and its next
-        # expansion waits for that).
-        time.sleep(SETTLE)
-        if arrived:
-            complete += 1
-            samples.append(took)
-        else:
-            failures += 1
-            if failures == 1:
-                print("  %s %s %s %d: the target holds %r" % (tool.name, tool.mode, target.name, length,
-                                                            target.text()[-80:]), file=sys.stderr, flush=True)
-            # Let a slow insertion end before the next one.
-            time.sleep(1)
-            if failures >= 3 and complete == 0:
-                break
-    return samples, complete
+def one_key(target, keyboard):
+    """A plain key's way into the target, in milliseconds."""
+    if not target.clear():
+        return None
+    sent = keyboard.tap("x")
+    if not wait_until(lambda: target.text().endswith("x"), 5):
+        return None
+    return (target.stamp() - sent) / 1e6
+
+
+def run_block(tool, target, keyboard, length, reps):
+    """Starts the tool, expands `reps` times (after a first expansion, kept
+    apart), takes the one-key baseline and stops the tool."""
+    limit = 10 + length / 50
+    tool.start()
+    try:
+        started = time.monotonic()
+        # The first expansion after the start; AutoKey's listener may not be
+        # up yet: try again until one arrives.
+        first = expand(target, keyboard, length, limit)
+        while first is None and time.monotonic() - started < 30:
+            first = None if expand(target, keyboard, length, limit) is None else float("nan")
+        samples = []
+        failures = 0
+        for _ in range(reps):
+            took = expand(target, keyboard, length, limit)
+            if took is None:
+                failures += 1
+                if failures >= 3 and not samples:
+                    break
+            else:
+                samples.append(took)
+        baseline = [b for b in (one_key(target, keyboard) for _ in range(BASELINE_KEYS)) if b is not None]
+        memory = tool.memory_kib() if isinstance(tool, Typlark) else None
+    finally:
+        tool.stop()
+    return {"tool": tool.name, "mode": tool.mode, "target": target.name, "chars": length, "first_ms": first,
+            "median_ms": statistics.median(samples) if samples else None,
+            "baseline_ms": statistics.median(baseline) if baseline else None, "complete": len(samples),
+            "reps": reps, "rss_kib": memory, "samples": samples}
+
+
+def user_keys(args, folder, keyboard, typlark):
+    """A user's own keys into a GTK entry, with Typlark idle beside it and
+    without it, in turns: the milliseconds from key to the entry's stamp."""
+    target = Target("gtk-entry", folder, args.qt_target, keyboard)
+    if not target.ready:
+        sys.exit("side_by_side: the GTK entry did not come up")
+    times = {"without": [], "with": []}
+    order = ["without", "with"]
+    try:
+        for turn in range(args.user_key_turns * 2):
+            which = order[turn % 2] if (turn // 2) % 2 == 0 else order[1 - turn % 2]
+            if which == "with":
+                typlark.start()
+            try:
+                target.clear()
+                for i in range(args.user_keys):
+                    if i % 40 == 0:
+                        target.clear()
+                    before = len(target.text())
+                    sent = keyboard.tap("a")
+                    if wait_until(lambda: len(target.text()) > before, 5):
+                        times[which].append((target.stamp() - sent) / 1e6)
+                    time.sleep(0.02)
+            finally:
+                typlark.stop()
+    finally:
+        target.close()
+    print("| Typlark | keys | median ms | p90 ms | p99 ms |")
+    print("|---|---|---|---|---|")
+    for which in order:
+        samples = times[which]
+        if samples:
+            print("| %s | %d | %.2f | %.2f | %.2f |" % (which, len(samples), statistics.median(samples),
+                                                       percentile(samples, 0.9), percentile(samples, 0.99)))
 
 
 def main():
@@ -409,66 +456,89 @@ def main():
     parser.add_argument("--typlark", required=True)
     parser.add_argument("--writer", required=True, help="autokey_library_writer")
     parser.add_argument("--qt-target", required=True)
-    parser.add_argument("--reps", type=int, default=20)
+    parser.add_argument("--reps", type=int, default=15)
     parser.add_argument("--lengths", default=",".join(map(str, LENGTHS)))
     parser.add_argument("--targets", default=",".join(TARGET_NAMES))
     parser.add_argument("--typlark-modes", default=",".join(TYPLARK_MODES))
     parser.add_argument("--autokey-modes", default=",".join(AUTOKEY_MODES))
     parser.add_argument("--json", help="also write the rows here")
-    parser.add_argument("--copy-first", action="store_true",
-                        help="before each expansion another application takes the clipboard with a copied word "
-                             "(without it, the clipboard is whoever set it last: for AutoKey, itself)")
+    parser.add_argument("--user-keys", type=int, default=0,
+                        help="instead: this many of a user's own keys per turn into a GTK entry, with an idle "
+                             "Typlark and without")
+    parser.add_argument("--user-key-turns", type=int, default=4)
     args = parser.parse_args()
     lengths = [int(x) for x in args.lengths.split(",") if x]
     targets = [x for x in args.targets.split(",") if x]
     folder = tempfile.mkdtemp(prefix="side-by-side-")
     keyboard = Keyboard()
-    rows = []
-    load = os.getloadavg()
     # Typlark's application ids for the targets (for the forced modes).
     app_ids = ["gtk_entry.py", "typlark_qt_target", "debian-xterm", "xterm"]
-
-    tools = [("Typlark", m) for m in args.typlark_modes.split(",") if m]
-    tools += [("AutoKey", m) for m in args.autokey_modes.split(",") if m]
-    for tool_name, mode in tools:
-        if tool_name == "Typlark":
-            tool = Typlark(mode, folder, args.typlark, args.writer, app_ids)
-        else:
-            tool = AutoKey(mode, folder)
-        try:
-            for name in targets:
-                if not applicable(tool, name):
-                    continue
-                target = Target(name, folder, args.qt_target, keyboard)
-                if not target.ready:
-                    print("side_by_side: %s did not come up" % name, file=sys.stderr)
-                    target.close()
-                    continue
-                for length in lengths:
-                    limit = 10 + length / 50
-                    samples, complete = measure(tool, target, keyboard, length, args.reps, limit,
-                                               args.copy_first)
-                    median = statistics.median(samples) if samples else None
-                    rows.append({"tool": tool.name, "mode": mode, "target": name, "chars": length,
-                                 "median_ms": median, "complete": complete, "reps": args.reps})
-                    print("%-8s %-9s %-15s %5d  %s  %d/%d" % (tool.name, mode, name, length,
-                                                              "%8.1f ms" % median if median else "       -   ",
-                                                              complete, args.reps), flush=True)
+    try:
+        if args.user_keys:
+            user_keys(args, folder, keyboard, Typlark("auto", folder, args.typlark, args.writer, app_ids, lengths))
+            return
+        tools = [Typlark(m, folder, args.typlark, args.writer, app_ids, lengths)
+                 for m in args.typlark_modes.split(",") if m]
+        tools += [AutoKey(m, folder, lengths) for m in args.autokey_modes.split(",") if m]
+        # Turns alternate the tools: Typlark, AutoKey, Typlark...
+        typlarks = [t for t in tools if t.name == "Typlark"]
+        autokeys = [t for t in tools if t.name == "AutoKey"]
+        order = []
+        for i in range(max(len(typlarks), len(autokeys))):
+            order += typlarks[i:i + 1] + autokeys[i:i + 1]
+        rows = []
+        row_number = 0
+        for name in targets:
+            target = Target(name, folder, args.qt_target, keyboard)
+            if not target.ready:
+                print("side_by_side: %s did not come up" % name, file=sys.stderr)
                 target.close()
-        finally:
-            tool.stop()
+                continue
+            try:
+                for length in lengths:
+                    turns = [t for t in order if applicable(t, name)]
+                    if row_number % 2:
+                        turns.reverse()
+                    row_number += 1
+                    load = os.getloadavg()[0]
+                    for tool in turns:
+                        row = run_block(tool, target, keyboard, length, args.reps)
+                        row["load"] = load
+                        rows.append(row)
+                        print_row(row)
+            finally:
+                target.close()
+        print()
+        print_table(rows)
+        print()
+        print_first(rows)
+        if args.json:
+            with open(args.json, "w") as f:
+                json.dump(rows, f, indent=2)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
-    print()
-    print("load average at start: %.1f %.1f %.1f; at end: %.1f %.1f %.1f" % (load + os.getloadavg()))
-    print_table(rows)
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(rows, f, indent=2)
-    shutil.rmtree(folder, ignore_errors=True)
+
+def fmt(value, digits=1):
+    if value is None or value != value:
+        return "-"
+    return "%.*f" % (digits, value)
+
+
+def print_row(row):
+    print("%-8s %-9s %-13s %5d  median %8s ms  one key %6s ms  first %8s ms  %d/%d  load %.1f" % (
+        row["tool"], row["mode"], row["target"], row["chars"], fmt(row["median_ms"]), fmt(row["baseline_ms"]),
+        fmt(row["first_ms"]), row["complete"], row["reps"], row["load"]), flush=True)
+
+
+def net(row):
+    if not row or row["median_ms"] is None:
+        return None
+    return row["median_ms"] - (row["baseline_ms"] or 0)
 
 
 def print_table(rows):
-    def median(tool, mode, target, chars):
+    def find(tool, mode, target, chars):
         for row in rows:
             if (row["tool"], row["mode"], row["target"], row["chars"]) == (tool, mode, target, chars):
                 return row
@@ -478,33 +548,45 @@ def print_table(rows):
         if not row or row["median_ms"] is None:
             return "-"
         mark = "" if row["complete"] == row["reps"] else " (%d/%d)" % (row["complete"], row["reps"])
-        return "%.1f%s" % (row["median_ms"], mark)
+        return "%s%s" % (fmt(net(row)), mark)
 
     def ratio(a, b):
-        if not a or not b or a["median_ms"] is None or b["median_ms"] is None:
+        # Net of the baselines, and (in brackets) of the raw medians.
+        if net(a) is None or net(b) is None or net(b) <= 0:
             return "-"
-        return "%.2f" % (a["median_ms"] / b["median_ms"])
+        return "%.2f (%.2f)" % (net(a) / net(b), a["median_ms"] / b["median_ms"])
 
-    print("| target | chars | Typlark auto | Typlark paste | Typlark keys | AutoKey clipboard | AutoKey keys "
+    print("Medians in ms net of the row's one-key baseline; ratios net (raw):")
+    print("| target | chars | load | Typlark auto | Typlark paste | Typlark keys | AutoKey clipboard | AutoKey keys "
           "| auto / AutoKey best | paste / clipboard | keys / keys |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     seen = []
     for row in rows:
-        key = (row["target"], row["chars"])
-        if key not in seen:
-            seen.append(key)
+        if (row["target"], row["chars"]) not in seen:
+            seen.append((row["target"], row["chars"]))
     for target, chars in seen:
-        auto = median("Typlark", "auto", target, chars)
-        paste = median("Typlark", "paste", target, chars)
-        keys = median("Typlark", "keys", target, chars)
-        clip = median("AutoKey", "clipboard", target, chars)
-        akeys = median("AutoKey", "keys", target, chars)
+        auto = find("Typlark", "auto", target, chars)
+        paste = find("Typlark", "paste", target, chars)
+        keys = find("Typlark", "keys", target, chars)
+        clip = find("AutoKey", "clipboard", target, chars)
+        akeys = find("AutoKey", "keys", target, chars)
         # AutoKey's best mode: its faster complete one.
-        best = [r for r in (clip, akeys) if r and r["median_ms"] is not None and r["complete"] == r["reps"]]
-        best = min(best, key=lambda r: r["median_ms"]) if best else None
-        print("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            target, chars, cell(auto), cell(paste), cell(keys), cell(clip), cell(akeys), ratio(auto, best),
+        best = [r for r in (clip, akeys) if net(r) is not None and r["complete"] == r["reps"]]
+        best = min(best, key=net) if best else None
+        load = statistics.mean(r["load"] for r in rows if (r["target"], r["chars"]) == (target, chars))
+        print("| %s | %d | %.1f | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            target, chars, load, cell(auto), cell(paste), cell(keys), cell(clip), cell(akeys), ratio(auto, best),
             ratio(paste, clip), ratio(keys, akeys)))
+
+
+def print_first(rows):
+    print("The first expansion after the start against the later ones (raw medians, ms):")
+    print("| tool | mode | target | chars | first | later | RSS MiB |")
+    print("|---|---|---|---|---|---|---|")
+    for row in rows:
+        rss = "%.1f" % (row["rss_kib"] / 1024) if row["rss_kib"] else "-"
+        print("| %s | %s | %s | %d | %s | %s | %s |" % (row["tool"], row["mode"], row["target"], row["chars"],
+                                                      fmt(row["first_ms"]), fmt(row["median_ms"]), rss))
 
 
 if __name__ == "__main__":

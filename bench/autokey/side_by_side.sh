@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Typlark beside AutoKey: Tab -> text (AutoKey: the abbreviation's last key
-# -> text) in a GTK entry and text view, a Qt line edit and plain-text edit,
-# and xterm with `cat` and with a bash readline loop, for 17, 200 and 2,000
-# characters, 20 repetitions a row; prints each row's median and the table of
-# medians and ratios. Installs nothing itself. Run it on the throw-away
-# desktop, after a build:
+# Typlark beside AutoKey, configured alike (the same snippets and
+# abbreviations, Tab ends each; Typlark with a user's default settings): in
+# a GTK entry and text view, a Qt line edit and plain-text edit, and a
+# program reading xterm raw, for 17, 200 and 2,000 characters. Row by row the
+# tools take turns, one running at a time; each time runs to the moment the
+# target window stamped the complete text, net of the row's one-key
+# baseline. Prints each block, then the table of ratios with the load, and
+# the first expansion after each start against the later ones. With
+# --user-keys N, measures instead a user's own keys into a GTK entry with an
+# idle Typlark beside it and without. Installs nothing itself. Run it on the
+# throw-away desktop, after a build:
 #   scripts/test-desktop.sh bash bench/autokey/side_by_side.sh [--reps N]
-#       [--lengths 17,200] [--targets gtk-entry,xterm-cat]
+#       [--lengths 17,200] [--targets gtk-entry,xterm]
 #       [--typlark-modes auto,paste,keys] [--autokey-modes clipboard,keys]
-#       [--json rows.json]
+#       [--json rows.json] [--user-keys N [--user-key-turns N]]
 # BUILD names the build folder (default: build).
 #
 # Needs, beside what scripts/deps.sh installs, AutoKey from Debian (kept out

@@ -8,7 +8,7 @@
 //  - a 17-character snippet with the sample library and with 28,000
 //    snippets in 100 groups (does the time grow with the library?);
 //  - the resident memory of the real typlark after five expansions, with
-//    28,000 snippets and with next to none.
+//    28,000 short snippets, 28,000 of mixed length and next to none.
 //   scripts/test-desktop.sh build/bench/expansion/bench_insertion_desktop
 
 #include <benchmark/benchmark.h>
@@ -57,7 +57,7 @@ double median(std::vector<double> samples)
 
 enum Target { gtk, xterm };
 enum Engine { automatic, keyEvents, pasteboard };
-enum Library { justOurs, sample, large };
+enum Library { justOurs, sample, large, mixed };
 
 // A snippet of `length` characters: Latin-1 letters and spaces, with "→"
 // every 50 characters in the longest.
@@ -107,6 +107,27 @@ std::vector<core::SnippetGroup> largeLibrary()
     return groups;
 }
 
+// 28,000 snippets of mixed length in 100 groups: six in ten a line of about
+// 40 characters, three a paragraph of about 300, one a letter of about 1,200
+// (some 15 MB on disk, as a large library of a user's).
+std::vector<core::SnippetGroup> mixedLibrary()
+{
+    auto groups = largeLibrary();
+    int n = 0;
+    for (auto& group : groups) {
+        for (auto& snippet : group.snippets) {
+            const int kind = n++ % 10;
+            const std::size_t length = kind < 6 ? 40 : kind < 9 ? 300 : 1200;
+            std::string content = snippet.content;
+            while (content.size() < length) {
+                content.append(" And a further sentence of plain words, number ").append(std::to_string(n)).append(".");
+            }
+            snippet.content = std::move(content);
+        }
+    }
+    return groups;
+}
+
 // Writes a library: the bench's snippets, the chosen extra groups, and the
 // engine override for the target.
 void writeLibrary(const std::filesystem::path& root, Library library, const std::string& appID, Engine engine)
@@ -131,8 +152,8 @@ void writeLibrary(const std::filesystem::path& root, Library library, const std:
         for (auto& group : core::SampleLibrary{}.groups(clock.now())) {
             store.add(std::move(group));
         }
-    } else if (library == large) {
-        for (auto& group : largeLibrary()) {
+    } else if (library == large || library == mixed) {
+        for (auto& group : library == large ? largeLibrary() : mixedLibrary()) {
             store.add(std::move(group));
         }
     }
@@ -291,7 +312,9 @@ std::optional<long> statusKiB(int pid, const std::string& name)
 void BM_Resident(benchmark::State& state)
 {
     const auto library = static_cast<Library>(state.range(0));
-    state.SetLabel(library == large ? "28,000 snippets" : "3 snippets");
+    state.SetLabel(library == large       ? "28,000 short snippets"
+                       : library == mixed ? "28,000 snippets of mixed length"
+                                          : "3 snippets");
     const auto root = std::filesystem::path(testing::scratchDir("bench-resident"));
     TargetWindow window(gtk, root.string());
     if (!window.ready) {
@@ -338,7 +361,7 @@ void BM_Resident(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_Resident)->Arg(justOurs)->Arg(large)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resident)->Arg(justOurs)->Arg(large)->Arg(mixed)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

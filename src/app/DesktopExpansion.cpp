@@ -170,6 +170,11 @@ DesktopExpansion::DesktopExpansion(Context context)
                                           std::make_unique<platform::X11KeyTap>("", std::move(ours)), std::move(router),
                                           context.ownAppID, static_cast<int>(::getpid())},
         std::move(hooks));
+    // The first lookup of the focused field is the slow one (every
+    // application on the bus and its process): made now, in the background.
+    if (p.focus) {
+        p.focus->prepare();
+    }
     p.typingAhead.tap = &m_controller->tap();
     if (const auto ids = platform::qtWindowIds(); ids.mask != 0) {
         m_controller->tap().setOwnWindows([ids](std::uint64_t window) { return ids.owns(window); });

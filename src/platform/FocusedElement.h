@@ -79,6 +79,9 @@ public:
 
     // None when nothing accessible has focus.
     virtual std::unique_ptr<FocusedElement> current() = 0;
+    // Looks the focused element up ahead of need, in the background, so the
+    // next current() is as quick as a repeated one. Returns at once.
+    virtual void prepare() { }
 };
 
 } // namespace typlark::platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "FakeAtspiBus.h"
+#include "WaitUntil.h"
 #include "core/ManualScheduler.h"
 #include "engine/AXReplaceEngine.h"
 #include "platform/fake/FakeActiveApp.h"
@@ -151,6 +152,40 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatKeepsTheFocusCostsOneRoundTrip)
         ASSERT_TRUE(moved);
         EXPECT_EQ(moved->role(), "text");
     }
+}
+
+TEST_F(AtspiFocusTrackerTest, APreparedLookupMakesTheFirstOneCostOneRoundTrip)
+{
+    for (const bool collection : {true, false}) {
+        SCOPED_TRACE(collection ? "GTK" : "Qt");
+        // What a first lookup costs unprepared.
+        fresh();
+        addEditor(":1.3", editorProcess, collection);
+        frontmost(editorProcess);
+        ASSERT_TRUE(tracker->current());
+        const int firstLookup = bus->roundTrips();
+        ASSERT_GT(firstLookup, 1);
+
+        fresh();
+        addEditor(":1.3", editorProcess, collection);
+        frontmost(editorProcess);
+        tracker->prepare();
+        // It runs on the AT-SPI thread; the lookup that follows queues
+        // behind it there.
+        ASSERT_TRUE(test::waitUntil([&] { return bus->roundTrips() >= firstLookup; }));
+        bus->clearCalls();
+        const auto element = tracker->current();
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), "entry");
+        EXPECT_EQ(bus->roundTrips(), 1);
+        EXPECT_TRUE(bus->callsTo("org.a11y.atspi.Registry").empty());
+    }
+    // In front of one of our own windows it asks nobody.
+    fresh();
+    frontmost(int(::getpid()));
+    tracker->prepare();
+    EXPECT_FALSE(tracker->current());
+    EXPECT_EQ(bus->roundTrips(), 0);
 }
 
 TEST_F(AtspiFocusTrackerTest, AnApplicationThatLeftAndCameBackIsFoundUnderItsNewName)

@@ -5,7 +5,9 @@
 // Writes the field's text to OUTPUT_FILE (atomically, coalesced per event
 // loop turn) whenever it changes, and "<OUTPUT_FILE>.focus" while the field
 // has keyboard focus (a window manager may give it at once, when it maps).
-// A line "clear" on standard input empties the field.
+// A line "clear" on standard input empties the field. "<OUTPUT_FILE>.stamp"
+// holds when the text last changed (CLOCK_MONOTONIC, nanoseconds), written
+// before the text, for benches that time arrival in the window itself.
 
 #include <QApplication>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <type_traits>
 
 #include <unistd.h>
@@ -68,6 +71,13 @@ QString textOf(QPlainTextEdit& field)
     return field.toPlainText();
 }
 
+QByteArray monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return QByteArray::number(static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+}
+
 template <typename Base> int run(QApplication& app, const QString& title, const QString& output)
 {
     Field<Base> field(output);
@@ -78,11 +88,14 @@ template <typename Base> int run(QApplication& app, const QString& title, const 
     field.resize(600, 40);
 
     bool dirty = false;
+    QByteArray changedAt = "0";
     const auto flush = [&] {
         dirty = false;
+        writeFile(output + QStringLiteral(".stamp"), changedAt);
         writeFile(output, textOf(field).toUtf8());
     };
     QObject::connect(&field, &Base::textChanged, [&] {
+        changedAt = monotonicNow();
         if (!dirty) {
             dirty = true;
             QTimer::singleShot(0, &field, flush);

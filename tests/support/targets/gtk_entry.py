@@ -6,8 +6,11 @@
 # Writes the entry's text to OUTPUT_FILE whenever it changes (atomically,
 # once per main-loop turn), and "<OUTPUT_FILE>.focus" while the entry has
 # keyboard focus (a window manager may give it at once, when it maps). A
-# line "clear" on standard input empties the entry.
+# line "clear" on standard input empties the entry. "<OUTPUT_FILE>.stamp"
+# holds when the text last changed (CLOCK_MONOTONIC, nanoseconds), written
+# before the text, for benches that time arrival in the window itself.
 import sys
+import time
 
 import gi
 
@@ -44,14 +47,16 @@ def main():
         # A password entry: its accessible role is password text.
         entry.set_visibility(False)
     window.add(entry)
-    pending = {"dirty": False}
+    pending = {"dirty": False, "at": 0}
 
     def flush():
         pending["dirty"] = False
+        write(output + ".stamp", str(pending["at"]).encode())
         write(output, text().encode("utf-8"))
         return False
 
     def changed(_entry):
+        pending["at"] = time.monotonic_ns()
         if not pending["dirty"]:
             pending["dirty"] = True
             GLib.idle_add(flush)

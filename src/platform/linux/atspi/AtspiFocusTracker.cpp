@@ -175,14 +175,30 @@ AtspiFocusTracker::~AtspiFocusTracker()
     m_worker->post([search = std::move(m_search)]() mutable { search.reset(); });
 }
 
-std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
+std::uint32_t AtspiFocusTracker::frontmostProcess() const
 {
-    guint pid = 0;
     if (m_activeApp) {
         if (const auto app = m_activeApp->frontmost(); app && app->pid > 0) {
-            pid = guint(app->pid);
+            return std::uint32_t(app->pid);
         }
     }
+    return 0;
+}
+
+void AtspiFocusTracker::prepare()
+{
+    const auto pid = frontmostProcess();
+    if (pid == std::uint32_t(getpid())) {
+        return;
+    }
+    // What it finds is only kept by the search; released on the AT-SPI
+    // thread.
+    m_worker->post([pid, search = m_search] { (void)search->focused(pid); });
+}
+
+std::unique_ptr<FocusedElement> AtspiFocusTracker::current()
+{
+    const guint pid = frontmostProcess();
     if (pid == guint(getpid())) {
         // One of our own windows: nothing to ask anyone.
         return nullptr;

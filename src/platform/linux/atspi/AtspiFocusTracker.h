@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,10 +60,17 @@ public:
     // process (asking ourselves would wait on our own GUI thread), or when
     // no answer came in time. Any thread.
     std::unique_ptr<FocusedElement> current() override;
+    // The first lookup asks the registry for every application and each
+    // one's process, then searches the window; done here at start, a user's
+    // first expansion costs what the later ones do.
+    void prepare() override;
 
     const std::optional<AccessibilitySwitchError>& switchError() const { return m_switchError; }
 
 private:
+    // The process of the frontmost window: 0 when unknown.
+    std::uint32_t frontmostProcess() const;
+
     AtspiFocusTracker(std::shared_ptr<AtspiWorker> worker, std::shared_ptr<const AtspiBus> bus, ActiveApp* activeApp);
 
     std::shared_ptr<AtspiWorker> m_worker;
