@@ -332,6 +332,14 @@ void BM_Resident(benchmark::State& state)
         state.SkipWithError("typlark did not start its listener");
         return;
     }
+    const auto runsRecorded = [&] {
+        const auto text = log();
+        int runs = 0;
+        for (auto at = text.find("\"outcome\":"); at != std::string::npos; at = text.find("\"outcome\":", at + 1)) {
+            ++runs;
+        }
+        return runs;
+    };
     testing::focusWindow(*testing::waitForWindow(window.title));
     auto user = platform::X11KeyInjector::open(nullptr, nullptr);
     const auto text = textOf(17);
@@ -348,6 +356,13 @@ void BM_Resident(benchmark::State& state)
             user->sync();
             if (!testing::waitUntil([&] { return window.text() == text; }, 10s)) {
                 state.SkipWithError("an expansion did not arrive");
+                return;
+            }
+            // The text shows before the engine has read it back: the next
+            // round's clearing and typing would otherwise land in the middle
+            // of that check and send the run on to another engine.
+            if (!testing::waitUntil([&] { return runsRecorded() > i; }, 10s)) {
+                state.SkipWithError("an expansion was not recorded");
                 return;
             }
         }
