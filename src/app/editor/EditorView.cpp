@@ -34,6 +34,7 @@
 #include "ui/SymbolIcons.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
+#include "ui/WindowMover.h"
 
 namespace typlark::app {
 
@@ -217,7 +218,10 @@ void EditorView::takeSpelling()
 QWidget* EditorView::makeTitleBar()
 {
     auto* bar = new TitleBar;
+    bar->setObjectName(QStringLiteral("editorTitleBar"));
     bar->setFixedHeight(ui::Metrics::Editor::titleBarHeight);
+    // A drag on the row, between its controls, moves the window.
+    ui::movesWindowFromBackground(*bar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(8);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/CompetitorBannerSlot.h"
 
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/permissions/PermissionRows.h"
@@ -19,6 +20,15 @@ CompetitorBannerSlot::CompetitorBannerSlot(SettingsServices& services, QWidget* 
     }
     setVisible(false);
     refresh();
+}
+
+void CompetitorBannerSlot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Not on coming back from being minimised: nothing was drawn anew.
+    if (!event->spontaneous()) {
+        refresh();
+    }
 }
 
 void CompetitorBannerSlot::refresh()

@@ -15,7 +15,9 @@ namespace typlark::app {
 // The place of the competitor banner at the top of a page: it holds the
 // banner while another text expander runs and follows the watcher, so the
 // banner comes when one starts and goes as soon as it quits, the page open.
-// Hidden (taking no room) while none runs.
+// Hidden (taking no room) while none runs. Drawn again (its window opened
+// again on the page), it asks first whether the competitor it names still
+// runs: one that quit while the window was closed is not shown.
 class CompetitorBannerSlot : public QWidget {
 public:
     explicit CompetitorBannerSlot(SettingsServices& services, QWidget* parent = nullptr);
@@ -27,6 +29,9 @@ public:
 
     // Called after the banner came or went, for the page to lay out again.
     std::function<void()> onChange;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     SettingsServices& m_services;

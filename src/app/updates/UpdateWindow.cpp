@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpdateWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -66,6 +67,41 @@ protected:
     }
 };
 
+// The window's own close button, at its top right: the window draws its
+// frame itself, so no window manager adds minimise or maximise to it.
+class CloseMark : public QAbstractButton {
+public:
+    explicit CloseMark(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFixedSize(22, 22);
+        // Escape closes from the keyboard; the ring starts on Install.
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(QStringLiteral("Close"));
+        setToolTip(QStringLiteral("Close"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tokenColor(*this, isDown() ? Palette::edge : Palette::field));
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        QPen pen(tokenColor(*this, Palette::muted), 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const QPointF centre = QRectF(rect()).center();
+        constexpr qreal arm = 4.5;
+        p.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+        p.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+    }
+};
+
 QLabel* mutedLine(const QString& text, const QFont& font, QWidget* parent)
 {
     auto* label = new TokenLabel(text, font, Palette::muted, parent);
@@ -75,8 +111,10 @@ QLabel* mutedLine(const QString& text, const QFont& font, QWidget* parent)
 } // namespace
 
 UpdateWindow::UpdateWindow(UpdateSession& session, QWidget* parent)
-    // Customised: a fixed-size window offers no minimise or maximise button.
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    // Its own frame: a fixed-size window with a close button only. Window
+    // managers that ignore the hints for a frame without minimise and
+    // maximise (openbox draws them on every frame) have none to draw.
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_session(session)
 {
     setWindowTitle(QStringLiteral("Typlark Update"));
@@ -84,8 +122,12 @@ UpdateWindow::UpdateWindow(UpdateSession& session, QWidget* parent)
     ui::movesWindowFromBackground(*this);
     setAutoFillBackground(true);
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    // Room for the edge paintEvent draws.
+    m_column->setContentsMargins(1, 1, 1, 1);
     m_column->setSpacing(0);
+    m_close = new CloseMark(this);
+    m_close->move(width() - 1 - 10 - m_close->width(), 1 + 10);
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_session.requestClose(); });
     m_notes = new UpdateNotesView(this);
     m_notes->hide();
     connect(&m_session, &UpdateSession::changed, this, [this] { refresh(); });
@@ -99,6 +141,14 @@ void UpdateWindow::dismiss()
     m_dismissing = true;
     close();
     m_dismissing = false;
+}
+
+void UpdateWindow::paintEvent(QPaintEvent*)
+{
+    // The window's edge, which a frame would otherwise give it.
+    QPainter p(this);
+    p.setPen(tokenColor(*this, Palette::edge));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void UpdateWindow::closeEvent(QCloseEvent* event)
@@ -474,6 +524,7 @@ void UpdateWindow::rebuild()
     column->addWidget(new Hairline(false, m_content));
     column->addWidget(makeFooter());
     m_content->show();
+    m_close->raise();
     // The ring starts on the default button (Install), never on Skip.
     if (m_defaultButton) {
         m_defaultButton->setFocus(Qt::OtherFocusReason);

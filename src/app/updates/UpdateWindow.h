@@ -8,6 +8,7 @@
 
 #include "UpdateDriver.h"
 
+class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -38,6 +39,7 @@ public:
     static QString titleText(const UpdateSession& session);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -50,6 +52,7 @@ private:
 
     UpdateSession& m_session;
     QVBoxLayout* m_column = nullptr;
+    QAbstractButton* m_close = nullptr;
     QPointer<QWidget> m_content;
     UpdateNotesView* m_notes = nullptr; // kept across stages so the page keeps its place
     QPointer<UpdateProgress> m_progress;

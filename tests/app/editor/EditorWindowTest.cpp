@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include "WindowDrag.h"
 #include "app/editor/EditorSidebar.h"
 #include "app/editor/EditorView.h"
 #include "app/editor/EditorWindowController.h"
@@ -272,6 +273,25 @@ TEST_F(EditorWindowTest, UndoAndRedoReachTheModelUnlessATextFieldHasFocus)
     EXPECT_EQ(redo->text(), QStringLiteral("Redo Delete \u201CFirst\u201D"));
     redo->trigger();
     EXPECT_FALSE(store.snippet(first.id));
+}
+
+// The editor's own title-bar row moves the window from the free space
+// between its controls, as the desktop's title bar does.
+TEST_F(EditorWindowTest, ADragOnTheTitleBarRowMovesIt)
+{
+    auto& window = controller->window();
+    // Small enough that the drag keeps it on the test desktop's screen.
+    window.resize(window.minimumSize() + QSize(20, 20));
+    showActive();
+    const auto* bar = window.findChild<QWidget*>(QStringLiteral("editorTitleBar"));
+    ASSERT_TRUE(bar);
+    // The free space left of the filter field.
+    const auto* edit = bar->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit && edit->parentWidget());
+    const QWidget* filter = edit->parentWidget();
+    const QPoint at = bar->mapTo(&window, QPoint(filter->mapTo(bar, QPoint(0, 0)).x() - 30, bar->height() / 2));
+    EXPECT_EQ(bar->childAt(bar->mapFrom(&window, at)), nullptr) << "not the row's free space";
+    EXPECT_TRUE(followsADragAt(window, at));
 }
 
 TEST_F(EditorWindowTest, Screenshots)

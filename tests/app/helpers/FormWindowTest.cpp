@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include "WindowDrag.h"
 #include "app/expansion/FillInFormControls.h"
 #include "app/expansion/FillInFormPresenter.h"
 #include "app/expansion/FillInFormWindow.h"
@@ -116,6 +117,16 @@ TEST_F(FormWindowTest, PanelSettingsAndScreenshot)
     std::filesystem::create_directories(TYPLARK_TEST_OUTPUT);
     const QString path = QStringLiteral(TYPLARK_TEST_OUTPUT "/fill-in-form.png");
     ASSERT_TRUE(panel->grab().save(path));
+}
+
+// The form moves by a drag on its background, in its header.
+TEST_F(FormWindowTest, ADragOnTheBackgroundMovesIt)
+{
+    FormPanel* panel = form.panel();
+    const QPoint at(panel->width() - 8, 8);
+    EXPECT_EQ(panel->childAt(at) ? panel->childAt(at)->focusPolicy() : Qt::NoFocus, Qt::NoFocus)
+        << "a control, not the background";
+    EXPECT_TRUE(typlark::test::followsADragAt(*panel, at));
 }
 
 TEST_F(FormWindowTest, TheFooterSentenceFitsOnOneLine)
@@ -275,11 +286,4 @@ TEST(FillInFormPresenter, PlacedUnderTheCaretOfTheFocusedField)
     presenter.ask(letter(), {field("Name", Kind::text)}, {}, [](auto) {});
     const QPoint at = presenter.newest()->panel()->pos();
     EXPECT_EQ(at, QPoint(300, 224));
-}
-
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

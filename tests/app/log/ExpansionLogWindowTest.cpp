@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "../statistics/JsonRecords.h"
+#include "WindowDrag.h"
 #include "app/common/LocalDays.h"
 #include "app/log/ExpansionLogWindow.h"
 #include "app/log/LogListView.h"
@@ -148,6 +149,17 @@ TEST(ExpansionLogWindow, LabelOpensTheEditor)
     QApplication::sendEvent(list->viewport(), &release);
     ASSERT_EQ(week.opened.size(), 1u);
     EXPECT_EQ(week.opened[0], core::Uuid::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+}
+
+// The window moves by a drag on its background, above the masthead.
+TEST(ExpansionLogWindow, ADragOnTheBackgroundMovesIt)
+{
+    Week week;
+    ExpansionLogWindow window(week.deps());
+    window.show();
+    const QPoint at(window.width() / 2, 8);
+    EXPECT_EQ(window.childAt(at), nullptr) << "not the background";
+    EXPECT_TRUE(test::followsADragAt(window, at));
 }
 
 TEST(ExpansionLogWindow, Screenshots)

@@ -3,7 +3,7 @@
 // and through the accessibility bus as a user of either would: windows
 // minimised and opened again, Ctrl+W in every window, the menu bar by Alt
 // and F10, the first focus of sheets and windows, Return in the permission
-// window, the update window's frame, and the tray menu read and pressed
+// window, the update window's own frame, and the tray menu read and pressed
 // over AT-SPI.
 //   scripts/test-desktop.sh ctest -R app_keyboard_end_to_end
 
@@ -270,8 +270,10 @@ TEST_F(KeyboardEndToEnd, SheetsOpenWithTheirFirstControlFocused)
 }
 
 // The update window: Install holds the ring (Space would install, never
-// skip), and its fixed frame asks for no minimise or maximise.
-TEST_F(KeyboardEndToEnd, TheUpdateWindowStartsOnInstallInAFixedFrame)
+// skip), and it has a close button only: its frame is its own, so the
+// window manager adds no minimise or maximise (openbox draws both on every
+// frame it makes, whatever the hints say).
+TEST_F(KeyboardEndToEnd, TheUpdateWindowStartsOnInstallWithACloseButtonOnly)
 {
     const std::string window = open("update:found", "Typlark Update");
     ASSERT_FALSE(window.empty());
@@ -283,28 +285,27 @@ TEST_F(KeyboardEndToEnd, TheUpdateWindowStartsOnInstallInAFixedFrame)
         },
         20s, 100ms))
         << now;
-    std::string actions;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            actions = xprop(window, "_NET_WM_ALLOWED_ACTIONS");
-            return actions.find("_NET_WM_ACTION_CLOSE") != std::string::npos;
-        },
-        10s, 50ms))
-        << actions;
-    EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
-    // The frame is asked for without minimise and maximise (functions and
-    // buttons); openbox keeps its own minimise whatever the hints say.
+    // No frame from the window manager: no title bar, so none of its buttons.
     const std::string hints = xprop(window, "_MOTIF_WM_HINTS");
     unsigned flags = 0, functions = 0, decorations = 0;
     ASSERT_EQ(
         std::sscanf(hints.c_str(), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = %x, %x, %x", &flags, &functions, &decorations),
         3)
         << hints;
-    EXPECT_EQ(flags & 0x3u, 0x3u) << hints;
-    EXPECT_EQ(functions & (0x1u | 0x8u | 0x10u), 0u) << "all, minimise or maximise: " << hints;
-    EXPECT_EQ(decorations & (0x1u | 0x20u | 0x40u), 0u) << "all, minimise or maximise buttons: " << hints;
-    key(window, "Escape");
-    EXPECT_TRUE(waitUntil([&] { return !viewable(window); }, 20s, 50ms));
+    EXPECT_EQ(flags & 0x2u, 0x2u) << hints;
+    EXPECT_EQ(decorations, 0u) << hints;
+    std::string extents;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            extents = xprop(window, "_NET_FRAME_EXTENTS");
+            return extents.find("= 0, 0, 0, 0") != std::string::npos;
+        },
+        10s, 50ms))
+        << "the window manager frames it: " << extents;
+    run("import -window root " TYPLARK_TEST_OUTPUT "/keyboard-update-window.png", 20);
+    EXPECT_EQ(atspi("--within " + quoted("Typlark Update") + " --role Close").value_or(""), "push button");
+    ASSERT_TRUE(atspi("--within " + quoted("Typlark Update") + " Close")) << "its close button could not be pressed";
+    EXPECT_TRUE(waitUntil([&] { return !viewable(window); }, 20s, 50ms)) << "Close left it open";
 }
 
 // The tray menu as a screen reader meets it: a menu of menu items, named,

@@ -7,6 +7,7 @@
 
 #include "EventLoopWait.h"
 #include "JsonRecords.h"
+#include "WindowDrag.h"
 #include "app/common/LocaleFormat.h"
 #include "app/statistics/DayChart.h"
 #include "app/statistics/StatisticsWindow.h"
@@ -187,6 +188,17 @@ TEST_F(InUtc, ChartBarsAndWording)
     EXPECT_EQ(StatisticsWindow::speedValue(0), "None yet");
     EXPECT_EQ(StatisticsWindow::speedValue(12.9), "12 ms");
     EXPECT_EQ(StatisticsWindow::timeSaved(10, 20, 40), "None yet");
+}
+
+// The window moves by a drag on its background, above the masthead.
+TEST(StatisticsWindow, ADragOnTheBackgroundMovesIt)
+{
+    Week week;
+    StatisticsWindow window(week.deps());
+    window.show();
+    const QPoint at(window.width() / 2, 8);
+    EXPECT_EQ(window.childAt(at), nullptr) << "not the background";
+    EXPECT_TRUE(test::followsADragAt(window, at));
 }
 
 TEST_F(InUtc, Screenshots)

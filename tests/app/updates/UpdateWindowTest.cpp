@@ -19,11 +19,12 @@ using Kind = UpdateStage::Kind;
 
 namespace {
 
+// The stage's buttons, by their titles (the window's close mark has none).
 QStringList buttons(const QWidget& w)
 {
     QStringList texts;
     for (auto* b : w.findChildren<QAbstractButton*>()) {
-        if (b->isVisibleTo(&w)) {
+        if (b->isVisibleTo(&w) && !b->text().isEmpty()) {
             texts << b->text();
         }
     }
@@ -103,13 +104,24 @@ TEST(UpdateWindow, EscapeAndCloseAskTheSession)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&w, &escape);
     EXPECT_EQ(cancels, 1);
+    // The window's own close mark, in place of a frame's close button.
+    QAbstractButton* mark = nullptr;
+    for (auto* b : w.findChildren<QAbstractButton*>()) {
+        if (b->text().isEmpty() && b->accessibleName() == QStringLiteral("Close")) {
+            mark = b;
+        }
+    }
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    mark->click();
+    EXPECT_EQ(cancels, 2);
     EXPECT_TRUE(w.isVisible()); // only the driver really closes it
     w.dismiss();
     EXPECT_FALSE(w.isVisible());
     // Quitting closes every window: this one never holds that up.
     w.show();
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(cancels, 2);
 }
 
 TEST(UpdateWindow, TextsOfProgressVersionAndNotes)
