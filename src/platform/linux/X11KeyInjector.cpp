@@ -65,6 +65,66 @@ KeySym symAt(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_level_index_t level)
 
 } // namespace
 
+namespace {
+
+// Keys that set a modifier while down (not those that lock or latch one).
+bool setsModifier(KeySym sym)
+{
+    switch (sym) {
+    case XK_Shift_L:
+    case XK_Shift_R:
+    case XK_Control_L:
+    case XK_Control_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Super_L:
+    case XK_Super_R:
+    case XK_Hyper_L:
+    case XK_Hyper_R:
+    case XK_ISO_Level3_Shift:
+    case XK_ISO_Level5_Shift:
+    case XK_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The keyboards attached to a master (or floating: a keyboard the keyboard
+// listener holds is detached while it does), the XTEST one apart.
+struct Keyboards {
+    int xtest = -1;
+    std::vector<int> user;
+};
+
+Keyboards keyboardsOf(Display* display, int master)
+{
+    Keyboards keyboards;
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    if (!devices) {
+        return keyboards;
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto& device = devices[i];
+        const bool keys = std::any_of(device.classes, device.classes + device.num_classes,
+                                      [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; });
+        if (device.use == XISlaveKeyboard && device.attachment == master
+            && std::string_view(device.name).ends_with("XTEST keyboard")) {
+            keyboards.xtest = device.deviceid;
+        } else if ((device.use == XISlaveKeyboard && device.attachment == master)
+                   || (device.use == XIFloatingSlave && keys)) {
+            keyboards.user.push_back(device.deviceid);
+        }
+    }
+    XIFreeDeviceInfo(devices);
+    return keyboards;
+}
+
+} // namespace
+
 struct X11KeyInjector::Connection {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
@@ -203,13 +263,13 @@ void X11KeyInjector::recoverLeftBehind()
             }
             if (record->inBurst) {
                 // Its burst may have left keys down (a modifier, a key in
-                // the middle of a delayed press): let go of every key that
-                // is. The server ignores a release of a key its XTEST
-                // keyboard does not hold, so keys the user holds stay down.
-                char keys[32] = {};
-                XQueryKeymap(display, keys);
+                // the middle of a delayed press): let go of every key the
+                // XTEST keyboard holds. Only those: a release lets go of a
+                // key in the server even while the user's keyboard holds it.
+                const auto xtest = keyboardsOf(display, m_connection->deviceId).xtest;
+                const auto down = xtest >= 0 ? keysDownOn(xtest) : std::vector<bool>(256, false);
                 for (unsigned code = 8; code < 256; ++code) {
-                    if ((keys[code / 8] & (1 << (code % 8))) != 0) {
+                    if (down[code]) {
                         XTestFakeKeyEvent(display, code, False, CurrentTime);
                     }
                 }
@@ -917,66 +977,6 @@ void X11KeyInjector::noteUse(unsigned keycode)
     ++m_uses;
     m_spareKeys.used(keycode, m_uses);
 }
-
-namespace {
-
-// Keys that set a modifier while down (not those that lock or latch one).
-bool setsModifier(KeySym sym)
-{
-    switch (sym) {
-    case XK_Shift_L:
-    case XK_Shift_R:
-    case XK_Control_L:
-    case XK_Control_R:
-    case XK_Meta_L:
-    case XK_Meta_R:
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Super_L:
-    case XK_Super_R:
-    case XK_Hyper_L:
-    case XK_Hyper_R:
-    case XK_ISO_Level3_Shift:
-    case XK_ISO_Level5_Shift:
-    case XK_Mode_switch:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The keyboards attached to a master (or floating: a keyboard the keyboard
-// listener holds is detached while it does), the XTEST one apart.
-struct Keyboards {
-    int xtest = -1;
-    std::vector<int> user;
-};
-
-Keyboards keyboardsOf(Display* display, int master)
-{
-    Keyboards keyboards;
-    int count = 0;
-    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
-    if (!devices) {
-        return keyboards;
-    }
-    for (int i = 0; i < count; ++i) {
-        const auto& device = devices[i];
-        const bool keys = std::any_of(device.classes, device.classes + device.num_classes,
-                                      [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; });
-        if (device.use == XISlaveKeyboard && device.attachment == master
-            && std::string_view(device.name).ends_with("XTEST keyboard")) {
-            keyboards.xtest = device.deviceid;
-        } else if ((device.use == XISlaveKeyboard && device.attachment == master)
-                   || (device.use == XIFloatingSlave && keys)) {
-            keyboards.user.push_back(device.deviceid);
-        }
-    }
-    XIFreeDeviceInfo(devices);
-    return keyboards;
-}
-
-} // namespace
 
 std::vector<bool> X11KeyInjector::keysDownOn(int device)
 {
