@@ -58,7 +58,6 @@ public:
         noKeycode,
         noSpareKeycode,
         waylandSession,
-        modifiersHeld,
         focusMoved,
         // The target did not show in time that it had read the keys before,
         // so the spare keys they used could not take new characters.

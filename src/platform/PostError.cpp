@@ -12,8 +12,6 @@ std::string PostError::message() const
         return "The keyboard layout has no key for this character.";
     case Code::noSpareKeycode:
         return "The keyboard has no free key to type this character with.";
-    case Code::modifiersHeld:
-        return "Typlark did not type because modifier keys (Shift, Ctrl, Alt, Super) were held down.";
     case Code::focusMoved:
         return "Typlark did not type because another window has keyboard focus now.";
     case Code::unconfirmed:

@@ -345,35 +345,48 @@ TEST_F(QtTypingTest, CapsLockDoesNotChangeTheTextAndStaysOn)
     EXPECT_TRUE(waitUntil(capsOn, 5s)) << "Caps Lock is the user's and must be back on";
 }
 
-TEST_F(QtTypingTest, WaitsForHeldModifiersAndRefusesWhileTheyStayDown)
+// Modifier keys held on the user's own keyboard when typing starts: the
+// text goes in exactly as asked (no capitals from Shift, no shortcuts from
+// Ctrl), and each modifier is the user's again after it, down while they
+// hold it and up once they let go. Refusing to type lost the snippet.
+TEST_F(QtTypingTest, ModifiersTheUserHoldsChangeNothingTypedAndStayTheirs)
 {
     const auto first = targets().front();
     TargetWindow window(first.name, first.command, scratchDir("held"));
     ASSERT_TRUE(window.window && window.focused) << window.title;
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user) << "the test desktop has no keyboard of its own";
     engine::KeyEventsEngine engine(*injector, clock, 1000, 20);
     const auto expand = [&](const std::string& text) {
         std::optional<engine::ExpansionOutcome> outcome;
         engine.expand({"", text, "", std::nullopt, 0, std::nullopt}, [&](engine::ExpansionOutcome o) { outcome = o; });
         return outcome.value_or(engine::ExpansionOutcome::failed("no outcome"));
     };
-    // Whatever happens here, the keys go up again for later tests.
-    struct Release {
-        ~Release() { run("xdotool keyup ctrl shift"); }
-    } release;
+    constexpr UserKeyboard::KeySym shift = XK_Shift_L;
+    constexpr UserKeyboard::KeySym control = XK_Control_L;
 
-    // Let go of soon after typing starts: the text goes in as typed, with no
-    // Ctrl shortcuts (Ctrl+A would select all, and so on).
-    ASSERT_TRUE(run("xdotool keydown ctrl"));
-    ChildProcess letGo({"sh", "-c", "sleep 0.05; xdotool keyup ctrl"});
-    EXPECT_TRUE(expand("abc").succeeded());
-    EXPECT_EQ(window.waitForText("abc"), "abc");
+    // Shift: the user's next key is still a capital; once let go of, Shift
+    // is up for their keys and ours both (a capital of ours needs it down
+    // again).
+    user->press(shift);
+    user->sync();
+    EXPECT_TRUE(expand("Best wishes, Ada.").succeeded());
+    EXPECT_EQ(window.waitForText("Best wishes, Ada."), "Best wishes, Ada.");
+    user->type("z");
+    EXPECT_EQ(window.waitForText("Best wishes, Ada.Z"), "Best wishes, Ada.Z");
+    user->release(shift);
+    user->type("q");
+    EXPECT_EQ(window.waitForText("Best wishes, Ada.Zq"), "Best wishes, Ada.Zq");
+    EXPECT_TRUE(expand(" Ok").succeeded());
+    EXPECT_EQ(window.waitForText("Best wishes, Ada.Zq Ok"), "Best wishes, Ada.Zq Ok");
 
-    // Held the whole time: nothing is typed, and the outcome says so.
-    ASSERT_TRUE(run("xdotool keydown shift"));
-    EXPECT_EQ(expand("def"), engine::ExpansionOutcome::failed("could not create key events"));
-    ASSERT_TRUE(run("xdotool keyup shift"));
-    EXPECT_TRUE(expand("g").succeeded());
-    EXPECT_EQ(window.waitForText("abcg"), "abcg");
+    // Ctrl: no shortcut (Ctrl+A would select everything, Ctrl+V paste).
+    user->press(control);
+    user->sync();
+    EXPECT_TRUE(expand(" av").succeeded());
+    user->release(control);
+    user->type("!");
+    EXPECT_EQ(window.waitForText("Best wishes, Ada.Zq Ok av!"), "Best wishes, Ada.Zq Ok av!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TypingTest, ::testing::ValuesIn(targets()),

@@ -65,6 +65,66 @@ KeySym symAt(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_level_index_t level)
 
 } // namespace
 
+namespace {
+
+// Keys that set a modifier while down (not those that lock or latch one).
+bool setsModifier(KeySym sym)
+{
+    switch (sym) {
+    case XK_Shift_L:
+    case XK_Shift_R:
+    case XK_Control_L:
+    case XK_Control_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Super_L:
+    case XK_Super_R:
+    case XK_Hyper_L:
+    case XK_Hyper_R:
+    case XK_ISO_Level3_Shift:
+    case XK_ISO_Level5_Shift:
+    case XK_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The keyboards attached to a master (or floating: a keyboard the keyboard
+// listener holds is detached while it does), the XTEST one apart.
+struct Keyboards {
+    int xtest = -1;
+    std::vector<int> user;
+};
+
+Keyboards keyboardsOf(Display* display, int master)
+{
+    Keyboards keyboards;
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    if (!devices) {
+        return keyboards;
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto& device = devices[i];
+        const bool keys = std::any_of(device.classes, device.classes + device.num_classes,
+                                      [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; });
+        if (device.use == XISlaveKeyboard && device.attachment == master
+            && std::string_view(device.name).ends_with("XTEST keyboard")) {
+            keyboards.xtest = device.deviceid;
+        } else if ((device.use == XISlaveKeyboard && device.attachment == master)
+                   || (device.use == XIFloatingSlave && keys)) {
+            keyboards.user.push_back(device.deviceid);
+        }
+    }
+    XIFreeDeviceInfo(devices);
+    return keyboards;
+}
+
+} // namespace
+
 struct X11KeyInjector::Connection {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
@@ -203,13 +263,13 @@ void X11KeyInjector::recoverLeftBehind()
             }
             if (record->inBurst) {
                 // Its burst may have left keys down (a modifier, a key in
-                // the middle of a delayed press): let go of every key that
-                // is. The server ignores a release of a key its XTEST
-                // keyboard does not hold, so keys the user holds stay down.
-                char keys[32] = {};
-                XQueryKeymap(display, keys);
+                // the middle of a delayed press): let go of every key the
+                // XTEST keyboard holds. Only those: a release lets go of a
+                // key in the server even while the user's keyboard holds it.
+                const auto xtest = keyboardsOf(display, m_connection->deviceId).xtest;
+                const auto down = xtest >= 0 ? keysDownOn(xtest) : std::vector<bool>(256, false);
                 for (unsigned code = 8; code < 256; ++code) {
-                    if ((keys[code / 8] & (1 << (code % 8))) != 0) {
+                    if (down[code]) {
                         XTestFakeKeyEvent(display, code, False, CurrentTime);
                     }
                 }
@@ -267,6 +327,12 @@ X11KeyInjector::X11KeyInjector(std::unique_ptr<Connection> connection, core::Sch
 X11KeyInjector::~X11KeyInjector()
 {
     m_restore.cancel();
+    m_letGoWatch.cancel();
+    // A modifier pressed again for the user must not outlive us on our
+    // keyboard: the user's release would find it down there still.
+    for (const auto keycode : m_pressedForUser) {
+        fake(keycode, false);
+    }
     // Delayed keys still queued on the server would be dropped with the
     // connection, a modifier among them left down.
     sync();
@@ -427,19 +493,9 @@ void X11KeyInjector::beginBurst()
             XRefreshKeyboardMapping(&event.xmapping);
         }
     }
-    // Modifier keys the user still holds would combine with ours (Ctrl
-    // would turn typed letters into shortcuts): give them a moment to be
-    // let go of, and refuse to type while they are held.
-    constexpr unsigned watched = ShiftMask | ControlMask | Mod1Mask | Mod4Mask | Mod5Mask;
-    XkbStateRec state{};
-    const auto deadline = std::chrono::steady_clock::now() + heldModifierWait;
-    while (XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.base_mods & watched) != 0
-           && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    m_heldModifiers = state.base_mods & watched;
     // The layout and the lock state may have changed since the last burst.
     readKeymap();
+    liftModifiers();
     m_burstFocus = focusedWindow();
     m_pingWindow.reset();
     m_focusMoved = m_expectedFocus != 0 && m_burstFocus != m_expectedFocus;
@@ -513,6 +569,9 @@ void X11KeyInjector::endBurst()
     m_inBurst = false;
     m_expected.clear();
     m_expectedAt = 0;
+    // Before the mark: keys the keyboard listener held meanwhile go on
+    // after it, with the user's modifiers as the user holds them.
+    restoreModifiers();
     // A mark after the burst tells the keyboard listener when the server
     // has run all of it (some of its keys are never reported to it).
     m_lastMark = m_lastMark == UINT32_MAX ? 1 : m_lastMark + 1;
@@ -919,6 +978,124 @@ void X11KeyInjector::noteUse(unsigned keycode)
     m_spareKeys.used(keycode, m_uses);
 }
 
+std::vector<bool> X11KeyInjector::keysDownOn(int device)
+{
+    auto* display = m_connection->display;
+    std::vector<bool> down(256, false);
+    XDevice* opened = XOpenDevice(display, static_cast<XID>(device));
+    if (!opened) {
+        return down;
+    }
+    if (XDeviceState* state = XQueryDeviceState(display, opened)) {
+        auto* data = state->data;
+        for (int i = 0; i < state->num_classes; ++i) {
+            if (data->c_class == KeyClass) {
+                const auto* keys = reinterpret_cast<const XKeyState*>(data);
+                for (unsigned keycode = 0; keycode < 256; ++keycode) {
+                    down[keycode] = (static_cast<unsigned char>(keys->keys[keycode / 8]) & (1u << (keycode % 8))) != 0;
+                }
+            }
+            data = reinterpret_cast<XInputClass*>(reinterpret_cast<char*>(data) + data->length);
+        }
+        XFreeDeviceState(state);
+    }
+    XCloseDevice(display, opened);
+    return down;
+}
+
+bool X11KeyInjector::userHolds(unsigned keycode)
+{
+    const auto keyboards = keyboardsOf(m_connection->display, m_connection->deviceId);
+    return std::any_of(keyboards.user.begin(), keyboards.user.end(),
+                       [&](int device) { return keycode < 256 && keysDownOn(device)[keycode]; });
+}
+
+void X11KeyInjector::liftModifiers()
+{
+    // A modifier the user holds would change what we type (Shift on a key
+    // typed right after the expansion key) or turn it into shortcuts
+    // (Ctrl); waiting for it to be let go of lost the snippet when it was
+    // not. A release of ours goes before our keys: the server lets go of
+    // the modifier for everybody while the user's key stays down. A key our
+    // keyboard holds but the server does not (pressed again for the user,
+    // who let go of it since) goes up too: our next press of it would be
+    // taken for a repeat and dropped.
+    auto* display = m_connection->display;
+    char server[32] = {};
+    XQueryKeymap(display, server);
+    const auto keyboards = keyboardsOf(display, m_connection->deviceId);
+    const auto ours = keyboards.xtest >= 0 ? keysDownOn(keyboards.xtest) : std::vector<bool>(256, false);
+    m_liftedModifiers.clear();
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        const bool down = (static_cast<unsigned char>(server[keycode / 8]) & (1u << (keycode % 8))) != 0;
+        if ((!down && !ours[keycode]) || !setsModifier(symAt(m_connection->keymap.get(), keycode, 0))) {
+            continue;
+        }
+        fake(keycode, false);
+        std::erase(m_pressedForUser, keycode);
+        if (down) {
+            m_liftedModifiers.push_back(keycode);
+        }
+    }
+}
+
+void X11KeyInjector::restoreModifiers()
+{
+    // What the user still holds goes down again, after our keys: their next
+    // key comes out with it, as typed (Shift+z came out as "z"). Looked at
+    // and pressed with the server held, and pressed at once (not after the
+    // burst's last pause): a release of the user's between the two would
+    // leave the modifier down.
+    if (!m_liftedModifiers.empty()) {
+        auto* display = m_connection->display;
+        m_pendingDelayMicros = 0;
+        XGrabServer(display);
+        for (const auto keycode : std::exchange(m_liftedModifiers, {})) {
+            if (userHolds(keycode)) {
+                fake(keycode, true);
+                m_pressedForUser.push_back(keycode);
+            }
+        }
+        XUngrabServer(display);
+    }
+    if (!m_pressedForUser.empty() && m_scheduler) {
+        m_letGoWatch.cancel();
+        m_letGoWatch = m_scheduler->schedule(letGoWatch, [this] { watchLetGo(); });
+    }
+}
+
+void X11KeyInjector::watchLetGo()
+{
+    // The user's release of a key we pressed again goes to the server while
+    // their keyboard is attached, but to the keyboard listener while it
+    // holds that keyboard: ours is let go of once theirs is, or the
+    // modifier would stay down for good.
+    if (m_connection->broken) {
+        return;
+    }
+    if (!m_inBurst) {
+        const auto keyboards = keyboardsOf(m_connection->display, m_connection->deviceId);
+        std::vector<bool> held(256, false);
+        for (const int device : keyboards.user) {
+            const auto down = keysDownOn(device);
+            for (unsigned keycode = 0; keycode < 256; ++keycode) {
+                held[keycode] = held[keycode] || down[keycode];
+            }
+        }
+        std::erase_if(m_pressedForUser, [&](unsigned keycode) {
+            if (held[keycode]) {
+                return false;
+            }
+            fake(keycode, false);
+            return true;
+        });
+        XFlush(m_connection->display);
+    }
+    if (!m_pressedForUser.empty()) {
+        m_letGoWatch = m_scheduler->schedule(letGoWatch, [this] { watchLetGo(); });
+    }
+}
+
 void X11KeyInjector::pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause)
 {
     std::vector<unsigned> held;
@@ -942,20 +1119,6 @@ void X11KeyInjector::pressWithModifiers(unsigned keycode, Modifiers modifiers, s
     m_pendingDelayMicros += pause.count();
 }
 
-namespace {
-
-unsigned xMask(Modifiers modifiers)
-{
-    unsigned mask = 0;
-    mask |= (modifiers & bits(Modifier::shift)) ? ShiftMask : 0;
-    mask |= (modifiers & bits(Modifier::control)) ? ControlMask : 0;
-    mask |= (modifiers & bits(Modifier::alt)) ? Mod1Mask : 0;
-    mask |= (modifiers & bits(Modifier::super)) ? Mod4Mask : 0;
-    return mask;
-}
-
-} // namespace
-
 PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono::microseconds pause)
 {
     if (m_connection->broken) {
@@ -964,10 +1127,6 @@ PostResult X11KeyInjector::pressKey(KeySym key, Modifiers modifiers, std::chrono
     beginBurst();
     if (m_focusMoved) {
         return PostError(PostError::Code::focusMoved);
-    }
-    // Held modifiers the press asks for anyway do no harm.
-    if ((m_heldModifiers & ~xMask(modifiers)) != 0) {
-        return PostError(PostError::Code::modifiersHeld);
     }
     constexpr Modifiers chordModifiers = bits(Modifier::control) | bits(Modifier::alt) | bits(Modifier::super);
     const bool chord = (modifiers & chordModifiers) != 0 && m_chordLayout.contains(key);
@@ -1002,9 +1161,6 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
     beginBurst();
     if (m_focusMoved) {
         return PostError(PostError::Code::focusMoved);
-    }
-    if (m_heldModifiers != 0) {
-        return PostError(PostError::Code::modifiersHeld);
     }
     std::vector<KeySym> syms;
     for (const auto codePoint : codePoints(utf8)) {

@@ -25,9 +25,11 @@ namespace typlark::platform {
 // target has read every press of it: the target's answer to a
 // _NET_WM_PING sent after them is the proof (a window that does not take
 // pings is given time instead). Lock state is left alone: keys are chosen
-// for the levels it selects, so Caps Lock changes nothing typed. Pauses are
-// XTEST's server-side delays, so posting never blocks the caller but for
-// those proofs.
+// for the levels it selects, so Caps Lock changes nothing typed. Modifier
+// keys down when a burst begins (the user's Shift on a key typed right
+// after the expansion key) go up for it, and down again after it while the
+// user still holds them. Pauses are XTEST's server-side delays, so posting
+// never blocks the caller but for those proofs.
 //
 // A burst begun with markBurst starts with a mark that the keyboard
 // listener sees after every key the server handled before it (XTestMark);
@@ -77,8 +79,9 @@ public:
     static constexpr std::chrono::milliseconds readConfirmPerKey{40};
     // The most keys posted under one grab of the server.
     static constexpr std::size_t guardedSlice = 128;
-    // How long a burst waits for the user to let go of modifier keys.
-    static constexpr std::chrono::milliseconds heldModifierWait{500};
+    // How often a modifier pressed again for the user is looked at until
+    // the user lets go of it.
+    static constexpr std::chrono::milliseconds letGoWatch{20};
 
 private:
     struct Connection;
@@ -137,6 +140,17 @@ private:
     void pressWithModifiers(unsigned keycode, Modifiers modifiers, std::chrono::microseconds pause);
     // Notes a press of `keycode` (spare keys remember their last).
     void noteUse(unsigned keycode);
+    // Lets go of the modifier keys down in the server, ahead of the
+    // burst's keys, and of those our keyboard still holds for nobody.
+    void liftModifiers();
+    // Presses again, after the burst, the lifted modifiers the user holds.
+    void restoreModifiers();
+    // Lets go of each modifier pressed again once the user has.
+    void watchLetGo();
+    // The keys down on one input device (none when it cannot be read).
+    std::vector<bool> keysDownOn(int device);
+    // Whether one of the user's keyboards (not the XTEST one) holds it.
+    bool userHolds(unsigned keycode);
 
     std::unique_ptr<Connection> m_connection;
     core::Scheduler* m_scheduler;
@@ -176,8 +190,11 @@ private:
     // then on (a ping of this window says nothing of them).
     std::chrono::steady_clock::time_point m_otherWindowReadAt{};
     std::uint32_t m_pingSerial = 0;
-    // Modifiers the user still held when the burst began (X modifier mask).
-    unsigned m_heldModifiers = 0;
+    // Modifier keys let go of for this burst, and those pressed again after
+    // one for the user, on our keyboard until the user lets go.
+    std::vector<unsigned> m_liftedModifiers;
+    std::vector<unsigned> m_pressedForUser;
+    core::TaskHandle m_letGoWatch;
     // Server-side delay for the next event, in microseconds.
     std::int64_t m_pendingDelayMicros = 0;
     core::TaskHandle m_restore;

@@ -4,6 +4,8 @@
 //    a Qt field a key typed 0, 10, 30 and 60 ms after Tab ends up after the
 //    snippet, and the text typed before the abbreviation is never
 //    overwritten;
+//  - a capital typed with Shift right after Tab: the snippet is exact,
+//    the capital follows it, and Shift is left as the user leaves it;
 //  - a fast typist's next abbreviation 200 ms after the first: both expand;
 //  - the first paste of a run while another client (xclip) owns the
 //    clipboard: it goes in quickly and pastes the snippet, not the user's
@@ -33,6 +35,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string snippet = "Best wishes, Ada.";
+// The left Shift key's keysym.
+constexpr UserKeyboard::KeySym shiftKey = 0xffe1;
 
 struct Target {
     std::string name;
@@ -121,8 +125,15 @@ protected:
         }
         ASSERT_TRUE(typlark->ready()) << "typlark never started its keyboard listener:\n" << log();
         // Typed on the desktop's own keyboard, as a person's keys arrive:
-        // another device than the one Typlark types through.
-        user = UserKeyboard::open();
+        // another device than the one Typlark types through. While the
+        // hold of the last test's expansion lasts, that keyboard is
+        // detached (floating), and found once it is back.
+        waitUntil(
+            [&] {
+                user = UserKeyboard::open();
+                return user != nullptr;
+            },
+            10s);
         ASSERT_TRUE(user) << "the test desktop has no keyboard of its own";
     }
 
@@ -232,6 +243,65 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
         const auto expected = "each " + snippet + "x";
         EXPECT_EQ(window.waitForText(expected), expected) << log();
         EXPECT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > inserted; }, 10s)) << log();
+    }
+}
+
+// A capital typed with Shift right after Tab: it comes after the snippet,
+// the snippet is typed whatever Shift does meanwhile, and Shift is not left
+// down in the server (the next abbreviation came out shifted, with Shift+Tab
+// after it). Shift is let go of 50 ms after it went down, or held on through
+// the whole insertion.
+TEST_P(TypingAheadEndToEnd, AShiftedKeyRightAfterTabLeavesShiftAsTheUserDoes)
+{
+    struct Case {
+        std::chrono::milliseconds gap;
+        std::chrono::milliseconds shiftFor;
+    };
+    const auto& target = GetParam();
+    const auto dir = scratchDir("shift-after-tab-" + target.name);
+    std::unique_ptr<Window> shared;
+    for (const auto& [gap, shiftFor] :
+         {Case{0ms, 50ms}, Case{10ms, 50ms}, Case{30ms, 50ms}, Case{60ms, 50ms}, Case{0ms, 1500ms}}) {
+        const auto name = std::to_string(gap.count()) + "-" + std::to_string(shiftFor.count());
+        SCOPED_TRACE("Shift " + std::to_string(gap.count()) + " ms after Tab, held " + std::to_string(shiftFor.count())
+                     + " ms");
+        std::unique_ptr<Window> own;
+        if (target.oneLinePerWindow) {
+            own = std::make_unique<Window>(target, dir, "-" + name);
+        } else if (!shared) {
+            shared = std::make_unique<Window>(target, dir, "");
+        }
+        Window& window = own ? *own : *shared;
+        ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
+        if (!own && !window.text().empty()) {
+            window.process.send("clear");
+            ASSERT_EQ(window.waitForText(""), "");
+        }
+        const auto inserted = count("\"outcome\":\"inserted\"");
+        user->type("each ;bw", 2ms);
+        for (int again = 0; again < 2 && !own && window.waitForText("each ;bw", 3s) != "each ;bw"; ++again) {
+            window.process.send("clear");
+            ASSERT_EQ(window.waitForText(""), "");
+            user->type("each ;bw", 2ms);
+        }
+        ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << log();
+        user->type("\t");
+        std::this_thread::sleep_for(gap);
+        user->press(shiftKey);
+        user->type("z");
+        std::this_thread::sleep_for(shiftFor);
+        user->release(shiftKey);
+        user->sync();
+        const auto first = "each " + snippet + "Z";
+        EXPECT_EQ(window.waitForText(first), first) << log();
+        EXPECT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > inserted; }, 10s)) << log();
+        // Typed only once the first is in: any Shift left down shows.
+        user->type(" ;bw", 2ms);
+        ASSERT_EQ(window.waitForText(first + " ;bw"), first + " ;bw") << log();
+        user->type("\t");
+        const auto second = first + " " + snippet;
+        EXPECT_EQ(window.waitForText(second), second) << log();
+        EXPECT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > inserted + 1; }, 10s)) << log();
     }
 }
 
