@@ -125,15 +125,8 @@ protected:
         }
         ASSERT_TRUE(typlark->ready()) << "typlark never started its keyboard listener:\n" << log();
         // Typed on the desktop's own keyboard, as a person's keys arrive:
-        // another device than the one Typlark types through. While the
-        // hold of the last test's expansion lasts, that keyboard is
-        // detached (floating), and found once it is back.
-        waitUntil(
-            [&] {
-                user = UserKeyboard::open();
-                return user != nullptr;
-            },
-            10s);
+        // another device than the one Typlark types through.
+        user = UserKeyboard::open();
         ASSERT_TRUE(user) << "the test desktop has no keyboard of its own";
     }
 
