@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/KeyTap.h"
+#include "platform/linux/KeyHold.h"
 
 using Display = struct _XDisplay;
 
@@ -49,8 +50,8 @@ public:
     // of it reaching the server (an accessibility insertion into a busy
     // application waits up to about 2.3 s for it to show the abbreviation),
     // and in all.
-    static constexpr std::chrono::milliseconds holdLimit{5000};
-    static constexpr std::chrono::milliseconds holdCeiling{15000};
+    static constexpr std::chrono::milliseconds holdLimit = KeyHold::holdLimit;
+    static constexpr std::chrono::milliseconds holdCeiling = KeyHold::holdCeiling;
     // How long holdKeyboard waits for the hold when called from another
     // thread.
     static constexpr std::chrono::milliseconds holdWait{100};

@@ -52,18 +52,11 @@ void X11KeyTap::Session::readUserKeyboards()
     XIFreeDeviceInfo(devices);
 }
 
-void X11KeyTap::Session::postAgain(unsigned keycode, bool press)
+std::vector<KeyHold::DownKey> X11KeyTap::Session::downKeys()
 {
-    XTestFakeKeyEvent(control, keycode, press ? True : False, CurrentTime);
-    againDown.set(keycode, press);
-}
-
-void X11KeyTap::Session::letGoOfDownKeys()
-{
-    // A key down in the server would change the keys we post (Shift) or
-    // swallow our press of it (the expansion key, still down): let go of it
-    // there. The user's keyboards are held now, so their own release of it
-    // comes to us.
+    // The user's keyboards are held now, so their own release of such a
+    // key comes to the hold.
+    std::vector<KeyHold::DownKey> found;
     char keys[32] = {};
     XQueryKeymap(control, keys);
     for (unsigned keycode = 8; keycode < 256; ++keycode) {
@@ -71,19 +64,16 @@ void X11KeyTap::Session::letGoOfDownKeys()
             continue;
         }
         // Another client's synthesized key is not the user's to let go of.
-        if (xtestDown.test(keycode) && !againDown.test(keycode)) {
+        if (xtestDown.test(keycode) && !keyHold.postedDown(keycode)) {
             continue;
         }
         const auto sym = baseSym(keycode);
         if (locksOrLatches(sym)) {
             continue;
         }
-        postAgain(keycode, false);
-        if (holdsModifier(sym)
-            && std::find(hold.pressAgain.begin(), hold.pressAgain.end(), keycode) == hold.pressAgain.end()) {
-            hold.pressAgain.push_back(keycode);
-        }
+        found.push_back({keycode, holdsModifier(sym)});
     }
+    return found;
 }
 
 bool X11KeyTap::Session::userHolds(unsigned keycode)
@@ -92,7 +82,7 @@ bool X11KeyTap::Session::userHolds(unsigned keycode)
         // Closing a device lets go of the grab our connection holds on it,
         // and the user's keys would reach the window past the held ones:
         // it stays open until the hold ends.
-        auto& device = hold.opened[id];
+        auto& device = openedDevices[id];
         if (!device) {
             device = XOpenDevice(control, static_cast<XID>(id));
         }
@@ -117,12 +107,6 @@ bool X11KeyTap::Session::userHolds(unsigned keycode)
         }
     }
     return false;
-}
-
-std::uint32_t X11KeyTap::Session::nextAgainMark()
-{
-    againMarkSent = againMarkSent == UINT32_MAX ? 1 : againMarkSent + 1;
-    return againMarkSent;
 }
 
 bool X11KeyTap::Session::answerUpTo(std::pair<unsigned, Time> heldKey)
@@ -176,20 +160,22 @@ bool X11KeyTap::Session::takeQueuedBehind(std::pair<unsigned, Time> heldKey)
         return event->type == KeyRelease || event->xkey.keycode != held->first || event->xkey.time != held->second;
     };
     XEvent event;
-    capturedAt = hold.typed.size();
+    capturedAt = keyHold.typed().size();
     capturedOther.clear();
+    std::vector<KeyHold::Key> keys;
     while (XCheckIfEvent(control, &event, queued, reinterpret_cast<XPointer>(&heldKey))) {
-        hold.typed.push_back({event.xkey.keycode, event.type == KeyPress});
+        keys.push_back({event.xkey.keycode, event.type == KeyPress});
     }
-    capturedCount = hold.typed.size() - capturedAt;
+    keyHold.queued(keys);
+    capturedCount = keyHold.typed().size() - capturedAt;
     XUngrabKeyboard(control, CurrentTime);
     // The held key's grab is over with it: its answer would end the grab
     // of the next held key, which may be one of the insertion's.
     noteAnswered(heldKey);
     // RECORD reported those keys as the server queued them, up to here.
-    capturedUntil = nextAgainMark();
+    capturedUntil = keyHold.nextMark();
     sendXTestMark(control, xtestOpcode, capturedUntil);
-    sortBy = std::chrono::steady_clock::now() + againMarkWait;
+    sortBy = std::chrono::steady_clock::now() + KeyHold::markWait;
     pokeRecord();
     return true;
 }
@@ -220,24 +206,16 @@ void X11KeyTap::Session::passCapturedOthersOn()
     const auto count = std::exchange(capturedCount, 0);
     const auto others = std::move(capturedOther);
     capturedOther.clear();
-    if (!hold.active || others.size() != count || capturedAt + count > hold.typed.size()) {
+    if (others.size() != count) {
         return;
     }
-    std::deque<Typed> kept;
-    for (std::size_t i = 0; i < hold.typed.size(); ++i) {
-        const auto& key = hold.typed[i];
-        if (i >= capturedAt && i < capturedAt + count && others[i - capturedAt]) {
-            XTestFakeKeyEvent(control, key.keycode, key.press ? True : False, CurrentTime);
-        } else {
-            kept.push_back(key);
-        }
-    }
-    const bool reposted = kept.size() != hold.typed.size();
-    hold.typed = std::move(kept);
-    if (reposted) {
-        othersMark = nextAgainMark();
+    const auto now = std::chrono::steady_clock::now();
+    const auto passed = keyHold.passOthersOn(capturedAt, others);
+    perform(passed, now);
+    if (!passed.empty()) {
+        othersMark = keyHold.nextMark();
         sendXTestMark(control, xtestOpcode, othersMark);
-        sortBy = std::chrono::steady_clock::now() + againMarkWait;
+        sortBy = now + KeyHold::markWait;
         pokeRecord();
     }
     XFlush(control);
@@ -261,120 +239,72 @@ void X11KeyTap::Session::publishMark()
 void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
                                    std::optional<std::pair<unsigned, Time>> heldKey, bool swallowed)
 {
-    hold.deadline = now + X11KeyTap::holdLimit;
-    hold.ceiling = now + X11KeyTap::holdCeiling;
-    if (hold.active) {
-        if (hold.releasing) {
-            // A key posted again began another insertion: the rest waits
-            // for it, and what our posting holds down goes up for it.
-            hold.releasing = false;
-            owner.m_holding = true;
-            settleWith(now, heldKey, swallowed);
-            liftGrabs();
+    if (!keyHold.active()) {
+        if (xiOpcode == 0) {
+            return;
         }
-        return;
-    }
-    if (xiOpcode == 0) {
-        return;
-    }
-    if (keyboardsDirty) {
-        readUserKeyboards();
-    }
-    // A key that goes on is let go of before the keyboards are held: the
-    // server never replays a key it froze the keyboard on once a device has
-    // been grabbed meanwhile, and the keyboard would stay frozen for good.
-    // What it queued behind that key follows it to the window, as it would.
-    if (heldKey && !swallowed && !userKeyboards.empty()) {
-        answerEarly(*heldKey);
-        heldKey.reset();
-    }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_KeyPress);
-    XISetMask(bits, XI_KeyRelease);
-    for (const int device : userKeyboards) {
-        XIEventMask mask{device, sizeof bits, bits};
-        if (XIGrabDevice(control, device, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
-            == GrabSuccess) {
-            hold.grabbed.push_back(device);
+        if (keyboardsDirty) {
+            readUserKeyboards();
         }
+        // A key that goes on is let go of before the keyboards are held: the
+        // server never replays a key it froze the keyboard on once a device
+        // has been grabbed meanwhile, and the keyboard would stay frozen for
+        // good. What it queued behind that key follows it to the window.
+        if (heldKey && !swallowed && !userKeyboards.empty()) {
+            answerEarly(*heldKey);
+            heldKey.reset();
+        }
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_KeyPress);
+        XISetMask(bits, XI_KeyRelease);
+        for (const int device : userKeyboards) {
+            XIEventMask mask{device, sizeof bits, bits};
+            if (XIGrabDevice(control, device, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
+                == GrabSuccess) {
+                heldDevices.push_back(device);
+            }
+        }
+        if (heldDevices.empty()) {
+            return;
+        }
+        owner.m_held = true;
     }
-    if (hold.grabbed.empty()) {
+    // Held already and still inserting: only the deadlines move.
+    if (!keyHold.begin(now)) {
         return;
     }
-    hold.active = true;
     owner.m_holding = true;
-    owner.m_held = true;
     settleWith(now, heldKey, swallowed);
-    liftGrabs();
     XFlush(control);
 }
 
 void X11KeyTap::Session::settleWith(std::chrono::steady_clock::time_point now,
                                     std::optional<std::pair<unsigned, Time>> heldKey, bool swallowed)
 {
-    hold.letGoPending = true;
-    hold.beganWith.reset();
     // What was queued behind a swallowed key is ours to post again; behind
     // a key that goes on, it follows that key to the focused window, and
     // keys are let go of once it has.
+    std::optional<unsigned> passedKey;
     if (heldKey && !(swallowed && takeQueuedBehind(*heldKey))) {
-        hold.beganWith = heldKey;
-        hold.settleBy = now + X11KeyTap::answerDeadline;
+        passedKey = heldKey->first;
     }
-    settleHold();
+    perform(keyHold.settle(now, passedKey), now);
 }
 
-void X11KeyTap::Session::settleHold(bool now)
+void X11KeyTap::Session::settleHold()
 {
-    if (!hold.active || !hold.letGoPending
-        || (hold.beganWith && !now && std::chrono::steady_clock::now() < hold.settleBy)) {
-        return;
-    }
-    hold.letGoPending = false;
-    // The server has played what it queued behind the answered key.
-    XSync(control, False);
-    letGoOfDownKeys();
+    perform(keyHold.settleDue(std::chrono::steady_clock::now()), std::chrono::steady_clock::now());
 }
 
 void X11KeyTap::Session::releaseHold(std::uint32_t afterMark)
 {
-    if (!hold.active) {
-        return;
-    }
-    hold.releasing = true;
-    hold.afterMark = afterMark;
-    owner.m_holding = false;
+    keyHold.release(afterMark);
+    owner.m_holding = keyHold.holding();
 }
 
 void X11KeyTap::Session::onTyped(unsigned keycode, bool press)
 {
-    if (keycode >= 256) {
-        return;
-    }
-    if (hold.active) {
-        hold.typed.push_back({keycode, press});
-        return;
-    }
-    // Sent just before the hold ended: it goes on at once.
-    postTyped({keycode, press});
-}
-
-void X11KeyTap::Session::postTyped(const Typed& key)
-{
-    if (!key.press) {
-        // Only a key we pressed again: the others were let go of in the
-        // server already (or went up there before the hold).
-        if (againDown.test(key.keycode)) {
-            postAgain(key.keycode, false);
-        }
-        return;
-    }
-    // Auto-repeat: up and down again, as the server repeats a key for core
-    // clients (a press of a key the XTEST keyboard holds is lost).
-    if (againDown.test(key.keycode)) {
-        postAgain(key.keycode, false);
-    }
-    postAgain(key.keycode, true);
+    perform(keyHold.userTyped({keycode, press}), std::chrono::steady_clock::now());
 }
 
 void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
@@ -390,89 +320,78 @@ void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
             publishMark();
         }
     }
-    if (!hold.active) {
+    if (!keyHold.active()) {
         return;
     }
-    if (!hold.releasing && now >= hold.deadline) {
-        owner.status("the keyboard was held the longest a hold lasts (" + std::to_string(X11KeyTap::holdLimit.count())
-                     + " ms without a key of the insertion, " + std::to_string(X11KeyTap::holdCeiling.count())
-                     + " ms in all): what was typed goes on now");
-        releaseHold(0);
-    }
-    if (!hold.releasing) {
-        return;
-    }
-    settleHold(true);
-    // Not before the server has run every key of the insertion.
-    if (hold.afterMark != 0 && now < hold.deadline) {
+    std::uint32_t insertionMark = 0;
+    {
         std::lock_guard lock(owner.m_markMutex);
-        if (!markReached(owner.m_lastMark, hold.afterMark)) {
-            pokeRecord();
-            return;
-        }
+        insertionMark = owner.m_lastMark;
     }
-    hold.afterMark = 0;
-    restoreGrabs();
-    for (;;) {
-        if (againMarkSent != againMarkSeen && now < againMarkDeadline) {
+    perform(keyHold.step(now, insertionMark), now);
+    owner.m_holding = keyHold.holding();
+}
+
+void X11KeyTap::Session::perform(const KeyHold::Actions& actions, std::chrono::steady_clock::time_point now)
+{
+    using Kind = KeyHold::Action::Kind;
+    for (const auto& action : actions) {
+        switch (action.kind) {
+        case Kind::letGoOfDownKeys:
+            // The server has played what it queued behind the answered key.
+            XSync(control, False);
+            perform(keyHold.letGoOf(downKeys()), now);
+            break;
+        case Kind::liftGrabs:
+            liftGrabs();
+            break;
+        case Kind::restoreGrabs:
+            restoreGrabs();
+            break;
+        case Kind::post:
+        case Kind::passOn:
+            XTestFakeKeyEvent(control, action.key.keycode, action.key.press ? True : False, CurrentTime);
+            break;
+        case Kind::sendMark:
+            sendXTestMark(control, xtestOpcode, action.mark);
+            XFlush(control);
+            break;
+        case Kind::askServer:
             pokeRecord();
-            return;
-        }
-        if (!hold.pressAgain.empty()) {
-            // Only what the user still holds, or lets go of among what was
-            // typed: a modifier they let go of while held (its release may
-            // have gone through the core keyboard, queued behind the held
-            // key) would stay down on the XTEST keyboard for good. The
-            // keyboard's state is read first, then every key the server
-            // gave the hold before that answer: a release not yet read
-            // would leave the modifier up under the keys typed before it.
-            std::vector<bool> holds;
-            for (const auto keycode : hold.pressAgain) {
-                holds.push_back(userHolds(keycode));
-            }
-            readControlEvents();
-            for (std::size_t i = 0; i < hold.pressAgain.size(); ++i) {
-                const auto keycode = hold.pressAgain[i];
-                const bool releasedInTyped = std::any_of(hold.typed.begin(), hold.typed.end(), [&](const Typed& key) {
-                    return key.keycode == keycode && !key.press;
-                });
-                if (holds[i] || releasedInTyped) {
-                    postAgain(keycode, true);
+            break;
+        case Kind::readUserHolds: {
+            // The keyboards' state first, then every key the server gave
+            // the hold before that answer: a release not yet read would
+            // leave the modifier up under the keys typed before it.
+            std::vector<unsigned> held;
+            for (const auto keycode : action.keycodes) {
+                if (userHolds(keycode)) {
+                    held.push_back(keycode);
                 }
             }
-            hold.pressAgain.clear();
+            readControlEvents();
+            perform(keyHold.userHolds(held, now), now);
+            break;
         }
-        if (hold.typed.empty()) {
-            // Keys the hold took may not have been read yet (the server was
-            // busy, or this thread behind): a round trip brings every one
-            // it delivered before. Let go with them unread, and the keys
-            // typed after them would reach the window first.
+        case Kind::readTyped:
+            // A round trip brings every key the server gave the hold before.
             XSync(control, False);
             readControlEvents();
-            if (hold.typed.empty()) {
-                endHold();
-                return;
-            }
-            continue;
+            perform(keyHold.typedRead(now), now);
+            break;
+        case Kind::end:
+            endHold();
+            break;
+        case Kind::status:
+            owner.status(action.text);
+            break;
         }
-        const auto key = hold.typed.front();
-        hold.typed.pop_front();
-        postTyped(key);
-        if (!key.press) {
-            continue;
-        }
-        sendXTestMark(control, xtestOpcode, nextAgainMark());
-        againMarkDeadline = now + againMarkWait;
-        XFlush(control);
-        return;
     }
 }
 
 bool X11KeyTap::Session::waitsForMark() const
 {
-    return hold.active
-        && (capturedUntil != 0 || othersMark != 0
-            || (hold.releasing && (hold.afterMark != 0 || againMarkSent != againMarkSeen)));
+    return keyHold.active() && (capturedUntil != 0 || othersMark != 0 || keyHold.waitsForMark());
 }
 
 void X11KeyTap::Session::pokeRecord()
@@ -488,15 +407,16 @@ void X11KeyTap::Session::pokeRecord()
 void X11KeyTap::Session::endHold()
 {
     restoreGrabs();
-    for (const int device : hold.grabbed) {
+    for (const int device : heldDevices) {
         XIUngrabDevice(control, device, CurrentTime);
     }
-    for (const auto& [id, device] : hold.opened) {
+    for (const auto& [id, device] : openedDevices) {
         if (device) {
             XCloseDevice(control, device);
         }
     }
-    hold = Hold{};
+    heldDevices.clear();
+    openedDevices.clear();
     owner.m_holding = false;
     // A key the server gave a grab just before it ended is posted again
     // at once: the user's next keys already go straight to the window.

@@ -101,15 +101,7 @@ void X11KeyTap::Session::close()
         }
         waiting.clear();
         // What the user typed while held is typed now, unpaced.
-        if (hold.active) {
-            for (const auto key : hold.pressAgain) {
-                postAgain(key, true);
-            }
-            for (const auto& key : hold.typed) {
-                postTyped(key);
-            }
-            endHold();
-        }
+        perform(keyHold.giveAllBack(), std::chrono::steady_clock::now());
         XUngrabKey(control, AnyKey, AnyModifier, root);
         if (context) {
             XRecordDisableContext(control, context);
@@ -325,13 +317,13 @@ void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
                 xtestDown.set(keycode, bytes[4] == KeyPress);
                 // A long insertion on a busy machine outlasts holdLimit: the
                 // hold lasts while its keys keep coming.
-                if (fromUs && hold.active) {
-                    hold.deadline = std::max(hold.deadline, std::min(now + X11KeyTap::holdLimit, hold.ceiling));
+                if (fromUs) {
+                    keyHold.insertionKeyRan(now);
                 }
             }
             if (static_cast<std::uint32_t>(recorded->id_base) == againIdBase) {
                 if (const auto mark = xtestMarkOf(bytes, recorded->data_len * 4u)) {
-                    againMarkSeen = *mark;
+                    keyHold.markSeen(*mark);
                     if (capturedUntil != 0 && markReached(*mark, capturedUntil)) {
                         capturedUntil = 0;
                         passCapturedOthersOn();
@@ -372,12 +364,8 @@ void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
             }
             if (type == KeyRelease) {
                 down.reset(keycode);
-                // A key we posted again for the user is still down on the
-                // XTEST keyboard, and the user let go of it on their own
-                // (held past the end of a hold): let go of it there too, or
-                // that keyboard would swallow the next press of it.
-                if (againDown.test(keycode) && xtestDown.test(keycode) && !hold.active) {
-                    postAgain(keycode, false);
+                if (xtestDown.test(keycode)) {
+                    perform(keyHold.userReleased(keycode), now);
                 }
             } else if (type == KeyPress) {
                 onPress(keycode, time, state, now);
@@ -482,9 +470,8 @@ void X11KeyTap::Session::onControlEvent(XEvent& event)
         } else if (type == XI_RawKeyRelease) {
             const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
             const auto keycode = static_cast<unsigned>(raw->detail);
-            if (!hold.active && keycode < 256 && againDown.test(keycode)
-                && std::find(userKeyboards.begin(), userKeyboards.end(), raw->sourceid) != userKeyboards.end()) {
-                postAgain(keycode, false);
+            if (std::find(userKeyboards.begin(), userKeyboards.end(), raw->sourceid) != userKeyboards.end()) {
+                perform(keyHold.userReleased(keycode), std::chrono::steady_clock::now());
                 XFlush(control);
             }
         } else if (type == XI_HierarchyChanged) {
@@ -534,9 +521,7 @@ void X11KeyTap::Session::answer(const Waiting& key, KeyDecision decision)
         return;
     }
     lastAnswerAt = std::chrono::steady_clock::now();
-    if (hold.beganWith && hold.beganWith->first == key.keycode) {
-        hold.beganWith.reset();
-    }
+    keyHold.answered(key.keycode);
     if (decision == KeyDecision::swallow) {
         XAllowEvents(control, AsyncKeyboard, key.time);
         // Let go of the keyboard at once: keys typed before this one is

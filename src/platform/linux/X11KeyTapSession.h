@@ -4,8 +4,10 @@
 // What the key tap's listening thread keeps between events: its two
 // connections, the grabs, the keys waiting for an answer and the keyboard
 // hold. Only that thread touches it. (X11KeyTapSession.cpp listens and
-// answers; X11KeyTapHold.cpp holds the user's keyboards during an insertion.)
+// answers; X11KeyTapHold.cpp holds the user's keyboards during an insertion,
+// doing what KeyHold decides.)
 
+#include "platform/linux/KeyHold.h"
 #include "platform/linux/X11KeyTap.h"
 
 #include <X11/XKBlib.h>
@@ -223,42 +225,13 @@ struct X11KeyTap::Session {
     // The control connection's resource-id base: its XTEST keys are the
     // user's own, posted again after a hold.
     std::uint32_t againIdBase = 0;
-    // Keys our posting again holds down on the XTEST keyboard.
-    std::bitset<256> againDown;
-    struct Typed {
-        unsigned keycode;
-        bool press;
-    };
-    struct Hold {
-        bool active = false;
-        // Posting what was typed, then letting go.
-        bool releasing = false;
-        // Posting waits until this mark of ours has been seen.
-        std::uint32_t afterMark = 0;
-        std::vector<int> grabbed;
-        // The user's keyboards opened to read which keys they hold (see
-        // userHolds), closed once the hold ends.
-        std::map<int, XDevice*> opened;
-        std::deque<Typed> typed;
-        // holdLimit after the insertion began or after its last key the
-        // server ran, whichever is later, but never past `ceiling`.
-        std::chrono::steady_clock::time_point deadline{};
-        std::chrono::steady_clock::time_point ceiling{};
-        // Modifier keys down when the hold began, let go of in the server
-        // and pressed again before what was typed.
-        std::vector<unsigned> pressAgain;
-        // Keys down are let go of once the held key that began the hold
-        // is answered: what the server queued behind it while the keyboard
-        // was frozen goes on through the core keyboard (the grab does not
-        // catch it) and may press more.
-        bool letGoPending = false;
-        std::optional<std::pair<unsigned, Time>> beganWith;
-        // A key answered before the handler asked for the hold (its
-        // answer ran out of time) is never answered again: not waited for
-        // past this.
-        std::chrono::steady_clock::time_point settleBy{};
-    };
-    Hold hold;
+    // What the hold decides (which keys wait, when each is typed again, the
+    // deadlines); this session feeds it and performs what it returns.
+    KeyHold keyHold;
+    // The user's keyboards the hold grabbed, and those opened to read which
+    // keys they hold (see userHolds), closed once the hold ends.
+    std::vector<int> heldDevices;
+    std::map<int, XDevice*> openedDevices;
     // Keys RECORD reports until this mark of the control connection is
     // seen were queued behind the key that began the hold and are posted
     // again afterwards: the handler sees them then (0: none).
@@ -273,7 +246,7 @@ struct X11KeyTap::Session {
     };
     std::deque<OtherKey> otherKeys;
     // Of the keys queued behind the held key (capturedCount of them, from
-    // capturedAt in hold.typed), whether each was another program's.
+    // capturedAt in the hold's keys), whether each was another program's.
     std::vector<bool> capturedOther;
     std::size_t capturedAt = 0;
     std::size_t capturedCount = 0;
@@ -285,12 +258,6 @@ struct X11KeyTap::Session {
     std::uint32_t seenMark = 0;
     // Past this, what is still unsorted stays held, and marks are told.
     std::chrono::steady_clock::time_point sortBy{};
-    // Each press posted again is followed by a mark; the next key waits
-    // until the mark is seen, so the handler has answered the press.
-    std::uint32_t againMarkSent = 0;
-    std::uint32_t againMarkSeen = 0;
-    std::chrono::steady_clock::time_point againMarkDeadline{};
-    static constexpr auto againMarkWait = std::chrono::milliseconds(100);
 
     explicit Session(X11KeyTap& tap)
         : owner(tap)
@@ -325,12 +292,11 @@ struct X11KeyTap::Session {
     bool takeOtherKey(unsigned keycode, bool press, std::chrono::steady_clock::time_point now);
     void passCapturedOthersOn();
     void publishMark();
-    std::uint32_t nextAgainMark();
-    void settleHold(bool now = false);
+    void settleHold();
     void settleWith(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey,
                     bool swallowed);
     void releaseHold(std::uint32_t afterMark);
-    void letGoOfDownKeys();
+    std::vector<KeyHold::DownKey> downKeys();
     bool userHolds(unsigned keycode);
     void onTyped(unsigned keycode, bool press);
     void stepHold(std::chrono::steady_clock::time_point now);
@@ -338,8 +304,8 @@ struct X11KeyTap::Session {
     // Letting go waits for a mark (ours, or one after a key posted again).
     bool waitsForMark() const;
     void pokeRecord();
-    void postAgain(unsigned keycode, bool press);
-    void postTyped(const Typed& key);
+    // Does what the hold decided, in order.
+    void perform(const KeyHold::Actions& actions, std::chrono::steady_clock::time_point now);
     xkb_keysym_t baseSym(unsigned keycode) const;
 };
 
