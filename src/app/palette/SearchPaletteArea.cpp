@@ -177,13 +177,11 @@ void SearchPaletteArea::start(std::string_view step)
                 };
             }
             // Files and the desktop's settings can take a while: off the GUI
-            // thread, the answer comes back through the event loop.
+            // thread; the monitor drops an answer that finds it gone.
             // The area joins the scan before the shortcut it probes goes.
-            m_scans.start([environment, done] {
+            m_scans.start([&scheduler = m_app.scheduler(), environment, done] {
                 auto claims = shortcuts::ShortcutScanner::scan(environment);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [done, claims = std::move(claims)]() mutable { done(std::move(claims)); }, Qt::QueuedConnection);
+                scheduler.post([done, claims = std::move(claims)]() mutable { done(std::move(claims)); });
             });
         };
         hooks.refreshMenuBar = [this] { m_app.refreshMenuBarState(); };
