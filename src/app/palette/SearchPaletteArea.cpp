@@ -11,6 +11,7 @@
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 #include "platform/GlobalShortcut.h"
+#include "platform/KeybindingSettings.h"
 #include "platform/WindowFocus.h"
 #include "shortcuts/InstalledApps.h"
 #include "shortcuts/KeySyms.h"
@@ -152,6 +153,12 @@ void SearchPaletteArea::start(std::string_view step)
         ShortcutConflictMonitor::Hooks hooks;
         hooks.runScan = [this](std::function<void(std::vector<shortcuts::ShortcutClaim>)> done) {
             auto environment = shortcuts::ScanEnvironment::current();
+            if (!m_keybindings) {
+                m_keybindings = m_app.desktop().keybindings();
+            }
+            if (m_keybindings) {
+                environment.gnomeDump = [keybindings = m_keybindings] { return keybindings->gnomeDump(); };
+            }
             if (m_global) {
                 // The live probe: the current shortcut and every fallback.
                 platform::GlobalShortcut* global = m_global.get();
