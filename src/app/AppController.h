@@ -329,9 +329,8 @@ private:
     core::TaskHandle m_permissionSettle;
     std::unique_ptr<QSettings> m_defaults;
 
-    // Later subsystems take their places here as they land (permissions,
-    // secure input, competitor watcher, AI client, expansion, status item,
-    // suggestions, sync, palette, shortcuts, updates, window controllers).
+    // The long-lived parts, in start order; they go in reverse, after the
+    // areas.
     std::unique_ptr<core::SnippetStore> m_store;
     core::Subscription m_storeSaved;
     core::Subscription m_storeRemoved;
