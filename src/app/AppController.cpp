@@ -17,6 +17,7 @@
 #include "SecureInputMonitor.h"
 #include "app/DesktopExpansion.h"
 #include "app/common/DesktopApps.h"
+#include "app/windows/ExternalLinks.h"
 #include "bench/BenchProgressWindow.h"
 #include "bench/LatencyBenchRun.h"
 #include "core/AtomicFile.h"
@@ -34,6 +35,7 @@
 #include "platform/LoginItem.h"
 #include "platform/PermissionProbe.h"
 #include "platform/TextEditorLauncher.h"
+#include "platform/UrlOpener.h"
 #include "platform/linux/DesktopAppCatalogue.h"
 #include "platform/linux/QtScheduler.h"
 #include "ui/AppearanceMonitor.h"
@@ -135,6 +137,8 @@ AppController::AppController(core::StoreLayout layout, Options options)
         m_options.environment = core::StoreLayout::processEnvironment();
     }
     fillLinuxDesktopParts(m_options.desktop);
+    m_urlOpener = m_options.desktop.urlOpener();
+    m_externalLinks = std::make_unique<ExternalLinks::Installed>(*m_urlOpener);
     if (m_options.scheduler) {
         m_scheduler = m_options.scheduler;
     } else {

@@ -56,10 +56,14 @@ class ProcessDirectory;
 class ProcessList;
 class SecureInputSource;
 class TextEditorLauncher;
+class UrlOpener;
 } // namespace typlark::platform
 
 namespace typlark::app {
 
+namespace ExternalLinks {
+class Installed;
+}
 class BenchProgressWindow;
 class LatencyBenchRun;
 class WindowRegistry;
@@ -325,9 +329,8 @@ private:
     core::TaskHandle m_permissionSettle;
     std::unique_ptr<QSettings> m_defaults;
 
-    // Later subsystems take their places here as they land (permissions,
-    // secure input, competitor watcher, AI client, expansion, status item,
-    // suggestions, sync, palette, shortcuts, updates, window controllers).
+    // The long-lived parts, in start order; they go in reverse, after the
+    // areas.
     std::unique_ptr<core::SnippetStore> m_store;
     core::Subscription m_storeSaved;
     core::Subscription m_storeRemoved;
@@ -337,6 +340,8 @@ private:
     std::unique_ptr<platform::ColorSchemeSource> m_colorScheme;
     std::unique_ptr<ui::AppearanceMonitor> m_appearance;
     std::unique_ptr<platform::FileManager> m_fileManager;
+    std::unique_ptr<platform::UrlOpener> m_urlOpener;
+    std::unique_ptr<ExternalLinks::Installed> m_externalLinks;
     std::unique_ptr<platform::LoginItem> m_loginItem;
     std::unique_ptr<WindowRegistry> m_windows;
     std::unique_ptr<platform::PermissionProbe> m_permissionProbe;

@@ -3,10 +3,10 @@
 // menu, as the controller owns and drives them.
 #include "AppController.h"
 #include "app/Area.h"
+#include "app/windows/ExternalLinks.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <QMessageBox>
@@ -182,8 +182,8 @@ QMenuBar* AppController::makeMainMenu(QWidget* window)
     a.suggestions = [this] { showSuggestions(); };
     a.searchSnippets = [this] { showPalette(); };
     a.expansionLog = [this] { showLog(); };
-    a.help = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(websiteAddress) + QStringLiteral("/docs"))); };
-    a.website = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(websiteAddress))); };
+    a.help = [] { ExternalLinks::open(QUrl(QString::fromLatin1(websiteAddress) + QStringLiteral("/docs"))); };
+    a.website = [] { ExternalLinks::open(QUrl(QString::fromLatin1(websiteAddress))); };
     a.quit = [] { QCoreApplication::quit(); };
     return MainMenu::build(a, window);
 }
@@ -310,7 +310,7 @@ void AppController::performStatusMenu(StatusMenuAction action)
         showWelcome(std::nullopt);
         break;
     case StatusMenuAction::openWebsite:
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(websiteAddress)));
+        ExternalLinks::open(QUrl(QString::fromLatin1(websiteAddress)));
         break;
     case StatusMenuAction::quit:
         QCoreApplication::quit();

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CompetitorWatcher.h"
+#include "app/windows/ExternalLinks.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -211,10 +211,10 @@ QString CompetitorWatcher::autostartFolder()
 bool CompetitorWatcher::openLoginItems()
 {
     const QString autostart = autostartFolder();
-    if (QDir(autostart).exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(autostart))) {
+    if (QDir(autostart).exists() && ExternalLinks::open(QUrl::fromLocalFile(autostart))) {
         return true;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(autostart).path()));
+    return ExternalLinks::open(QUrl::fromLocalFile(QFileInfo(autostart).path()));
 }
 
 } // namespace typlark::app

@@ -8,6 +8,8 @@
 #include "platform/ProcessRunner.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusFileManager.h"
+#include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/GioKeybindingSettings.h"
 #include "platform/linux/GioTextEditorLauncher.h"
 #include "platform/linux/LoginctlScreenLocker.h"
 #include "platform/linux/NetlinkNetworkMonitor.h"
@@ -47,11 +49,16 @@ void fillLinuxDesktopParts(DesktopParts& parts)
     });
     fill(parts.fileManager,
          []() -> std::unique_ptr<platform::FileManager> { return std::make_unique<platform::DBusFileManager>(); });
+    fill(parts.urlOpener,
+         []() -> std::unique_ptr<platform::UrlOpener> { return std::make_unique<platform::DesktopUrlOpener>(); });
     fill(parts.screenLocker, []() -> std::unique_ptr<platform::ScreenLocker> {
         return std::make_unique<platform::LoginctlScreenLocker>();
     });
     fill(parts.colorScheme, []() -> std::unique_ptr<platform::ColorSchemeSource> {
         return std::make_unique<platform::PortalColorScheme>();
+    });
+    fill(parts.keybindings, []() -> std::unique_ptr<platform::KeybindingSettings> {
+        return std::make_unique<platform::GioKeybindingSettings>();
     });
     fill(parts.fileChooser, []() -> std::unique_ptr<platform::FileChooser> {
         return std::make_unique<platform::PortalFileChooser>(QDBusConnection::sessionBus());

@@ -9,6 +9,7 @@ class ColorSchemeSource;
 class FileChooser;
 class FileManager;
 class GlobalShortcut;
+class KeybindingSettings;
 class Keychain;
 class NetworkMonitor;
 class ProcessList;
@@ -16,6 +17,7 @@ class ProcessRunner;
 class ScreenLocker;
 class SoundPlayer;
 class TextEditorLauncher;
+class UrlOpener;
 class WindowFocus;
 } // namespace typlark::platform
 
@@ -35,8 +37,12 @@ struct DesktopParts {
     std::function<std::unique_ptr<platform::NetworkMonitor>()> networkMonitor;
     std::function<std::unique_ptr<platform::TextEditorLauncher>()> textEditor;
     std::function<std::unique_ptr<platform::FileManager>()> fileManager;
+    // Web pages and files outside Typlark (ExternalLinks).
+    std::function<std::unique_ptr<platform::UrlOpener>()> urlOpener;
     std::function<std::unique_ptr<platform::ScreenLocker>()> screenLocker;
     std::function<std::unique_ptr<platform::ColorSchemeSource>()> colorScheme;
+    // The desktop's keybindings, for the shortcut scanner.
+    std::function<std::unique_ptr<platform::KeybindingSettings>()> keybindings;
     std::function<std::unique_ptr<platform::FileChooser>()> fileChooser;
     // What runs the snippets' shell scripts.
     std::function<std::unique_ptr<platform::ProcessRunner>()> processRunner;

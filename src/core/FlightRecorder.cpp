@@ -4,6 +4,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
+#include <string>
+
 #include "OperatingSystem.h"
 #include "Unicode.h"
 
@@ -15,6 +19,20 @@ void writeSystemLog(std::string_view line)
 {
     const std::string text(line);
     ::syslog(LOG_ERR, "%s", text.c_str());
+}
+
+// A noexcept entry point that lost its work to an exception (memory, a full
+// disk) says so in the system log, with how many were lost so far.
+void reportDropped(const std::function<void(std::string_view)>& systemLog, std::string_view what) noexcept
+{
+    static std::atomic<std::uint64_t> dropped{0};
+    const auto count = ++dropped;
+    try {
+        systemLog("Typlark flight recorder dropped " + std::string(what) + " (" + std::to_string(count)
+                  + " dropped since start)");
+    } catch (...) {
+        // The system log failed too; the count above still went up.
+    }
 }
 
 } // namespace
@@ -71,6 +89,7 @@ void FlightRecorder::record(Kind kind, std::string_view message, const FlightDet
             m_hooks.systemLog("Typlark flight recorder append failed: " + *failure);
         }
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "an event");
     }
 }
 
@@ -92,6 +111,7 @@ void FlightRecorder::update(const std::function<void(DiagnosticState&)>& change)
         change(m_state);
         commitLocked();
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "a diagnostic state change");
     }
 }
 
@@ -114,6 +134,7 @@ void FlightRecorder::launch(std::string_view version, std::string_view build) no
         m_state.launchedAt = at;
         commitLocked();
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "the launch record");
     }
 }
 
@@ -126,6 +147,7 @@ void FlightRecorder::permission(std::string_view permission, std::string_view st
         m_state.permissions[std::string(permission)] = status;
         commitLocked();
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "a permission event");
     }
 }
 
@@ -148,6 +170,7 @@ void FlightRecorder::secureInput(bool enabled, const std::optional<std::string>&
         m_state.secureInput = DiagnosticState::SecureInput{enabled, holder, pid, at};
         commitLocked();
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "a secure input event");
     }
 }
 
@@ -184,6 +207,7 @@ void FlightRecorder::expansion(const Expansion& e) noexcept
         };
         commitLocked();
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "an expansion event");
     }
 }
 
@@ -216,6 +240,7 @@ void FlightRecorder::nearMiss(const std::optional<Uuid>& snippetID, const std::o
         m_state.lastNearMiss = DiagnosticState::NearMiss{at, label.value_or(""), std::string(key), std::string(fires)};
         commitLocked();
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "a near miss");
     }
 }
 
@@ -225,6 +250,7 @@ void FlightRecorder::error(std::string_view context, std::string_view descriptio
         record(Kind::error, std::string(context) + ": " + std::string(description),
                {{"context", std::string(context)}});
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "an error event");
     }
 }
 
@@ -233,6 +259,7 @@ std::vector<nlohmann::json> FlightRecorder::entries(const std::optional<std::set
     try {
         return m_log.entries(kinds);
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "a log read");
         return {};
     }
 }
@@ -243,6 +270,7 @@ void FlightRecorder::readNewestFirst(const std::optional<std::set<Kind>>& kinds,
     try {
         m_log.readNewestFirst(kinds, since, visit);
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "a log read");
     }
 }
 
@@ -255,6 +283,7 @@ std::int64_t FlightRecorder::sweep(std::int64_t days, Date now) noexcept
         std::lock_guard lock(m_mutex);
         return m_log.sweep(days, now);
     } catch (...) {
+        reportDropped(m_hooks.systemLog, "a log sweep");
         return 0;
     }
 }

@@ -17,9 +17,6 @@ namespace typlark::shortcuts::desktop {
 // "<schema> <key> <value>" per line; relocatable custom keybindings as
 // "<schema>:<path> <key> <value>".
 std::vector<ShortcutClaim> gnomeClaims(std::string_view dump);
-// The same lines read live through GSettings from the schemas GNOME's
-// keybindings live in; empty when they are not installed.
-std::string gnomeSettingsDump();
 
 // KDE Plasma's ~/.config/kglobalshortcutsrc.
 std::vector<ShortcutClaim> kdeClaims(std::string_view text);

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "DesktopShortcuts.h"
 #include "InstalledApps.h"
 #include "ShortcutScanner.h"
 
@@ -19,7 +18,6 @@ ScanEnvironment ScanEnvironment::current()
     out.currentDesktop = desktop ? desktop : "";
     auto apps = std::make_shared<InstalledApps>(InstalledApps::standardDirectories());
     out.appName = [apps](const std::string& id) { return apps->name(id); };
-    out.gnomeDump = [] { return desktop::gnomeSettingsDump(); };
     return out;
 }
 

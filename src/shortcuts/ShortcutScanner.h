@@ -20,7 +20,8 @@ struct ScanEnvironment {
     // The name of an installed application by its id, none when it is not
     // installed.
     std::function<std::optional<std::string>(const std::string& id)> appName;
-    // GNOME's keybindings (DesktopShortcuts.h), read only under GNOME.
+    // GNOME's keybindings (DesktopShortcuts.h), read only under GNOME; the
+    // application hands in the platform's reader.
     std::function<std::string()> gnomeDump;
     // Of the given combinations, those a key grab of another client holds.
     std::function<std::vector<KeyCombo>(const std::vector<KeyCombo>&)> heldByOthers;
@@ -34,20 +35,12 @@ struct ScanEnvironment {
 // of their way. No state; every function may run on any thread.
 namespace ShortcutScanner {
 
-// Seconds that reading other applications' preference files may take.
-inline constexpr double budget = 3.0;
-// Preference and desktop files this large or larger are not read.
+// Desktop files this large or larger are not read.
 inline constexpr std::uintmax_t maxFileBytes = 4'000'000;
 
 // Every source in order, repeats (same id) kept once in order of first
-// appearance: system hot keys, preference files, the desktop's keybindings,
-// known defaults, live grabs.
+// appearance: the desktop's keybindings, known defaults, live grabs.
 std::vector<ShortcutClaim> scan(const ScanEnvironment& environment);
-
-// The property-list sources of the original desktop, read when present
-// under home/Library/Preferences.
-std::vector<ShortcutClaim> systemClaims(const std::filesystem::path& home);
-std::vector<ShortcutClaim> preferenceClaims(const std::filesystem::path& home, const ScanEnvironment& environment);
 
 // GNOME (under a GNOME session), KDE Plasma and Xfce.
 std::vector<ShortcutClaim> desktopClaims(const ScanEnvironment& environment);
@@ -61,9 +54,6 @@ std::vector<ShortcutClaim> conflicts(const KeyCombo& combo, const std::vector<Sh
 // The first candidate without conflicts.
 std::optional<KeyCombo> firstFree(const std::vector<KeyCombo>& candidates, const std::vector<ShortcutClaim>& claims,
                                   const std::string& ignoring);
-
-// The label of a system hot key id.
-std::string systemName(int id);
 
 } // namespace ShortcutScanner
 

@@ -8,7 +8,7 @@
 
 #include "DesktopShortcuts.h"
 #include "KeySyms.h"
-#include "PreferenceCombos.h"
+#include "PreferenceKeys.h"
 
 namespace typlark::shortcuts::desktop {
 

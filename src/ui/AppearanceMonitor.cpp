@@ -5,8 +5,6 @@
 #include <QPalette>
 #include <QPointer>
 
-#include "platform/ColorSchemeSource.h"
-
 namespace typlark::ui {
 
 AppearanceMonitor::AppearanceMonitor(QObject* parent)
@@ -29,14 +27,13 @@ void AppearanceMonitor::setPortalScheme(std::optional<quint32> scheme)
     reapply();
 }
 
-void AppearanceMonitor::watch(platform::ColorSchemeSource& source, std::chrono::milliseconds firstAnswer)
+std::function<void(std::optional<std::uint32_t>)> AppearanceMonitor::follower()
 {
-    source.watch(firstAnswer, [self = QPointer<AppearanceMonitor>(this)](std::optional<std::uint32_t> scheme) {
+    return [self = QPointer<AppearanceMonitor>(this)](std::optional<std::uint32_t> scheme) {
         if (self) {
             self->setPortalScheme(scheme);
         }
-    });
-    reapply();
+    };
 }
 
 void AppearanceMonitor::reapply()

@@ -5,13 +5,11 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "ui/Appearance.h"
-
-namespace typlark::platform {
-class ColorSchemeSource;
-}
 
 namespace typlark::ui {
 
@@ -28,12 +26,18 @@ public:
     ThemeChoice choice() const { return m_choice; }
     void setChoice(ThemeChoice choice);
 
-    // Follows the source, which must outlive this monitor. With
-    // `firstAnswer`, its present value is waited for that long, so the
+    // Follows a colour-scheme source (watch(firstAnswer, handler), as the
+    // platform's ColorSchemeSource has), which must outlive this monitor.
+    // With `firstAnswer`, its present value is waited for that long, so the
     // windows built next are drawn in the desktop's appearance from the
-    // start; a source that answers later still sets it then.
-    void watch(platform::ColorSchemeSource& source,
-               std::chrono::milliseconds firstAnswer = std::chrono::milliseconds(0));
+    // start; a source that answers later still sets it then. A template so
+    // the kit names no platform header.
+    template <typename Source>
+    void watch(Source& source, std::chrono::milliseconds firstAnswer = std::chrono::milliseconds(0))
+    {
+        source.watch(firstAnswer, follower());
+        reapply();
+    }
     // The portal's answer (0 no preference, 1 dark, 2 light), for tests.
     void setPortalScheme(std::optional<quint32> scheme);
 
@@ -41,6 +45,8 @@ signals:
     void appearanceChanged(typlark::ui::Appearance appearance);
 
 private:
+    // Takes the source's answers while this monitor lives.
+    std::function<void(std::optional<std::uint32_t>)> follower();
     void reapply();
 
     ThemeChoice m_choice = ThemeChoice::System;

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/KeySentence.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaMethod>
 #include <QPainter>
 
 #include "ui/Appearance.h"
@@ -238,11 +236,7 @@ void KeySentence::applyColors()
 
 void KeySentence::activate(const QUrl& url)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&KeySentence::linkActivated))) {
-        emit linkActivated(url);
-    } else {
-        QDesktopServices::openUrl(url);
-    }
+    emit linkActivated(url);
 }
 
 void KeySentence::changeEvent(QEvent* event)

@@ -52,7 +52,7 @@ public:
     void setTextColor(const DynamicColor& color);
 
 signals:
-    // A link was clicked. With no receiver, links open on the desktop.
+    // A link was clicked; the receiver opens it (the kit opens nothing itself).
     void linkActivated(const QUrl& url);
 
 protected:

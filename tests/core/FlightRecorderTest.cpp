@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -156,6 +157,15 @@ TEST(FlightRecorderRecord, AFailedAppendGoesToTheSystemLogAndNeverThrows)
     EXPECT_TRUE(r.systemLog[0].starts_with("Typlark flight recorder append failed: ")) << r.systemLog[0];
     EXPECT_EQ(readFile(r.diagnostics()), "not a folder");
     EXPECT_TRUE(r.recorder.entries().empty());
+}
+
+TEST(FlightRecorderRecord, WorkLostToAnExceptionIsToldToTheSystemLog)
+{
+    Recorder r;
+    r.recorder.update([](DiagnosticState&) { throw std::runtime_error("out of memory"); });
+    ASSERT_EQ(r.systemLog.size(), 1u);
+    EXPECT_TRUE(r.systemLog[0].starts_with("Typlark flight recorder dropped a diagnostic state change ("))
+        << r.systemLog[0];
 }
 
 TEST(FlightLogRotation, RotatesOnlyWhenANonEmptyLogWouldPassTheCap)

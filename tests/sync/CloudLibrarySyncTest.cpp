@@ -47,7 +47,7 @@ public:
     std::vector<std::size_t> savedPerRequest;
     // Runs on the worker, once, before the first save goes out.
     std::function<void()> beforeFirstSave;
-    CurlTransport inner{"", ""};
+    NetTransport inner{"", ""};
 };
 
 std::string uniqueDatabase()
@@ -149,7 +149,7 @@ protected:
         loop.runUntil([&] { return std::chrono::steady_clock::now() >= until; });
     }
 
-    CouchServer server() { return CouchServer(PouchServer::shared().url(), std::make_shared<CurlTransport>("", "")); }
+    CouchServer server() { return CouchServer(PouchServer::shared().url(), std::make_shared<NetTransport>("", "")); }
 
     bool hasLine(const Computer& c, const std::string& line)
     {
@@ -382,7 +382,7 @@ TEST_F(CloudSyncTest, AServerStartedAfterTheComputerGetsTheEdit)
 
     PouchServer later(port);
     ASSERT_TRUE(later.ready());
-    CouchServer there(url, std::make_shared<CurlTransport>("", ""));
+    CouchServer there(url, std::make_shared<NetTransport>("", ""));
     EXPECT_TRUE(loop.runUntil([&] { return serverText(there, database, work.id) == "Best wishes"; }))
         << ::testing::PrintToString(a.lines);
     // The answer to the send is read after the server holds the edit.

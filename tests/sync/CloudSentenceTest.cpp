@@ -16,7 +16,7 @@
 #include "SyncFixture.h"
 #include "core/Clock.h"
 #include "sync/couch/CloudLibrarySync.h"
-#include "sync/couch/CurlTransport.h"
+#include "sync/couch/NetTransport.h"
 
 using namespace typlark;
 using namespace typlark::test;
@@ -173,11 +173,11 @@ TEST(CouchSentences, AWebServerThatIsNotCouchDB)
     ASSERT_GT(server.port(), 0);
 
     // A page where the session should be.
-    EXPECT_EQ(startSentence(server.url(), std::make_shared<CurlTransport>("", "")), notCouchDB);
+    EXPECT_EQ(startSentence(server.url(), std::make_shared<NetTransport>("", "")), notCouchDB);
     // Nothing at all there.
-    EXPECT_EQ(startSentence(server.url() + "/nothing-here", std::make_shared<CurlTransport>("", "")), notCouchDB);
+    EXPECT_EQ(startSentence(server.url() + "/nothing-here", std::make_shared<NetTransport>("", "")), notCouchDB);
     // An answer larger than any CouchDB answer sync asks for.
-    EXPECT_EQ(startSentence(server.url(), std::make_shared<CurlTransport>("", "", 1024)), notCouchDB);
+    EXPECT_EQ(startSentence(server.url(), std::make_shared<NetTransport>("", "", 1024)), notCouchDB);
 }
 
 } // namespace

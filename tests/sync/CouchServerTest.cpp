@@ -13,7 +13,7 @@
 
 #include "FakeHttpTransport.h"
 #include "sync/couch/CouchServer.h"
-#include "sync/couch/CurlTransport.h"
+#include "sync/couch/NetTransport.h"
 #include "sync/couch/ServerAddress.h"
 
 namespace typlark::sync::couch {
@@ -242,10 +242,10 @@ private:
     int m_socket = -1;
 };
 
-TEST(CurlTransport, CancelStopsARequestInFlightAndTimeoutsEndIt)
+TEST(NetTransport, CancelStopsARequestInFlightAndTimeoutsEndIt)
 {
     SilentServer silent;
-    CurlTransport transport("user", "secret");
+    NetTransport transport("user", "secret");
     std::atomic<bool> cancelled{false};
     HttpRequest request;
     request.url = "http://127.0.0.1:" + std::to_string(silent.port) + "/_session";

@@ -16,7 +16,7 @@
 
 #include "core/StoreTempDir.h"
 #include "sync/couch/CouchServer.h"
-#include "sync/couch/CurlTransport.h"
+#include "sync/couch/NetTransport.h"
 
 namespace typlark::test {
 
@@ -64,7 +64,7 @@ public:
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        auto transport = std::make_shared<sync::couch::CurlTransport>("", "");
+        auto transport = std::make_shared<sync::couch::NetTransport>("", "");
         sync::couch::CouchServer probe(url(), transport);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {

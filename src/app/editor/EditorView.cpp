@@ -187,9 +187,9 @@ void EditorView::loadSpelling()
     // The pane shows its first snippet without underlines; they appear as
     // soon as the dictionary is read. The checker is only used on this
     // thread once handed over.
-    // A view that goes first drops the answer: Qt discards the events posted
-    // to it, and the destructor waits for the loader.
-    m_spellingLoader.start([this, locale = userLocale(),
+    // A view that goes first drops the answer (its guard), and the
+    // destructor waits for the loader.
+    m_spellingLoader.start([this, &scheduler = m_model.scheduler(), alive = m_guard.token(), locale = userLocale(),
                             words = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
                                 + "/Typlark/dictionary.txt"] {
         auto checker = std::make_unique<SpellChecker>(locale, words);
@@ -197,8 +197,11 @@ void EditorView::loadSpelling()
             std::lock_guard lock(m_loadedMutex);
             m_loaded = std::move(checker);
         }
-        QMetaObject::invokeMethod(
-            this, [this] { takeSpelling(); }, Qt::QueuedConnection);
+        scheduler.post([this, alive] {
+            if (alive) {
+                takeSpelling();
+            }
+        });
     });
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/editor/EditorLinks.h"
+#include "core/LifetimeGuard.h"
 #include "core/WorkerThreads.h"
 
 class QMenu;
@@ -70,6 +71,8 @@ private:
     // Reads the dictionary off the GUI thread: it takes longer than the
     // rest of the window together.
     core::WorkerThreads m_spellingLoader;
+    // The loader's answer finds a view that went first gone.
+    core::LifetimeGuard m_guard;
     ui::Button* m_new = nullptr;
     ui::Button* m_duplicate = nullptr;
     ui::Button* m_delete = nullptr;

@@ -11,6 +11,7 @@
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 #include "platform/GlobalShortcut.h"
+#include "platform/KeybindingSettings.h"
 #include "platform/WindowFocus.h"
 #include "shortcuts/InstalledApps.h"
 #include "shortcuts/KeySyms.h"
@@ -152,6 +153,12 @@ void SearchPaletteArea::start(std::string_view step)
         ShortcutConflictMonitor::Hooks hooks;
         hooks.runScan = [this](std::function<void(std::vector<shortcuts::ShortcutClaim>)> done) {
             auto environment = shortcuts::ScanEnvironment::current();
+            if (!m_keybindings) {
+                m_keybindings = m_app.desktop().keybindings();
+            }
+            if (m_keybindings) {
+                environment.gnomeDump = [keybindings = m_keybindings] { return keybindings->gnomeDump(); };
+            }
             if (m_global) {
                 // The live probe: the current shortcut and every fallback.
                 platform::GlobalShortcut* global = m_global.get();
@@ -177,13 +184,11 @@ void SearchPaletteArea::start(std::string_view step)
                 };
             }
             // Files and the desktop's settings can take a while: off the GUI
-            // thread, the answer comes back through the event loop.
+            // thread; the monitor drops an answer that finds it gone.
             // The area joins the scan before the shortcut it probes goes.
-            m_scans.start([environment, done] {
+            m_scans.start([&scheduler = m_app.scheduler(), environment, done] {
                 auto claims = shortcuts::ShortcutScanner::scan(environment);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [done, claims = std::move(claims)]() mutable { done(std::move(claims)); }, Qt::QueuedConnection);
+                scheduler.post([done, claims = std::move(claims)]() mutable { done(std::move(claims)); });
             });
         };
         hooks.refreshMenuBar = [this] { m_app.refreshMenuBarState(); };

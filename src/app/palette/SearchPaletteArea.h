@@ -12,6 +12,7 @@
 
 namespace typlark::platform {
 class GlobalShortcut;
+class KeybindingSettings;
 class WindowFocus;
 } // namespace typlark::platform
 
@@ -52,6 +53,8 @@ private:
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<platform::GlobalShortcut> m_global;
     std::unique_ptr<platform::WindowFocus> m_focus;
+    // Shared with the scans that read it.
+    std::shared_ptr<platform::KeybindingSettings> m_keybindings;
     std::unique_ptr<SearchPaletteController> m_palette;
     std::unique_ptr<ShortcutConflictMonitor> m_monitor;
     int m_changedObserver = 0;

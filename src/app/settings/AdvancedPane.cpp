@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/AdvancedPane.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "app/common/SettingsSection.h"
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SavedToast.h"
+#include "core/Scheduler.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
 #include "ui/Deck.h"
@@ -215,41 +215,38 @@ void AdvancedPane::ask(Provider provider, std::optional<std::string> write)
     };
     // Only the GUI thread looks through this pointer.
     QPointer<AdvancedPane> self(this);
-    auto job = [keys, provider, write = std::move(write), self]() mutable {
+    auto job = [keys, provider, write = std::move(write), self, scheduler = services().scheduler]() mutable {
         Answer answer;
         if (write) {
             answer.written = keys->write(provider, *write);
         }
         answer.stored = keys->has(provider);
         const bool removing = write && write->empty();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, provider, answer = std::move(answer), removing] {
-                if (!self) {
-                    return;
+        scheduler->post([self, provider, answer = std::move(answer), removing] {
+            if (!self) {
+                return;
+            }
+            KeyRow& row = self->m_keys[provider];
+            row.busy = false;
+            row.stored = answer.stored;
+            const QString name = providerName(provider);
+            if (answer.written) {
+                const bool ok = answer.written->ok();
+                if (removing) {
+                    row.noteText = ok
+                        ? name + QStringLiteral(" key removed.")
+                        : QStringLiteral("Could not remove the ") + name + QStringLiteral(" key. Try again.");
+                } else if (ok) {
+                    row.noteText = name + QStringLiteral(" key saved to your keyring.");
+                    row.field->clear();
+                } else {
+                    row.noteText = QStringLiteral("Could not save the ") + name
+                        + QStringLiteral(" key. Your previous key is unchanged. ")
+                        + QString::fromStdString(answer.written->error().message());
                 }
-                KeyRow& row = self->m_keys[provider];
-                row.busy = false;
-                row.stored = answer.stored;
-                const QString name = providerName(provider);
-                if (answer.written) {
-                    const bool ok = answer.written->ok();
-                    if (removing) {
-                        row.noteText = ok
-                            ? name + QStringLiteral(" key removed.")
-                            : QStringLiteral("Could not remove the ") + name + QStringLiteral(" key. Try again.");
-                    } else if (ok) {
-                        row.noteText = name + QStringLiteral(" key saved to your keyring.");
-                        row.field->clear();
-                    } else {
-                        row.noteText = QStringLiteral("Could not save the ") + name
-                            + QStringLiteral(" key. Your previous key is unchanged. ")
-                            + QString::fromStdString(answer.written->error().message());
-                    }
-                }
-                self->showKeyRow(provider);
-            },
-            Qt::QueuedConnection);
+            }
+            self->showKeyRow(provider);
+        });
     };
     if (services().runInBackground) {
         services().runInBackground(std::move(job));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/settings/SettingsWindowArea.h"
+#include "app/windows/ExternalLinks.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <syslog.h>
@@ -144,7 +144,7 @@ SettingsServices SettingsWindowArea::makeServices()
     s.openWeb = [](const QUrl& url) {
         // Only web pages leave for the browser.
         if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) {
-            QDesktopServices::openUrl(url);
+            ExternalLinks::open(url);
         }
     };
 

@@ -3,7 +3,7 @@
 
 #include <QSettings>
 
-#include "shortcuts/PreferenceCombos.h"
+#include "shortcuts/PreferenceKeys.h"
 
 namespace typlark::app {
 

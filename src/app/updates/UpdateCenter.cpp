@@ -2,7 +2,6 @@
 #include "UpdateCenter.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QSettings>
 #include <QUrl>
@@ -15,6 +14,7 @@
 #include "UpdateTestSeam.h"
 #include "UpdateWindow.h"
 #include "app/AppController.h"
+#include "app/windows/ExternalLinks.h"
 #include "app/windows/MoveToApplications.h"
 #include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
@@ -74,7 +74,7 @@ UpdateController& UpdateCenter::controller()
                                [&app] { return app.store().settings().updates; },
                                [](const QString& url) {
                                    if (UpdateNotesView::opensOutside(QUrl(url))) {
-                                       QDesktopServices::openUrl(QUrl(url));
+                                       ExternalLinks::open(QUrl(url));
                                    }
                                },
                                [&app](UpdateSession& session) {

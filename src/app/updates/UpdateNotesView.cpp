@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpdateNotesView.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -13,6 +12,8 @@
 #include "ui/Paint.h"
 #include "ui/Palette.h"
 #include "ui/ScrollFade.h"
+
+#include "app/windows/ExternalLinks.h"
 
 namespace typlark::app::updates {
 
@@ -35,7 +36,7 @@ UpdateNotesView::UpdateNotesView(QWidget* parent)
     applyColors();
     setAccessibleName(QStringLiteral("Release notes"));
     document()->setDefaultStyleSheet(QString::fromLatin1(panelStyle));
-    openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openExternally = [](const QUrl& url) { ExternalLinks::open(url); };
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         const QUrl resolved = m_base.isValid() ? m_base.resolved(url) : url;
         if (opensOutside(resolved) && openExternally) {

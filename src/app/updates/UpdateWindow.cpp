@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +27,8 @@
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
 #include "ui/WindowMover.h"
+
+#include "app/windows/ExternalLinks.h"
 
 namespace typlark::app::updates {
 
@@ -314,7 +315,7 @@ QWidget* UpdateWindow::makeNotesArea()
         const QUrl target(*url);
         connect(open, &QAbstractButton::clicked, open, [target] {
             if (UpdateNotesView::opensOutside(target)) {
-                QDesktopServices::openUrl(target);
+                ExternalLinks::open(target);
             }
         });
         header->addWidget(open);

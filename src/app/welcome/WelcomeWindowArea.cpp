@@ -62,7 +62,6 @@ std::unique_ptr<Area> makeWelcomeArea(AppController& app)
 WelcomeWindowArea::WelcomeWindowArea(AppController& app)
     : m_app(app)
     , m_editor(app.desktop().textEditor())
-    , m_context(std::make_unique<QObject>())
 {
 }
 
@@ -99,14 +98,18 @@ void WelcomeWindowArea::make()
             app.competitor()->check();
         }
     };
-    services.findEspanso = [this, context = m_context.get()](std::function<void(bool)> done) {
+    services.findEspanso = [this, &app](std::function<void(bool)> done) {
         // Reading a home folder can stall on a network mount: not on the
-        // GUI thread. The answer is dropped with the context.
-        m_jobs.start([context, done = std::move(done), config = configHome()] {
-            const bool found = espansoMatchFilesIn(config);
-            QMetaObject::invokeMethod(
-                context, [done, found] { done(found); }, Qt::QueuedConnection);
-        });
+        // GUI thread. The answer is dropped with the area.
+        m_jobs.start(
+            [&scheduler = app.scheduler(), alive = m_guard.token(), done = std::move(done), config = configHome()] {
+                const bool found = espansoMatchFilesIn(config);
+                scheduler.post([alive, done, found] {
+                    if (alive) {
+                        done(found);
+                    }
+                });
+            });
     };
 
     WelcomeHooks hooks;

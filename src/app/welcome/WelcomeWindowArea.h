@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QObject>
-
 #include <memory>
 #include <optional>
 
 #include "app/Area.h"
+#include "core/LifetimeGuard.h"
 #include "core/WorkerThreads.h"
 
 namespace typlark::platform {
@@ -34,8 +33,8 @@ private:
 
     AppController& m_app;
     std::unique_ptr<platform::TextEditorLauncher> m_editor;
-    // Answers from background work land here; none after the area is gone.
-    std::unique_ptr<QObject> m_context;
+    // Answers from background work find the area gone through this.
+    core::LifetimeGuard m_guard;
     std::unique_ptr<WelcomeWindowController> m_controller;
     // Last, so joined first: no job outlives the context it answers to.
     core::WorkerThreads m_jobs;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/windows/LinkedText.h"
+#include "app/windows/ExternalLinks.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -145,7 +145,7 @@ bool LinkedText::openInApp(const QUrl& url, const InAppLinkHandler& inApp)
 void LinkedText::activate(const QUrl& url) const
 {
     if (!openInApp(url, m_inApp)) {
-        QDesktopServices::openUrl(url);
+        ExternalLinks::open(url);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/linux/X11Properties.h"
+#include "platform/linux/XDisplay.h"
 #include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
@@ -37,7 +38,7 @@ std::string text(const char* s)
 } // namespace
 
 struct DesktopAppCatalogue::Connection {
-    Display* display = nullptr;
+    XDisplay display;
     Atom clientList = None;
     Atom windowType = None;
     Atom typeNormal = None;
@@ -45,8 +46,6 @@ struct DesktopAppCatalogue::Connection {
     Atom wmPid = None;
     Atom gtkApplicationId = None;
     Atom utf8String = None;
-
-    ~Connection() { closeDisplay(display); }
 };
 
 DesktopAppCatalogue::DesktopAppCatalogue(const char* display, DesktopEntries entries)

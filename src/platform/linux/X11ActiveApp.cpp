@@ -10,20 +10,19 @@
 
 #include "platform/linux/X11ActiveWindowWatcher.h"
 #include "platform/linux/X11Properties.h"
+#include "platform/linux/XDisplay.h"
 #include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
 
 struct X11ActiveApp::Connection {
-    Display* display = nullptr;
+    XDisplay display;
     Atom wmPid = None;
     Atom gtkApplicationId = None;
     Atom netWmName = None;
     Atom utf8String = None;
     // The X server went away: nothing is frontmost any more.
     std::atomic<bool> broken{false};
-
-    ~Connection() { closeDisplay(display); }
 };
 
 std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEntries entries,
@@ -36,7 +35,7 @@ std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEnt
     }
     ignoreErrorsOn(connection->display);
     surviveLostConnection(connection->display, connection->broken);
-    auto* d = connection->display;
+    Display* d = connection->display;
     connection->wmPid = XInternAtom(d, "_NET_WM_PID", False);
     connection->gtkApplicationId = XInternAtom(d, "_GTK_APPLICATION_ID", False);
     connection->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
@@ -70,7 +69,7 @@ std::optional<AppIdentity> X11ActiveApp::frontmost()
     if (c.broken) {
         return std::nullopt;
     }
-    auto* display = c.display;
+    Display* display = c.display;
     const auto active = activeClientWindow(display);
     if (!active) {
         return std::nullopt;

@@ -6,10 +6,10 @@
 
 namespace typlark::sync::couch {
 
-CloudError CloudError::network(int curlCode, std::string text)
+CloudError CloudError::network(int transferCode, std::string text)
 {
     CloudError error;
-    switch (net::causeOf(curlCode)) {
+    switch (net::causeOf(transferCode)) {
     case net::HttpFailure::Cause::unreachable:
         error.m_code = networkUnavailable;
         break;
@@ -21,7 +21,7 @@ CloudError CloudError::network(int curlCode, std::string text)
         error.m_code = networkFailure;
         break;
     }
-    error.m_curlCode = curlCode;
+    error.m_transferCode = transferCode;
     error.m_detail = std::move(text);
     return error;
 }
@@ -61,7 +61,7 @@ CloudError CloudError::cancel()
 {
     CloudError error;
     error.m_code = cancelled;
-    error.m_curlCode = net::cancelledCode();
+    error.m_transferCode = net::cancelledCode();
     error.m_detail = "cancelled";
     return error;
 }
@@ -101,7 +101,7 @@ bool CloudError::retryable() const
 
 std::string CloudError::describe() const
 {
-    if (m_status == 0 && net::causeOf(m_curlCode) == net::HttpFailure::Cause::certificate) {
+    if (m_status == 0 && net::causeOf(m_transferCode) == net::HttpFailure::Cause::certificate) {
         return "The CouchDB server's certificate could not be checked (" + m_detail
             + "). Changes are kept and sync once it can.";
     }

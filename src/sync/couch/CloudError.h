@@ -33,8 +33,9 @@ public:
     };
 
     CloudError() = default;
-    // A transport failure: libcurl's code and text.
-    static CloudError network(int curlCode, std::string text);
+    // A transport failure: the shared transport's code (net::causeOf reads it)
+    // and text.
+    static CloudError network(int transferCode, std::string text);
     // An HTTP answer outside 2xx. `databaseLevel`: a 404 means the database.
     static CloudError http(long status, std::string reason, bool databaseLevel = false);
     static CloudError cancel();
@@ -43,7 +44,7 @@ public:
 
     int code() const { return m_code; }
     long status() const { return m_status; } // 0 for transport failures
-    int curlCode() const { return m_curlCode; }
+    int transferCode() const { return m_transferCode; }
     const std::string& detail() const { return m_detail; }
 
     // What the server asked us to wait before retrying, when it said.
@@ -69,7 +70,7 @@ public:
 private:
     int m_code = 0;
     long m_status = 0;
-    int m_curlCode = 0;
+    int m_transferCode = 0;
     std::string m_detail;
 };
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <set>
-#include <thread>
 
 namespace typlark::sync::couch {
 
@@ -15,7 +14,9 @@ std::shared_ptr<CloudSyncEngine> CloudSyncEngine::make(std::string base, std::sh
 {
     auto engine = std::shared_ptr<CloudSyncEngine>(new CloudSyncEngine(
         std::move(base), std::move(transport), std::move(state), std::move(main), workers, options));
-    workers.atEnd([weak = std::weak_ptr(engine)] {
+    workers.atEnd([weak = std::weak_ptr(engine), pause = engine->m_pause] {
+        // The workers' end cancelled the poll's server: its pause ends now.
+        pause->nudge();
         if (const auto self = weak.lock()) {
             self->dropWaiters();
         }
@@ -42,6 +43,7 @@ CloudSyncEngine::~CloudSyncEngine()
     m_stopped->store(true);
     m_server->cancel();
     m_pollServer->cancel();
+    m_pause->nudge();
     m_sendTimer.cancel();
     m_retryTimer.cancel();
 }
@@ -59,6 +61,7 @@ void CloudSyncEngine::cancelOperations(std::function<void()> done)
     m_stopped->store(true);
     m_server->cancel();
     m_pollServer->cancel();
+    m_pause->nudge();
     m_sendTimer.cancel();
     m_retryTimer.cancel();
     // Done once both workers have let go of what they were doing.
@@ -169,6 +172,7 @@ void CloudSyncEngine::retryNow()
         return;
     }
     m_wake->store(true);
+    m_pause->nudge();
     if (!m_retryTimer.isActive()) {
         return;
     }
@@ -506,18 +510,14 @@ void CloudSyncEngine::finishSend(std::optional<CloudError> error)
 void CloudSyncEngine::poll()
 {
     std::weak_ptr<CloudSyncEngine> weak = weak_from_this();
-    m_poller.enqueue([weak, server = m_pollServer, stopped = m_stopped, wake = m_wake, main = m_main,
+    m_poller.enqueue([weak, server = m_pollServer, stopped = m_stopped, wake = m_wake, sleeper = m_pause, main = m_main,
                       db = m_state.database, since = m_state.token, firstBackoff = m_options.firstBackoff,
                       maxBackoff = m_options.maxBackoff]() mutable {
         std::chrono::milliseconds backoff = firstBackoff;
         const auto pause = [&](std::chrono::milliseconds length) {
-            const auto until = std::chrono::steady_clock::now() + length;
             // A cancelled server ends the pause too: the workers' end cancels
             // an engine that was never stopped.
-            while (!stopped->load() && !server->cancelled() && !wake->load()
-                   && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            sleeper->wait(length, [&] { return stopped->load() || server->cancelled() || wake->load(); });
             if (wake->exchange(false)) {
                 backoff = firstBackoff;
             }

@@ -15,6 +15,7 @@
 #include "sync/SyncWorkers.h"
 #include "sync/couch/CouchServer.h"
 #include "sync/couch/EngineState.h"
+#include "sync/couch/PollPause.h"
 
 namespace typlark::sync::couch {
 
@@ -130,6 +131,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
     // Set to end the long poll's pause early.
     std::shared_ptr<std::atomic<bool>> m_wake = std::make_shared<std::atomic<bool>>(false);
+    // Where the long poll waits out a pause; nudged when a flag above changes.
+    std::shared_ptr<PollPause> m_pause = std::make_shared<PollPause>();
     bool m_fetching = false;
     bool m_sending = false;
     bool m_fetchAgain = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/couch/CouchAccount.h"
 
-#include "sync/couch/CurlTransport.h"
+#include "sync/couch/NetTransport.h"
 
 namespace typlark::sync::couch {
 
@@ -10,7 +10,7 @@ std::shared_ptr<HttpTransport> CouchAccount::transport() const
     if (makeTransport) {
         return makeTransport(*this);
     }
-    return std::make_shared<CurlTransport>(user, password);
+    return std::make_shared<NetTransport>(user, password);
 }
 
 } // namespace typlark::sync::couch

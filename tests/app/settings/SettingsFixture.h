@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -292,6 +293,8 @@ struct SettingsFixture {
     int appearanceApplied = 0;
     int logsShown = 0;
     app::SettingsServices services;
+    // Answers posted from the keyring jobs run while a test waits with events.
+    QTimer posted;
     // Last: the key rows' keyring jobs end before the rest goes.
     core::WorkerThreads background;
 
@@ -331,6 +334,8 @@ struct SettingsFixture {
         services.apps = &apps;
         services.keys = keys;
         services.runInBackground = [this](std::function<void()> job) { background.start(std::move(job)); };
+        posted.callOnTimeout([this] { scheduler.runPending(); });
+        posted.start(1);
         services.updates = &updates;
         services.showLog = [this] { ++logsShown; };
         services.reveal = [this](const QString& path) { revealed.push_back(path); };

@@ -20,7 +20,7 @@
 #include "core/StoreTempDir.h"
 #include "sync/PouchServer.h"
 #include "sync/couch/CouchServer.h"
-#include "sync/couch/CurlTransport.h"
+#include "sync/couch/NetTransport.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -87,7 +87,7 @@ protected:
     typlark::sync::couch::CouchServer server() const
     {
         return typlark::sync::couch::CouchServer(typlark::test::PouchServer::shared().url(),
-                                                 std::make_shared<typlark::sync::couch::CurlTransport>("", ""));
+                                                 std::make_shared<typlark::sync::couch::NetTransport>("", ""));
     }
     std::string logs() const { return "\nA: " + a.log() + "\nB: " + b.log(); }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,7 +142,7 @@ GroupSettingsSheet::GroupSettingsSheet(SheetServices services, core::Uuid groupI
     m_storeSubscription = services.store.changed.subscribe([this](core::StoreChange change) {
         if (change != core::StoreChange::state && !m_redrawQueued) {
             m_redrawQueued = true;
-            QMetaObject::invokeMethod(this, &GroupSettingsSheet::redraw, Qt::QueuedConnection);
+            QTimer::singleShot(0, this, &GroupSettingsSheet::redraw);
         }
     });
     redraw();

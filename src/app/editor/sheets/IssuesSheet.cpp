@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <unordered_set>
@@ -101,7 +102,7 @@ IssuesSheet::IssuesSheet(SheetServices services, std::function<void()> dismiss, 
     connect(&m_services.model, &EditorModel::libraryChanged, this, [this] {
         if (!m_refreshQueued) {
             m_refreshQueued = true;
-            QMetaObject::invokeMethod(this, &IssuesSheet::refresh, Qt::QueuedConnection);
+            QTimer::singleShot(0, this, &IssuesSheet::refresh);
         }
     });
     refresh();

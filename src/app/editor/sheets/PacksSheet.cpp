@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/editor/sheets/SheetParts.h"
@@ -87,7 +88,7 @@ PacksSheet::PacksSheet(SheetServices services, std::function<void()> dismiss, QW
         // button is still running.
         if (!m_refreshQueued) {
             m_refreshQueued = true;
-            QMetaObject::invokeMethod(this, &PacksSheet::refresh, Qt::QueuedConnection);
+            QTimer::singleShot(0, this, &PacksSheet::refresh);
         }
     });
     refresh();

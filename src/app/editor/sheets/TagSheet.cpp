@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/Button.h"
@@ -90,7 +91,7 @@ TagSheet::TagSheet(SheetServices services, std::vector<core::Uuid> snippetIDs, s
         // click is still running.
         if (change == core::StoreChange::groups && !m_refreshQueued) {
             m_refreshQueued = true;
-            QMetaObject::invokeMethod(this, &TagSheet::refresh, Qt::QueuedConnection);
+            QTimer::singleShot(0, this, &TagSheet::refresh);
         }
     });
     refresh();

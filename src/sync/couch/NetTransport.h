@@ -13,12 +13,12 @@ namespace typlark::sync::couch {
 // always checked, only http and https are spoken, redirects are not followed
 // (they could carry the password elsewhere), and an answer larger than
 // `maxBody` is cut off as a failure.
-class CurlTransport final : public HttpTransport {
+class NetTransport final : public HttpTransport {
 public:
-    CurlTransport(std::string user, std::string password, std::size_t maxBody = defaultMaxBody);
-    ~CurlTransport() override;
-    CurlTransport(const CurlTransport&) = delete;
-    CurlTransport& operator=(const CurlTransport&) = delete;
+    NetTransport(std::string user, std::string password, std::size_t maxBody = defaultMaxBody);
+    ~NetTransport() override;
+    NetTransport(const NetTransport&) = delete;
+    NetTransport& operator=(const NetTransport&) = delete;
 
     CloudResult<HttpResponse> perform(const HttpRequest& request, const std::atomic<bool>& cancelled) override;
 

@@ -1,44 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/GioKeybindingSettings.h"
+
 #include <gio/gio.h>
 
 #include <memory>
 
-#include "DesktopShortcuts.h"
-
-namespace typlark::shortcuts::desktop {
+namespace typlark::platform {
 
 namespace {
 
-struct GFreeDeleter {
+struct GCharFree {
     void operator()(void* p) const { g_free(p); }
 };
-struct StrvDeleter {
+struct StrvFree {
     void operator()(gchar** p) const { g_strfreev(p); }
 };
-struct ObjectDeleter {
+struct ObjectUnref {
     void operator()(gpointer p) const { g_object_unref(p); }
 };
-struct SchemaDeleter {
+struct SchemaUnref {
     void operator()(GSettingsSchema* p) const { g_settings_schema_unref(p); }
 };
-struct VariantDeleter {
+struct VariantUnref {
     void operator()(GVariant* p) const { g_variant_unref(p); }
 };
 
 void appendSchema(std::string& out, GSettingsSchemaSource* source, const char* id, const char* path)
 {
-    std::unique_ptr<GSettingsSchema, SchemaDeleter> schema(g_settings_schema_source_lookup(source, id, TRUE));
+    std::unique_ptr<GSettingsSchema, SchemaUnref> schema(g_settings_schema_source_lookup(source, id, TRUE));
     if (!schema)
         return;
     // A relocatable schema needs its path and a fixed one must not get one.
     const bool relocatable = g_settings_schema_get_path(schema.get()) == nullptr;
     if (relocatable != (path != nullptr))
         return;
-    std::unique_ptr<GSettings, ObjectDeleter> settings(g_settings_new_full(schema.get(), nullptr, path));
-    std::unique_ptr<gchar*, StrvDeleter> keys(g_settings_schema_list_keys(schema.get()));
+    std::unique_ptr<GSettings, ObjectUnref> settings(g_settings_new_full(schema.get(), nullptr, path));
+    std::unique_ptr<gchar*, StrvFree> keys(g_settings_schema_list_keys(schema.get()));
     for (gchar** key = keys.get(); key && *key; ++key) {
-        std::unique_ptr<GVariant, VariantDeleter> value(g_settings_get_value(settings.get(), *key));
-        std::unique_ptr<gchar, GFreeDeleter> printed(g_variant_print(value.get(), FALSE));
+        std::unique_ptr<GVariant, VariantUnref> value(g_settings_get_value(settings.get(), *key));
+        std::unique_ptr<gchar, GCharFree> printed(g_variant_print(value.get(), FALSE));
         out += id;
         if (path) {
             out += ':';
@@ -54,7 +54,7 @@ void appendSchema(std::string& out, GSettingsSchemaSource* source, const char* i
 
 } // namespace
 
-std::string gnomeSettingsDump()
+std::string GioKeybindingSettings::gnomeDump()
 {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     if (!source)
@@ -64,15 +64,15 @@ std::string gnomeSettingsDump()
                            "org.gnome.mutter.keybindings", "org.gnome.settings-daemon.plugins.media-keys"})
         appendSchema(out, source, id, nullptr);
 
-    std::unique_ptr<GSettingsSchema, SchemaDeleter> mediaKeys(
+    std::unique_ptr<GSettingsSchema, SchemaUnref> mediaKeys(
         g_settings_schema_source_lookup(source, "org.gnome.settings-daemon.plugins.media-keys", TRUE));
     if (mediaKeys && g_settings_schema_has_key(mediaKeys.get(), "custom-keybindings")) {
-        std::unique_ptr<GSettings, ObjectDeleter> settings(g_settings_new_full(mediaKeys.get(), nullptr, nullptr));
-        std::unique_ptr<gchar*, StrvDeleter> paths(g_settings_get_strv(settings.get(), "custom-keybindings"));
+        std::unique_ptr<GSettings, ObjectUnref> settings(g_settings_new_full(mediaKeys.get(), nullptr, nullptr));
+        std::unique_ptr<gchar*, StrvFree> paths(g_settings_get_strv(settings.get(), "custom-keybindings"));
         for (gchar** path = paths.get(); path && *path; ++path)
             appendSchema(out, source, "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding", *path);
     }
     return out;
 }
 
-} // namespace typlark::shortcuts::desktop
+} // namespace typlark::platform

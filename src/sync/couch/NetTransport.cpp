@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sync/couch/CurlTransport.h"
+#include "sync/couch/NetTransport.h"
 
 #include <algorithm>
 
@@ -17,19 +17,19 @@ void wipe(std::string& secret)
 
 } // namespace
 
-CurlTransport::CurlTransport(std::string user, std::string password, std::size_t maxBody)
+NetTransport::NetTransport(std::string user, std::string password, std::size_t maxBody)
     : m_user(std::move(user))
     , m_password(std::move(password))
     , m_maxBody(maxBody)
 {
 }
 
-CurlTransport::~CurlTransport()
+NetTransport::~NetTransport()
 {
     wipe(m_password);
 }
 
-CloudResult<HttpResponse> CurlTransport::perform(const HttpRequest& request, const std::atomic<bool>& cancelled)
+CloudResult<HttpResponse> NetTransport::perform(const HttpRequest& request, const std::atomic<bool>& cancelled)
 {
     net::HttpRequest http;
     http.method = request.method;
