@@ -16,13 +16,15 @@
 namespace typlark::platform {
 
 struct X11ActiveApp::Connection {
-    XDisplay display;
     Atom wmPid = None;
     Atom gtkApplicationId = None;
     Atom netWmName = None;
     Atom utf8String = None;
     // The X server went away: nothing is frontmost any more.
     std::atomic<bool> broken{false};
+    // Last, so closed first: a lost server's handler, called while the
+    // connection closes, still finds `broken`.
+    XDisplay display;
 };
 
 std::unique_ptr<X11ActiveApp> X11ActiveApp::open(const char* display, DesktopEntries entries,

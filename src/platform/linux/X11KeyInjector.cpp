@@ -1020,12 +1020,16 @@ void X11KeyInjector::liftModifiers()
     // keyboard holds but the server does not (pressed again for the user,
     // who let go of it since) goes up too: our next press of it would be
     // taken for a repeat and dropped.
+    m_liftedModifiers.clear();
+    // No keymap (the server went away and took it): nothing can be read.
+    if (!m_connection->keymap) {
+        return;
+    }
     auto* display = m_connection->display;
     char server[32] = {};
     XQueryKeymap(display, server);
     const auto keyboards = keyboardsOf(display, m_connection->deviceId);
     const auto ours = keyboards.xtest >= 0 ? keysDownOn(keyboards.xtest) : std::vector<bool>(256, false);
-    m_liftedModifiers.clear();
     for (unsigned keycode = 8; keycode < 256; ++keycode) {
         const bool down = (static_cast<unsigned char>(server[keycode / 8]) & (1u << (keycode % 8))) != 0;
         if ((!down && !ours[keycode]) || !setsModifier(symAt(m_connection->keymap.get(), keycode, 0))) {
