@@ -177,6 +177,15 @@ public:
         }
     }
     bool ready() const { return m_ready; }
+    // What the desktop's parts said, for a tray that never came up.
+    std::string why()
+    {
+        const auto said = [](QProcess& process, const char* name) {
+            return std::string(name) + (process.state() == QProcess::NotRunning ? " (ended)" : " (running)") + ": "
+                + process.readAllStandardError().toStdString();
+        };
+        return "display \"" + m_display.toStdString() + "\"; " + said(m_server, "Xvfb") + "; " + said(m_tray, "trayer");
+    }
     const QString& display() const { return m_display; }
     QImage shoot(const QRect& area) const
     {
@@ -260,7 +269,7 @@ TEST(Tray, MarkReadsOnLightAndDarkPanels)
     QDir().mkpath(TYPLARK_TEST_OUTPUT);
     for (const Panel& panel : panels) {
         TintedTray tray(QString::fromLatin1(panel.tint));
-        ASSERT_TRUE(tray.ready()) << "trayer did not come up on a display of its own";
+        ASSERT_TRUE(tray.ready()) << "trayer did not come up on a display of its own: " << tray.why();
         for (const char* theme : {"light", "dark"}) {
             for (const char* state : states) {
                 SCOPED_TRACE(std::string(state) + " mark, " + theme + " theme, " + panel.name + " panel");
