@@ -97,6 +97,31 @@ void ChildProcess::stop()
     m_pid = -1;
 }
 
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\'') {
+            // Ends run()'s single quotes, adds the quote, opens them again.
+            out += "'\\''";
+            continue;
+        }
+        if (c == '"' || c == '\\' || c == '$' || c == '`') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
 std::optional<std::string> run(const std::string& command, int timeoutSeconds)
 {
     const auto full = "timeout -k 2 " + std::to_string(timeoutSeconds) + " sh -c '" + command + "' </dev/null";

@@ -70,6 +70,13 @@ private:
 // none when it failed or timed out.
 std::optional<std::string> run(const std::string& command, int timeoutSeconds = 10);
 
+// A word for run()'s shell: run() hands its command to sh inside single
+// quotes, so it is double-quoted, its specials escaped.
+std::string quoted(const std::string& text);
+
+// A command's output without its line end and trailing spaces.
+std::string trimmed(std::string text);
+
 // Polls until `ready` is true or the time is up (integration tests only).
 bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit,
                std::chrono::milliseconds step = std::chrono::milliseconds(5));

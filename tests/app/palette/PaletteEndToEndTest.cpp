@@ -71,19 +71,6 @@ std::unique_ptr<RunningTyplark> startTyplark(const std::string& name)
     return app;
 }
 
-// For the harness's sh -c '…': in double quotes, with no single quote.
-std::string quoted(const std::string& text)
-{
-    EXPECT_EQ(text.find('\''), std::string::npos) << text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 bool xdotool(const std::string& arguments)
 {
     return run("xdotool " + arguments, 30).has_value();

@@ -26,32 +26,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A word for the shell; run() hands its command to sh inside single quotes,
-// so double quotes it is.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 // Asks typlark over the accessibility bus (tests/support/press.py).
 bool atspi(const std::string& arguments)
 {
     return run("/usr/bin/python3 " TYPLARK_SUPPORT_SCRIPTS "/press.py Typlark " + arguments, 30).has_value();
-}
-
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
 }
 
 // The settings window's id while it is on the screen, else empty.

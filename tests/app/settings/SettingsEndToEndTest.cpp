@@ -32,20 +32,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A word for the shell; run() hands its command to sh inside single quotes,
-// so double quotes it is.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 // Asks typlark's windows over the accessibility bus (tests/support/press.py).
 bool atspi(const std::string& arguments, std::string* output = nullptr)
 {

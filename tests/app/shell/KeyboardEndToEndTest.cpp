@@ -25,28 +25,6 @@ namespace {
 RunningTyplark* app = nullptr;
 bool ready = false;
 
-// A word for the shell; run() hands its command to sh inside single quotes,
-// so double quotes it is.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
-}
-
 // Asks typlark over the accessibility bus (tests/support/press.py).
 std::optional<std::string> atspi(const std::string& arguments)
 {

@@ -25,14 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
-}
-
 // The address of the desktop's accessibility bus, as its launcher hands it
 // out; empty when it does not answer.
 std::string desktopAccessibilityBus()
