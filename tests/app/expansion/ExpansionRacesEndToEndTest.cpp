@@ -108,8 +108,11 @@ std::unique_ptr<platform::X11KeyInjector> userKeyboard()
     return platform::X11KeyInjector::open(nullptr, nullptr);
 }
 
+struct Window;
+
 class TypingAheadEndToEnd : public ::testing::TestWithParam<Target> {
 protected:
+    void typeTheAbbreviation(Window& window, bool own);
     static void SetUpTestSuite()
     {
         if (std::getenv("DISPLAY")) {
@@ -194,6 +197,43 @@ struct Window {
     bool focused = false;
 };
 
+// The row's window: one of its own where each row needs a fresh line
+// (`own` holds it), else the shared one, emptied. A field already empty
+// gets no "clear": one still on its way would empty the field again after
+// the row's keys are in.
+Window& rowWindow(const Target& target, const std::string& dir, const std::string& suffix,
+                  std::unique_ptr<Window>& shared, std::unique_ptr<Window>& own)
+{
+    if (target.oneLinePerWindow) {
+        own = std::make_unique<Window>(target, dir, suffix);
+    } else if (!shared) {
+        shared = std::make_unique<Window>(target, dir, "");
+    }
+    Window& window = own ? *own : *shared;
+    EXPECT_TRUE(window.focused) << window.title << " never got keyboard focus";
+    if (!own && window.focused && !window.text().empty()) {
+        window.process.send("clear");
+        EXPECT_EQ(window.waitForText(""), "");
+    }
+    return window;
+}
+
+// "each ;bw", in the field before Tab as a user's is. A freshly focused GTK
+// window now and then misses the first key of this setup typing (before any
+// expansion); a clearable field gets it typed again, since what is tested
+// starts at Tab.
+void TypingAheadEndToEnd::typeTheAbbreviation(Window& window, bool own)
+{
+    ASSERT_TRUE(window.focused);
+    user->type("each ;bw", 2ms);
+    for (int again = 0; again < 2 && !own && window.waitForText("each ;bw", 3s) != "each ;bw"; ++again) {
+        window.process.send("clear");
+        ASSERT_EQ(window.waitForText(""), "");
+        user->type("each ;bw", 2ms);
+    }
+    ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << log();
+}
+
 } // namespace
 
 TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
@@ -204,32 +244,9 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
     for (const auto gap : target.gaps) {
         SCOPED_TRACE(std::to_string(gap.count()) + " ms after Tab");
         std::unique_ptr<Window> own;
-        if (target.oneLinePerWindow) {
-            own = std::make_unique<Window>(target, dir, "-" + std::to_string(gap.count()));
-        } else if (!shared) {
-            shared = std::make_unique<Window>(target, dir, "");
-        }
-        Window& window = own ? *own : *shared;
-        ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
-        // A field already empty gets no "clear": one still on its way would
-        // empty the field again after the keys below are in.
-        if (!own && !window.text().empty()) {
-            window.process.send("clear");
-            ASSERT_EQ(window.waitForText(""), "");
-        }
+        Window& window = rowWindow(target, dir, "-" + std::to_string(gap.count()), shared, own);
         const auto inserted = count("\"outcome\":\"inserted\"");
-
-        user->type("each ;bw", 2ms);
-        // The abbreviation must be in the field before Tab, as a user's is.
-        // A freshly focused GTK window now and then misses the first key of
-        // this setup typing (before any expansion); a clearable field gets
-        // it typed again, since what is tested starts at Tab.
-        for (int again = 0; again < 2 && !own && window.waitForText("each ;bw", 3s) != "each ;bw"; ++again) {
-            window.process.send("clear");
-            ASSERT_EQ(window.waitForText(""), "");
-            user->type("each ;bw", 2ms);
-        }
-        ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << log();
+        ASSERT_NO_FATAL_FAILURE(typeTheAbbreviation(window, own != nullptr));
         user->type("\t");
         std::this_thread::sleep_for(gap);
         user->type("x");
@@ -259,25 +276,9 @@ TEST_P(TypingAheadEndToEnd, AShiftedKeyRightAfterTabLeavesShiftAsTheUserDoes)
         SCOPED_TRACE("Shift " + std::to_string(gap.count()) + " ms after Tab, held " + std::to_string(shiftFor.count())
                      + " ms");
         std::unique_ptr<Window> own;
-        if (target.oneLinePerWindow) {
-            own = std::make_unique<Window>(target, dir, "-" + name);
-        } else if (!shared) {
-            shared = std::make_unique<Window>(target, dir, "");
-        }
-        Window& window = own ? *own : *shared;
-        ASSERT_TRUE(window.focused) << window.title << " never got keyboard focus";
-        if (!own && !window.text().empty()) {
-            window.process.send("clear");
-            ASSERT_EQ(window.waitForText(""), "");
-        }
+        Window& window = rowWindow(target, dir, "-" + name, shared, own);
         const auto inserted = count("\"outcome\":\"inserted\"");
-        user->type("each ;bw", 2ms);
-        for (int again = 0; again < 2 && !own && window.waitForText("each ;bw", 3s) != "each ;bw"; ++again) {
-            window.process.send("clear");
-            ASSERT_EQ(window.waitForText(""), "");
-            user->type("each ;bw", 2ms);
-        }
-        ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << log();
+        ASSERT_NO_FATAL_FAILURE(typeTheAbbreviation(window, own != nullptr));
         user->type("\t");
         std::this_thread::sleep_for(gap);
         user->press(shiftKey);
