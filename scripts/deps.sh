@@ -11,6 +11,8 @@ PACKAGES=(
   # core libraries
   libicu-dev nlohmann-json3-dev libssl-dev libsodium-dev libcurl4-openssl-dev
   libsqlite3-dev libplist-dev libyaml-cpp-dev libarchive-dev libxml2-dev libglib2.0-dev
+  # gdbus, which the start-up tests call to read the accessibility bus
+  libglib2.0-bin
   # platform layer
   libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
   libatspi2.0-dev at-spi2-core libsecret-1-dev libcanberra-dev sound-theme-freedesktop
