@@ -120,9 +120,15 @@ struct OpenView {
         model->setGroupID(library().store->groupContaining(id)->id);
         model->setSnippetID(id);
         model->setSelection({id});
-        // The dictionary is read in the background: the text benchmarks
+        // The dictionary is read in the background and handed over through
+        // the scheduler, which only runs when asked: the text benchmarks
         // measure with it.
-        if (!QTest::qWaitFor([this] { return view->spellingLoaded(); }, 30'000)) {
+        if (!QTest::qWaitFor(
+                [this] {
+                    library().scheduler.runPending();
+                    return view->spellingLoaded();
+                },
+                30'000)) {
             std::abort();
         }
         QApplication::processEvents();
