@@ -87,8 +87,10 @@ DesktopExpansion::DesktopExpansion(Context context)
     p.clock = &context.clock;
     p.scheduler = &context.scheduler;
     std::uint32_t ourIdBase = 0;
+    platform::X11KeyInjector* x11Keys = nullptr;
     if (auto x11 = platform::X11KeyInjector::open(nullptr, &context.scheduler)) {
         ourIdBase = x11->clientIdBase();
+        x11Keys = x11.get();
         p.keys = std::move(x11);
     } else {
         p.keys = std::make_unique<platform::UnavailableKeyInjector>(platform::PostError::Code::noConnection);
@@ -164,10 +166,13 @@ DesktopExpansion::DesktopExpansion(Context context)
     if (ourIdBase != 0) {
         ours.push_back(ourIdBase);
     }
+    auto tap = std::make_unique<platform::X11KeyTap>("", std::move(ours));
+    if (x11Keys) {
+        x11Keys->shareModifiers(tap->modifierHandOver());
+    }
     m_controller = std::make_unique<ExpansionController>(
         ExpansionController::Dependencies{context.store, context.recorder, context.clock, context.scheduler,
-                                          *p.activeApp, p.focus, *p.keys,
-                                          std::make_unique<platform::X11KeyTap>("", std::move(ours)), std::move(router),
+                                          *p.activeApp, p.focus, *p.keys, std::move(tap), std::move(router),
                                           context.ownAppID, static_cast<int>(::getpid())},
         std::move(hooks));
     // The first lookup of the focused field is the slow one (every

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/KeyHold.h"
@@ -33,6 +34,10 @@ struct Desk {
     std::vector<KeyHold::Key> window;
     std::set<unsigned> userHolds;
     std::set<unsigned> xtestDown;
+    // Let go of in the server by the key injector for its keys, and handed
+    // over to the hold to press again.
+    std::set<unsigned> lifted;
+    std::vector<unsigned> handedOver;
     std::vector<std::uint32_t> marksOut;
     std::uint32_t insertionMark = 0;
     bool marksComeBack = true;
@@ -48,6 +53,9 @@ struct Desk {
             case Kind::letGoOfDownKeys: {
                 std::vector<KeyHold::DownKey> down;
                 for (const auto keycode : userHolds) {
+                    if (lifted.contains(keycode)) {
+                        continue;
+                    }
                     down.push_back({keycode, keycode == shiftKey});
                 }
                 perform(hold.letGoOf(down));
@@ -120,6 +128,7 @@ struct Desk {
     void loop()
     {
         for (int i = 0; i < 1000 && hold.active(); ++i) {
+            hold.pressAgain(std::exchange(handedOver, {}));
             const auto before = window.size();
             const bool waited = hold.waitsForMark();
             perform(hold.step(now, insertionMark));
@@ -152,6 +161,8 @@ struct Desk {
     //             only presses / lets go of it; S is Shift, T is Tab
     //   -S!       Shift let go of through the core keyboard (queued
     //             behind the held key: the window gets it, the hold not)
+    //   lift      the key injector lets go of the Shift the user holds
+    //             for its keys and hands it over to the hold
     //   end:N     the insertion is over once mark N is seen (end:0 now)
     //   ran:N     the server ran the insertion's keys up to mark N
     //   wait:MS   time passes; the listener steps
@@ -183,6 +194,12 @@ struct Desk {
             } else if (word.starts_with("wait:")) {
                 now += std::chrono::milliseconds(std::stoi(word.substr(5)));
                 loop();
+            } else if (word == "lift") {
+                if (userHolds.contains(shiftKey)) {
+                    lifted.insert(shiftKey);
+                    window.push_back({shiftKey, false});
+                    handedOver.push_back(shiftKey);
+                }
             } else if (word == "-S!") {
                 userHolds.erase(shiftKey);
                 window.push_back({shiftKey, false});
@@ -262,6 +279,11 @@ TEST(KeyHold, SequencesAtAnyTiming)
          "Ab", false, 0},
         {"Shift let go of behind the held key: not pressed again", "+S hold -S! a b end:0", "ab", false, 0},
         {"Shift still held when the hold ends: pressed again", "+S hold a end:0 b -S c", "ABc", false, 0},
+        {"Shift lifted by the injector before the hold let go of it, then let go of: pressed again for the key "
+         "typed with it",
+         "+S lift hold +z -z -S b end:0", "Zb", false, 0},
+        {"Shift lifted by the injector, still held when the hold ends: pressed again", "+S hold lift a end:0 b -S c",
+         "ABc", false, 0},
         {"auto-repeat during the hold: each press given back", "hold +a +a +a -a end:0", "aaa", false, 0},
     };
     for (const auto& c : cases) {

@@ -96,6 +96,18 @@ KeyHold::Actions KeyHold::letGoOf(const std::vector<DownKey>& keys)
     return actions;
 }
 
+void KeyHold::pressAgain(const std::vector<unsigned>& keycodes)
+{
+    if (!active()) {
+        return;
+    }
+    for (const auto keycode : keycodes) {
+        if (keycode < 256 && std::find(m_pressAgain.begin(), m_pressAgain.end(), keycode) == m_pressAgain.end()) {
+            m_pressAgain.push_back(keycode);
+        }
+    }
+}
+
 void KeyHold::insertionKeyRan(TimePoint now)
 {
     if (active()) {

@@ -131,6 +131,9 @@ public:
     // program's (typed through the shared XTEST keyboard, never held): they
     // go on now.
     Actions passOthersOn(std::size_t from, const std::vector<bool>& others);
+    // Modifiers the user held that another part let go of during the hold:
+    // pressed again before what was typed, as those let go of here are.
+    void pressAgain(const std::vector<unsigned>& keycodes);
     // The user let go of a key on their own keyboard while no hold runs.
     Actions userReleased(unsigned keycode);
     // The insertion is over; give back once the listener has seen

@@ -63,10 +63,6 @@ KeySym symAt(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_level_index_t level)
     return xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, level, &syms) > 0 ? syms[0] : 0;
 }
 
-} // namespace
-
-namespace {
-
 // Keys that set a modifier while down (not those that lock or latch one).
 bool setsModifier(KeySym sym)
 {
@@ -92,6 +88,13 @@ bool setsModifier(KeySym sym)
     }
 }
 
+// An input device with keys (a floating one may be a keyboard or not).
+bool hasKeys(const XIDeviceInfo& device)
+{
+    return std::any_of(device.classes, device.classes + device.num_classes,
+                       [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; });
+}
+
 // The keyboards attached to a master (or floating: a keyboard the keyboard
 // listener holds is detached while it does), the XTEST one apart.
 struct Keyboards {
@@ -109,13 +112,11 @@ Keyboards keyboardsOf(Display* display, int master)
     }
     for (int i = 0; i < count; ++i) {
         const auto& device = devices[i];
-        const bool keys = std::any_of(device.classes, device.classes + device.num_classes,
-                                      [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; });
         if (device.use == XISlaveKeyboard && device.attachment == master
             && std::string_view(device.name).ends_with("XTEST keyboard")) {
             keyboards.xtest = device.deviceid;
         } else if ((device.use == XISlaveKeyboard && device.attachment == master)
-                   || (device.use == XIFloatingSlave && keys)) {
+                   || (device.use == XIFloatingSlave && hasKeys(device))) {
             keyboards.user.push_back(device.deviceid);
         }
     }
@@ -895,10 +896,7 @@ std::vector<int> X11KeyInjector::keyboardsWithout(const std::vector<SpareKeys::M
     }
     for (int i = 0; i < count; ++i) {
         const auto& device = devices[i];
-        const bool keyboard = device.use == XISlaveKeyboard
-            || (device.use == XIFloatingSlave
-                && std::any_of(device.classes, device.classes + device.num_classes,
-                               [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; }));
+        const bool keyboard = device.use == XISlaveKeyboard || (device.use == XIFloatingSlave && hasKeys(device));
         if (!keyboard) {
             continue;
         }
@@ -1003,11 +1001,16 @@ std::vector<bool> X11KeyInjector::keysDownOn(int device)
     return down;
 }
 
-bool X11KeyInjector::userHolds(unsigned keycode)
+std::vector<bool> X11KeyInjector::userKeysDown()
 {
-    const auto keyboards = keyboardsOf(m_connection->display, m_connection->deviceId);
-    return std::any_of(keyboards.user.begin(), keyboards.user.end(),
-                       [&](int device) { return keycode < 256 && keysDownOn(device)[keycode]; });
+    std::vector<bool> held(256, false);
+    for (const int device : keyboardsOf(m_connection->display, m_connection->deviceId).user) {
+        const auto down = keysDownOn(device);
+        for (unsigned keycode = 0; keycode < 256; ++keycode) {
+            held[keycode] = held[keycode] || down[keycode];
+        }
+    }
+    return held;
 }
 
 void X11KeyInjector::liftModifiers()
@@ -1049,13 +1052,19 @@ void X11KeyInjector::restoreModifiers()
     // key comes out with it, as typed (Shift+z came out as "z"). Looked at
     // and pressed with the server held, and pressed at once (not after the
     // burst's last pause): a release of the user's between the two would
-    // leave the modifier down.
+    // leave the modifier down. While the listener holds the keyboards, the
+    // user's release may wait in its hold behind keys typed with the
+    // modifier: the hold presses it again, in order with those.
+    if (!m_liftedModifiers.empty() && m_handOver && m_handOver->handOver(m_liftedModifiers)) {
+        m_liftedModifiers.clear();
+    }
     if (!m_liftedModifiers.empty()) {
         auto* display = m_connection->display;
         m_pendingDelayMicros = 0;
         XGrabServer(display);
+        const auto held = userKeysDown();
         for (const auto keycode : std::exchange(m_liftedModifiers, {})) {
-            if (userHolds(keycode)) {
+            if (held[keycode]) {
                 fake(keycode, true);
                 m_pressedForUser.push_back(keycode);
             }
@@ -1078,14 +1087,7 @@ void X11KeyInjector::watchLetGo()
         return;
     }
     if (!m_inBurst) {
-        const auto keyboards = keyboardsOf(m_connection->display, m_connection->deviceId);
-        std::vector<bool> held(256, false);
-        for (const int device : keyboards.user) {
-            const auto down = keysDownOn(device);
-            for (unsigned keycode = 0; keycode < 256; ++keycode) {
-                held[keycode] = held[keycode] || down[keycode];
-            }
-        }
+        const auto held = userKeysDown();
         std::erase_if(m_pressedForUser, [&](unsigned keycode) {
             if (held[keycode]) {
                 return false;

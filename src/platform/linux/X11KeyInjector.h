@@ -11,6 +11,7 @@
 
 #include "core/Scheduler.h"
 #include "platform/KeyInjector.h"
+#include "platform/linux/ModifierHandOver.h"
 #include "platform/linux/SpareKeys.h"
 
 namespace typlark::platform {
@@ -56,6 +57,9 @@ public:
     void expectFocus(std::uint64_t window) override { m_expectedFocus = window; }
     std::uint32_t clientIdBase() const override;
     std::optional<std::uint32_t> inputTime() override;
+    // While the keyboard listener holds the user's keyboards, the modifiers
+    // lifted for a burst are pressed again by its hold, not here.
+    void shareModifiers(std::shared_ptr<ModifierHandOver> handOver) { m_handOver = std::move(handOver); }
 
     // Waits until the server has handled everything posted (delays included).
     void sync();
@@ -149,8 +153,8 @@ private:
     void watchLetGo();
     // The keys down on one input device (none when it cannot be read).
     std::vector<bool> keysDownOn(int device);
-    // Whether one of the user's keyboards (not the XTEST one) holds it.
-    bool userHolds(unsigned keycode);
+    // The keys the user's keyboards (not the XTEST one) hold, by keycode.
+    std::vector<bool> userKeysDown();
 
     std::unique_ptr<Connection> m_connection;
     core::Scheduler* m_scheduler;
@@ -195,6 +199,7 @@ private:
     std::vector<unsigned> m_liftedModifiers;
     std::vector<unsigned> m_pressedForUser;
     core::TaskHandle m_letGoWatch;
+    std::shared_ptr<ModifierHandOver> m_handOver;
     // Server-side delay for the next event, in microseconds.
     std::int64_t m_pendingDelayMicros = 0;
     core::TaskHandle m_restore;

@@ -14,6 +14,7 @@
 
 #include "platform/KeyTap.h"
 #include "platform/linux/KeyHold.h"
+#include "platform/linux/ModifierHandOver.h"
 
 using Display = struct _XDisplay;
 
@@ -85,6 +86,10 @@ public:
     // of, until what was typed during it has been posted again.
     bool keyboardsHeld() const { return m_held.load(); }
 
+    // Shared with the key injector, which leaves the user's modifiers it
+    // let go of to the hold while one runs.
+    std::shared_ptr<ModifierHandOver> modifierHandOver() const { return m_handOver; }
+
     // Adds a posting connection whose keys are ours.
     void addOurIdBase(std::uint32_t idBase);
 
@@ -126,6 +131,7 @@ private:
     std::condition_variable m_holdChanged;
     std::atomic<bool> m_holding{false};
     std::atomic<bool> m_held{false};
+    const std::shared_ptr<ModifierHandOver> m_handOver = std::make_shared<ModifierHandOver>();
     std::atomic<std::thread::id> m_threadId{};
     // The handler asked for a hold (the listener's thread only).
     bool m_holdFromHandler = false;

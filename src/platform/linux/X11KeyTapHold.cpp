@@ -268,6 +268,7 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
             return;
         }
         owner.m_held = true;
+        owner.m_handOver->setHeld(true);
     }
     // Held already and still inserting: only the deadlines move.
     if (!keyHold.begin(now)) {
@@ -328,6 +329,8 @@ void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
         std::lock_guard lock(owner.m_markMutex);
         insertionMark = owner.m_lastMark;
     }
+    // Before giving back: modifiers the injector let go of meanwhile.
+    keyHold.pressAgain(owner.m_handOver->take());
     perform(keyHold.step(now, insertionMark), now);
     owner.m_holding = keyHold.holding();
 }
@@ -422,6 +425,7 @@ void X11KeyTap::Session::endHold()
     // at once: the user's next keys already go straight to the window.
     XSync(control, False);
     owner.m_held = false;
+    owner.m_handOver->setHeld(false);
     readControlEvents();
     // No keyboard grab of ours outlives the hold: one left active (seen on
     // a busy machine after an expansion in a terminal) sent every later

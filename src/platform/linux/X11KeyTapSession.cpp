@@ -101,6 +101,7 @@ void X11KeyTap::Session::close()
         }
         waiting.clear();
         // What the user typed while held is typed now, unpaced.
+        keyHold.pressAgain(owner.m_handOver->take());
         perform(keyHold.giveAllBack(), std::chrono::steady_clock::now());
         XUngrabKey(control, AnyKey, AnyModifier, root);
         if (context) {
