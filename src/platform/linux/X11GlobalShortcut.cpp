@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -61,6 +62,26 @@ void ungrabOne(Display* display, unsigned keycode, unsigned modifiers)
     const xcb_window_t root = static_cast<xcb_window_t>(DefaultRootWindow(display));
     xcb_ungrab_key(connection, static_cast<xcb_keycode_t>(keycode), root, static_cast<std::uint16_t>(modifiers));
     xcb_flush(connection);
+}
+
+// Well ahead of the server's clock, and well within the half of its 32-bit
+// range the server takes for later.
+constexpr Time futureOffsetMs = 1'000'000;
+
+// The server's time now: the stamp of a property change on a window of our
+// own, which nobody else sees.
+Time serverTime(Display* display)
+{
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                        CopyFromParent, CWEventMask, &attributes);
+    const Atom atom = XInternAtom(display, "TYPLARK_SERVER_TIME", False);
+    XChangeProperty(display, window, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    XDestroyWindow(display, window);
+    return event.xproperty.time;
 }
 
 } // namespace
@@ -242,13 +263,17 @@ bool X11GlobalShortcut::keyboardHeldByOther()
     if (!probe)
         return false;
     // The server answers AlreadyGrabbed while another client holds the
-    // keyboard; a grab we get is let go at once.
-    const int result = XGrabKeyboard(probe, DefaultRootWindow(probe), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // keyboard, before it looks at the time. A time in the future makes any
+    // other answer InvalidTime with no grab: a grab of ours, however short,
+    // took the keys typed meanwhile, and the space after each sentence the
+    // suggestions looked at went missing.
+    const int result = XGrabKeyboard(probe, DefaultRootWindow(probe), False, GrabModeAsync, GrabModeAsync,
+                                     serverTime(probe) + futureOffsetMs);
     if (result == GrabSuccess)
         XUngrabKeyboard(probe, CurrentTime);
     XSync(probe, False);
     XCloseDisplay(probe);
-    return result == AlreadyGrabbed || result == GrabFrozen;
+    return result == AlreadyGrabbed;
 }
 
 } // namespace typlark::platform

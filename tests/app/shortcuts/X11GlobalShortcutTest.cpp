@@ -84,3 +84,51 @@ TEST_F(Desktop, AKeyAnotherClientHoldsIsRefusedAndProbed)
     EXPECT_TRUE(shortcut->heldByOthers({kSearch}).empty());
     EXPECT_FALSE(shortcut->keyboardHeldByOther());
 }
+
+TEST_F(Desktop, TheWholeKeyboardProbeSeesAnotherHolderAndNeverTakesTheKeyboardItself)
+{
+    // A grab of the probe's own, however short, took the keys typed while
+    // it ran: a focused window would see the keyboard go (a focus-out for a
+    // grab), and the key typed then went missing.
+    Display* watcher = XOpenDisplay(nullptr);
+    ASSERT_TRUE(watcher);
+    const Window root = DefaultRootWindow(watcher);
+    const Window window = XCreateSimpleWindow(watcher, root, 0, 0, 40, 20, 0, 0, 0);
+    XSelectInput(watcher, window, FocusChangeMask);
+    XMapWindow(watcher, window);
+    XSync(watcher, False);
+    ASSERT_TRUE(typlark::test::waitWithEvents([&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(watcher, window, &attributes) && attributes.map_state == IsViewable;
+    }));
+    XSetInputFocus(watcher, window, RevertToParent, CurrentTime);
+    XSync(watcher, False);
+
+    const auto focusLostToAGrab = [&] {
+        XSync(watcher, False);
+        bool lost = false;
+        while (XPending(watcher) > 0) {
+            XEvent event{};
+            XNextEvent(watcher, &event);
+            lost = lost || (event.type == FocusOut && event.xfocus.mode == NotifyGrab);
+        }
+        return lost;
+    };
+    focusLostToAGrab();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(shortcut->keyboardHeldByOther());
+    }
+    EXPECT_FALSE(focusLostToAGrab());
+
+    // A prompt of another application's holding the whole keyboard.
+    Display* holder = XOpenDisplay(nullptr);
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(XGrabKeyboard(holder, DefaultRootWindow(holder), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(holder, False);
+    EXPECT_TRUE(shortcut->keyboardHeldByOther());
+    XCloseDisplay(holder);
+    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return !shortcut->keyboardHeldByOther(); }));
+    XDestroyWindow(watcher, window);
+    XCloseDisplay(watcher);
+}
