@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git clang-format
+  # a linker that links each of the many test programs in about a second
+  lld
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
