@@ -256,10 +256,9 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
     return out;
 }
 
-bool X11GlobalShortcut::keyboardHeldByOther()
+bool keyboardHeldByAnotherClient(const char* display)
 {
-    std::lock_guard guard(m_probeLock);
-    Display* probe = XOpenDisplay(DisplayString(m_display));
+    Display* probe = XOpenDisplay(display);
     if (!probe)
         return false;
     // The server answers AlreadyGrabbed while another client holds the
@@ -274,6 +273,12 @@ bool X11GlobalShortcut::keyboardHeldByOther()
     XSync(probe, False);
     XCloseDisplay(probe);
     return result == AlreadyGrabbed;
+}
+
+bool X11GlobalShortcut::keyboardHeldByOther()
+{
+    std::lock_guard guard(m_probeLock);
+    return keyboardHeldByAnotherClient(DisplayString(m_display));
 }
 
 } // namespace typlark::platform

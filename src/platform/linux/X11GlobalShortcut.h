@@ -11,6 +11,11 @@ typedef struct _XDisplay Display;
 
 namespace typlark::platform {
 
+// Whether another client holds the whole keyboard (a password prompt, a
+// menu that has taken the keys), asked without ever taking it. `display`
+// null: $DISPLAY. False when the display cannot be opened.
+bool keyboardHeldByAnotherClient(const char* display);
+
 // The global shortcut as a passive key grab on the root window, on an X
 // connection of its own that the Qt event loop watches. The key is grabbed
 // with every combination of Caps Lock, Num Lock and Scroll Lock, so it fires

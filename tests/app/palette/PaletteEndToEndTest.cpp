@@ -21,6 +21,7 @@
 
 #include "DesktopHarness.h"
 #include "RunningTyplark.h"
+#include "platform/linux/X11GlobalShortcut.h"
 
 using namespace typlark;
 using namespace typlark::testing;
@@ -159,30 +160,19 @@ bool paletteSays(const std::string& text)
 
 // X may give the palette the keyboard a moment before Qt has taken it in; a
 // key in that moment is lost, and a user would press it again.
-void untilTrue(const std::function<void()>& act, const std::function<bool()>& done)
-{
-    bool ok = false;
-    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-        act();
-        ok = waitUntil(done, 5s, 50ms);
-    }
-    ASSERT_TRUE(ok);
-}
-
+// Each step is made once: a key the palette missed is a fault to see, not
+// one to paper over by pressing again.
 void closeWithEscape()
 {
-    untilTrue([] { key("Escape"); }, [] { return !paletteVisible(); });
+    key("Escape");
+    ASSERT_TRUE(waitUntil([] { return !paletteVisible(); }, 20s, 50ms));
 }
 
-// Types the query until the footer counts the hits it should.
 void query(const std::string& text, const std::string& footer)
 {
-    untilTrue(
-        [&] {
-            key("ctrl+a");
-            type(text);
-        },
-        [&] { return paletteSays(footer); });
+    key("ctrl+a");
+    type(text);
+    ASSERT_TRUE(waitUntil([&] { return paletteSays(footer); }, 20s, 50ms)) << accessibleTexts("Search Snippets");
 }
 
 // The fields of `xdotool getwindowgeometry --shell`.
@@ -328,7 +318,9 @@ TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)
     ASSERT_FALSE(tray.empty());
     const std::string mark = std::to_string(tray.at("X") + tray.at("WIDTH") / 2) + " "
         + std::to_string(tray.at("Y") + tray.at("HEIGHT") / 2);
-    untilTrue([&] { ASSERT_TRUE(xdotool("mousemove " + mark + " click 1")); }, menuOpen);
+    ASSERT_TRUE(xdotool("mousemove " + mark + " click 1"));
+    // The menu takes the keys once it holds the keyboard, not when it shows.
+    ASSERT_TRUE(waitUntil([] { return menuOpen() && platform::keyboardHeldByAnotherClient(nullptr); }, 20s, 50ms));
     key("Up Up Up Up Up Up Up Up Return");
     ASSERT_TRUE(waitUntil(paletteVisible, 20s)) << app->log();
     closeWithEscape();
