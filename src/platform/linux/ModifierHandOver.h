@@ -43,14 +43,6 @@ public:
         return true;
     }
 
-    // Whether a hold runs: the injector then leaves the keys it pressed
-    // again for the user alone, as the user's release goes to the hold.
-    bool held() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_held;
-    }
-
     // What the hold has to press again, taken once.
     std::vector<unsigned> take()
     {
@@ -59,7 +51,7 @@ public:
     }
 
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     bool m_held = false;
     std::vector<unsigned> m_lifted;
 };
