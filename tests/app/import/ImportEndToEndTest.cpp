@@ -114,6 +114,16 @@ struct App {
                          200ms);
     }
 
+    // The role and name of the focused object in typlark's window with that
+    // title (one runs at a time here).
+    static std::string focusedWithin(const std::string& window)
+    {
+        return run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + window
+                       + "\" --focused",
+                   20)
+            .value_or("");
+    }
+
     std::string root;
     std::unique_ptr<ChildProcess> process;
 };
@@ -150,34 +160,35 @@ std::optional<std::string> exactWindow(const std::string& title)
     return found;
 }
 
-// Types a path into the file dialog with that title, as the user would,
-// until `took` shows the dialog answered (a key typed while the dialog was
-// still taking the focus is lost: then it is typed again).
-bool typeIntoDialog(const std::string& title, const std::string& path, const std::function<bool()>& took)
+// Types a path into the file dialog with that title, as the user would:
+// once, after the dialog is the active window and its name field holds the
+// keyboard focus, so no key goes out before the dialog can take it.
+bool typeIntoDialog(const App& app, const std::string& title, const std::string& path,
+                    const std::function<bool()>& took)
 {
     auto user = platform::X11KeyInjector::open(nullptr, nullptr);
-    if (!user) {
+    const auto window = exactWindow(title);
+    if (!user || !window || !focusWindow(*window)) {
         return false;
     }
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const auto window = exactWindow(title);
-        if (!window) {
-            return took();
-        }
-        if (!focusWindow(*window)) {
-            continue;
-        }
-        // The name field has the focus; replace what it holds (0x61 is "a").
-        if (!user->pressKey(0x61, platform::bits(platform::Modifier::control), 2ms).ok()
-            || !user->typeText(path, 5ms).ok() || !user->pressKey(platform::keysym::returnKey, 0, 2ms).ok()) {
-            continue;
-        }
-        user->sync();
-        if (waitUntil(took, 8s)) {
-            return true;
-        }
+    // Qt calls a widget focused only while its window is the active one.
+    std::string focused;
+    if (!waitUntil(
+            [&] {
+                focused = app.focusedWithin(title);
+                return focused.rfind("text|", 0) == 0;
+            },
+            20s, 100ms)) {
+        ADD_FAILURE() << "the name field of \"" << title << "\" never took the focus; focused: " << focused;
+        return false;
     }
-    return false;
+    // Replace what the name field holds (0x61 is "a").
+    if (!user->pressKey(0x61, platform::bits(platform::Modifier::control), 2ms).ok() || !user->typeText(path, 5ms).ok()
+        || !user->pressKey(platform::keysym::returnKey, 0, 2ms).ok()) {
+        return false;
+    }
+    user->sync();
+    return waitUntil(took, 20s);
 }
 
 class ImportEndToEnd : public ::testing::Test {
@@ -283,7 +294,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
             20s))
             << a.log();
         ASSERT_TRUE(a.press("Import Snippets", "Choose File…")) << a.log();
-        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", csv, [&] {
+        ASSERT_TRUE(typeIntoDialog(a, "Choose a snippet file", csv, [&] {
             return a.has("snippets in 1 groups from Team snippets.csv");
         })) << a.log();
         ASSERT_TRUE(a.press("Import Snippets", "Import *")) << a.log();
@@ -297,7 +308,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         ASSERT_TRUE(a.wait("export sheet shown")) << a.log();
         screenshot("Export Snippets", "4-export");
         ASSERT_TRUE(a.press("Export Snippets", "Export…")) << a.log();
-        ASSERT_TRUE(typeIntoDialog("Export snippets", exported, [&] { return a.has("exported "); })) << a.log();
+        ASSERT_TRUE(typeIntoDialog(a, "Export snippets", exported, [&] { return a.has("exported "); })) << a.log();
         EXPECT_NE(a.log().find("snippets as Typlark JSON"), std::string::npos) << a.log();
         ASSERT_TRUE(std::filesystem::exists(exported));
         screenshot("Export Snippets", "5-exported");
@@ -308,7 +319,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         App b(rootB, home, "import");
         ASSERT_TRUE(b.wait("import sheet shown")) << b.log();
         ASSERT_TRUE(b.press("Import Snippets", "Choose File…")) << b.log();
-        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", exported, [&] {
+        ASSERT_TRUE(typeIntoDialog(b, "Choose a snippet file", exported, [&] {
             return b.has("from Exported snippets.json");
         })) << b.log();
         screenshot("Import Snippets", "6-typlark-preview");
