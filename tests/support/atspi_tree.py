@@ -44,3 +44,15 @@ def windows(app_name, title=None):
                 continue
             if window is not None and (title is None or window.get_name() == title):
                 yield window
+
+
+ITEM_ROLES = {Atspi.Role.LIST_ITEM, Atspi.Role.TABLE_CELL, Atspi.Role.TREE_ITEM}
+
+
+def stale_item(node):
+    """Qt marks a view's current item focused even while the keyboard is
+    elsewhere; the item has the focus only when its view does."""
+    if node.get_role() not in ITEM_ROLES:
+        return False
+    view = node.get_parent()
+    return view is not None and not view.get_state_set().contains(Atspi.StateType.FOCUSED)

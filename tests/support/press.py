@@ -22,7 +22,7 @@
 import fnmatch
 import sys
 
-from atspi_tree import Atspi, applications, walk, windows
+from atspi_tree import Atspi, applications, stale_item, walk, windows
 
 
 def showing(node):
@@ -74,7 +74,7 @@ def main():
     if name == "--focused":
         for node in nodes:
             try:
-                if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                if node.get_state_set().contains(Atspi.StateType.FOCUSED) and not stale_item(node):
                     print(node.get_role_name() + "|" + (node.get_name() or ""))
                     return 0
             except Exception:

@@ -13,7 +13,7 @@
 # Exit status 1 when nothing matched.
 import sys
 
-from atspi_tree import Atspi, walk, windows
+from atspi_tree import Atspi, stale_item, walk, windows
 
 
 def showing(app_name, name, title):
@@ -26,18 +26,6 @@ def showing(app_name, name, title):
                     yield node, states
             except Exception:
                 continue
-
-
-ITEM_ROLES = {Atspi.Role.LIST_ITEM, Atspi.Role.TABLE_CELL, Atspi.Role.TREE_ITEM}
-
-
-def stale_item(node):
-    # Qt marks a view's current item focused even while the keyboard is
-    # elsewhere; it has the focus only when its view does.
-    if node.get_role() not in ITEM_ROLES:
-        return False
-    view = node.get_parent()
-    return view is not None and not view.get_state_set().contains(Atspi.StateType.FOCUSED)
 
 
 def main():
