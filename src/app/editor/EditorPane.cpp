@@ -329,13 +329,16 @@ void EditorPane::rebuild()
     refresh();
 
     if (m_model.focusLabelOf() == snippet->id) {
-        m_model.setFocusLabelOf(std::nullopt);
-        QTimer::singleShot(0, m_label, [label = QPointer<QLineEdit>(m_label)] {
-            if (label) {
-                // Typing replaces "New Snippet".
-                label->setFocus(Qt::OtherFocusReason);
-                label->selectAll();
+        // Asked for once the view is built; the request stays until then, so
+        // a view rebuilt before (the library saved meanwhile) takes it over.
+        QTimer::singleShot(0, m_label, [this, label = QPointer<QLineEdit>(m_label), id = snippet->id] {
+            if (!label || label != m_label || m_model.focusLabelOf() != id) {
+                return;
             }
+            m_model.setFocusLabelOf(std::nullopt);
+            // Typing replaces "New Snippet".
+            label->setFocus(Qt::OtherFocusReason);
+            label->selectAll();
         });
     } else if (sameSnippet && focus) {
         // Rebuilt for a new group or a pack's state: keep the user where they were.

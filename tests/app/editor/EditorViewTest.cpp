@@ -299,6 +299,29 @@ TEST_F(EditorViewTest, ALiveAppearanceSwitchReachesEveryColourOfThePane)
 // Someone on the keyboard reaches the toolbar and its neighbours with Tab,
 // in the order they read, and sees where the focus is: each one draws a
 // ring while it has the focus from the keyboard, none after a click.
+TEST_F(EditorViewTest, ANewSnippetsLabelTakesTheFocusEvenWhenItsViewIsRebuiltFirst)
+{
+    const auto work = addGroup("Work", 1, {makeSnippet("Signature", "sig", "Best")});
+    model->setGroupID(work);
+    build();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    model->newSnippet();
+    // The library changes before the focus is given (a save, a rename from
+    // sync): the pane builds its view anew, and the new view's Label field
+    // must still take the focus.
+    store.rename(work, "Work and play");
+    QLineEdit* label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            label = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return label && label->text() == QStringLiteral("New Snippet");
+        },
+        5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(label->selectedText(), QStringLiteral("New Snippet"));
+}
+
 TEST_F(EditorViewTest, TabWalksTheToolbarInOrderWithAVisibleRing)
 {
     const auto work = addGroup("Work", 1, {makeSnippet("Signature", "sig", "Best")});
