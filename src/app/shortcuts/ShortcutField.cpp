@@ -11,7 +11,7 @@
 #include <map>
 
 #include "app/shortcuts/ShortcutStore.h"
-#include "shortcuts/KeySyms.h"
+#include "platform/KeySyms.h"
 #include "ui/KeyCap.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
@@ -130,10 +130,10 @@ std::optional<KeyCombo> ShortcutField::comboFor(int qtKey, Qt::KeyboardModifiers
         name = "Tab";
     else
         name = QKeySequence(qtKey).toString(QKeySequence::PortableText).toStdString();
-    const auto keysym = shortcuts::keysyms::keysymNamed(name);
+    const auto keysym = platform::keysyms::keysymNamed(name);
     if (!keysym)
         return std::nullopt;
-    const auto code = shortcuts::keysyms::keyCodeFor(*keysym);
+    const auto code = platform::keysyms::keyCodeFor(*keysym);
     if (!code)
         return std::nullopt;
     return KeyCombo(*code, bits);

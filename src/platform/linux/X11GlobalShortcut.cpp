@@ -12,25 +12,12 @@
 
 #include <cstdlib>
 
+#include "platform/linux/X11KeyMasks.h"
 #include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
 
 namespace {
-
-unsigned xMask(unsigned modifiers)
-{
-    unsigned mask = 0;
-    if (modifiers & ShortcutKey::ctrl)
-        mask |= ControlMask;
-    if (modifiers & ShortcutKey::alt)
-        mask |= Mod1Mask;
-    if (modifiers & ShortcutKey::shift)
-        mask |= ShiftMask;
-    if (modifiers & ShortcutKey::super)
-        mask |= Mod4Mask;
-    return mask;
-}
 
 // The modifier mask a lock key sets on this keyboard (Num Lock is usually
 // Mod2, Scroll Lock varies or is absent).
@@ -154,7 +141,7 @@ std::optional<std::string> X11GlobalShortcut::grab()
     const KeyCode keycode = XKeysymToKeycode(m_display, m_key->keysym);
     if (keycode == 0)
         return std::string("This keyboard layout has no key for that shortcut.");
-    if (!grabAll(m_display, keycode, xMask(m_key->modifiers), lockVariants(), true))
+    if (!grabAll(m_display, keycode, xModifiers(m_key->modifiers), lockVariants(), true))
         return std::string("Another application already uses this shortcut.");
     m_grabbedKeycode = keycode;
     m_grabbed = true;
@@ -166,7 +153,7 @@ void X11GlobalShortcut::ungrab()
     if (!m_grabbed || !m_key)
         return;
     for (unsigned variant : lockVariants())
-        ungrabOne(m_display, m_grabbedKeycode, xMask(m_key->modifiers) | variant);
+        ungrabOne(m_display, m_grabbedKeycode, xModifiers(m_key->modifiers) | variant);
     m_grabbed = false;
     m_pressed = false;
 }
@@ -240,7 +227,7 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
         const KeyCode keycode = XKeysymToKeycode(probe, key.keysym);
         if (keycode == 0)
             continue;
-        const unsigned modifiers = xMask(key.modifiers);
+        const unsigned modifiers = xModifiers(key.modifiers);
         std::vector<unsigned> variants{0};
         if (numLock)
             variants.push_back(numLock);
