@@ -88,7 +88,7 @@ X11GlobalShortcut::X11GlobalShortcut(Display* display)
     // Without this a held key sends release-press pairs, each a "release".
     Bool supported = False;
     XkbSetDetectableAutoRepeat(m_display, True, &supported);
-    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
 }
 
@@ -96,7 +96,6 @@ X11GlobalShortcut::~X11GlobalShortcut()
 {
     m_notifier.reset();
     ungrab();
-    closeDisplay(m_display);
 }
 
 std::vector<unsigned> X11GlobalShortcut::lockVariants() const
@@ -215,7 +214,7 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
     std::lock_guard guard(m_probeLock);
     std::vector<ShortcutKey> out;
     // Probes run on a connection of their own: this may be a worker thread.
-    Display* probe = XOpenDisplay(DisplayString(m_display));
+    XDisplay probe(XOpenDisplay(DisplayString(m_display.get())));
     if (!probe)
         return out;
     ignoreErrorsOn(probe);
@@ -239,13 +238,12 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
         }
     }
     XSync(probe, False);
-    closeDisplay(probe);
     return out;
 }
 
 bool keyboardHeldByAnotherClient(const char* display)
 {
-    Display* probe = XOpenDisplay(display);
+    const XDisplay probe(XOpenDisplay(display));
     if (!probe)
         return false;
     // The server answers AlreadyGrabbed while another client holds the
@@ -253,19 +251,18 @@ bool keyboardHeldByAnotherClient(const char* display)
     // other answer InvalidTime with no grab: a grab of ours, however short,
     // took the keys typed meanwhile, and the space after each sentence the
     // suggestions looked at went missing.
-    const int result = XGrabKeyboard(probe, DefaultRootWindow(probe), False, GrabModeAsync, GrabModeAsync,
+    const int result = XGrabKeyboard(probe, DefaultRootWindow(probe.get()), False, GrabModeAsync, GrabModeAsync,
                                      serverTime(probe) + futureOffsetMs);
     if (result == GrabSuccess)
         XUngrabKeyboard(probe, CurrentTime);
     XSync(probe, False);
-    XCloseDisplay(probe);
     return result == AlreadyGrabbed;
 }
 
 bool X11GlobalShortcut::keyboardHeldByOther()
 {
     std::lock_guard guard(m_probeLock);
-    return keyboardHeldByAnotherClient(DisplayString(m_display));
+    return keyboardHeldByAnotherClient(DisplayString(m_display.get()));
 }
 
 } // namespace typlark::platform
