@@ -33,7 +33,9 @@ std::optional<std::uint32_t> modifierNamed(std::string_view word)
     return std::nullopt;
 }
 
-std::optional<KeyCombo> comboOf(std::uint32_t bits, std::string_view keyName)
+} // namespace
+
+std::optional<KeyCombo> comboNamed(std::uint32_t modifiers, std::string_view keyName)
 {
     const auto keysym = platform::keysyms::keysymNamed(keyName);
     if (!keysym)
@@ -41,10 +43,8 @@ std::optional<KeyCombo> comboOf(std::uint32_t bits, std::string_view keyName)
     const auto code = platform::keysyms::keyCodeFor(*keysym);
     if (!code)
         return std::nullopt;
-    return KeyCombo(*code, bits);
+    return KeyCombo(*code, modifiers);
 }
-
-} // namespace
 
 std::optional<KeyCombo> fromGtkAccelerator(std::string_view text)
 {
@@ -61,7 +61,7 @@ std::optional<KeyCombo> fromGtkAccelerator(std::string_view text)
     }
     if (text.empty() || lower(text) == "disabled")
         return std::nullopt;
-    return comboOf(bits, text);
+    return comboNamed(bits, text);
 }
 
 std::optional<KeyCombo> fromQtSequence(std::string_view text)
@@ -80,7 +80,7 @@ std::optional<KeyCombo> fromQtSequence(std::string_view text)
         bits |= *bit;
         text.remove_prefix(plus + 1);
     }
-    return comboOf(bits, text);
+    return comboNamed(bits, text);
 }
 
 } // namespace typlark::shortcuts::accelerators

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,5 +18,9 @@ std::optional<KeyCombo> fromGtkAccelerator(std::string_view text);
 // A key sequence as Qt and KDE write it ("Ctrl+Alt+T", "Meta+Space",
 // "Ctrl+;"), none when empty or "none".
 std::optional<KeyCombo> fromQtSequence(std::string_view text);
+// A key by its name (an X keysym name, a Qt key name or the character
+// itself, platform::keysyms::keysymNamed) with these modifier bits; none for
+// keys no key code stands for.
+std::optional<KeyCombo> comboNamed(std::uint32_t modifiers, std::string_view keyName);
 
 } // namespace typlark::shortcuts::accelerators
