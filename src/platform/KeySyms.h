@@ -8,7 +8,7 @@
 // The desktop's keysyms (ShortcutKey::keysym) of the stored key codes:
 // the virtual key codes of the US ANSI layout (shortcuts::KeyCombo). Plain
 // data; nothing here talks to a display.
-namespace typlark::platform::keysyms {
+namespace typlark::platform::keysym {
 
 // The keysym a key code stands for on a US layout (lower-case for letters),
 // none for keys without a translation.
@@ -21,4 +21,4 @@ std::optional<std::uint32_t> keyCodeFor(std::uint32_t keysym);
 // the names. None for keys no key code stands for.
 std::optional<std::uint32_t> keysymNamed(std::string_view name);
 
-} // namespace typlark::platform::keysyms
+} // namespace typlark::platform::keysym

@@ -37,10 +37,10 @@ std::optional<std::uint32_t> modifierNamed(std::string_view word)
 
 std::optional<KeyCombo> comboNamed(std::uint32_t modifiers, std::string_view keyName)
 {
-    const auto keysym = platform::keysyms::keysymNamed(keyName);
+    const auto keysym = platform::keysym::keysymNamed(keyName);
     if (!keysym)
         return std::nullopt;
-    const auto code = platform::keysyms::keyCodeFor(*keysym);
+    const auto code = platform::keysym::keyCodeFor(*keysym);
     if (!code)
         return std::nullopt;
     return KeyCombo(*code, modifiers);

@@ -19,7 +19,7 @@ std::optional<KeyCombo> fromGtkAccelerator(std::string_view text);
 // "Ctrl+;"), none when empty or "none".
 std::optional<KeyCombo> fromQtSequence(std::string_view text);
 // A key by its name (an X keysym name, a Qt key name or the character
-// itself, platform::keysyms::keysymNamed) with these modifier bits; none for
+// itself, platform::keysym::keysymNamed) with these modifier bits; none for
 // keys no key code stands for.
 std::optional<KeyCombo> comboNamed(std::uint32_t modifiers, std::string_view keyName);
 

@@ -18,12 +18,12 @@ TEST(KeySyms, TranslatesKeyCodesAndModifiersForTheGrab)
         {82, XK_KP_0},      {76, XK_KP_Enter}, {50, XK_grave}, {116, XK_Prior},    {114, XK_Insert},
     };
     for (const auto& [code, keysym] : cases) {
-        EXPECT_EQ(keysyms::keysymFor(code), keysym) << code;
-        EXPECT_EQ(keysyms::keyCodeFor(keysym), code) << code;
+        EXPECT_EQ(keysym::keysymFor(code), keysym) << code;
+        EXPECT_EQ(keysym::keyCodeFor(keysym), code) << code;
     }
-    EXPECT_EQ(keysyms::keyCodeFor(XK_E), 14u);
-    EXPECT_FALSE(keysyms::keysymFor(10));
-    EXPECT_FALSE(keysyms::keyCodeFor(XK_Print));
+    EXPECT_EQ(keysym::keyCodeFor(XK_E), 14u);
+    EXPECT_FALSE(keysym::keysymFor(10));
+    EXPECT_FALSE(keysym::keyCodeFor(XK_Print));
 
     EXPECT_EQ(xModifiers(ShortcutKey::ctrl | ShortcutKey::shift), unsigned(ControlMask | ShiftMask));
     EXPECT_EQ(xModifiers(ShortcutKey::super | ShortcutKey::alt), unsigned(Mod4Mask | Mod1Mask));

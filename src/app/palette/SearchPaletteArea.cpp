@@ -33,7 +33,7 @@ namespace {
 
 std::optional<platform::ShortcutKey> keyFor(const shortcuts::KeyCombo& combo)
 {
-    const auto keysym = platform::keysyms::keysymFor(combo.keyCode);
+    const auto keysym = platform::keysym::keysymFor(combo.keyCode);
     if (!keysym)
         return std::nullopt;
     unsigned modifiers = 0;

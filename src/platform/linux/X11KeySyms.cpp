@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-namespace typlark::platform::keysyms {
+namespace typlark::platform::keysym {
 
 namespace {
 
@@ -225,4 +225,4 @@ std::optional<std::uint32_t> keysymNamed(std::string_view name)
     return it->second;
 }
 
-} // namespace typlark::platform::keysyms
+} // namespace typlark::platform::keysym
