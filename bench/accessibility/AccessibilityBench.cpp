@@ -8,6 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/Unicode.h"
@@ -33,31 +37,51 @@ std::string snippet()
     return text + " \U0001F642";
 }
 
-void replaceInQtField(benchmark::State& state, const char* field)
+// A focus tracker and the Qt test application with its window focused, or
+// none with the benchmark skipped where the test desktop cannot give them.
+struct FocusedQtApp {
+    std::unique_ptr<platform::atspi::AtspiFocusTracker> tracker;
+    std::unique_ptr<ChildApp> qt;
+};
+
+std::optional<FocusedQtApp> startFocusedQtApp(benchmark::State& state)
 {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs the test desktop (scripts/test-desktop.sh)");
-        return;
+        return std::nullopt;
     }
     auto started = platform::atspi::AtspiFocusTracker::start();
     if (!started) {
         state.SkipWithError("no accessibility bus");
-        return;
+        return std::nullopt;
     }
-    auto& tracker = *started.value();
     unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    ChildApp qt({TYPLARK_ATSPI_QT_APP, "-platform", "xcb"});
-    const std::string ready = qt.readLine();
+    auto qt = std::make_unique<ChildApp>(std::vector<std::string>{TYPLARK_ATSPI_QT_APP, "-platform", "xcb"});
+    const std::string ready = qt->readLine();
     if (ready.rfind("ready ", 0) != 0) {
         state.SkipWithError("the Qt test application did not start");
-        return;
+        return std::nullopt;
     }
     const std::string focus = "timeout 10 xdotool windowfocus --sync " + ready.substr(6);
+    if (std::system(focus.c_str()) != 0) {
+        state.SkipWithError("the Qt window did not take focus");
+        return std::nullopt;
+    }
+    return FocusedQtApp{std::move(started).value(), std::move(qt)};
+}
+
+void replaceInQtField(benchmark::State& state, const char* field)
+{
+    auto app = startFocusedQtApp(state);
+    if (!app) {
+        return;
+    }
+    auto& tracker = *app->tracker;
+    auto& qt = *app->qt;
     const std::string before = "Dear Sam, ;sig";
     const std::string set = std::string("set ") + field + " " + std::to_string(core::unicode::utf16Length(before)) + " "
         + hex(before);
-    if (std::system(focus.c_str()) != 0 || qt.ask(set) != "ok"
-        || qt.ask(std::string("focus ") + field) != std::string("focused ") + field
+    if (qt.ask(set) != "ok" || qt.ask(std::string("focus ") + field) != std::string("focused ") + field
         || !pumpUntil(
             [&] {
                 auto e = tracker.current();
@@ -95,21 +119,12 @@ void replaceInQtField(benchmark::State& state, const char* field)
 // the same one.
 void lookUpFocusedField(benchmark::State& state, bool first)
 {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("needs the test desktop (scripts/test-desktop.sh)");
+    auto app = startFocusedQtApp(state);
+    if (!app) {
         return;
     }
-    auto started = platform::atspi::AtspiFocusTracker::start();
-    if (!started) {
-        state.SkipWithError("no accessibility bus");
-        return;
-    }
-    unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    ChildApp qt({TYPLARK_ATSPI_QT_APP, "-platform", "xcb"});
-    const std::string ready = qt.readLine();
-    const std::string focus = "timeout 10 xdotool windowfocus --sync " + ready.substr(6);
-    if (ready.rfind("ready ", 0) != 0 || std::system(focus.c_str()) != 0 || qt.ask("focus line") != "focused line"
-        || !pumpUntil([&] { return started.value()->current() != nullptr; }, 10s)) {
+    auto& tracker = *app->tracker;
+    if (app->qt->ask("focus line") != "focused line" || !pumpUntil([&] { return tracker.current() != nullptr; }, 10s)) {
         state.SkipWithError("the Qt field did not take focus");
         return;
     }
@@ -127,7 +142,7 @@ void lookUpFocusedField(benchmark::State& state, bool first)
             fresh = std::move(made).value();
             state.ResumeTiming();
         }
-        if (!(first ? fresh : started.value())->current()) {
+        if (!(first ? fresh.get() : &tracker)->current()) {
             state.SkipWithError("the focused field was not found");
             break;
         }

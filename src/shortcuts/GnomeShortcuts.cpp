@@ -3,8 +3,8 @@
 #include <map>
 #include <optional>
 
+#include "Accelerators.h"
 #include "DesktopShortcuts.h"
-#include "KeySyms.h"
 
 namespace typlark::shortcuts::desktop {
 
@@ -93,14 +93,14 @@ std::vector<ShortcutClaim> gnomeClaims(std::string_view dump)
         if (key == "custom-keybindings")
             continue;
         for (const auto& accelerator : quotedStrings(value)) {
-            if (const auto combo = keysyms::fromGtkAccelerator(accelerator); combo && combo->hasModifier())
+            if (const auto combo = accelerators::fromGtkAccelerator(accelerator); combo && combo->hasModifier())
                 out.push_back(gnomeClaim(*combo, labelOf(key)));
         }
     }
     for (const auto& path : customOrder) {
         const auto& custom = customs[path];
         for (const auto& accelerator : custom.bindings) {
-            if (const auto combo = keysyms::fromGtkAccelerator(accelerator); combo && combo->hasModifier())
+            if (const auto combo = accelerators::fromGtkAccelerator(accelerator); combo && combo->hasModifier())
                 out.push_back(gnomeClaim(*combo, custom.name.empty() ? "custom shortcut" : custom.name));
         }
     }

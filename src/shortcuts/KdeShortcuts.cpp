@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <set>
 
+#include "Accelerators.h"
 #include "DesktopShortcuts.h"
-#include "KeySyms.h"
 
 namespace typlark::shortcuts::desktop {
 
@@ -88,7 +88,7 @@ void appendGroup(const Group& group, std::vector<ShortcutClaim>& out)
         const auto parts = fields(value);
         const std::string label = parts.size() >= 3 && !parts[2].empty() ? parts[2] : action;
         for (const auto& sequence : sequences(parts[0])) {
-            const auto combo = keysyms::fromQtSequence(sequence);
+            const auto combo = accelerators::fromQtSequence(sequence);
             if (!combo || !combo->hasModifier())
                 continue;
             out.push_back({*combo, system ? "KDE Plasma" : owner, id, label,

@@ -15,8 +15,8 @@ namespace typlark::shortcuts {
 // Key codes are the virtual key codes of the physical keys of the US ANSI
 // layout as the original application stored them (Space is 49, E is 14), so
 // files written anywhere stay readable; the X keysym is worked out only when
-// the shortcut is grabbed (KeySyms.h). The modifier bits keep their stored
-// values too, with the usual mapping to a PC keyboard: `cmd` is Ctrl,
+// the shortcut is grabbed (platform/KeySyms.h). The modifier bits keep their
+// stored values too, with the usual mapping to a PC keyboard: `cmd` is Ctrl,
 // `option` is Alt, `control` is Super, `shift` is Shift.
 struct KeyCombo {
     static constexpr std::uint32_t cmd = 0x100; // Ctrl

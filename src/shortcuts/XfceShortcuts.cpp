@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Accelerators.h"
 #include "DesktopShortcuts.h"
-#include "KeySyms.h"
 #include "PreferenceKeys.h"
 
 namespace typlark::shortcuts::desktop {
@@ -59,7 +59,7 @@ void appendSection(xmlNode* section, bool actions, std::vector<ShortcutClaim>& o
         const auto value = attribute(child, "value");
         if (!name || !value || *name == "override")
             continue;
-        const auto combo = keysyms::fromGtkAccelerator(*name);
+        const auto combo = accelerators::fromGtkAccelerator(*name);
         if (!combo || !combo->hasModifier())
             continue;
         std::string label = *value;

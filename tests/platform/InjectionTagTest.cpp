@@ -19,6 +19,7 @@
 #include "DesktopHarness.h"
 #include "engine/KeyPoster.h"
 #include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/XDisplay.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
@@ -46,10 +47,6 @@ void intercept(XPointer closure, XRecordInterceptData* data)
     XRecordFreeData(data);
 }
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
 } // namespace
 
 TEST(InjectionTagTest, KeysFromOurPosterAreTaggedOthersAreNot)
@@ -57,8 +54,8 @@ TEST(InjectionTagTest, KeysFromOurPosterAreTaggedOthersAreNot)
     if (!std::getenv("DISPLAY")) {
         GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
     }
-    std::unique_ptr<Display, DisplayCloser> control(XOpenDisplay(nullptr));
-    std::unique_ptr<Display, DisplayCloser> dataConnection(XOpenDisplay(nullptr));
+    const platform::XDisplay control(XOpenDisplay(nullptr));
+    const platform::XDisplay dataConnection(XOpenDisplay(nullptr));
     ASSERT_TRUE(control && dataConnection);
     int major = 0, minor = 0, event = 0, error = 0;
     ASSERT_TRUE(XRecordQueryVersion(control.get(), &major, &minor));

@@ -23,6 +23,7 @@
 #include "core/Unicode.h"
 #include "engine/KeyEventsEngine.h"
 #include "platform/linux/X11KeyInjector.h"
+#include "platform/linux/XDisplay.h"
 
 using namespace typlark;
 using namespace typlark::testing;
@@ -189,7 +190,7 @@ TEST_F(SpareKeysTest, KeysMappedWhileTheUsersKeyboardIsGrabbedSurviveItsNextKey)
     auto user = UserKeyboard::open();
     ASSERT_TRUE(user);
     // Closed whichever way the test ends: the grab goes with it.
-    const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    const platform::XDisplay connection(XOpenDisplay(nullptr));
     ASSERT_TRUE(connection);
     Display* const holder = connection.get();
     const int keyboard = user->deviceId();
@@ -219,8 +220,7 @@ constexpr KeySym cjkSun = 0x10065e5; // 日
 // What the server's keymap and keyboard show now, each time on a new
 // connection (Xlib keeps the keymap it read on one).
 struct ServerKeys {
-    using Connection = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
-    static Connection connect() { return Connection(XOpenDisplay(nullptr), XCloseDisplay); }
+    static platform::XDisplay connect() { return platform::XDisplay(XOpenDisplay(nullptr)); }
     bool mapped(KeySym sym) const
     {
         const auto display = connect();

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <X11/X.h>
-#include <X11/keysym.h>
-
+#include "shortcuts/Accelerators.h"
 #include "shortcuts/KeyCombo.h"
-#include "shortcuts/KeySyms.h"
 
 using namespace typlark::shortcuts;
 
@@ -81,29 +78,7 @@ TEST(KeyCombo, JsonFormKeepsTheNumbersAsStored)
         EXPECT_FALSE(KeyCombo::fromJson(nlohmann::json::parse(bad))) << bad;
 }
 
-TEST(KeySyms, TranslatesKeyCodesAndModifiersForTheGrab)
-{
-    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {49, XK_space},     {14, XK_e},        {0, XK_a},      {41, XK_semicolon}, {36, XK_Return},
-        {51, XK_BackSpace}, {117, XK_Delete},  {122, XK_F1},   {111, XK_F12},      {126, XK_Up},
-        {82, XK_KP_0},      {76, XK_KP_Enter}, {50, XK_grave}, {116, XK_Prior},    {114, XK_Insert},
-    };
-    for (const auto& [code, keysym] : cases) {
-        EXPECT_EQ(keysyms::keysymFor(code), keysym) << code;
-        EXPECT_EQ(keysyms::keyCodeFor(keysym), code) << code;
-    }
-    EXPECT_EQ(keysyms::keyCodeFor(XK_E), 14u);
-    EXPECT_FALSE(keysyms::keysymFor(10));
-    EXPECT_FALSE(keysyms::keyCodeFor(XK_Print));
-
-    EXPECT_EQ(keysyms::xModifiers(KeyCombo::cmd | KeyCombo::shift), unsigned(ControlMask | ShiftMask));
-    EXPECT_EQ(keysyms::xModifiers(KeyCombo::control | KeyCombo::option), unsigned(Mod4Mask | Mod1Mask));
-    // Lock and pointer bits in an event state are not modifiers of a shortcut.
-    EXPECT_EQ(keysyms::fromXModifiers(ControlMask | ShiftMask | LockMask | Mod2Mask | Button1Mask),
-              KeyCombo::cmd | KeyCombo::shift);
-}
-
-TEST(KeySyms, ReadsDesktopAcceleratorTexts)
+TEST(Accelerators, ReadsDesktopAcceleratorTexts)
 {
     struct Case {
         const char* text;
@@ -130,7 +105,7 @@ TEST(KeySyms, ReadsDesktopAcceleratorTexts)
         {"Search", false, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto combo = c.gtk ? keysyms::fromGtkAccelerator(c.text) : keysyms::fromQtSequence(c.text);
+        const auto combo = c.gtk ? accelerators::fromGtkAccelerator(c.text) : accelerators::fromQtSequence(c.text);
         EXPECT_EQ(combo ? std::optional(combo->display()) : std::nullopt, c.display) << c.text;
     }
 }

@@ -165,4 +165,11 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
     return released && ok;
 }
 
+bool followsADragAboveTheMasthead(QWidget& window)
+{
+    const QPoint at(window.width() / 2, 8);
+    EXPECT_EQ(window.childAt(at), nullptr) << "not the background";
+    return followsADragAt(window, at);
+}
+
 } // namespace typlark::test

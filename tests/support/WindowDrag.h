@@ -14,5 +14,8 @@ namespace typlark::test {
 // window followed the mouse by `by` once the drag had started; what went
 // wrong is reported as a test failure.
 bool followsADragAt(QWidget& window, QPoint at, QPoint by = QPoint(60, 40));
+// The same drag by the background above a masthead: the middle of the
+// window, 8 pixels below its top. A widget there fails the test.
+bool followsADragAboveTheMasthead(QWidget& window);
 
 } // namespace typlark::test

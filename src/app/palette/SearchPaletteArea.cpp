@@ -11,10 +11,10 @@
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 #include "platform/GlobalShortcut.h"
+#include "platform/KeySyms.h"
 #include "platform/KeybindingSettings.h"
 #include "platform/WindowFocus.h"
 #include "shortcuts/InstalledApps.h"
-#include "shortcuts/KeySyms.h"
 #include "shortcuts/ShortcutScanner.h"
 
 #include <QClipboard>
@@ -33,7 +33,7 @@ namespace {
 
 std::optional<platform::ShortcutKey> keyFor(const shortcuts::KeyCombo& combo)
 {
-    const auto keysym = shortcuts::keysyms::keysymFor(combo.keyCode);
+    const auto keysym = platform::keysym::keysymFor(combo.keyCode);
     if (!keysym)
         return std::nullopt;
     unsigned modifiers = 0;

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "app/shortcuts/ShortcutStore.h"
-#include "shortcuts/KeySyms.h"
+#include "shortcuts/Accelerators.h"
 #include "ui/KeyCap.h"
 #include "ui/Paint.h"
 #include "ui/Palette.h"
@@ -130,13 +130,7 @@ std::optional<KeyCombo> ShortcutField::comboFor(int qtKey, Qt::KeyboardModifiers
         name = "Tab";
     else
         name = QKeySequence(qtKey).toString(QKeySequence::PortableText).toStdString();
-    const auto keysym = shortcuts::keysyms::keysymNamed(name);
-    if (!keysym)
-        return std::nullopt;
-    const auto code = shortcuts::keysyms::keyCodeFor(*keysym);
-    if (!code)
-        return std::nullopt;
-    return KeyCombo(*code, bits);
+    return shortcuts::accelerators::comboNamed(bits, name);
 }
 
 void ShortcutField::startRecording()

@@ -46,11 +46,6 @@ LinuxPermissionProbe::LinuxPermissionProbe()
     }
 }
 
-LinuxPermissionProbe::~LinuxPermissionProbe()
-{
-    closeDisplay(m_display);
-}
-
 std::string LinuxPermissionProbe::blockedReason()
 {
     if (m_display) {

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/PermissionProbe.h"
+#include "platform/linux/XDisplay.h"
 
 namespace typlark::platform {
 
@@ -15,9 +16,6 @@ namespace typlark::platform {
 class LinuxPermissionProbe final : public PermissionProbe {
 public:
     LinuxPermissionProbe();
-    ~LinuxPermissionProbe() override;
-    LinuxPermissionProbe(const LinuxPermissionProbe&) = delete;
-    LinuxPermissionProbe& operator=(const LinuxPermissionProbe&) = delete;
 
     bool listenPreflight() override;
     bool accessibilityTrusted() override;
@@ -31,7 +29,7 @@ public:
     std::string blockedReason() override;
 
 private:
-    Display* m_display = nullptr;
+    XDisplay m_display;
 };
 
 } // namespace typlark::platform

@@ -13,21 +13,21 @@ namespace typlark::platform {
 
 std::unique_ptr<X11ActiveWindowWatcher> X11ActiveWindowWatcher::start(const char* name, std::function<void()> changed)
 {
-    Display* display = XOpenDisplay(name);
+    XDisplay display(XOpenDisplay(name));
     if (!display) {
         return nullptr;
     }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
-        XCloseDisplay(display);
         return nullptr;
     }
-    return std::unique_ptr<X11ActiveWindowWatcher>(new X11ActiveWindowWatcher(display, wake, std::move(changed)));
+    return std::unique_ptr<X11ActiveWindowWatcher>(
+        new X11ActiveWindowWatcher(display.release(), wake, std::move(changed)));
 }
 
 X11ActiveWindowWatcher::X11ActiveWindowWatcher(Display* display, int wake, std::function<void()> changed)
-    : m_display(display)
-    , m_wake(wake)
+    : m_wake(wake)
+    , m_display(display)
     , m_changed(std::move(changed))
 {
     // Top-level windows vanish between two requests: not an error for us.
@@ -46,16 +46,14 @@ X11ActiveWindowWatcher::~X11ActiveWindowWatcher()
     // display from here would wait for it for ever. Only its memory is lost,
     // once, when the X server itself has gone.
     if (m_broken) {
-        forgetDisplay(m_display);
-    } else {
-        closeDisplay(m_display);
+        forgetDisplay(m_display.release());
     }
     ::close(m_wake);
 }
 
 void X11ActiveWindowWatcher::run()
 {
-    const Window root = DefaultRootWindow(m_display);
+    const Window root = DefaultRootWindow(m_display.get());
     const Atom activeWindow = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
     // New top-level windows arrive as CreateNotify on the root; each one is
     // asked for its focus changes.
@@ -74,7 +72,7 @@ void X11ActiveWindowWatcher::run()
     }
     XFlush(m_display);
 
-    pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wake, POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(m_display.get()), POLLIN, 0}, {m_wake, POLLIN, 0}};
     for (;;) {
         if (m_broken) {
             // The X server went away: nothing more will change.

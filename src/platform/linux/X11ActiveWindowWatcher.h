@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-typedef struct _XDisplay Display;
+#include "platform/linux/XDisplay.h"
 
 namespace typlark::platform {
 
@@ -28,11 +28,13 @@ private:
     X11ActiveWindowWatcher(Display* display, int wake, std::function<void()> changed);
     void run();
 
-    Display* m_display;
     // An eventfd that ends the thread.
     int m_wake;
     // The X server went away (set by Xlib's exit handler on this thread).
     std::atomic<bool> m_broken{false};
+    // After m_broken, so closed before it: a lost server's handler, called
+    // while the connection closes, still finds m_broken.
+    XDisplay m_display;
     std::function<void()> m_changed;
     std::thread m_thread;
 };

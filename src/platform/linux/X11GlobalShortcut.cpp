@@ -12,25 +12,12 @@
 
 #include <cstdlib>
 
+#include "platform/linux/X11KeyMasks.h"
 #include "platform/linux/XErrors.h"
 
 namespace typlark::platform {
 
 namespace {
-
-unsigned xMask(unsigned modifiers)
-{
-    unsigned mask = 0;
-    if (modifiers & ShortcutKey::ctrl)
-        mask |= ControlMask;
-    if (modifiers & ShortcutKey::alt)
-        mask |= Mod1Mask;
-    if (modifiers & ShortcutKey::shift)
-        mask |= ShiftMask;
-    if (modifiers & ShortcutKey::super)
-        mask |= Mod4Mask;
-    return mask;
-}
 
 // The modifier mask a lock key sets on this keyboard (Num Lock is usually
 // Mod2, Scroll Lock varies or is absent).
@@ -101,7 +88,7 @@ X11GlobalShortcut::X11GlobalShortcut(Display* display)
     // Without this a held key sends release-press pairs, each a "release".
     Bool supported = False;
     XkbSetDetectableAutoRepeat(m_display, True, &supported);
-    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
 }
 
@@ -109,7 +96,6 @@ X11GlobalShortcut::~X11GlobalShortcut()
 {
     m_notifier.reset();
     ungrab();
-    closeDisplay(m_display);
 }
 
 std::vector<unsigned> X11GlobalShortcut::lockVariants() const
@@ -154,7 +140,7 @@ std::optional<std::string> X11GlobalShortcut::grab()
     const KeyCode keycode = XKeysymToKeycode(m_display, m_key->keysym);
     if (keycode == 0)
         return std::string("This keyboard layout has no key for that shortcut.");
-    if (!grabAll(m_display, keycode, xMask(m_key->modifiers), lockVariants(), true))
+    if (!grabAll(m_display, keycode, xModifiers(m_key->modifiers), lockVariants(), true))
         return std::string("Another application already uses this shortcut.");
     m_grabbedKeycode = keycode;
     m_grabbed = true;
@@ -166,7 +152,7 @@ void X11GlobalShortcut::ungrab()
     if (!m_grabbed || !m_key)
         return;
     for (unsigned variant : lockVariants())
-        ungrabOne(m_display, m_grabbedKeycode, xMask(m_key->modifiers) | variant);
+        ungrabOne(m_display, m_grabbedKeycode, xModifiers(m_key->modifiers) | variant);
     m_grabbed = false;
     m_pressed = false;
 }
@@ -228,7 +214,7 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
     std::lock_guard guard(m_probeLock);
     std::vector<ShortcutKey> out;
     // Probes run on a connection of their own: this may be a worker thread.
-    Display* probe = XOpenDisplay(DisplayString(m_display));
+    XDisplay probe(XOpenDisplay(DisplayString(m_display.get())));
     if (!probe)
         return out;
     ignoreErrorsOn(probe);
@@ -240,7 +226,7 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
         const KeyCode keycode = XKeysymToKeycode(probe, key.keysym);
         if (keycode == 0)
             continue;
-        const unsigned modifiers = xMask(key.modifiers);
+        const unsigned modifiers = xModifiers(key.modifiers);
         std::vector<unsigned> variants{0};
         if (numLock)
             variants.push_back(numLock);
@@ -252,13 +238,12 @@ std::vector<ShortcutKey> X11GlobalShortcut::heldByOthers(const std::vector<Short
         }
     }
     XSync(probe, False);
-    closeDisplay(probe);
     return out;
 }
 
 bool keyboardHeldByAnotherClient(const char* display)
 {
-    Display* probe = XOpenDisplay(display);
+    const XDisplay probe(XOpenDisplay(display));
     if (!probe)
         return false;
     // The server answers AlreadyGrabbed while another client holds the
@@ -266,19 +251,18 @@ bool keyboardHeldByAnotherClient(const char* display)
     // other answer InvalidTime with no grab: a grab of ours, however short,
     // took the keys typed meanwhile, and the space after each sentence the
     // suggestions looked at went missing.
-    const int result = XGrabKeyboard(probe, DefaultRootWindow(probe), False, GrabModeAsync, GrabModeAsync,
+    const int result = XGrabKeyboard(probe, DefaultRootWindow(probe.get()), False, GrabModeAsync, GrabModeAsync,
                                      serverTime(probe) + futureOffsetMs);
     if (result == GrabSuccess)
         XUngrabKeyboard(probe, CurrentTime);
     XSync(probe, False);
-    XCloseDisplay(probe);
     return result == AlreadyGrabbed;
 }
 
 bool X11GlobalShortcut::keyboardHeldByOther()
 {
     std::lock_guard guard(m_probeLock);
-    return keyboardHeldByAnotherClient(DisplayString(m_display));
+    return keyboardHeldByAnotherClient(DisplayString(m_display.get()));
 }
 
 } // namespace typlark::platform

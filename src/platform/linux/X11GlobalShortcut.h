@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "platform/GlobalShortcut.h"
+#include "platform/linux/XDisplay.h"
 
 class QSocketNotifier;
-typedef struct _XDisplay Display;
 
 namespace typlark::platform {
 
@@ -43,7 +43,7 @@ private:
     bool grabAll(Display* display, unsigned keycode, unsigned modifiers, const std::vector<unsigned>& variants,
                  bool undoOnFailure) const;
 
-    Display* m_display;
+    XDisplay m_display;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::optional<ShortcutKey> m_key;
     unsigned m_grabbedKeycode = 0;

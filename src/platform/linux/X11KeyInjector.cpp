@@ -22,6 +22,7 @@
 
 #include <poll.h>
 
+#include "platform/linux/XDisplay.h"
 #include "platform/linux/XErrors.h"
 #include "platform/linux/XTestMark.h"
 #include "platform/linux/XkbHandles.h"
@@ -127,7 +128,6 @@ Keyboards keyboardsOf(Display* display, int master)
 } // namespace
 
 struct X11KeyInjector::Connection {
-    Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
     std::int32_t deviceId = -1;
     // XTEST's request code, for the marks: asked for once, not per mark.
@@ -138,8 +138,9 @@ struct X11KeyInjector::Connection {
     Atom netWmPing = None;
     // The X server went away: nothing more is posted.
     std::atomic<bool> broken{false};
-
-    ~Connection() { closeDisplay(display); }
+    // Last, so closed first: a lost server's handler, called while the
+    // connection closes, still finds `broken`.
+    XDisplay display;
 };
 
 std::unique_ptr<X11KeyInjector> X11KeyInjector::open(const char* displayName, core::Scheduler* scheduler)
@@ -188,7 +189,7 @@ constexpr const char* ownerMarker = "_TYPLARK_KEY_INJECTOR";
 
 bool X11KeyInjector::ownerAlive(unsigned long owner)
 {
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     // The window goes with its client's connection; one a new client made
     // with the same id lacks the marker.
     const Atom marker = XInternAtom(display, ownerMarker, False);
@@ -207,7 +208,7 @@ bool X11KeyInjector::ownerAlive(unsigned long owner)
 
 void X11KeyInjector::recoverLeftBehind()
 {
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     const auto root = DefaultRootWindow(display);
     int count = 0;
     Atom* atoms = XListProperties(display, root, &count);
@@ -287,7 +288,7 @@ void X11KeyInjector::writeRecord(const std::vector<SpareKeys::Mapping>& alsoPoss
     if (m_connection->broken) {
         return;
     }
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     if (m_ownerWindow == 0) {
         XSetWindowAttributes attributes{};
         m_ownerWindow = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, InputOnly,
@@ -314,7 +315,7 @@ void X11KeyInjector::dropRecord()
     if (m_recordAtom == 0 || m_connection->broken) {
         return;
     }
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     XDeleteProperty(display, DefaultRootWindow(display), m_recordAtom);
     XDestroyWindow(display, m_ownerWindow);
 }
@@ -349,7 +350,7 @@ std::optional<std::uint32_t> X11KeyInjector::inputTime()
     if (m_connection->broken) {
         return std::nullopt;
     }
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     if (m_timeWindow == 0) {
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
@@ -486,7 +487,7 @@ void X11KeyInjector::beginBurst()
     m_pendingDelayMicros = 0;
     // Nothing else reads this connection's events: drop the mapping
     // notices (our own remaps cause them) so they do not pile up.
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     while (XPending(display) > 0) {
         XEvent event{};
         XNextEvent(display, &event);
@@ -742,7 +743,7 @@ bool X11KeyInjector::confirmRead()
 
 bool X11KeyInjector::keysDelivered()
 {
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     // The server queues keys behind a client's synchronous grab of the
     // keyboard (the keyboard listener's), and sends other requests' events
     // at once: a ping would overtake them. A key of ours going down shows
@@ -766,7 +767,7 @@ bool X11KeyInjector::keysDelivered()
 
 bool X11KeyInjector::pingAnswered(unsigned long window, std::chrono::milliseconds wait)
 {
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     const auto root = DefaultRootWindow(display);
     // The answer goes to the root window, to those who listen there (GTK
     // sends it to substructure listeners, Qt to structure ones).
@@ -812,7 +813,7 @@ unsigned long X11KeyInjector::pingWindowFor(unsigned long focus)
     if (focus <= PointerRoot || m_connection->broken) {
         return 0;
     }
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     // Windows a client makes share the upper bits of their ids: the answer
     // must come from the client that reads the keys.
     const auto clientBits = ~static_cast<unsigned long>(xcb_get_setup(m_connection->xcb)->resource_id_mask);
@@ -887,7 +888,7 @@ void X11KeyInjector::applyMappings(const std::vector<SpareKeys::Mapping>& mappin
 
 std::vector<int> X11KeyInjector::keyboardsWithout(const std::vector<SpareKeys::Mapping>& mappings)
 {
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     std::vector<int> apart;
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
@@ -923,7 +924,7 @@ std::vector<int> X11KeyInjector::keyboardsWithout(const std::vector<SpareKeys::M
 
 void X11KeyInjector::changeKeys(unsigned device, const std::vector<SpareKeys::Mapping>& mappings)
 {
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     // One request for them all: each request makes every application (and
     // the window manager, which grabs its keys again) re-read the keymap,
     // and spare keys lie scattered between the layout's. The keys between
@@ -978,7 +979,7 @@ void X11KeyInjector::noteUse(unsigned keycode)
 
 std::vector<bool> X11KeyInjector::keysDownOn(int device)
 {
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     std::vector<bool> down(256, false);
     XDevice* opened = XOpenDevice(display, static_cast<XID>(device));
     if (!opened) {
@@ -1028,7 +1029,7 @@ void X11KeyInjector::liftModifiers()
     if (!m_connection->keymap) {
         return;
     }
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     char server[32] = {};
     XQueryKeymap(display, server);
     const auto keyboards = keyboardsOf(display, m_connection->deviceId);
@@ -1059,7 +1060,7 @@ void X11KeyInjector::restoreModifiers()
         m_liftedModifiers.clear();
     }
     if (!m_liftedModifiers.empty()) {
-        auto* display = m_connection->display;
+        Display* display = m_connection->display;
         m_pendingDelayMicros = 0;
         XGrabServer(display);
         const auto held = userKeysDown();
@@ -1187,7 +1188,7 @@ PostResult X11KeyInjector::typeText(std::string_view utf8, std::chrono::microsec
     const auto ahead = announced ? std::span<const KeySym>(m_expected).subspan(m_expectedAt + syms.size())
                                  : std::span<const KeySym>();
     const auto shift = m_modifierKeys.find(Modifier::shift);
-    auto* display = m_connection->display;
+    Display* display = m_connection->display;
     // The end of the run prepare() last made ready.
     std::size_t ready = 0;
     // One pair in the engines' terms: the pause falls after the first press

@@ -34,11 +34,6 @@ X11WindowFocus::X11WindowFocus(Display* display)
     ignoreErrorsOn(m_display);
 }
 
-X11WindowFocus::~X11WindowFocus()
-{
-    closeDisplay(m_display);
-}
-
 bool X11WindowFocus::exists(WindowId window)
 {
     XWindowAttributes attributes;
@@ -70,7 +65,7 @@ std::optional<std::string> X11WindowFocus::applicationClass(WindowId window)
 bool X11WindowFocus::hasWindowManager()
 {
     const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-    return readCardinal(m_display, DefaultRootWindow(m_display), check, XA_WINDOW).has_value();
+    return readCardinal(m_display, DefaultRootWindow(m_display.get()), check, XA_WINDOW).has_value();
 }
 
 void X11WindowFocus::activate(WindowId window, std::function<void(bool)> done)
@@ -87,8 +82,8 @@ void X11WindowFocus::activate(WindowId window, std::function<void(bool)> done)
         event.xclient.format = 32;
         event.xclient.data.l[0] = 2; // from a pager: the window manager does not second-guess it
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
+        XSendEvent(m_display, DefaultRootWindow(m_display.get()), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
     } else {
         XSetInputFocus(m_display, static_cast<Window>(window), RevertToParent, CurrentTime);
     }

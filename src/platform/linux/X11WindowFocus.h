@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "platform/WindowFocus.h"
-
-typedef struct _XDisplay Display;
+#include "platform/linux/XDisplay.h"
 
 namespace typlark::platform {
 
@@ -17,7 +16,6 @@ namespace typlark::platform {
 class X11WindowFocus final : public WindowFocus {
 public:
     static std::unique_ptr<X11WindowFocus> open(const char* display = nullptr);
-    ~X11WindowFocus() override;
 
     std::optional<WindowId> activeWindow() override;
     void activate(WindowId window, std::function<void(bool)> done) override;
@@ -28,7 +26,7 @@ private:
     bool exists(WindowId window);
     bool hasWindowManager();
 
-    Display* m_display;
+    XDisplay m_display;
 };
 
 } // namespace typlark::platform

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <X11/Xlib.h>
-
-#include "platform/linux/XErrors.h"
+// No Xlib here: headers that hold an XDisplay are read by Qt code, which
+// Xlib's macros (None, KeyPress, Bool) break.
+typedef struct _XDisplay Display;
 
 namespace typlark::platform {
 
@@ -17,16 +17,20 @@ public:
         : m_display(display)
     {
     }
-    ~XDisplay() { closeDisplay(m_display); }
+    ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
     // Takes a newly opened connection, closing the one held before.
-    XDisplay& operator=(Display* display)
+    XDisplay& operator=(Display* display);
+
+    // Gives the connection up unclosed (one whose X server went away while
+    // another thread was reading it: closing it would wait for ever).
+    Display* release()
     {
-        closeDisplay(m_display);
-        m_display = display;
-        return *this;
+        Display* display = m_display;
+        m_display = nullptr;
+        return display;
     }
 
     Display* get() const { return m_display; }

@@ -66,11 +66,22 @@ void closeDisplay(Display* display)
     if (!display) {
         return;
     }
+    // Asked while it is open: once closed, its address may belong to a
+    // connection another thread has just opened and shielded, which a
+    // forget meant for a connection never shielded would unshield.
+    bool shielded = false;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        shielded = r.displays.contains(display);
+    }
     // Closing waits for the server's last answers: an error among them
     // (a window gone since it was asked about) must still be ignored, or
     // Xlib's own handler ends the process.
     XCloseDisplay(display);
-    forgetDisplay(display);
+    if (shielded) {
+        forgetDisplay(display);
+    }
 }
 
 void reportOnlyIOErrors()

@@ -13,8 +13,8 @@ namespace typlark::platform {
 // other connections to the handler it replaced.
 void ignoreErrorsOn(Display* display);
 void forgetDisplay(Display* display);
-// Closes a display given to ignoreErrorsOn, its errors ignored until it is
-// closed, then forgets it.
+// Closes a display; one given to ignoreErrorsOn has its errors ignored
+// until it is closed, then is forgotten.
 void closeDisplay(Display* display);
 
 // Xlib ends the whole process when a connection breaks (the X server went

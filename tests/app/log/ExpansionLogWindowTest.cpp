@@ -157,9 +157,7 @@ TEST(ExpansionLogWindow, ADragOnTheBackgroundMovesIt)
     Week week;
     ExpansionLogWindow window(week.deps());
     window.show();
-    const QPoint at(window.width() / 2, 8);
-    EXPECT_EQ(window.childAt(at), nullptr) << "not the background";
-    EXPECT_TRUE(test::followsADragAt(window, at));
+    EXPECT_TRUE(test::followsADragAboveTheMasthead(window));
 }
 
 TEST(ExpansionLogWindow, Screenshots)

@@ -196,9 +196,7 @@ TEST(StatisticsWindow, ADragOnTheBackgroundMovesIt)
     Week week;
     StatisticsWindow window(week.deps());
     window.show();
-    const QPoint at(window.width() / 2, 8);
-    EXPECT_EQ(window.childAt(at), nullptr) << "not the background";
-    EXPECT_TRUE(test::followsADragAt(window, at));
+    EXPECT_TRUE(test::followsADragAboveTheMasthead(window));
 }
 
 TEST_F(InUtc, Screenshots)

@@ -75,6 +75,13 @@ protected:
                  object({ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, ATSPI_ROLE_TEXT, textInterfaces));
     }
     void frontmost(int pid) { active.current = platform::AppIdentity{"editor", pid, "", "", "", false}; }
+    // A fresh desktop with that editor in front.
+    void editorInFront(bool collection)
+    {
+        fresh();
+        addEditor(":1.3", editorProcess, collection);
+        frontmost(editorProcess);
+    }
 
     std::shared_ptr<FakeAtspiBus> bus;
     platform::FakeActiveApp active;
@@ -126,9 +133,7 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatKeepsTheFocusCostsOneRoundTrip)
     // With Collection (GTK) and by walking the tree (Qt).
     for (const bool collection : {true, false}) {
         SCOPED_TRACE(collection ? "GTK" : "Qt");
-        fresh();
-        addEditor(":1.3", editorProcess, collection);
-        frontmost(editorProcess);
+        editorInFront(collection);
         ASSERT_TRUE(tracker->current());
 
         bus->clearCalls();
@@ -159,16 +164,12 @@ TEST_F(AtspiFocusTrackerTest, APreparedLookupMakesTheFirstOneCostOneRoundTrip)
     for (const bool collection : {true, false}) {
         SCOPED_TRACE(collection ? "GTK" : "Qt");
         // What a first lookup costs unprepared.
-        fresh();
-        addEditor(":1.3", editorProcess, collection);
-        frontmost(editorProcess);
+        editorInFront(collection);
         ASSERT_TRUE(tracker->current());
         const int firstLookup = bus->roundTrips();
         ASSERT_GT(firstLookup, 1);
 
-        fresh();
-        addEditor(":1.3", editorProcess, collection);
-        frontmost(editorProcess);
+        editorInFront(collection);
         tracker->prepare();
         // It runs on the AT-SPI thread; the lookup that follows queues
         // behind it there.
@@ -190,8 +191,7 @@ TEST_F(AtspiFocusTrackerTest, APreparedLookupMakesTheFirstOneCostOneRoundTrip)
 
 TEST_F(AtspiFocusTrackerTest, AnApplicationThatLeftAndCameBackIsFoundUnderItsNewName)
 {
-    addEditor(":1.3", editorProcess, true);
-    frontmost(editorProcess);
+    editorInFront(true);
     ASSERT_TRUE(tracker->current());
 
     bus->removeApplication(":1.3");
@@ -207,8 +207,7 @@ TEST_F(AtspiFocusTrackerTest, AnApplicationThatLeftAndCameBackIsFoundUnderItsNew
 
 TEST_F(AtspiFocusTrackerTest, AFieldThatLostTheFocusIsNotHandedOutAgain)
 {
-    addEditor(":1.3", editorProcess, true);
-    frontmost(editorProcess);
+    editorInFront(true);
     ASSERT_TRUE(tracker->current());
     // The user clicked on a button: no field of the window has the focus.
     bus->setStates(":1.3", "/entry", {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE});
@@ -244,9 +243,7 @@ TEST_F(AtspiFocusTrackerTest, AFieldThatRefusesHalfAnEditIsLeftAsItWas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
-        addEditor(":1.3", editorProcess, true);
-        frontmost(editorProcess);
+        editorInFront(true);
         {
             auto entry = bus->object(":1.3", "/entry");
             entry.text = "Caf\u00e9 ;sig done";
@@ -275,8 +272,7 @@ TEST_F(AtspiFocusTrackerTest, AnExpansionInAFieldThatKeepsTheFocusTakesThreeRoun
 {
     // The fake field counts as GTK does.
     {
-        addEditor(":1.3", editorProcess, true);
-        frontmost(editorProcess);
+        editorInFront(true);
         {
             auto entry = bus->object(":1.3", "/entry");
             entry.text = "Caf\u00e9 ;sig";

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "KeySyms.h"
+#include "platform/KeySyms.h"
 
-#include <X11/X.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <map>
 #include <string>
-#include <utility>
 
-namespace typlark::shortcuts::keysyms {
+namespace typlark::platform::keysym {
 
 namespace {
 
@@ -220,34 +217,6 @@ std::optional<std::uint32_t> keyCodeFor(std::uint32_t keysym)
     return std::nullopt;
 }
 
-unsigned xModifiers(std::uint32_t bits)
-{
-    unsigned mask = 0;
-    if (bits & KeyCombo::cmd)
-        mask |= ControlMask;
-    if (bits & KeyCombo::option)
-        mask |= Mod1Mask;
-    if (bits & KeyCombo::shift)
-        mask |= ShiftMask;
-    if (bits & KeyCombo::control)
-        mask |= Mod4Mask;
-    return mask;
-}
-
-std::uint32_t fromXModifiers(unsigned state)
-{
-    std::uint32_t bits = 0;
-    if (state & ControlMask)
-        bits |= KeyCombo::cmd;
-    if (state & Mod1Mask)
-        bits |= KeyCombo::option;
-    if (state & ShiftMask)
-        bits |= KeyCombo::shift;
-    if (state & Mod4Mask)
-        bits |= KeyCombo::control;
-    return bits;
-}
-
 std::optional<std::uint32_t> keysymNamed(std::string_view name)
 {
     const auto it = names().find(lower(name));
@@ -256,70 +225,4 @@ std::optional<std::uint32_t> keysymNamed(std::string_view name)
     return it->second;
 }
 
-namespace {
-
-std::optional<std::uint32_t> modifierNamed(std::string_view word)
-{
-    const std::string w = lower(word);
-    if (w == "primary" || w == "control" || w == "ctrl" || w == "ctl")
-        return KeyCombo::cmd;
-    if (w == "alt" || w == "mod1")
-        return KeyCombo::option;
-    if (w == "shift")
-        return KeyCombo::shift;
-    if (w == "super" || w == "meta" || w == "mod4" || w == "hyper")
-        return KeyCombo::control;
-    return std::nullopt;
-}
-
-std::optional<KeyCombo> comboOf(std::uint32_t bits, std::string_view keyName)
-{
-    const auto keysym = keysymNamed(keyName);
-    if (!keysym)
-        return std::nullopt;
-    const auto code = keyCodeFor(*keysym);
-    if (!code)
-        return std::nullopt;
-    return KeyCombo(*code, bits);
-}
-
-} // namespace
-
-std::optional<KeyCombo> fromGtkAccelerator(std::string_view text)
-{
-    std::uint32_t bits = 0;
-    while (!text.empty() && text.front() == '<') {
-        const auto close = text.find('>');
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        const auto bit = modifierNamed(text.substr(1, close - 1));
-        if (!bit)
-            return std::nullopt;
-        bits |= *bit;
-        text.remove_prefix(close + 1);
-    }
-    if (text.empty() || lower(text) == "disabled")
-        return std::nullopt;
-    return comboOf(bits, text);
-}
-
-std::optional<KeyCombo> fromQtSequence(std::string_view text)
-{
-    if (text.empty() || lower(text) == "none")
-        return std::nullopt;
-    std::uint32_t bits = 0;
-    // "Ctrl++" names the plus key: split on '+' only before the last character.
-    while (true) {
-        const auto plus = text.find('+');
-        if (plus == std::string_view::npos || plus + 1 >= text.size())
-            break;
-        const auto bit = modifierNamed(text.substr(0, plus));
-        if (!bit)
-            return std::nullopt;
-        bits |= *bit;
-        text.remove_prefix(plus + 1);
-    }
-    return comboOf(bits, text);
-}
-
-} // namespace typlark::shortcuts::keysyms
+} // namespace typlark::platform::keysym
