@@ -4,7 +4,6 @@
 // clean quit on SIGTERM.
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -332,18 +331,7 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
         const qulonglong top = stacking.split(QLatin1Char(' ')).last().toULongLong(&ok, 16);
         return ok && QString::number(top) == active;
     };
-    QDateTime inFront;
-    ASSERT_TRUE(eventually(
-        [&] {
-            const QDateTime asked = QDateTime::currentDateTime();
-            if (editorInFront()) {
-                inFront = asked;
-                return true;
-            }
-            return false;
-        },
-        60'000))
-        << readText(log).toStdString();
+    ASSERT_TRUE(eventually(editorInFront, 60'000)) << readText(log).toStdString();
     const auto visible = [&](const QString& title) {
         QProcess search;
         QProcessEnvironment searchEnv = env;
@@ -357,24 +345,12 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     ASSERT_TRUE(eventually([&] { return readText(log).contains("no tray on this desktop"); }, 60'000))
         << readText(log).toStdString();
     ASSERT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); })) << readText(log).toStdString();
-    // Decided promptly: the editor came up within 5 s of the start, not
-    // after a long wait for a tray that never comes.
-    const auto when = [&](const QString& words) {
-        for (const QString& line : readText(log).split('\n')) {
-            if (line.contains(words)) {
-                const qsizetype at = line.indexOf(QStringLiteral("\"ts\":\""));
-                return QDateTime::fromString(line.mid(at + 6, line.indexOf('"', at + 6) - at - 6), Qt::ISODateWithMs);
-            }
-        }
-        return QDateTime();
-    };
-    const QDateTime launched = when(QStringLiteral(" launched\""));
-    ASSERT_TRUE(eventually([&] { return when(QStringLiteral("editor window shown")).isValid(); }))
-        << readText(log).toStdString();
-    ASSERT_TRUE(launched.isValid()) << readText(log).toStdString();
-    EXPECT_LE(launched.msecsTo(when(QStringLiteral("editor window shown"))), 5000) << readText(log).toStdString();
-    EXPECT_LE(launched.msecsTo(inFront), 5000)
-        << "the editor came in front " << launched.msecsTo(inFront) << " ms after the launch";
+    // Shown because no tray came: the decision is logged first. How soon it
+    // comes is the status item's own test, on a hand-driven clock; a wall
+    // clock here would measure the machine's load.
+    const auto at = [&](const char* words) { return readText(log).indexOf(QString::fromLatin1(words)); };
+    ASSERT_TRUE(eventually([&] { return at("editor window shown") >= 0; })) << readText(log).toStdString();
+    EXPECT_LT(at("no tray on this desktop"), at("editor window shown")) << readText(log).toStdString();
     // Nothing else came in front of it meanwhile.
     EXPECT_TRUE(editorInFront());
 
