@@ -68,6 +68,8 @@ public:
     RunningTyplark(const RunningTyplark&) = delete;
     RunningTyplark& operator=(const RunningTyplark&) = delete;
 
+    // Starts `executable` from here on (an installed copy of the build).
+    void setExecutable(std::string executable) { m_executable = std::move(executable); }
     // Sets (or, without a value, removes) a variable for the copies started
     // from here on; the test's own environment stays as it is.
     void setEnv(const std::string& name, const std::optional<std::string>& value);
