@@ -78,6 +78,8 @@ public:
     bool start(const TyplarkStart& how = {});
     bool ready() const { return m_ready; }
     int pid() const { return m_process ? m_process->pid() : -1; }
+    // The process started last; none before start().
+    ChildProcess* process() const { return m_process.get(); }
     // True once it has ended on its own (or was never started).
     bool exited() { return !m_process || m_process->exited(); }
     // Ends it with SIGTERM, as the session does at logout; its exit code

@@ -87,7 +87,7 @@ TEST_F(EditorDesktop, ASnippetMadeInTheEditorIsSavedUndoneAndExpands)
     ASSERT_TRUE(clickOn("Greeting, ;hiq", *editor, "Typlark"));
     ASSERT_TRUE(waitUntil([] { return focusedName() == "Snippets"; }, 20s, 100ms)) << focusedName();
     press(platform::keysym::deleteKey);
-    const auto sheet = waitForWindow("Delete", app.get(), 20s);
+    const auto sheet = waitForWindow("Delete", typlark->process(), 20s);
     ASSERT_TRUE(sheet) << log();
     ASSERT_TRUE(focusWindow(*sheet));
     press(platform::keysym::returnKey);
