@@ -116,7 +116,8 @@ TEST_F(EditorDesktop, ASnippetMadeInTheEditorIsSavedUndoneAndExpands)
     ASSERT_TRUE(waitUntil([&] { return !pointerOver(*editor, &where) && where.find("WINDOW=") != std::string::npos; },
                           10s, 50ms));
     const auto before = occurrences(log(), "editor window shown");
-    ChildProcess second({TYPLARK_EXECUTABLE, "typlark://editor"});
+    // A link goes to the running copy whatever library the second one would open.
+    typlark->runAnother({"typlark://editor"}, {{"TYPLARK_STORE_ROOT", std::nullopt}});
     EXPECT_TRUE(waitUntil([&] { return occurrences(log(), "editor window shown") > before; }, 30s)) << log();
     EXPECT_TRUE(waitUntil([&] { return pointerOver(*editor, &where); }, 10s, 50ms)) << where;
     EXPECT_EQ(editorWindowCount(), 1);
