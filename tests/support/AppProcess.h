@@ -2,9 +2,7 @@
 #pragma once
 
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QString>
-#include <QTemporaryDir>
 
 #include "WaitUntil.h"
 
@@ -28,20 +26,6 @@ inline QString readText(const QString& path)
         return {};
     }
     return QString::fromUtf8(file.readAll());
-}
-
-// The caller's environment with a throw-away home: settings and data go
-// under `home`, and no library root or open request leaks in from the shell
-// that runs the tests.
-inline QProcessEnvironment throwAwayHome(const QTemporaryDir& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.remove("TYPLARK_STORE_ROOT");
-    env.remove("TYPLARK_OPEN");
-    return env;
 }
 
 } // namespace typlark::test

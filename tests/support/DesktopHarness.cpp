@@ -19,7 +19,45 @@
 
 namespace typlark::testing {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv)
+namespace {
+
+// The test's environment with `changes` made, as "NAME=value" lines.
+std::vector<std::string> environmentWith(const EnvironmentChanges& changes)
+{
+    std::vector<std::string> lines;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string line = *entry;
+        const auto name = line.substr(0, line.find('='));
+        const bool changed = std::any_of(changes.begin(), changes.end(),
+                                         [&](const auto& change) { return change.first == name; });
+        if (!changed) {
+            lines.push_back(line);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        // The last change of a name wins.
+        std::erase_if(lines, [&](const std::string& line) { return line.starts_with(name + "="); });
+        if (value) {
+            lines.push_back(name + "=" + *value);
+        }
+    }
+    return lines;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& changes,
+                           const std::string& errorFile)
 {
     int pipeFds[2];
     if (argv.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -27,18 +65,25 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv)
     }
     // Built before the fork: the parent may have other threads, so the
     // child must not allocate before exec.
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<std::string> argTexts = argv;
+    const std::vector<char*> args = pointersTo(argTexts);
+    std::vector<std::string> envTexts = environmentWith(changes);
+    const std::vector<char*> envp = pointersTo(envTexts);
+    const int errorFd = errorFile.empty() ? -1
+                                          : ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[0], STDIN_FILENO);
+        if (errorFd >= 0) {
+            ::dup2(errorFd, STDERR_FILENO);
+        }
         // Its own process group, so stopping it stops what it started.
         ::setpgid(0, 0);
-        ::execvp(args[0], args.data());
+        ::execvpe(args[0], args.data(), envp.data());
         ::_exit(127);
+    }
+    if (errorFd >= 0) {
+        ::close(errorFd);
     }
     ::close(pipeFds[0]);
     if (pid < 0) {
@@ -61,10 +106,25 @@ bool ChildProcess::exited()
     }
     int status = 0;
     if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
+        reaped(status);
         return true;
     }
     return false;
+}
+
+void ChildProcess::reaped(int status)
+{
+    m_pid = -1;
+    m_exitCode = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
+bool ChildProcess::terminate(std::chrono::milliseconds limit)
+{
+    if (m_pid <= 0) {
+        return true;
+    }
+    ::kill(m_pid, SIGTERM);
+    return waitUntil([&] { return exited(); }, limit, std::chrono::milliseconds(10));
 }
 
 void ChildProcess::send(const std::string& line)
@@ -94,7 +154,7 @@ void ChildProcess::stop()
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, &status, 0);
     }
-    m_pid = -1;
+    reaped(status);
 }
 
 std::string quoted(const std::string& text)
@@ -140,20 +200,6 @@ std::optional<std::string> run(const std::string& command, int timeoutSeconds)
         return std::nullopt;
     }
     return out;
-}
-
-bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit, std::chrono::milliseconds step)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        if (ready()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(step);
-    }
 }
 
 std::vector<double> luminances(const std::string& window, int x, int y, int width, int height)

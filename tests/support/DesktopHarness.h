@@ -6,18 +6,28 @@
 // stopped, bounded waits for windows, focus and files.
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "WaitUntil.h"
 
 namespace typlark::testing {
 
+using test::waitUntil;
+
+// Variables set (or, without a value, removed) in a child's environment
+// only; the test's own stays as it is.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 // A child process with a pipe to its standard input; stopped (TERM, then
-// KILL) when dropped.
+// KILL) when dropped. Its standard error goes to `errorFile` when one is
+// named.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv);
+    explicit ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& changes = {},
+                          const std::string& errorFile = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -26,12 +36,21 @@ public:
     int pid() const { return m_pid; }
     // True once the process has ended on its own.
     bool exited();
+    // Its exit code once it has exited normally; none while it runs or
+    // when a signal ended it.
+    std::optional<int> exitCode() const { return m_exitCode; }
+    // Sends it SIGTERM alone (not its group) and waits for its end; true
+    // when it ended in time.
+    bool terminate(std::chrono::milliseconds limit);
     void send(const std::string& line);
     void stop();
 
 private:
+    void reaped(int status);
+
     int m_pid = -1;
     int m_stdin = -1;
+    std::optional<int> m_exitCode;
 };
 
 // An X server of the test's own (Xvfb), for tests that take the server away
@@ -76,10 +95,6 @@ std::string quoted(const std::string& text);
 
 // A command's output without its line end and trailing spaces.
 std::string trimmed(std::string text);
-
-// Polls until `ready` is true or the time is up (integration tests only).
-bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit,
-               std::chrono::milliseconds step = std::chrono::milliseconds(5));
 
 std::optional<std::string> readFile(const std::string& path);
 

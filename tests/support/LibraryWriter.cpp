@@ -2,6 +2,7 @@
 #include "LibraryWriter.h"
 
 #include <chrono>
+#include <utility>
 
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
@@ -37,6 +38,21 @@ core::Snippet namedSnippet(const std::string& abbreviation, const std::string& c
     snippet.label = abbreviation;
     snippet.content = content;
     return snippet;
+}
+
+core::SnippetGroup namedGroup(const std::string& name, std::vector<core::Snippet> snippets)
+{
+    core::SnippetGroup group;
+    group.id = core::Uuid::random();
+    group.name = name;
+    group.snippets = std::move(snippets);
+    return group;
+}
+
+void inUse(core::Settings& settings)
+{
+    settings.hasSeenWelcome = true;
+    settings.libraryPrefixMigrated = true;
 }
 
 } // namespace typlark::testing

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Settings.h"
 #include "core/SnippetGroup.h"
@@ -24,5 +25,12 @@ bool writeLibrary(const std::string& root, const core::SnippetGroup& group,
 
 // A snippet with a fresh id whose label is its abbreviation.
 core::Snippet namedSnippet(const std::string& abbreviation, const std::string& content);
+
+// A group with a fresh id holding `snippets`.
+core::SnippetGroup namedGroup(const std::string& name, std::vector<core::Snippet> snippets);
+
+// A library in use: its welcome seen (no window over the test's), written
+// for the global prefix already (nothing to move onto it).
+void inUse(core::Settings& settings);
 
 } // namespace typlark::testing

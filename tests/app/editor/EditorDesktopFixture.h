@@ -24,6 +24,7 @@
 
 #include "DesktopHarness.h"
 #include "LibraryWriter.h"
+#include "RunningTyplark.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
 
@@ -126,21 +127,19 @@ protected:
         if (!std::getenv("DISPLAY")) {
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
         }
-        root = scratchDir("editor-desktop-library");
+        typlark = std::make_unique<test::RunningTyplark>(TYPLARK_EXECUTABLE, "editor-desktop-library");
+        root = typlark->root();
         user = platform::X11KeyInjector::open(nullptr, nullptr);
         ASSERT_TRUE(user);
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override { typlark.reset(); }
 
     // Writes the library before the start, through the store.
     void makeLibrary(const std::function<void(core::SnippetStore&)>& fill)
     {
         ASSERT_TRUE(typlark::testing::writeLibrary(root, [&](core::SnippetStore& store) {
             fill(store);
-            store.editSettings([](core::Settings& s) {
-                s.hasSeenWelcome = true;
-                s.libraryPrefixMigrated = true;
-            });
+            store.editSettings(inUse);
         }));
     }
 
@@ -148,19 +147,14 @@ protected:
     // listens to the keyboard.
     void launch(const std::string& open = {})
     {
-        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-        if (!open.empty()) {
-            setenv("TYPLARK_OPEN", open.c_str(), 1);
-        }
-        app = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
-        unsetenv("TYPLARK_OPEN");
-        unsetenv("TYPLARK_STORE_ROOT");
-        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-        ASSERT_TRUE(waitUntil([&] { return has("keystroke tap created (active)"); }, 30s)) << log();
+        test::TyplarkStart how;
+        how.accessible = true;
+        how.open = open;
+        how.within = 30s;
+        ASSERT_TRUE(typlark->start(how)) << log();
     }
 
-    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
+    std::string log() const { return typlark->log(); }
     bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
     bool waitFor(const std::string& text, std::chrono::milliseconds limit = 20s) const
     {
@@ -400,8 +394,8 @@ protected:
         return typed;
     }
 
+    std::unique_ptr<test::RunningTyplark> typlark;
     std::string root;
-    std::unique_ptr<ChildProcess> app;
     std::unique_ptr<platform::X11KeyInjector> user;
 
 private:

@@ -87,7 +87,7 @@ TEST_F(EditorDesktop, ASnippetMadeInTheEditorIsSavedUndoneAndExpands)
     ASSERT_TRUE(clickOn("Greeting, ;hiq", *editor, "Typlark"));
     ASSERT_TRUE(waitUntil([] { return focusedName() == "Snippets"; }, 20s, 100ms)) << focusedName();
     press(platform::keysym::deleteKey);
-    const auto sheet = waitForWindow("Delete", app.get(), 20s);
+    const auto sheet = waitForWindow("Delete", typlark->process(), 20s);
     ASSERT_TRUE(sheet) << log();
     ASSERT_TRUE(focusWindow(*sheet));
     press(platform::keysym::returnKey);
@@ -116,7 +116,8 @@ TEST_F(EditorDesktop, ASnippetMadeInTheEditorIsSavedUndoneAndExpands)
     ASSERT_TRUE(waitUntil([&] { return !pointerOver(*editor, &where) && where.find("WINDOW=") != std::string::npos; },
                           10s, 50ms));
     const auto before = occurrences(log(), "editor window shown");
-    ChildProcess second({TYPLARK_EXECUTABLE, "typlark://editor"});
+    // A link goes to the running copy whatever library the second one would open.
+    typlark->runAnother({"typlark://editor"}, {{"TYPLARK_STORE_ROOT", std::nullopt}});
     EXPECT_TRUE(waitUntil([&] { return occurrences(log(), "editor window shown") > before; }, 30s)) << log();
     EXPECT_TRUE(waitUntil([&] { return pointerOver(*editor, &where); }, 10s, 50ms)) << where;
     EXPECT_EQ(editorWindowCount(), 1);

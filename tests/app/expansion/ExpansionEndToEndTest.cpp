@@ -9,17 +9,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
-#include "DesktopHarness.h"
+#include "LibraryWriter.h"
+#include "RunningTyplark.h"
 #include "TargetWindow.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "tokens/TokenRenderer.h"
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -55,33 +57,14 @@ std::vector<Target> targets()
 // A library with ";sig" and ";d", written once for every test.
 std::string makeLibrary(const std::string& root)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    EXPECT_TRUE(store.load());
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
-    core::Snippet sig;
-    sig.id = core::Uuid::random();
+    core::Snippet sig = namedSnippet("sig", signature);
     sig.label = "Signature";
-    sig.abbreviation = "sig";
-    sig.content = signature;
-    core::Snippet date = sig;
-    date.id = core::Uuid::random();
+    core::Snippet date = namedSnippet("d", "{date}");
     date.label = "Date";
-    date.abbreviation = "d";
-    date.content = "{date}";
-    group.snippets = {sig, date};
-    store.add(group);
-    store.editSettings([](core::Settings& s) {
+    EXPECT_TRUE(writeLibrary(root, namedGroup("Mine", {sig, date}), [](core::Settings& s) {
         s.undoSeconds = 30;
-        // A library in use: no welcome window over the target windows.
-        s.hasSeenWelcome = true;
-        // Written for the global prefix already: nothing to move onto it.
-        s.libraryPrefixMigrated = true;
-    });
-    EXPECT_TRUE(store.flush());
+        inUse(s);
+    }));
     return sig.id.toString();
 }
 
@@ -92,20 +75,14 @@ protected:
         if (!std::getenv("DISPLAY")) {
             return;
         }
-        root = new std::string(scratchDir("expansion-e2e-library"));
-        std::filesystem::create_directories(*root);
-        sigID = new std::string(makeLibrary(*root));
-        setenv("TYPLARK_STORE_ROOT", root->c_str(), 1);
-        app = new ChildProcess({TYPLARK_EXECUTABLE});
+        app = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "expansion-e2e-library");
+        sigID = makeLibrary(app->root());
         // Ready once the listener holds its keys.
-        ready = waitUntil([] { return log().find("keystroke tap created (active)") != std::string::npos; }, 20s);
+        TyplarkStart how;
+        how.within = 20s;
+        ready = app->start(how);
     }
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-        unsetenv("TYPLARK_STORE_ROOT");
-    }
+    static void TearDownTestSuite() { app.reset(); }
 
     void SetUp() override
     {
@@ -118,16 +95,8 @@ protected:
         ASSERT_TRUE(user);
     }
 
-    static std::string log() { return readFile(*root + "/diagnostics/flight.jsonl").value_or(""); }
-    static std::size_t count(const std::string& needle)
-    {
-        const auto text = log();
-        std::size_t n = 0;
-        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
+    static std::string log() { return app->log(); }
+    static std::size_t count(const std::string& needle) { return app->count(needle); }
 
     void type(const std::string& text)
     {
@@ -140,9 +109,8 @@ protected:
         user->sync();
     }
 
-    static inline std::string* root = nullptr;
-    static inline std::string* sigID = nullptr;
-    static inline ChildProcess* app = nullptr;
+    static inline std::string sigID;
+    static inline std::unique_ptr<RunningTyplark> app;
     static inline bool ready = false;
     std::unique_ptr<platform::X11KeyInjector> user;
 };
@@ -164,7 +132,7 @@ TEST_P(ExpansionEndToEnd, TypingTheAbbreviationAndTabExpandsItAndCtrlZUndoes)
     press(platform::keysym::tab);
     EXPECT_EQ(window.waitForText(target.expanded), target.expanded) << log();
     ASSERT_TRUE(waitUntil([&] { return count("\"outcome\":\"inserted\"") > before; }, 10s)) << log();
-    EXPECT_GT(count("\"snippetID\":\"" + *sigID + "\""), 0u);
+    EXPECT_GT(count("\"snippetID\":\"" + sigID + "\""), 0u);
 
     if (target.undoable) {
         // The window opens right after the record; the listener takes its

@@ -22,14 +22,15 @@
 #include <thread>
 
 #include "DesktopHarness.h"
+#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "UserKeyboard.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -68,28 +69,14 @@ std::vector<Target> targets()
 
 void makeLibrary(const std::string& root, const std::map<std::string, core::InjectionChoice>& overrides = {})
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    EXPECT_TRUE(store.load());
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
-    core::Snippet wishes;
-    wishes.id = core::Uuid::random();
+    core::Snippet wishes = namedSnippet("bw", snippet);
     wishes.label = "Wishes";
-    wishes.abbreviation = "bw";
-    wishes.content = snippet;
-    group.snippets = {wishes};
-    store.add(group);
-    store.editSettings([&](core::Settings& s) {
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
+    EXPECT_TRUE(writeLibrary(root, namedGroup("Mine", {wishes}), [&](core::Settings& s) {
+        inUse(s);
         for (const auto& [app, choice] : overrides) {
             s.injectionOverrides[app] = choice;
         }
-    });
-    EXPECT_TRUE(store.flush());
+    }));
 }
 
 // A typlark on a library of its own holding ";bw".

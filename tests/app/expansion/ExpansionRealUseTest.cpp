@@ -11,19 +11,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "DesktopHarness.h"
 #include "KeyboardState.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
+#include "LibraryWriter.h"
+#include "RunningTyplark.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -51,21 +54,11 @@ struct Library {
 
 Library makeLibrary(const std::string& root)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    EXPECT_TRUE(store.load());
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
+    core::SnippetGroup group = namedGroup("Mine", {});
     Library library{group.id.toString(), {}};
     const auto add = [&](const std::string& abbreviation, const std::string& content,
                          core::CaseMode caseMode = core::CaseMode::sensitive) {
-        core::Snippet snippet;
-        snippet.id = core::Uuid::random();
-        snippet.label = abbreviation;
-        snippet.abbreviation = abbreviation;
-        snippet.content = content;
+        core::Snippet snippet = namedSnippet(abbreviation, content);
         snippet.caseMode = caseMode;
         group.snippets.push_back(snippet);
         library.ids[abbreviation] = snippet.id.toString();
@@ -77,18 +70,15 @@ Library makeLibrary(const std::string& root)
     add("caps", mixedCase, core::CaseMode::ignore);
     add("capsl", mixedCase + "\n", core::CaseMode::ignore);
     add("form", "Dear {Name},");
-    store.add(group);
-    store.editSettings([](core::Settings& s) {
+    EXPECT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
         s.undoSeconds = 30;
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
+        inUse(s);
         // Space and punctuation end abbreviations too, so the listener holds
         // those keys: typed text full of them must still come out right.
         s.terminators = core::Terminators::anyDelimiter();
         // The GTK entry takes key events, as a browser or a terminal would.
         s.injectionOverrides["gtk_entry.py"] = core::InjectionChoice::keyEvents;
-    });
-    EXPECT_TRUE(store.flush());
+    }));
     return library;
 }
 
@@ -148,19 +138,13 @@ protected:
         if (!std::getenv("DISPLAY")) {
             return;
         }
-        root = new std::string(scratchDir("expansion-real-use-library"));
-        std::filesystem::create_directories(*root);
-        library = new Library(makeLibrary(*root));
-        setenv("TYPLARK_STORE_ROOT", root->c_str(), 1);
-        app = new ChildProcess({TYPLARK_EXECUTABLE});
-        ready = waitUntil([] { return log().find("keystroke tap created (active)") != std::string::npos; }, 30s);
+        app = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "expansion-real-use-library");
+        library = makeLibrary(app->root());
+        TyplarkStart how;
+        how.within = 30s;
+        ready = app->start(how);
     }
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-        unsetenv("TYPLARK_STORE_ROOT");
-    }
+    static void TearDownTestSuite() { app.reset(); }
 
     void SetUp() override
     {
@@ -172,7 +156,7 @@ protected:
         ASSERT_TRUE(user);
     }
 
-    static std::string log() { return readFile(*root + "/diagnostics/flight.jsonl").value_or(""); }
+    static std::string log() { return app->log(); }
 
     // The expansion records of one snippet, oldest first.
     static std::vector<nlohmann::json> expansionsOf(const std::string& abbreviation)
@@ -180,7 +164,7 @@ protected:
         std::vector<nlohmann::json> out;
         std::istringstream lines(log());
         std::string line;
-        const auto& id = library->ids.at(abbreviation);
+        const auto& id = library.ids.at(abbreviation);
         while (std::getline(lines, line)) {
             const auto entry = nlohmann::json::parse(line, nullptr, false);
             if (entry.is_object() && entry.value("snippetID", "") == id) {
@@ -193,13 +177,13 @@ protected:
     // The use count of a snippet as saved in the library folder.
     static std::int64_t savedUseCount(const std::string& abbreviation)
     {
-        const auto text = readFile(*root + "/groups/" + library->groupID + ".json").value_or("");
+        const auto text = readFile(app->root() + "/groups/" + library.groupID + ".json").value_or("");
         const auto file = nlohmann::json::parse(text, nullptr, false);
         if (!file.is_object() || !file.contains("payload") || !file["payload"].contains("snippets")) {
             return -1;
         }
         for (const auto& snippet : file["payload"]["snippets"]) {
-            if (snippet.value("id", "") == library->ids.at(abbreviation)) {
+            if (snippet.value("id", "") == library.ids.at(abbreviation)) {
                 return snippet.value("expansionCount", std::int64_t{0});
             }
         }
@@ -217,9 +201,8 @@ protected:
         user->sync();
     }
 
-    static inline std::string* root = nullptr;
-    static inline Library* library = nullptr;
-    static inline ChildProcess* app = nullptr;
+    static inline Library library;
+    static inline std::unique_ptr<RunningTyplark> app;
     static inline bool ready = false;
     std::unique_ptr<platform::X11KeyInjector> user;
 };

@@ -37,6 +37,8 @@
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -152,9 +154,7 @@ std::string expansionOf(const std::string& abbreviation)
 
 void makeLibrary(const std::string& root)
 {
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
+    core::SnippetGroup group = namedGroup("Mine", {});
     for (const auto& [abbreviation, content] :
          std::vector<std::pair<std::string, std::string>>{{"sig", signature},
                                                           {"uni", accented},
@@ -165,8 +165,7 @@ void makeLibrary(const std::string& root)
     }
     ASSERT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
         s.undoSeconds = 30;
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
+        inUse(s);
         s.injectionOverrides[pasteName] = core::InjectionChoice::pasteboard;
         s.injectionOverrides[qtKeysName] = core::InjectionChoice::keyEvents;
     }));

@@ -28,12 +28,14 @@
 #include <thread>
 
 #include "DesktopHarness.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
+#include "LibraryWriter.h"
+#include "RunningTyplark.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -44,74 +46,38 @@ namespace {
 class Typlark {
 public:
     explicit Typlark(const std::string& name, const char* open = nullptr, std::vector<std::string> launcher = {})
-        : m_root(scratchDir(name))
+        : m_app(TYPLARK_EXECUTABLE, name)
     {
-        core::ManualClock clock;
-        core::ManualScheduler scheduler(clock);
-        {
-            core::SnippetStore store(core::StoreLayout(m_root), 500ms, scheduler, clock);
-            EXPECT_TRUE(store.load());
-            core::SnippetGroup group;
-            group.id = core::Uuid::random();
-            group.name = "Mine";
-            core::Snippet sig;
-            sig.id = core::Uuid::random();
-            sig.label = "Signature";
-            sig.abbreviation = "sig";
-            sig.content = "Best regards, Ada";
-            core::Snippet hi = sig;
-            hi.id = core::Uuid::random();
-            hi.label = "Greeting";
-            hi.abbreviation = "hi";
-            hi.content = "Hi {Name}!";
-            group.snippets = {sig, hi};
-            store.add(group);
-            store.editSettings([](core::Settings& s) {
-                s.hasSeenWelcome = true;
-                s.libraryPrefixMigrated = true;
-            });
-            EXPECT_TRUE(store.flush());
-        }
+        core::Snippet sig = namedSnippet("sig", "Best regards, Ada");
+        sig.label = "Signature";
+        core::Snippet hi = namedSnippet("hi", "Hi {Name}!");
+        hi.label = "Greeting";
+        EXPECT_TRUE(writeLibrary(m_app.root(), namedGroup("Mine", {sig, hi}), inUse));
         // Typlark switches accessibility on for other applications the first
         // time it runs, and the session keeps it on; until then the
         // permission window is shown, and it checks again while it is open.
         (void)run("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
                   "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled \"<true>\"");
-        setenv("TYPLARK_STORE_ROOT", m_root.c_str(), 1);
-        if (open) {
-            setenv("TYPLARK_OPEN", open, 1);
-        }
-        launcher.push_back(TYPLARK_EXECUTABLE);
-        m_process = std::make_unique<ChildProcess>(launcher);
-        unsetenv("TYPLARK_STORE_ROOT");
-        unsetenv("TYPLARK_OPEN");
-        m_ready = waitUntil([this] { return log().find("keystroke tap created (active)") != std::string::npos; }, 30s,
-                            20ms);
+        TyplarkStart how;
+        how.within = 30s;
+        how.open = open ? open : "";
+        how.launcher = std::move(launcher);
+        m_app.start(how);
     }
 
-    bool ready() const { return m_ready; }
-    int pid() const { return m_process->pid(); }
-    std::string log() const { return readFile(m_root + "/diagnostics/flight.jsonl").value_or(""); }
-    std::size_t count(const std::string& needle) const
-    {
-        const auto text = log();
-        std::size_t n = 0;
-        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
+    bool ready() const { return m_app.ready(); }
+    int pid() const { return m_app.pid(); }
+    std::string log() const { return m_app.log(); }
+    std::size_t count(const std::string& needle) const { return m_app.count(needle); }
     // Whether the window with the keyboard focus is one of ours.
     bool hasFocus() const
     {
         const auto pid = run("xdotool getwindowfocus getwindowpid 2>/dev/null", 5);
-        return pid && std::atoi(pid->c_str()) == m_process->pid();
+        return pid && std::atoi(pid->c_str()) == m_app.pid();
     }
 
 private:
-    std::string m_root;
-    std::unique_ptr<ChildProcess> m_process;
-    bool m_ready = false;
+    RunningTyplark m_app;
 };
 
 // The context switches of every thread of a process so far.

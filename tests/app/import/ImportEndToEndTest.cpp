@@ -12,17 +12,20 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "DesktopHarness.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
+#include "LibraryWriter.h"
+#include "RunningTyplark.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,21 +39,10 @@ void writeText(const std::filesystem::path& file, const std::string& text)
 // A library holding one group of its own, so no sample library is seeded.
 void makeLibrary(const std::string& root, const std::string& groupName)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    EXPECT_TRUE(store.load());
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = groupName;
-    core::Snippet snippet;
-    snippet.id = core::Uuid::random();
-    snippet.abbreviation = "own" + groupName;
-    snippet.content = "own";
-    group.snippets = {snippet};
-    store.add(group);
-    store.editSettings([](core::Settings& s) { s.libraryPrefixMigrated = true; });
-    EXPECT_TRUE(store.flush());
+    core::Snippet snippet = namedSnippet("own" + groupName, "own");
+    snippet.label.clear();
+    EXPECT_TRUE(writeLibrary(root, namedGroup(groupName, {snippet}),
+                             [](core::Settings& s) { s.libraryPrefixMigrated = true; }));
 }
 
 // Group id → bytes of its file, for every group file of a library.
@@ -84,22 +76,24 @@ bool contains(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// typlark over a library of its own, with a home of its own.
+// typlark over a library of its own holding one group, with a home of its
+// own, started on its import sheet.
 struct App {
-    App(const std::string& root, const std::string& home, const std::string& open)
-        : root(root)
+    App(const std::string& name, const std::string& groupName)
+        : typlark(TYPLARK_EXECUTABLE, name)
     {
-        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        setenv("TYPLARK_OPEN", open.c_str(), 1);
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-        process = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
-        unsetenv("TYPLARK_OPEN");
-        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        makeLibrary(typlark.root(), groupName);
     }
-    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
-    bool has(const std::string& text) const { return log().find(text) != std::string::npos; }
+    void start()
+    {
+        TyplarkStart how;
+        how.readyWhen = {};
+        how.open = "import";
+        how.accessible = true;
+        typlark.start(how);
+    }
+    std::string log() const { return typlark.log(); }
+    bool has(const std::string& text) const { return typlark.has(text); }
     bool wait(const std::string& text, std::chrono::milliseconds limit = 30s) const
     {
         return waitUntil([&] { return has(text); }, limit);
@@ -108,24 +102,13 @@ struct App {
     bool press(const std::string& window, const std::string& name) const
     {
         // run() wraps the command in single quotes: double ones inside.
-        const std::string command = "/usr/bin/python3 \"" TYPLARK_PRESS "\" " + std::to_string(process->pid()) + " \""
+        const std::string command = "/usr/bin/python3 \"" TYPLARK_PRESS "\" " + std::to_string(typlark.pid()) + " \""
             + window + "\" \"" + name + "\" && echo pressed";
         return waitUntil([&] { return run(command, 20).value_or("").find("pressed") != std::string::npos; }, 30s,
                          200ms);
     }
 
-    // The role and name of the focused object in typlark's window with that
-    // title (one runs at a time here).
-    static std::string focusedWithin(const std::string& window)
-    {
-        return run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + window
-                       + "\" --focused",
-                   20)
-            .value_or("");
-    }
-
-    std::string root;
-    std::unique_ptr<ChildProcess> process;
+    RunningTyplark typlark;
 };
 
 void screenshot(const std::string& title, const std::string& name)
@@ -160,11 +143,20 @@ std::optional<std::string> exactWindow(const std::string& title)
     return found;
 }
 
+// The role and name of the focused object in typlark's window with that
+// title (one typlark runs at a time here).
+std::string focusedWithin(const std::string& window)
+{
+    return run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + window
+                   + "\" --focused",
+               20)
+        .value_or("");
+}
+
 // Types a path into the file dialog with that title, as the user would:
 // once, after the dialog is the active window and its name field holds the
 // keyboard focus, so no key goes out before the dialog can take it.
-bool typeIntoDialog(const App& app, const std::string& title, const std::string& path,
-                    const std::function<bool()>& took)
+bool typeIntoDialog(const std::string& title, const std::string& path, const std::function<bool()>& took)
 {
     auto user = platform::X11KeyInjector::open(nullptr, nullptr);
     const auto window = exactWindow(title);
@@ -175,7 +167,7 @@ bool typeIntoDialog(const App& app, const std::string& title, const std::string&
     std::string focused;
     if (!waitUntil(
             [&] {
-                focused = app.focusedWithin(title);
+                focused = focusedWithin(title);
                 return focused.rfind("text|", 0) == 0;
             },
             20s, 100ms)) {
@@ -198,31 +190,20 @@ protected:
         if (!std::getenv("DISPLAY")) {
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
         }
-        savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         std::filesystem::create_directories(TYPLARK_TEST_OUTPUT);
     }
-    void TearDown() override
-    {
-        setenv("HOME", savedHome.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("TYPLARK_STORE_ROOT");
-    }
-    std::string savedHome;
 };
 
 TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
 {
     const std::string scratch = scratchDir("import-e2e");
-    const std::string home = scratch + "/home";
-    const std::string rootA = scratch + "/library-a";
-    const std::string rootB = scratch + "/library-b";
-    std::filesystem::create_directories(rootA);
-    std::filesystem::create_directories(rootB);
-    makeLibrary(rootA, "Mine");
-    makeLibrary(rootB, "Unrelated");
-    writeText(home + "/.config/espanso/match/base.yml",
-              "matches:\n  - trigger: \":e2ehi\"\n    replace: \"Hello from Espanso\"\n");
-    writeText(home + "/.config/espanso/match/packages/greetings/package.yml",
+    auto a = std::make_unique<App>("import-e2e-a", "Mine");
+    auto b = std::make_unique<App>("import-e2e-b", "Unrelated");
+    const std::string rootA = a->typlark.root();
+    const std::string rootB = b->typlark.root();
+    const std::string espanso = a->typlark.configHome() + "/espanso";
+    writeText(espanso + "/match/base.yml", "matches:\n  - trigger: \":e2ehi\"\n    replace: \"Hello from Espanso\"\n");
+    writeText(espanso + "/match/packages/greetings/package.yml",
               "name: greetings\nmatches:\n"
               "  - triggers: [\":gm\", \":morning\"]\n    replace: \"Good morning\"\n"
               "  - trigger: \":greet\"\n    form: \"Hello [[name]]!\"\n");
@@ -231,25 +212,25 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
     const std::string exported = scratch + "/Exported snippets.json";
 
     {
-        App a(rootA, home, "import");
-        ASSERT_TRUE(a.wait("import sheet shown")) << a.log();
+        a->start();
+        ASSERT_TRUE(a->wait("import sheet shown")) << a->log();
         screenshot("Import Snippets", "1-choosing");
 
         // 1. Preview on the Espanso card, then Import.
-        ASSERT_TRUE(a.press("Import Snippets", "Preview")) << a.log();
-        ASSERT_TRUE(a.wait("import preview: 3 snippets in 2 groups from espanso")) << a.log();
+        ASSERT_TRUE(a->press("Import Snippets", "Preview")) << a->log();
+        ASSERT_TRUE(a->wait("import preview: 3 snippets in 2 groups from espanso")) << a->log();
         screenshot("Import Snippets", "2-previewing");
-        ASSERT_TRUE(a.press("Import Snippets", "Import *")) << a.log();
-        ASSERT_TRUE(a.wait("imported Espanso: ")) << a.log();
-        EXPECT_NE(a.log().find("\"backup\":\"2"), std::string::npos) << a.log();
+        ASSERT_TRUE(a->press("Import Snippets", "Import *")) << a->log();
+        ASSERT_TRUE(a->wait("imported Espanso: ")) << a->log();
+        EXPECT_NE(a->log().find("\"backup\":\"2"), std::string::npos) << a->log();
         screenshot("Import Snippets", "3-done");
         const auto afterEspanso = groupNames(rootA);
-        EXPECT_TRUE(contains(afterEspanso, "Espanso")) << a.log();
-        EXPECT_TRUE(contains(afterEspanso, "greetings")) << a.log();
+        EXPECT_TRUE(contains(afterEspanso, "Espanso")) << a->log();
+        EXPECT_TRUE(contains(afterEspanso, "greetings")) << a->log();
 
         // The imported abbreviations expand in a terminal.
-        ASSERT_TRUE(a.wait("keystroke tap created")) << a.log();
-        ASSERT_TRUE(a.press("Import Snippets", "Done")) << a.log();
+        ASSERT_TRUE(a->wait("keystroke tap created")) << a->log();
+        ASSERT_TRUE(a->press("Import Snippets", "Done")) << a->log();
         const std::string line = scratch + "/xterm.txt";
         const std::string screen = scratch + "/xterm.log";
         const std::string title = "typlark-import-e2e-" + std::to_string(::getpid());
@@ -265,7 +246,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         ASSERT_TRUE(user->typeText(":e2ehi", 2ms).ok());
         ASSERT_TRUE(user->pressKey(platform::keysym::space, 0, 2ms).ok());
         user->sync();
-        ASSERT_TRUE(a.wait("\"outcome\":\"inserted\"", 15s)) << a.log();
+        ASSERT_TRUE(a->wait("\"outcome\":\"inserted\"", 15s)) << a->log();
         EXPECT_TRUE(waitUntil([&] { return readFile(screen).value_or("").find("Espanso") != std::string::npos; }, 10s))
             << readFile(screen).value_or("");
         ASSERT_TRUE(user->pressKey(platform::keysym::returnKey, 0, 2ms).ok());
@@ -280,10 +261,10 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         EXPECT_EQ(typed.rfind("Hello from Espanso", 0), 0u) << typed;
 
         // 2. A CSV file typed into the file dialog.
-        ASSERT_TRUE(a.press("Typlark", "Import…")) << a.log();
+        ASSERT_TRUE(a->press("Typlark", "Import…")) << a->log();
         ASSERT_TRUE(waitUntil(
             [&] {
-                const auto log = a.log();
+                const auto log = a->log();
                 std::size_t n = 0;
                 for (auto at = log.find("import sheet shown"); at != std::string::npos;
                      at = log.find("import sheet shown", at + 1)) {
@@ -292,40 +273,42 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
                 return n >= 2;
             },
             20s))
-            << a.log();
-        ASSERT_TRUE(a.press("Import Snippets", "Choose File…")) << a.log();
-        ASSERT_TRUE(typeIntoDialog(a, "Choose a snippet file", csv, [&] {
-            return a.has("snippets in 1 groups from Team snippets.csv");
-        })) << a.log();
-        ASSERT_TRUE(a.press("Import Snippets", "Import *")) << a.log();
+            << a->log();
+        ASSERT_TRUE(a->press("Import Snippets", "Choose File…")) << a->log();
+        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", csv, [&] {
+            return a->has("snippets in 1 groups from Team snippets.csv");
+        })) << a->log();
+        ASSERT_TRUE(a->press("Import Snippets", "Import *")) << a->log();
         // A plain table, no TextExpander macros in it: read as a CSV file.
-        ASSERT_TRUE(a.wait("imported CSV: 2 added")) << a.log();
-        EXPECT_TRUE(contains(groupNames(rootA), "Team snippets")) << a.log();
-        ASSERT_TRUE(a.press("Import Snippets", "Done")) << a.log();
+        ASSERT_TRUE(a->wait("imported CSV: 2 added")) << a->log();
+        EXPECT_TRUE(contains(groupNames(rootA), "Team snippets")) << a->log();
+        ASSERT_TRUE(a->press("Import Snippets", "Done")) << a->log();
 
         // 3. Export in Typlark's format to a typed path.
-        ASSERT_TRUE(a.press("Typlark", "Export…")) << a.log();
-        ASSERT_TRUE(a.wait("export sheet shown")) << a.log();
+        ASSERT_TRUE(a->press("Typlark", "Export…")) << a->log();
+        ASSERT_TRUE(a->wait("export sheet shown")) << a->log();
         screenshot("Export Snippets", "4-export");
-        ASSERT_TRUE(a.press("Export Snippets", "Export…")) << a.log();
-        ASSERT_TRUE(typeIntoDialog(a, "Export snippets", exported, [&] { return a.has("exported "); })) << a.log();
-        EXPECT_NE(a.log().find("snippets as Typlark JSON"), std::string::npos) << a.log();
+        ASSERT_TRUE(a->press("Export Snippets", "Export…")) << a->log();
+        ASSERT_TRUE(typeIntoDialog("Export snippets", exported, [&] { return a->has("exported "); })) << a->log();
+        EXPECT_NE(a->log().find("snippets as Typlark JSON"), std::string::npos) << a->log();
         ASSERT_TRUE(std::filesystem::exists(exported));
         screenshot("Export Snippets", "5-exported");
     }
 
     // 4. Library B imports the export: every exported group's file is A's.
+    a.reset();
     {
-        App b(rootB, home, "import");
-        ASSERT_TRUE(b.wait("import sheet shown")) << b.log();
-        ASSERT_TRUE(b.press("Import Snippets", "Choose File…")) << b.log();
-        ASSERT_TRUE(typeIntoDialog(b, "Choose a snippet file", exported, [&] {
-            return b.has("from Exported snippets.json");
-        })) << b.log();
+        b->start();
+        ASSERT_TRUE(b->wait("import sheet shown")) << b->log();
+        ASSERT_TRUE(b->press("Import Snippets", "Choose File…")) << b->log();
+        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", exported, [&] {
+            return b->has("from Exported snippets.json");
+        })) << b->log();
         screenshot("Import Snippets", "6-typlark-preview");
-        ASSERT_TRUE(b.press("Import Snippets", "Import *")) << b.log();
-        ASSERT_TRUE(b.wait("imported Typlark: ")) << b.log();
+        ASSERT_TRUE(b->press("Import Snippets", "Import *")) << b->log();
+        ASSERT_TRUE(b->wait("imported Typlark: ")) << b->log();
     }
+    b.reset();
     const auto document = nlohmann::json::parse(readFile(exported).value_or("{}"), nullptr, false);
     ASSERT_TRUE(document.is_object());
     const auto filesA = groupFiles(rootA);

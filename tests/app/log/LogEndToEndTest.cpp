@@ -26,6 +26,8 @@
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -257,6 +259,8 @@ TEST_F(LogEndToEnd, TheBenchStopsWhenItsScratchDocumentLosesTheFocus)
 {
     const std::string report = libraryRoot() + "/diagnostics/bench-latency.json";
     std::filesystem::remove(report);
+    // The stop is logged as an error: the one this test provokes.
+    app->expectError("latency bench stopped: the scratch document lost focus");
     const auto stoppedBefore = count("latency bench stopped: the scratch document lost focus");
     const auto finishedBefore = count("latency bench finished");
     open("bench:Pasteboard");

@@ -22,6 +22,8 @@
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,7 +49,7 @@ protected:
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
         }
         app = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "competitor-e2e", RunningTyplark::Library::dataHome);
-        const std::string bin = std::filesystem::path(app->dataHome()).parent_path().string() + "/bin";
+        const std::string bin = app->home() + "/bin";
         std::filesystem::create_directories(bin);
         // The stand-in: any program whose process is named espanso.
         standIn = bin + "/espanso";
@@ -71,13 +73,10 @@ protected:
 
         competitor = std::make_unique<ChildProcess>(std::vector<std::string>{standIn, "600"});
         const char* path = std::getenv("PATH");
-        const std::string savedPath = path ? path : "";
-        ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+        app->setEnv("PATH", bin + ":" + (path ? path : ""));
         TyplarkStart how;
         how.accessible = true;
-        const bool started = app->start(how);
-        ::setenv("PATH", savedPath.c_str(), 1);
-        ASSERT_TRUE(started) << app->log();
+        ASSERT_TRUE(app->start(how)) << app->log();
         ASSERT_TRUE(waitUntil([&] { return app->has("Espanso is running beside Typlark"); }, 30s)) << app->log();
     }
     void TearDown() override

@@ -23,11 +23,14 @@
 
 #include "DesktopHarness.h"
 #include "LibraryWriter.h"
+#include "RunningTyplark.h"
 #include "core/BackupManager.h"
 #include "core/SnippetStore.h"
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -93,24 +96,14 @@ std::string groupFiles(const std::string& root)
     return all;
 }
 
-core::SnippetGroup group(const std::string& name, std::vector<core::Snippet> snippets)
-{
-    core::SnippetGroup g;
-    g.id = core::Uuid::random();
-    g.name = name;
-    g.snippets = std::move(snippets);
-    return g;
-}
-
 // The library the tests start from: ";sig" (the line feed hands the line to
 // the xterm's reader), seen the welcome, the prefix ";".
 void makeLibrary(const std::string& root, const std::function<void(core::SnippetStore&)>& more = {})
 {
     ASSERT_TRUE(typlark::testing::writeLibrary(root, [&](core::SnippetStore& store) {
-        store.add(group("Mine", {namedSnippet("sig", "Best, Ada\n")}));
+        store.add(namedGroup("Mine", {namedSnippet("sig", "Best, Ada\n")}));
         store.editSettings([](core::Settings& s) {
-            s.hasSeenWelcome = true;
-            s.libraryPrefixMigrated = true;
+            inUse(s);
             // WORKAROUND: GCC 12 warns (-Wrestrict) on a literal assigned here.
             s.globalPrefix = std::string(1, ';');
         });
@@ -128,50 +121,38 @@ protected:
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
         }
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        home = scratchDir("settings-e2e-" + name);
-        root = home + "/library";
-        std::filesystem::create_directories(root);
-        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        // Qt answers on the accessibility bus only when asked to.
-        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-        unsetenv("TYPLARK_OPEN");
+        typlark = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "settings-e2e-" + name);
+        home = typlark->home();
+        root = typlark->root();
     }
     void TearDown() override
     {
         for (auto& target : targets) {
             target.reset();
         }
-        app.reset();
-        for (const char* name : {"TYPLARK_STORE_ROOT", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TYPLARK_OPEN",
-                                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"}) {
-            unsetenv(name);
-        }
+        typlark.reset();
     }
 
     // Starts typlark (opening `open` when given) and waits until it listens
     // to the keyboard.
     void launch(const std::string& open = {})
     {
-        if (open.empty()) {
-            unsetenv("TYPLARK_OPEN");
-        } else {
-            setenv("TYPLARK_OPEN", open.c_str(), 1);
-        }
-        app = std::make_unique<ChildProcess>(std::vector<std::string>{TYPLARK_EXECUTABLE});
-        ASSERT_TRUE(waitUntil([&] { return log().find("keystroke tap created") != std::string::npos; }, 60s)) << log();
+        TyplarkStart how;
+        how.readyWhen = {"keystroke tap created"};
+        // Qt answers on the accessibility bus only when asked to.
+        how.accessible = true;
+        how.open = open;
+        ASSERT_TRUE(typlark->start(how)) << log();
     }
     // Quits typlark the way the session does and waits until it is gone.
     void quit()
     {
-        ASSERT_TRUE(app);
-        ::kill(app->pid(), SIGTERM);
-        ASSERT_TRUE(waitUntil([&] { return app->exited(); }, 30s));
-        app.reset();
+        ASSERT_TRUE(typlark->process());
+        typlark->quit(30s);
+        ASSERT_TRUE(typlark->exited());
     }
 
-    std::string log() const { return readFile(root + "/diagnostics/flight.jsonl").value_or(""); }
+    std::string log() const { return typlark->log(); }
     std::string settings() const { return readFile(root + "/settings.json").value_or(""); }
     // The settings as stored: the payload of the file's envelope; an empty
     // object while it cannot be read (not written yet, or caught mid-write).
@@ -193,7 +174,7 @@ protected:
     // The settings window, mapped; its X id.
     std::string settingsWindow()
     {
-        const auto window = waitForWindow("Typlark Settings", app.get(), 60s);
+        const auto window = waitForWindow("Typlark Settings", typlark->process(), 60s);
         EXPECT_TRUE(window) << log();
         return window.value_or("");
     }
@@ -235,9 +216,9 @@ protected:
         return line;
     }
 
+    std::unique_ptr<RunningTyplark> typlark;
     std::string home;
     std::string root;
-    std::unique_ptr<ChildProcess> app;
     std::vector<std::unique_ptr<ChildProcess>> targets;
     int xterms = 0;
 };
@@ -436,7 +417,7 @@ TEST_F(SettingsEndToEnd, RestoreBringsBackTheBackupAndAFailedOneChangesNothing)
         for (const auto& entry : std::filesystem::directory_iterator(damaged->directory / "groups")) {
             std::filesystem::remove(entry.path());
         }
-        store.add(group("Later", {namedSnippet("later", "Made after the backups")}));
+        store.add(namedGroup("Later", {namedSnippet("later", "Made after the backups")}));
     });
     ASSERT_NE(groupFiles(root).find("\"Later\""), std::string::npos);
 

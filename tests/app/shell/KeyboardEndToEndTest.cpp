@@ -18,6 +18,8 @@
 #include "RunningTyplark.h"
 
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {

@@ -21,6 +21,8 @@
 
 using namespace typlark;
 using namespace typlark::testing;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 using namespace std::chrono_literals;
 
 namespace {
@@ -54,13 +56,11 @@ protected:
         }
         accessibilityBus = desktopAccessibilityBus();
         ASSERT_FALSE(accessibilityBus.empty()) << "the desktop's accessibility bus does not answer";
-        const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        savedBus = before ? std::optional<std::string>(before) : std::nullopt;
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         bus = std::make_unique<PrivateSessionBus>("returning-user-bus-" + name);
         ASSERT_FALSE(bus->address().empty()) << "dbus-daemon did not start";
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
         app = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "returning-user-" + name);
+        app->setEnv("DBUS_SESSION_BUS_ADDRESS", bus->address());
         ASSERT_TRUE(writeLibrary(app->root(), [](core::SnippetStore& store) {
             store.editSettings([](core::Settings& s) {
                 s.hasSeenWelcome = true;
@@ -72,7 +72,6 @@ protected:
     {
         app.reset();
         bus.reset();
-        savedBus ? ::setenv("DBUS_SESSION_BUS_ADDRESS", savedBus->c_str(), 1) : ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     // Starts typlark and waits until it has read Accessibility: not granted,
@@ -94,7 +93,6 @@ protected:
     const std::string granted = "permissions granted once settled: no permission window";
     const std::string shown = "permission window shown";
     std::string accessibilityBus;
-    std::optional<std::string> savedBus;
     std::unique_ptr<PrivateSessionBus> bus;
     std::unique_ptr<RunningTyplark> app;
 };
@@ -107,7 +105,8 @@ TEST_F(ReturningUser, NoPermissionWindowWhenTheSwitchAnswersJustAfterTheStart)
 {
     const std::string folder = scratchDir("returning-user-switch");
     ChildProcess accessibility({"/usr/bin/python3", TYPLARK_SUPPORT_SCRIPTS "/fake_accessibility_status.py",
-                                accessibilityBus, folder + "/ready"});
+                                accessibilityBus, folder + "/ready"},
+                               {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}});
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(folder + "/ready.loaded"); }, 30s));
     startBeforeTheSwitch();
     accessibility.send("up");

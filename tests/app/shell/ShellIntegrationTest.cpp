@@ -9,67 +9,60 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/stat.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "AppProcess.h"
 #include "DesktopHarness.h"
+#include "RunningTyplark.h"
 #include "Umask.h"
 
 namespace {
 
 using typlark::test::eventually;
 using typlark::test::readText;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 
 class Shell : public ::testing::Test {
 protected:
-    void SetUp() override
+    // A copy on a library of its own, or in its default place, not yet
+    // started.
+    RunningTyplark& make(RunningTyplark::Library library = RunningTyplark::Library::ownRoot)
     {
-        ASSERT_TRUE(home.isValid());
-        env = typlark::test::throwAwayHome(home);
-        env.remove("TYPLARK_SYNC_SELFTEST");
+        apps.push_back(std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "shell", library));
+        apps.back()->setEnv("TYPLARK_SYNC_SELFTEST", std::nullopt);
+        return *apps.back();
     }
-    void TearDown() override
+    static void launch(RunningTyplark& app, const std::string& open = {})
     {
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        TyplarkStart how;
+        how.readyWhen = {};
+        how.open = open;
+        app.start(how);
     }
-
-    QProcess& launch(const QProcessEnvironment& environment, const QStringList& arguments = {})
+    static void quit(RunningTyplark& app)
     {
-        processes.push_back(std::make_unique<QProcess>());
-        QProcess& process = *processes.back();
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TYPLARK_EXECUTABLE), arguments);
-        EXPECT_TRUE(process.waitForStarted(10'000));
-        return process;
+        const auto code = app.quit();
+        ASSERT_TRUE(code) << "typlark did not end on SIGTERM";
+        EXPECT_EQ(*code, 0) << app.errors();
     }
-
-    static void quit(QProcess& process)
+    static QString logOf(const RunningTyplark& app)
     {
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(20'000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromStdString(app.root() + "/diagnostics/flight.jsonl");
     }
 
     // The fake desktop portal, preferring dark, on the bus `env` names,
     // once it owns its name there.
     bool startDarkPortal(QProcess& portal)
     {
-        const QString ready = home.filePath("portal.ready");
+        const QString ready = QString::fromStdString(typlark::testing::scratchDir("shell-portal") + "/portal.ready");
         portal.setProcessEnvironment(env);
         portal.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral(TYPLARK_SUPPORT_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
@@ -87,17 +80,17 @@ protected:
         return QString::fromUtf8(search.readAllStandardOutput()).trimmed().split('\n').value(0);
     }
 
-    QTemporaryDir home;
-    QProcessEnvironment env;
-    std::vector<std::unique_ptr<QProcess>> processes;
+    // What the helpers the tests start (a portal, a display) run with.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::vector<std::unique_ptr<RunningTyplark>> apps;
 };
 
 TEST_F(Shell, StartsOnAFreshLibraryAndQuitsCleanlyOnSigterm)
 {
-    const QString root = home.filePath("redirected");
-    env.insert("TYPLARK_STORE_ROOT", root);
-    QProcess& app = launch(env);
-    const QString log = root + "/diagnostics/flight.jsonl";
+    RunningTyplark& app = make();
+    const QString root = QString::fromStdString(app.root());
+    launch(app);
+    const QString log = logOf(app);
     ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
 
     const QString text = readText(log);
@@ -138,7 +131,8 @@ QStringList readableByOthers(const QString& root)
 TEST_F(Shell, TheLibraryIsTheUsersAloneUnderTheUsualUmask)
 {
     std::optional<typlark::test::Umask> umask(std::in_place, 022);
-    const QString root = home.filePath("private");
+    RunningTyplark& app = make();
+    const QString root = QString::fromStdString(app.root());
     QDir().mkpath(root + "/groups");
     ::chmod(root.toUtf8().constData(), 0755);
     ::chmod((root + "/groups").toUtf8().constData(), 0755);
@@ -148,10 +142,9 @@ TEST_F(Shell, TheLibraryIsTheUsersAloneUnderTheUsualUmask)
         settings.write(R"({"payload":{"hasSeenWelcome":true},"schemaVersion":1})");
     }
     ::chmod((root + "/settings.json").toUtf8().constData(), 0644);
-    env.insert("TYPLARK_STORE_ROOT", root);
-    QProcess& app = launch(env);
+    launch(app);
     umask.reset();
-    const QString log = root + "/diagnostics/flight.jsonl";
+    const QString log = logOf(app);
     ASSERT_TRUE(eventually([&] {
         return readText(log).contains("\"started: ")
             && !QDir(root + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
@@ -163,15 +156,13 @@ TEST_F(Shell, TheLibraryIsTheUsersAloneUnderTheUsualUmask)
 
 TEST_F(Shell, ATerminalStartPrintsOnlyWarnings)
 {
-    const QString root = home.filePath("quiet");
-    env.insert("TYPLARK_STORE_ROOT", root);
-    env.remove("TYPLARK_VERBOSE");
-    QProcess& app = launch(env);
-    const QString log = root + "/diagnostics/flight.jsonl";
+    RunningTyplark& app = make();
+    app.setEnv("TYPLARK_VERBOSE", std::nullopt);
+    launch(app);
+    const QString log = logOf(app);
     ASSERT_TRUE(eventually([&] { return readText(log).contains("\"started: "); })) << readText(log).toStdString();
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(20'000));
-    const QString said = QString::fromUtf8(app.readAllStandardError());
+    ASSERT_TRUE(app.quit());
+    const QString said = QString::fromStdString(app.errors());
     EXPECT_FALSE(said.contains("start:")) << said.toStdString();
     EXPECT_LT(said.count('\n'), 5) << said.toStdString();
     // The steps are in the flight log instead.
@@ -196,8 +187,9 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
     QProcess portal;
     ASSERT_TRUE(startDarkPortal(portal));
 
-    env.insert("TYPLARK_STORE_ROOT", home.filePath("portal"));
-    QProcess& app = launch(env);
+    RunningTyplark& app = make();
+    app.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    launch(app);
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = visibleWindow(QStringLiteral("Welcome to Typlark"))).isEmpty(); }));
     // The page's ground, left of the content.
@@ -223,16 +215,15 @@ TEST_F(Shell, StartedOnADarkDesktopTheFirstWindowIsDarkThroughout)
     QProcess portal;
     ASSERT_TRUE(startDarkPortal(portal));
 
-    const QString root = home.filePath("dark");
-    ASSERT_TRUE(QDir().mkpath(root));
+    RunningTyplark& app = make();
+    app.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const QString root = QString::fromStdString(app.root());
     {
         QFile file(root + "/settings.json");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(R"({"schemaVersion": 1, "payload": {"hasSeenWelcome": true, "libraryPrefixMigrated": true}})");
     }
-    env.insert("TYPLARK_STORE_ROOT", root);
-    env.insert("TYPLARK_OPEN", "permissions");
-    QProcess& app = launch(env);
+    launch(app, "permissions");
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = visibleWindow(QStringLiteral("Typlark Permissions"))).isEmpty(); }))
         << readText(root + "/diagnostics/flight.jsonl").toStdString();
@@ -308,15 +299,17 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
         << openbox.readAllStandardError().toStdString();
 
     // Someone who has seen the welcome: the editor is the window to show.
-    const QString root = home.filePath("data") + "/Typlark";
-    ASSERT_TRUE(QDir().mkpath(root));
+    RunningTyplark& app = make(RunningTyplark::Library::dataHome);
+    app.setEnv("DISPLAY", display.toStdString());
+    app.setEnv("XAUTHORITY", std::nullopt);
+    const QString root = QString::fromStdString(app.root());
     {
         QFile file(root + "/settings.json");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(R"({"schemaVersion": 1, "payload": {"hasSeenWelcome": true, "libraryPrefixMigrated": true}})");
     }
-    QProcess& app = launch(env);
-    const QString log = root + "/diagnostics/flight.jsonl";
+    launch(app);
+    const QString log = logOf(app);
     // The editor in front: the window manager's active window, on top of
     // the stack. When it first was, by the clock the flight log keeps.
     const auto editorInFront = [&] {
@@ -356,9 +349,9 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
 
     // Started again from the launcher: the editor comes forward.
     const int shown = static_cast<int>(readText(log).count("editor window shown"));
-    QProcess& again = launch(env);
-    ASSERT_TRUE(again.waitForFinished(20'000));
-    EXPECT_EQ(again.exitCode(), 0);
+    const auto again = app.runAnother({});
+    ASSERT_TRUE(again.exitCode) << "the second start did not end";
+    EXPECT_EQ(*again.exitCode, 0) << again.errors;
     EXPECT_TRUE(eventually([&] { return readText(log).count("editor window shown") > shown; }))
         << readText(log).toStdString();
     EXPECT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); }));
@@ -371,26 +364,24 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
 
 TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
 {
-    QProcess& first = launch(env);
-    const QString log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";
+    RunningTyplark& first = make(RunningTyplark::Library::dataHome);
+    launch(first);
+    const QString log = logOf(first);
     // The bus name is claimed before the library loads.
     ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
 
-    QProcessEnvironment second = env;
-    second.insert("TYPLARK_OPEN", "editor");
-    QProcess& copy = launch(second);
-    ASSERT_TRUE(copy.waitForFinished(20'000));
-    EXPECT_EQ(copy.exitCode(), 0);
+    const auto copy = first.runAnother({}, {{"TYPLARK_OPEN", "editor"}});
+    ASSERT_TRUE(copy.exitCode) << "the second copy did not end";
+    EXPECT_EQ(*copy.exitCode, 0);
     // Same build: nothing is written.
-    EXPECT_TRUE(copy.readAllStandardError().isEmpty());
+    EXPECT_TRUE(copy.errors.empty()) << copy.errors;
     EXPECT_TRUE(eventually([&] { return readText(log).contains("editor window shown"); }));
 
     // A link reaches the running copy the same way; a link never starts the bench.
-    QProcess& link = launch(env, {"typlark://log"});
-    ASSERT_TRUE(link.waitForFinished(20'000));
-    EXPECT_EQ(link.exitCode(), 0);
-    QProcess& bench = launch(env, {"typlark://bench"});
-    ASSERT_TRUE(bench.waitForFinished(20'000));
+    const auto link = first.runAnother({"typlark://log"});
+    ASSERT_TRUE(link.exitCode) << "the copy with a link did not end";
+    EXPECT_EQ(*link.exitCode, 0);
+    ASSERT_TRUE(first.runAnother({"typlark://bench"}).exitCode) << "the copy with a link did not end";
     EXPECT_TRUE(eventually([&] { return readText(log).contains("refused from a link: bench"); }));
     EXPECT_TRUE(readText(log).contains("expansion log shown"));
     EXPECT_EQ(readText(log).count(" launched\""), 1) << "the copies never started";
@@ -403,7 +394,9 @@ TEST_F(Shell, AnUnreadableSettingsFileIsLeftAsItIs)
 {
     // Not redirected, from a build folder: the start-up's login-item default
     // applies, and it must not write the settings it could not read.
-    const QString root = home.filePath("data") + "/Typlark";
+    RunningTyplark& app = make(RunningTyplark::Library::dataHome);
+    app.expectError("could not read settings.json");
+    const QString root = QString::fromStdString(app.root());
     ASSERT_TRUE(QDir().mkpath(root + "/groups"));
     const QByteArray typo = R"({"schemaVersion": 1, "payload": {"globalPrefix": ";",}})";
     {
@@ -411,8 +404,8 @@ TEST_F(Shell, AnUnreadableSettingsFileIsLeftAsItIs)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(typo);
     }
-    QProcess& app = launch(env);
-    const QString log = root + "/diagnostics/flight.jsonl";
+    launch(app);
+    const QString log = logOf(app);
     ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
     EXPECT_TRUE(readText(log).contains("could not read settings.json")) << readText(log).toStdString();
     // Saves are debounced: the file must outlast every start-up step and
@@ -432,22 +425,21 @@ TEST_F(Shell, AnUnreadableSettingsFileIsLeftAsItIs)
 
 TEST_F(Shell, ASecondCopyOnTheSameLibraryFolderRefusesToRun)
 {
-    const QString root = home.filePath("library");
-    env.insert("TYPLARK_STORE_ROOT", root);
-    QProcess& first = launch(env);
-    const QString log = root + "/diagnostics/flight.jsonl";
+    RunningTyplark& first = make();
+    const QString root = QString::fromStdString(first.root());
+    launch(first);
+    const QString log = logOf(first);
     ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); }));
-    ASSERT_TRUE(QFile::link(root, home.filePath("linked")));
+    const QString linked = QString::fromStdString(first.home() + "/linked");
+    ASSERT_TRUE(QFile::link(root, linked));
 
-    for (const QString& spelling : {root + "/", home.filePath("linked"), root + "/groups/.."}) {
+    for (const QString& spelling : {root + "/", linked, root + "/groups/.."}) {
         SCOPED_TRACE(spelling.toStdString());
-        QProcessEnvironment other = env;
-        other.insert("TYPLARK_STORE_ROOT", spelling);
-        QProcess& second = launch(other);
-        ASSERT_TRUE(second.waitForFinished(20'000));
-        EXPECT_EQ(second.exitCode(), 1);
-        const QString said = QString::fromUtf8(second.readAllStandardError());
-        EXPECT_TRUE(said.contains("is in use by another Typlark (process " + QString::number(first.processId()) + ")"))
+        const auto second = first.runAnother({}, {{"TYPLARK_STORE_ROOT", spelling.toStdString()}});
+        ASSERT_TRUE(second.exitCode) << "the second copy did not end";
+        EXPECT_EQ(*second.exitCode, 1);
+        const QString said = QString::fromStdString(second.errors);
+        EXPECT_TRUE(said.contains("is in use by another Typlark (process " + QString::number(first.pid()) + ")"))
             << said.toStdString();
     }
     EXPECT_EQ(readText(log).count(" launched\""), 1) << "the copies never started";
@@ -456,18 +448,20 @@ TEST_F(Shell, ASecondCopyOnTheSameLibraryFolderRefusesToRun)
 
 TEST_F(Shell, ARedirectedLibraryRunsBesideTheRunningCopy)
 {
-    QProcess& first = launch(env);
-    const QString log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";
+    RunningTyplark& first = make(RunningTyplark::Library::dataHome);
+    launch(first);
+    const QString log = logOf(first);
     ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); }));
 
-    QProcessEnvironment other = env;
-    const QString root = home.filePath("other");
-    other.insert("TYPLARK_STORE_ROOT", root);
-    other.insert("TYPLARK_OPEN", "log");
-    QProcess& beside = launch(other);
-    const QString otherLog = root + "/diagnostics/flight.jsonl";
+    // The same home, another library.
+    RunningTyplark& beside = make();
+    beside.setEnv("HOME", first.home());
+    beside.setEnv("XDG_DATA_HOME", first.dataHome());
+    beside.setEnv("XDG_CONFIG_HOME", first.configHome());
+    launch(beside, "log");
+    const QString otherLog = logOf(beside);
     EXPECT_TRUE(eventually([&] { return readText(otherLog).contains("expansion log shown"); }));
-    EXPECT_EQ(beside.state(), QProcess::Running);
+    EXPECT_FALSE(beside.exited());
     EXPECT_FALSE(readText(log).contains("expansion log shown"));
 
     quit(beside);

@@ -4,10 +4,6 @@
 // test desktop.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,13 +31,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(typlark::test::PouchServer::shared().ready());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.path().string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
-        env.remove("TYPLARK_OPEN");
-        env.remove("TYPLARK_SYNC_SELFTEST");
-        a.root = home / "A";
-        b.root = home / "B";
         // A's library was written before CouchDB and still says "iCloud".
         for (Computer* c : {&a, &b}) {
             writeJson(c->root / "settings.json",
@@ -63,13 +52,7 @@ protected:
         writeJson(a.groupFile(kHome),
                   groupJson(kHome, "Home", {snippetJson("33333333-3333-4333-8333-333333333333", "wifi", "guest")}));
     }
-    void TearDown() override
-    {
-        a.kill();
-        b.kill();
-    }
-
-    void launch(Computer& c) { c.launch(env, "sync started: 127.0.0.1", 60'000); }
+    void launch(Computer& c) { c.launch("sync started: 127.0.0.1", 60'000); }
     static void quit(Computer& c) { c.quit(); }
     static void editFile(const Computer& c, const std::string& group, const std::string& abbreviation,
                          const std::string& content, const std::string& at)
@@ -91,12 +74,10 @@ protected:
     }
     std::string logs() const { return "\nA: " + a.log() + "\nB: " + b.log(); }
 
-    typlark::test::TempDir home;
     // A database of its own, whatever else the shared server holds.
     std::string library = "Integration " + std::to_string(::getpid()) + " " + std::to_string(std::rand());
-    QProcessEnvironment env;
-    Computer a;
-    Computer b;
+    Computer a{"sync-a"};
+    Computer b{"sync-b"};
 };
 
 } // namespace

@@ -3,10 +3,6 @@
 // through one shared folder on the test desktop.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,15 +26,8 @@ class SyncIntegration : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = home.path() / "Shared" / "Team Snippets";
+        folder = shared.path() / "Shared" / "Team Snippets";
         fs::create_directories(folder);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.path().string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
-        env.remove("TYPLARK_OPEN");
-        env.remove("TYPLARK_SYNC_SELFTEST");
-        a.root = home / "A";
-        b.root = home / "B";
         for (Computer* c : {&a, &b}) {
             writeJson(
                 c->root / "settings.json",
@@ -57,17 +46,11 @@ protected:
         writeJson(a.groupFile(kHome),
                   groupJson(kHome, "Home", {snippetJson("33333333-3333-4333-8333-333333333333", "wifi", "guest")}));
     }
-    void TearDown() override
-    {
-        a.kill();
-        b.kill();
-    }
-
     void launch(Computer& c)
     {
         // Started means the first exchange is over. A second copy on one
         // display waits up to 15 s for the keyboard before sync's step.
-        c.launch(env, "sync started: Team Snippets", 45'000);
+        c.launch("sync started: Team Snippets", 45'000);
     }
     static void quit(Computer& c) { c.quit(); }
     // Edits one snippet of a library's group file while its process is not
@@ -89,11 +72,11 @@ protected:
     // Both flight logs, for a failure's message.
     std::string logs() const { return "\nA: " + a.log() + "\nB: " + b.log(); }
 
-    typlark::test::TempDir home;
+    // The folder both computers sync through.
+    typlark::test::TempDir shared;
     fs::path folder;
-    QProcessEnvironment env;
-    Computer a;
-    Computer b;
+    Computer a{"sync-a"};
+    Computer b{"sync-b"};
 };
 
 } // namespace

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <csignal>
 #include <filesystem>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
+#include "RunningTyplark.h"
 #include "core/StoreTempDir.h"
 
 // Two computers' libraries for the sync tests that run two real typlark
@@ -97,38 +94,34 @@ inline nlohmann::json groupJson(const std::string& id, const std::string& name, 
             {"schemaVersion", 1}};
 }
 
-// One computer: a library root and the process running on it.
+// One computer: typlark on a library and a home of its own.
 struct Computer {
+    explicit Computer(const std::string& name)
+        : app(TYPLARK_EXECUTABLE, name)
+        , root(app.root())
+    {
+        app.setEnv("TYPLARK_SYNC_SELFTEST", std::nullopt);
+    }
+
+    typlark::test::RunningTyplark app;
     std::filesystem::path root;
-    std::unique_ptr<QProcess> process;
 
     // Starts typlark on this library and waits until its flight log has one
     // more `started` line (the first exchange is over).
-    void launch(const QProcessEnvironment& env, const std::string& started, int ms)
+    void launch(const std::string& started, int ms)
     {
         const int before = count(started);
-        process = std::make_unique<QProcess>();
-        auto environment = env;
-        environment.insert("TYPLARK_STORE_ROOT", QString::fromStdString(root.string()));
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(TYPLARK_EXECUTABLE), {});
-        ASSERT_TRUE(process->waitForStarted(10'000));
+        typlark::test::TyplarkStart how;
+        how.readyWhen = {};
+        app.start(how);
         ASSERT_TRUE(typlark::test::eventually([&] { return count(started) > before; }, ms)) << log();
     }
     // Quits as the desktop does (SIGTERM) and expects a clean exit.
     void quit()
     {
-        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
-        ASSERT_TRUE(process->waitForFinished(20'000));
-        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
-    }
-    // Ends a process a failed test left running.
-    void kill()
-    {
-        if (process && process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+        const auto code = app.quit();
+        ASSERT_TRUE(code) << "typlark did not end on SIGTERM";
+        EXPECT_EQ(*code, 0) << app.errors();
     }
 
     std::filesystem::path groupFile(const std::string& id) const { return root / "groups" / (id + ".json"); }

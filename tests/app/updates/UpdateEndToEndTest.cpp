@@ -10,20 +10,20 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-#include <csignal>
 #include <memory>
 
 #include "AppProcess.h"
 #include "ArchiveMaker.h"
 #include "FeedServer.h"
+#include "RunningTyplark.h"
 
 using namespace typlark::app::updates::testing;
 
 namespace {
 
 using typlark::test::eventually;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 
 QByteArray readFile(const QString& path)
 {
@@ -43,25 +43,20 @@ class UpdateEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        app = home.filePath("Applications/Typlark");
+        app = QString::fromStdString(typlark.home()) + "/Applications/Typlark";
         ASSERT_TRUE(QDir().mkpath(app));
         binary = readFile(QStringLiteral(TYPLARK_EXECUTABLE));
         ASSERT_FALSE(binary.isEmpty());
         writeCopy(app, "100");
-        env = typlark::test::throwAwayHome(home);
-        env.insert("TYPLARK_UPDATE_TEST_FEED", QString::fromStdString(server.url("/appcast.xml")));
-        env.insert("TYPLARK_UPDATE_TEST_PUBLIC_KEY", QString::fromStdString(keys.publicKey));
-        log = home.filePath("data") + "/Typlark/diagnostics/flight.jsonl";
+        typlark.setExecutable((app + "/typlark").toStdString());
+        typlark.setEnv("TYPLARK_UPDATE_TEST_FEED", server.url("/appcast.xml"));
+        typlark.setEnv("TYPLARK_UPDATE_TEST_PUBLIC_KEY", keys.publicKey);
+        log = QString::fromStdString(typlark.root()) + "/diagnostics/flight.jsonl";
     }
     void TearDown() override
     {
         // The relaunched copy is not our child: end whatever runs from the folder.
         QProcess::execute("pkill", {"-TERM", "-f", app + "/typlark"});
-        if (process && process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
     }
 
     void writeCopy(const QString& folder, const char* build)
@@ -97,10 +92,15 @@ protected:
 
     void start()
     {
-        process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->start(app + "/typlark");
-        ASSERT_TRUE(process->waitForStarted(10'000));
+        TyplarkStart how;
+        how.readyWhen = {};
+        typlark.start(how);
+    }
+    // A second copy asks the running one to install the update.
+    void requestInstall()
+    {
+        ASSERT_TRUE(typlark.runAnother({}, {{"TYPLARK_OPEN", "install-update"}}).exitCode)
+            << "the second copy did not end";
     }
 
     // The update window takes the person's Return: its default button.
@@ -115,14 +115,12 @@ protected:
         run("xdotool", {"key", "--window", id, "Return"});
     }
 
-    QTemporaryDir home;
+    RunningTyplark typlark{TYPLARK_EXECUTABLE, "update-e2e", RunningTyplark::Library::dataHome};
     QString app;
     QString log;
     QByteArray binary;
-    QProcessEnvironment env;
     FeedServer server;
     KeyPair keys = makeKeys();
-    std::unique_ptr<QProcess> process;
 };
 
 // The fields of `xdotool getwindowgeometry --shell` for a window.
@@ -274,17 +272,12 @@ TEST_F(UpdateEndToEnd, InstallsANewerSignedBuildAndRelaunches)
     ASSERT_TRUE(eventually([&] { return readFile(log).contains("update available: 2.0"); }))
         << readFile(log).toStdString();
 
-    QProcess installRequest;
-    QProcessEnvironment second = env;
-    second.insert("TYPLARK_OPEN", "install-update");
-    installRequest.setProcessEnvironment(second);
-    installRequest.start(app + "/typlark");
-    ASSERT_TRUE(installRequest.waitForFinished(20'000));
+    requestInstall();
     pressReturnInUpdateWindow();
 
     ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"build\":\"200\""); }, 60'000))
         << readFile(log).toStdString();
-    EXPECT_TRUE(process->waitForFinished(20'000)); // the old copy ended
+    EXPECT_TRUE(eventually([&] { return typlark.exited(); }, 20'000)); // the old copy ended
     EXPECT_TRUE(readFile(app + "/typlark.bundle").contains("build=200"));
     EXPECT_TRUE(readFile(log).contains("update installed, relaunched true"));
 }
@@ -292,25 +285,21 @@ TEST_F(UpdateEndToEnd, InstallsANewerSignedBuildAndRelaunches)
 TEST_F(UpdateEndToEnd, ATamperedArchiveIsRefusedAndTheOldCopyStillStarts)
 {
     offer(true);
+    // The refused archive is logged as an error: the one this test provokes.
+    typlark.expectError("The update's signature does not match");
     start();
     ASSERT_TRUE(eventually([&] { return readFile(log).contains("update available: 2.0"); }))
         << readFile(log).toStdString();
-    QProcess installRequest;
-    QProcessEnvironment second = env;
-    second.insert("TYPLARK_OPEN", "install-update");
-    installRequest.setProcessEnvironment(second);
-    installRequest.start(app + "/typlark");
-    ASSERT_TRUE(installRequest.waitForFinished(20'000));
+    requestInstall();
     pressReturnInUpdateWindow();
 
     ASSERT_TRUE(eventually([&] { return readFile(log).contains("update error: TyplarkUpdater 3001"); }))
         << readFile(log).toStdString();
     EXPECT_TRUE(eventually([&] { return readFile(log).contains("update window: failed"); }));
     EXPECT_TRUE(readFile(app + "/typlark.bundle").contains("build=100"));
-    EXPECT_EQ(process->state(), QProcess::Running);
+    EXPECT_FALSE(typlark.exited());
 
-    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
-    ASSERT_TRUE(process->waitForFinished(20'000));
+    ASSERT_TRUE(typlark.quit());
     const int launchesBefore = readFile(log).count("\"kind\":\"launch\"");
     start();
     EXPECT_TRUE(eventually([&] { return readFile(log).count("\"kind\":\"launch\"") > launchesBefore; }));

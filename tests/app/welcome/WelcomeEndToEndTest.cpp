@@ -8,18 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
-#include <csignal>
 #include <memory>
 
 #include "AppProcess.h"
+#include "RunningTyplark.h"
 
 namespace {
 
 using typlark::test::eventually;
 using typlark::test::readText;
+using typlark::test::RunningTyplark;
+using typlark::test::TyplarkStart;
 
 QString run(const QString& program, const QStringList& arguments)
 {
@@ -90,47 +90,26 @@ QString groupFiles(const QString& root)
 
 class WelcomeEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        env = typlark::test::throwAwayHome(home);
-        env.remove("TYPLARK_MOVE_TEST");
-        root = home.filePath("data") + "/Typlark";
-        log = root + "/diagnostics/flight.jsonl";
-    }
-    void TearDown() override
-    {
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
+    void SetUp() override { app.setEnv("TYPLARK_MOVE_TEST", std::nullopt); }
 
-    QProcess& launch(const QProcessEnvironment& environment)
+    void launch()
     {
-        processes.push_back(std::make_unique<QProcess>());
-        QProcess& process = *processes.back();
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TYPLARK_EXECUTABLE), {});
-        EXPECT_TRUE(process.waitForStarted(10'000));
-        return process;
+        TyplarkStart how;
+        how.readyWhen = {};
+        app.start(how);
     }
     // A second copy that hands its open words to the running one.
     void request(const QString& words)
     {
-        QProcessEnvironment second = env;
-        second.insert("TYPLARK_OPEN", words);
-        QProcess& copy = launch(second);
-        ASSERT_TRUE(copy.waitForFinished(20'000));
-        EXPECT_EQ(copy.exitCode(), 0);
+        const auto copy = app.runAnother({}, {{"TYPLARK_OPEN", words.toStdString()}});
+        ASSERT_TRUE(copy.exitCode) << "the second copy did not end";
+        EXPECT_EQ(*copy.exitCode, 0) << copy.errors;
     }
-    static void quit(QProcess& process)
+    void quit()
     {
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(20'000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const auto code = app.quit();
+        ASSERT_TRUE(code) << "typlark did not end on SIGTERM";
+        EXPECT_EQ(*code, 0) << app.errors();
     }
     void press(const QString& window, const QString& key)
     {
@@ -138,17 +117,16 @@ protected:
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
     }
     QString settings() const { return readText(root + "/settings.json"); }
+    QString path(const std::string& name) const { return QString::fromStdString(app.home() + "/" + name); }
 
-    QTemporaryDir home;
-    QProcessEnvironment env;
-    QString root;
-    QString log;
-    std::vector<std::unique_ptr<QProcess>> processes;
+    RunningTyplark app{TYPLARK_EXECUTABLE, "welcome-e2e", RunningTyplark::Library::dataHome};
+    const QString root = QString::fromStdString(app.root());
+    const QString log = root + "/diagnostics/flight.jsonl";
 };
 
 TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
 {
-    QProcess& first = launch(env);
+    launch();
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
         << readText(log).toStdString();
@@ -158,10 +136,10 @@ TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
     // The samples step, by its open word; the step is saved.
     request("welcome:samples");
     ASSERT_TRUE(eventually([&] { return settings().contains("\"welcomeStep\": 3"); })) << settings().toStdString();
-    quit(first);
+    quit();
 
     // Started again it reopens there: Continue (Return) moves on to the last step.
-    QProcess& second = launch(env);
+    launch();
     ASSERT_TRUE(eventually([&] { return readText(log).count("welcome window shown") >= 3; }));
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }));
     press(window, "Return");
@@ -172,36 +150,35 @@ TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
     ASSERT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }))
         << settings().toStdString();
     EXPECT_TRUE(readText(log).contains("welcome window seen"));
-    quit(second);
+    quit();
 
     // The next start opens no welcome: by the time a forwarded request is
     // answered, the start-up has passed its first window.
     const int shown = static_cast<int>(readText(log).count("welcome window shown"));
-    QProcess& third = launch(env);
+    launch();
     ASSERT_TRUE(eventually([&] { return readText(log).count(" launched\"") >= 3; }));
     request("editor");
     ASSERT_TRUE(eventually([&] { return readText(log).count("editor window shown") >= 1; }));
     EXPECT_EQ(readText(log).count("welcome window shown"), shown);
     EXPECT_TRUE(windowNamed("Welcome to Typlark").isEmpty());
-    quit(third);
+    quit();
 }
 
 TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
 {
     // The test desktop's text editor, the default for text/plain here.
-    const QString scratch = home.filePath("scratch.txt");
-    env.insert("TYPLARK_SCRATCH_OUTPUT", scratch);
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    writeText(home.filePath("data") + "/applications/typlark-scratch-editor.desktop",
+    const QString scratch = path("scratch.txt");
+    app.setEnv("TYPLARK_SCRATCH_OUTPUT", scratch.toStdString());
+    app.setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    writeText(path("data") + "/applications/typlark-scratch-editor.desktop",
               "[Desktop Entry]\nType=Application\nName=Scratch Editor\nExec=/usr/bin/python3 " TYPLARK_SUPPORT_SCRIPTS
               "/targets/gtk_text_editor.py %f\nMimeType=text/plain;\nTerminal=false\n");
-    writeText(home.filePath("config") + "/mimeapps.list",
-              "[Default Applications]\ntext/plain=typlark-scratch-editor.desktop\n");
+    writeText(path("config") + "/mimeapps.list", "[Default Applications]\ntext/plain=typlark-scratch-editor.desktop\n");
     // Someone coming from Espanso, with a match file of their own.
-    writeText(home.filePath("config") + "/espanso/match/base.yml",
+    writeText(path("config") + "/espanso/match/base.yml",
               "matches:\n  - trigger: \":welcomehi\"\n    replace: \"Hello from Espanso\"\n");
 
-    QProcess& app = launch(env);
+    launch();
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
         << readText(log).toStdString();
@@ -278,7 +255,7 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
 
     // Done: the login switch writes and removes the autostart entry.
     request("welcome:done");
-    const QString entry = home.filePath("config") + "/autostart/com.fernquist.typlark.desktop";
+    const QString entry = path("config") + "/autostart/com.fernquist.typlark.desktop";
     const QString sw = QStringLiteral("Start Typlark when you log in");
     ASSERT_TRUE(eventually([&] { return showing(sw); }));
     const bool before = QFile::exists(entry);
@@ -309,21 +286,21 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
         atspi({QStringLiteral("--text"), QStringLiteral("Label")}, &label);
         return label == QStringLiteral("New Snippet");
     })) << label.toStdString();
-    quit(app);
+    quit();
 }
 
 TEST_F(WelcomeEndToEnd, RunningFromDownloadsOffersTheMove)
 {
-    env.insert("TYPLARK_MOVE_TEST", "downloads");
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QProcess& app = launch(env);
+    app.setEnv("TYPLARK_MOVE_TEST", "downloads");
+    app.setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    launch();
     ASSERT_TRUE(eventually([&] { return !windowNamed("Welcome to Typlark").isEmpty(); }));
     const QString banner = QStringLiteral(
         "Typlark is running from Downloads. Move it to Applications (~/Applications) so it can update.");
     ASSERT_TRUE(eventually([&] { return showing(banner); }));
     ASSERT_TRUE(eventually([&] { return pressed(QStringLiteral("Move to Applications")); }));
     EXPECT_TRUE(eventually([&] { return !windowNamed("Nothing Was Moved").isEmpty(); }));
-    quit(app);
+    quit();
 }
 
 } // namespace
@@ -333,8 +310,8 @@ TEST_F(WelcomeEndToEnd, RunningFromDownloadsOffersTheMove)
 // there.
 TEST_F(WelcomeEndToEnd, TryItTakesTheKeysAsItsStepShows)
 {
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QProcess& app = launch(env);
+    app.setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    launch();
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
         << readText(log).toStdString();
@@ -367,5 +344,5 @@ TEST_F(WelcomeEndToEnd, TryItTakesTheKeysAsItsStepShows)
         atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
         return field.endsWith(";sig");
     })) << field.toStdString();
-    quit(app);
+    quit();
 }

@@ -59,7 +59,7 @@ protected:
     // The X id of our window with that title, once it shows.
     std::string sheet(const std::string& title)
     {
-        const auto window = waitForWindow(title, app.get(), 20s);
+        const auto window = waitForWindow(title, typlark->process(), 20s);
         EXPECT_TRUE(window) << title << "\n" << log();
         return window.value_or("");
     }
@@ -78,16 +78,21 @@ protected:
             }
             return std::nullopt;
         };
-        std::optional<std::pair<int, int>> last;
-        std::optional<std::pair<int, int>> now;
-        waitUntil(
+        // The place seen last; none while the control did not show.
+        std::pair<int, int> last{-1, -1};
+        bool seen = false;
+        const bool held = waitUntil(
             [&] {
-                last = now;
-                now = inside();
-                return now && last == now;
+                const auto now = inside();
+                const bool same = now && seen && *now == last;
+                seen = now.has_value();
+                if (now) {
+                    last = *now;
+                }
+                return same;
             },
             20s, 100ms);
-        return now && last == now ? now : std::nullopt;
+        return held ? std::optional<std::pair<int, int>>(last) : std::nullopt;
     }
     // Clicks a control once its place has settled inside its window as the
     // X server has it.
