@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/KeyTap.h"
+#include "platform/linux/KeyAnswers.h"
 #include "platform/linux/KeyHold.h"
 #include "platform/linux/ModifierHandOver.h"
 
@@ -46,7 +47,7 @@ namespace typlark::platform {
 // pressed again before what was typed is posted.
 class X11KeyTap final : public KeyTap {
 public:
-    static constexpr std::chrono::milliseconds answerDeadline{40};
+    static constexpr std::chrono::milliseconds answerDeadline = KeyAnswers::answerDeadline;
     // The longest the keyboards are held for one insertion without a key
     // of it reaching the server (an accessibility insertion into a busy
     // application waits up to about 2.3 s for it to show the abbreviation),
