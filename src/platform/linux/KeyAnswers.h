@@ -25,6 +25,11 @@ class KeyAnswers {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
     static constexpr std::chrono::milliseconds answerDeadline{40};
+    // How long a hold that began on a grabbed key waits, answering the keys
+    // before it, for the server to hand that key over, so it takes what
+    // was typed behind it. A busy server needs several round trips for
+    // that; the keyboard is frozen meanwhile, so nothing typed is lost.
+    static constexpr std::chrono::milliseconds handOverWait{500};
     // A press of ours asked for longer ago than this no longer claims a key.
     static constexpr std::chrono::milliseconds ourRequestLifetime{2000};
     // How long the keyboard must have gone on, after a mark of ours and the

@@ -124,9 +124,14 @@ private:
     std::condition_variable m_markSeen;
     std::uint32_t m_lastMark = 0;
 
-    // Holds and releases asked from other threads, in order (none: hold;
-    // a mark: release after it), under m_mutex; each one handled counts.
-    std::deque<std::optional<std::uint32_t>> m_holdRequests;
+    // Holds and releases asked from other threads, in order, under m_mutex;
+    // each one handled counts.
+    struct HoldRequest {
+        // None: hold; a mark: release after it.
+        std::optional<std::uint32_t> releaseAfter;
+        std::chrono::steady_clock::time_point asked;
+    };
+    std::deque<HoldRequest> m_holdRequests;
     std::uint64_t m_holdAsked = 0;
     std::uint64_t m_holdHandled = 0;
     std::condition_variable m_holdChanged;

@@ -116,7 +116,7 @@ bool X11KeyTap::Session::answerUpTo(KeyAnswers::Key heldKey)
     // yet). Taken then, what was queued behind that key would be posted
     // after the next insertion and the key itself lost. Earlier keys are
     // answered first, until the server has handed us this one.
-    const auto until = std::chrono::steady_clock::now() + KeyAnswers::answerDeadline;
+    const auto until = std::chrono::steady_clock::now() + KeyAnswers::handOverWait;
     const auto handed = [&] { return keyAnswers.waits(heldKey); };
     for (;;) {
         XSync(control, False);
@@ -131,6 +131,9 @@ bool X11KeyTap::Session::answerUpTo(KeyAnswers::Key heldKey)
             return true;
         }
         if (std::chrono::steady_clock::now() >= until) {
+            owner.status("the held key that began a hold was not handed over within "
+                         + std::to_string(KeyAnswers::handOverWait.count())
+                         + " ms: what was typed behind it is not taken by the hold");
             return false;
         }
     }
