@@ -4,8 +4,8 @@
 // What the key tap's listening thread keeps between events: its two
 // connections, the grabs, the keys waiting for an answer and the keyboard
 // hold. Only that thread touches it. (X11KeyTapSession.cpp listens and
-// answers; X11KeyTapHold.cpp holds the user's keyboards during an insertion,
-// doing what KeyHold decides.)
+// answers grabbed keys as KeyAnswers decides; X11KeyTapHold.cpp holds the
+// user's keyboards during an insertion, doing what KeyHold decides.)
 
 #include "platform/linux/KeyAnswers.h"
 #include "platform/linux/KeyHold.h"
