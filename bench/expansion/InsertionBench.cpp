@@ -271,6 +271,10 @@ void BM_TabToText(benchmark::State& state)
     }
     const double p50 = median(millis);
     state.counters["p50_ms"] = p50;
+    // The first expansion of the run against the later ones: what starting
+    // left for the first to set up.
+    state.counters["first_ms"] = millis.empty() ? 0 : millis.front();
+    state.counters["later_p50_ms"] = millis.size() > 1 ? median({millis.begin() + 1, millis.end()}) : 0;
     state.counters["ms_per_char"] = p50 / length;
     state.counters["complete"] = complete;
     state.SetLabel(controller.lastOutcome().value_or("no outcome"));

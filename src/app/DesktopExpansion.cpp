@@ -180,6 +180,10 @@ DesktopExpansion::DesktopExpansion(Context context)
     if (p.focus) {
         p.focus->prepare();
     }
+    // The same for the first paste: Qt's first read of another
+    // application's clipboard and its owner window, without reading it.
+    p.clipboard->prepare();
+    p.primary->prepare();
     p.typingAhead.tap = &m_controller->tap();
     if (const auto ids = platform::qtWindowIds(); ids.mask != 0) {
         m_controller->tap().setOwnWindows([ids](std::uint64_t window) { return ids.owns(window); });

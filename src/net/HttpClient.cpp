@@ -6,20 +6,19 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
-#include <curl/curl.h>
+#include "net/CurlLibrary.h"
 
 namespace typlark::net {
 
 namespace {
 
 struct EasyFree {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { CurlLibrary::get()->easyCleanup(handle); }
 };
 
 struct ListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { CurlLibrary::get()->slistFreeAll(list); }
 };
 
 struct Transfer {
@@ -40,7 +39,8 @@ void announceLength(Transfer& transfer)
     transfer.lengthAnnounced = true;
     curl_off_t length = -1;
     if (transfer.request->announcedLength
-        && curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+        && CurlLibrary::get()->easyGetinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+        && length > 0) {
         transfer.request->announcedLength(static_cast<std::uint64_t>(length));
     }
 }
@@ -154,21 +154,22 @@ int cancelledCode()
 
 HttpResult perform(const HttpRequest& request)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     if (request.cancelled != nullptr && request.cancelled->load()) {
         return failure(HttpFailure::Cause::cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled");
     }
-    std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+    const CurlLibrary* library = CurlLibrary::get();
+    if (!library) {
+        return failure(HttpFailure::Cause::couldNotStart, CURLE_FAILED_INIT, CurlLibrary::error());
+    }
+    std::unique_ptr<CURL, EasyFree> handle(library->easyInit());
     if (!handle) {
         return failure(HttpFailure::Cause::couldNotStart, CURLE_FAILED_INIT, "the request could not be prepared");
     }
     CURL* curl = handle.get();
 
     std::unique_ptr<curl_slist, ListFree> headers;
-    const auto addHeader = [&headers](const std::string& line) {
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    const auto addHeader = [&headers, library](const std::string& line) {
+        headers.reset(library->slistAppend(headers.release(), line.c_str()));
     };
     for (const std::string& line : request.headers) {
         addHeader(line);
@@ -182,65 +183,66 @@ HttpResult perform(const HttpRequest& request)
     transfer.handle = curl;
     std::array<char, CURL_ERROR_SIZE> errorText{};
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    library->easySetopt(curl, CURLOPT_URL, request.url.c_str());
     if (request.method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        library->easySetopt(curl, CURLOPT_NOBODY, 1L);
     }
     const bool sendsBody = request.body.has_value() || request.method == "POST" || request.method == "PUT";
     if (sendsBody) {
         // The request outlives the transfer: its body is sent in place.
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body ? request.body->data() : "");
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body ? request.body->size() : 0));
+        library->easySetopt(curl, CURLOPT_POSTFIELDS, request.body ? request.body->data() : "");
+        library->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body ? request.body->size() : 0));
     }
     // GET, POST with a body and HEAD are the library's own; any other method
     // is named (a redirect would keep it, so only where none is followed).
     const bool ownMethod = request.method == "HEAD" || (request.method == "GET" && !sendsBody)
         || (request.method == "POST" && sendsBody);
     if (!ownMethod) {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        library->easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     if (headers) {
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        library->easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
     }
     if (!request.user.empty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+        library->easySetopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        library->easySetopt(curl, CURLOPT_USERNAME, request.user.c_str());
+        library->easySetopt(curl, CURLOPT_PASSWORD, request.password.c_str());
     }
     if (!request.userAgent.empty()) {
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+        library->easySetopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<std::int64_t>(0, request.timeout.count())));
+    library->easySetopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<std::int64_t>(0, request.timeout.count())));
     if (request.connectTimeout.count() > 0) {
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+        library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
     }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    library->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     if (request.maxRedirects > 0) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.maxRedirects);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        library->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        library->easySetopt(curl, CURLOPT_MAXREDIRS, request.maxRedirects);
+        library->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     } else {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        library->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     }
     if (request.failOnHttpError) {
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        library->easySetopt(curl, CURLOPT_FAILONERROR, 1L);
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText.data());
+    library->easySetopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    library->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    library->easySetopt(curl, CURLOPT_HEADERFUNCTION, header);
+    library->easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    library->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    library->easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    library->easySetopt(curl, CURLOPT_ERRORBUFFER, errorText.data());
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = library->easyPerform(curl);
     wipe(headers.get());
     if (code != CURLE_OK) {
-        std::string text = errorText[0] != '\0' ? std::string(errorText.data()) : std::string(curl_easy_strerror(code));
+        std::string text = errorText[0] != '\0' ? std::string(errorText.data())
+                                                : std::string(library->easyStrerror(code));
         if (code == CURLE_ABORTED_BY_CALLBACK || (request.cancelled != nullptr && request.cancelled->load())) {
             return failure(HttpFailure::Cause::cancelled, CURLE_ABORTED_BY_CALLBACK, std::move(text));
         }
@@ -250,9 +252,9 @@ HttpResult perform(const HttpRequest& request)
         return failure(causeOf(code), code, std::move(text));
     }
     HttpResponse response;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     char* type = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+    if (library->easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
         response.contentType = type;
     }
     response.body = std::move(transfer.body);

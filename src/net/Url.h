@@ -19,7 +19,8 @@ struct UrlParts {
     // The whole URL again without user and password.
     std::string withoutCredentials;
 
-    // Nothing when the text is not an absolute URL.
+    // Nothing when the text is not an absolute URL (or the transfer library
+    // could not be loaded).
     static std::optional<UrlParts> parse(std::string_view text);
 };
 

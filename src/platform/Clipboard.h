@@ -37,6 +37,10 @@ public:
     virtual bool writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) = 0;
     // Goes up by one with every write, ours or another application's.
     virtual std::uint64_t changeCount() const = 0;
+    // Sets up now what the first read or write would otherwise set up while
+    // an expansion waits. Asks no other application anything, so it cannot
+    // be held up by a clipboard owner that does not answer.
+    virtual void prepare() { }
 };
 
 } // namespace typlark::platform

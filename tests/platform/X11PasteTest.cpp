@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pastes through the real CLIPBOARD into a Qt field and checks that the
 // user's clipboard is back afterwards; pastes into Qt and GTK with Caps Lock
-// on. Runs on the test desktop.
+// on; prepares the clipboard without asking its owner anything. Runs on the
+// test desktop.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 #include "DesktopHarness.h"
 #include "KeyboardState.h"
@@ -70,6 +74,47 @@ std::optional<QByteArray> readClipboardElsewhere()
 }
 
 } // namespace
+
+// Preparing for the first paste must not read the clipboard: an owner that
+// never answers would hold the GUI thread for seconds. This owner answers
+// nothing and counts what it is asked.
+TEST(PasteTest, PreparingAsksTheClipboardOwnerNothing)
+{
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
+    }
+    application();
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owner(xcb_connect(nullptr, nullptr),
+                                                                             &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(owner.get()), 0);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(owner.get())).data;
+    const xcb_window_t window = xcb_generate_id(owner.get());
+    xcb_create_window(owner.get(), XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto cookie = xcb_intern_atom(owner.get(), 0, 9, "CLIPBOARD");
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(owner.get(), cookie, nullptr), &std::free);
+    ASSERT_TRUE(atom);
+    xcb_set_selection_owner(owner.get(), window, atom->atom, XCB_CURRENT_TIME);
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> held(
+        xcb_get_selection_owner_reply(owner.get(), xcb_get_selection_owner(owner.get(), atom->atom), nullptr),
+        &std::free);
+    ASSERT_TRUE(held && held->owner == window);
+
+    platform::QtClipboard clipboard;
+    clipboard.prepare();
+    QGuiApplication::processEvents();
+
+    // A round trip of the owner's own: every event the server made for it
+    // before is in its queue after the reply.
+    std::free(xcb_get_input_focus_reply(owner.get(), xcb_get_input_focus(owner.get()), nullptr));
+    int requests = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(owner.get())) {
+        requests += (event->response_type & 0x7f) == XCB_SELECTION_REQUEST ? 1 : 0;
+        std::free(event);
+    }
+    EXPECT_EQ(requests, 0);
+}
 
 TEST(PasteTest, PastesAThousandCharactersAndGivesTheClipboardBack)
 {

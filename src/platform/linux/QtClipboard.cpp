@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMimeData>
 
 #include <chrono>
@@ -129,6 +130,17 @@ bool QtClipboard::nativeEventFilter(const QByteArray& eventType, void* message, 
         }
     }
     return false;
+}
+
+void QtClipboard::prepare()
+{
+    // Qt adds the image formats it could convert to whenever it lists
+    // another application's formats; the first list scans the image plugins
+    // (10 to 20 ms on the first paste). The scan is kept for the process.
+    (void)QImageReader::supportedMimeTypes();
+    // Makes Qt's selection owner window. Only the server is asked (who owns
+    // the selection), never the owner: its formats are read at the paste.
+    (void)m_clipboard->mimeData(modeOf(m_selection));
 }
 
 bool QtClipboard::skippedFormat(const std::string& format)

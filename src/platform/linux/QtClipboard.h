@@ -25,6 +25,7 @@ public:
     void write(const ClipboardContents& contents) override;
     bool writeLazy(std::shared_ptr<LazyStringProvider> provider, std::optional<std::string> rtf) override;
     std::uint64_t changeCount() const override { return m_changeCount; }
+    void prepare() override;
 
     // Formats too costly or pointless to keep: Qt's own image conversion
     // (the image is kept in its real format) and the X selection plumbing.
