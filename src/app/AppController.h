@@ -128,7 +128,8 @@ public:
         // Expansion on the X11 desktop (the keyboard listener and the
         // engines); off unless asked for, so tests leave the keyboard alone.
         bool expansion = false;
-        // The areas, in quit order; the area table (areaTable()) when empty.
+        // The areas, in quit order (the entry point hands over the area
+        // table, makeAreas() of AreaTable.h); none when empty.
         std::function<std::vector<std::unique_ptr<Area>>(AppController&)> makeAreas;
         // The desktop services; the Linux ones for what is left empty.
         DesktopParts desktop;

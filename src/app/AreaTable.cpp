@@ -3,9 +3,7 @@
 // quit order (sync stops first; the editor commits its draft before the
 // library's final flush). Adding an area: its folder under src/app with its
 // own CMakeLists.txt, its header included here and one line below.
-#include "Area.h"
-
-#include <vector>
+#include "app/AreaTable.h"
 
 #include "editor/SnippetEditorArea.h"
 #include "import/ImportExportSheets.h"
@@ -20,23 +18,22 @@
 
 namespace typlark::app {
 
-std::span<const AreaEntry> areaTable()
+std::vector<std::unique_ptr<Area>> makeAreas(AppController& app)
 {
-    static const std::vector<AreaEntry> table{
-        {AreaKind::sync, &makeSyncArea},
-        {AreaKind::importExport, &makeImportExportArea},
-        {AreaKind::editor, &makeEditorArea},
-        {AreaKind::palette, &makePaletteArea},
-        {AreaKind::suggestions, &makeSuggestionsArea},
-        {AreaKind::updates, &makeUpdatesArea},
-        {AreaKind::welcome, &makeWelcomeArea},
-        {AreaKind::log, &makeLogArea},
-        {AreaKind::statistics, &makeStatisticsArea},
-        // The settings window reaches into the areas above: made last, so it
-        // is gone before any of them.
-        {AreaKind::settings, &makeSettingsArea},
-    };
-    return table;
+    std::vector<std::unique_ptr<Area>> areas;
+    areas.push_back(makeSyncArea(app));
+    areas.push_back(makeImportExportArea(app));
+    areas.push_back(makeEditorArea(app));
+    areas.push_back(makePaletteArea(app));
+    areas.push_back(makeSuggestionsArea(app));
+    areas.push_back(makeUpdatesArea(app));
+    areas.push_back(makeWelcomeArea(app));
+    areas.push_back(makeLogArea(app));
+    areas.push_back(makeStatisticsArea(app));
+    // The settings window reaches into the areas above: made last, so it is
+    // gone before any of them.
+    areas.push_back(makeSettingsArea(app));
+    return areas;
 }
 
 } // namespace typlark::app

@@ -4,7 +4,6 @@
 #include "app/AppController.h"
 #include "app/Area.h"
 #include "app/editor/sheets/EditorSheets.h"
-#include "app/suggestions/SuggestionEngine.h"
 
 namespace typlark::app {
 
@@ -16,10 +15,9 @@ SnippetEditorArea::SnippetEditorArea(AppController& app)
 
 SnippetEditorArea::~SnippetEditorArea() = default;
 
-SuggestionEngine* SnippetEditorArea::suggestionEngine() const
+SuggestionsArea* SnippetEditorArea::suggestions() const
 {
-    auto* area = dynamic_cast<SuggestionsArea*>(m_app.area(AreaKind::suggestions));
-    return area ? area->engine() : nullptr;
+    return dynamic_cast<SuggestionsArea*>(m_app.area(AreaKind::suggestions));
 }
 
 EditorWindowController& SnippetEditorArea::ensure()
@@ -36,12 +34,12 @@ EditorWindowController& SnippetEditorArea::ensure()
                 [this] { m_app.showStatistics(); },
                 [this] { m_app.showSuggestions(); },
                 [this] {
-                    SuggestionEngine* engine = suggestionEngine();
-                    return engine ? static_cast<int>(engine->pending().size()) : 0;
+                    const SuggestionsArea* area = suggestions();
+                    return area ? area->pendingCount() : 0;
                 },
                 [this](std::function<void()> changed) {
-                    SuggestionEngine* engine = suggestionEngine();
-                    return engine ? engine->changed.subscribe(std::move(changed)) : core::Subscription();
+                    SuggestionsArea* area = suggestions();
+                    return area ? area->watchPending(std::move(changed)) : core::Subscription();
                 },
             },
         };

@@ -9,8 +9,6 @@
 
 namespace typlark::app {
 
-class SuggestionEngine;
-
 // The editor as an area of the application: makes the one editor window
 // and its model on the first request and keeps them for the life of the
 // process; writes the draft at quit and when the session ends.
@@ -33,8 +31,8 @@ public:
 private:
     EditorWindowController& ensure();
     void commit();
-    // None while the suggestions area or its engine is absent.
-    SuggestionEngine* suggestionEngine() const;
+    // None while the suggestions area is absent.
+    SuggestionsArea* suggestions() const;
 
     AppController& m_app;
     AppExpansionLink m_link;

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/import/ImportExportSheets.h"
 
-#include <QApplication>
 #include <QDir>
 
 #include <cstdlib>
 
 #include "app/AppController.h"
-#include "app/editor/EditorWindowController.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/import/ExportModel.h"
 #include "app/import/ExportSheet.h"
 #include "app/import/ImportDialogs.h"
 #include "app/import/ImportModel.h"
 #include "app/import/ImportSheet.h"
+#include "app/windows/SheetHost.h"
 #include "core/FlightRecorder.h"
 #include "importers/Importers.h"
 #include "platform/FileChooser.h"
@@ -54,12 +53,7 @@ platform::FileChooser& ImportExportSheets::files()
 
 QWidget* ImportExportSheets::editorWindow()
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<EditorWindow*>(window) && window->isVisible()) {
-            return window;
-        }
-    }
-    return nullptr;
+    return SheetHost::editorWindow(true);
 }
 
 void ImportExportSheets::runInBackground(std::function<void()> job)

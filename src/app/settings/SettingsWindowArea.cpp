@@ -12,10 +12,10 @@
 #include "app/Area.h"
 #include "app/CompetitorWatcher.h"
 #include "app/common/LibraryRow.h"
+#include "app/common/SuggestionCapture.h"
+#include "app/common/SyncStatus.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/expansion/ProviderKeys.h"
-#include "app/settings/ControllerSyncStatus.h"
-#include "app/settings/EngineSuggestionCapture.h"
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SearchShortcutSlot.h"
 #include "app/settings/SettingsRoot.h"
@@ -70,8 +70,8 @@ struct SettingsWindowArea::Adapters {
     std::optional<std::vector<std::string>> soundNames;
     std::optional<MoveToApplications::Location> location;
     std::unique_ptr<SearchShortcutSlot> shortcut;
-    std::unique_ptr<EngineSuggestionCapture> capture;
-    std::unique_ptr<ControllerSyncStatus> sync;
+    std::unique_ptr<SuggestionCapture> capture;
+    std::unique_ptr<SyncStatus> sync;
     // Shared so the expansion controller's hook, which may outlive the
     // area, can tell it is gone.
     std::shared_ptr<core::Signal<>> expansionChanged = std::make_shared<core::Signal<>>();
@@ -212,8 +212,8 @@ SettingsServices SettingsWindowArea::makeServices()
         s.shortcut = m_adapters->shortcut.get();
     }
     if (auto* suggestions = dynamic_cast<SuggestionsArea*>(app.area(AreaKind::suggestions))) {
-        if (suggestions->engine()) {
-            m_adapters->capture = std::make_unique<EngineSuggestionCapture>(*suggestions->engine());
+        if (auto capture = suggestions->makeCapture()) {
+            m_adapters->capture = std::move(capture);
             s.suggestions = m_adapters->capture.get();
         }
     }
@@ -247,9 +247,11 @@ SettingsServices SettingsWindowArea::makeServices()
     if (auto* updates = dynamic_cast<UpdatesArea*>(app.area(AreaKind::updates))) {
         s.updates = &updates->status();
     }
-    if (auto* syncArea = dynamic_cast<SyncArea*>(app.area(AreaKind::sync)); syncArea && syncArea->controller()) {
-        m_adapters->sync = std::make_unique<ControllerSyncStatus>(*syncArea->controller(), app.store());
-        s.sync = m_adapters->sync.get();
+    if (auto* syncArea = dynamic_cast<SyncArea*>(app.area(AreaKind::sync))) {
+        if (auto status = syncArea->makeStatus()) {
+            m_adapters->sync = std::move(status);
+            s.sync = m_adapters->sync.get();
+        }
     }
     s.permissions = app.permissions();
     s.relaunch = [] { MoveToApplications::relaunchSelf(); };

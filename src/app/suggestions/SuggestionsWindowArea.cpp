@@ -3,12 +3,31 @@
 
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
+#include "app/suggestions/EngineSuggestionCapture.h"
 #include "app/suggestions/SuggestionEngine.h"
 #include "app/suggestions/SuggestionsWindow.h"
 #include "core/FlightRecorder.h"
 #include "shortcuts/InstalledApps.h"
 
 namespace typlark::app {
+
+std::unique_ptr<SuggestionCapture> SuggestionsWindowArea::makeCapture()
+{
+    if (!m_engine) {
+        return nullptr;
+    }
+    return std::make_unique<EngineSuggestionCapture>(*m_engine);
+}
+
+int SuggestionsWindowArea::pendingCount() const
+{
+    return m_engine ? static_cast<int>(m_engine->pending().size()) : 0;
+}
+
+core::Subscription SuggestionsWindowArea::watchPending(std::function<void()> changed)
+{
+    return m_engine ? m_engine->changed.subscribe(std::move(changed)) : core::Subscription();
+}
 
 std::unique_ptr<Area> makeSuggestionsArea(AppController& app)
 {

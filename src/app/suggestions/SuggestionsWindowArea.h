@@ -24,7 +24,10 @@ public:
     void show() override;
 
     void record(const std::string& phrase) override;
-    SuggestionEngine* engine() const override { return m_engine.get(); }
+    SuggestionEngine* engine() const { return m_engine.get(); }
+    std::unique_ptr<SuggestionCapture> makeCapture() override;
+    int pendingCount() const override;
+    core::Subscription watchPending(std::function<void()> changed) override;
 
 private:
     AppController& m_app;

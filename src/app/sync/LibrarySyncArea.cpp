@@ -8,10 +8,19 @@
 
 #include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
+#include "app/sync/ControllerSyncStatus.h"
 #include "app/sync/SyncController.h"
 #include "platform/Keychain.h"
 
 namespace typlark::app {
+
+std::unique_ptr<SyncStatus> LibrarySyncArea::makeStatus()
+{
+    if (!m_controller) {
+        return nullptr;
+    }
+    return std::make_unique<ControllerSyncStatus>(*m_controller, m_app.store());
+}
 
 std::unique_ptr<Area> makeSyncArea(AppController& app)
 {

@@ -34,7 +34,8 @@ public:
     void show() override;
 
     // Null before the "sync" step.
-    SyncController* controller() override { return m_controller.get(); }
+    SyncController* controller() { return m_controller.get(); }
+    std::unique_ptr<SyncStatus> makeStatus() override;
 
     // After the store's own work on a flush.
     void saved(const GroupIDs& ids) override;
