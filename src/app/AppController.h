@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/DesktopParts.h"
 #include "app/OpenRequest.h"
 #include "app/menubar/MenuBarState.h"
@@ -189,6 +190,19 @@ public:
     // on first use.
     AppCatalogue& apps();
     ProviderKeys* providerKeys() { return m_providerKeys.get(); }
+
+    // -- What the areas use (AppControllerContexts.cpp) -------------------------
+    WindowPorts windowPorts();
+    LibraryPorts libraryPorts();
+    RecordWindowContext recordWindowContext();
+    SuggestionsContext suggestionsContext();
+    WelcomeContext welcomeContext();
+    UpdatesContext updatesContext();
+    SyncContext syncContext();
+    PaletteContext paletteContext();
+    EditorContext editorContext();
+    ImportContext importContext();
+    SettingsContext settingsContext();
 
     // -- Start-up (AppControllerStartup.cpp) -----------------------------------
     // The launch sequence; called once, when the event loop is about to run.

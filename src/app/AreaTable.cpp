@@ -5,6 +5,8 @@
 // own CMakeLists.txt, its header included here and one line below.
 #include "app/AreaTable.h"
 
+#include "app/AppController.h"
+
 #include "editor/SnippetEditorArea.h"
 #include "import/ImportExportSheets.h"
 #include "log/LogArea.h"
@@ -21,18 +23,18 @@ namespace typlark::app {
 std::vector<std::unique_ptr<Area>> makeAreas(AppController& app)
 {
     std::vector<std::unique_ptr<Area>> areas;
-    areas.push_back(makeSyncArea(app));
-    areas.push_back(makeImportExportArea(app));
-    areas.push_back(makeEditorArea(app));
-    areas.push_back(makePaletteArea(app));
-    areas.push_back(makeSuggestionsArea(app));
-    areas.push_back(makeUpdatesArea(app));
-    areas.push_back(makeWelcomeArea(app));
-    areas.push_back(makeLogArea(app));
-    areas.push_back(makeStatisticsArea(app));
+    areas.push_back(makeSyncArea(app.syncContext()));
+    areas.push_back(makeImportExportArea(app.importContext()));
+    areas.push_back(makeEditorArea(app.editorContext()));
+    areas.push_back(makePaletteArea(app.paletteContext()));
+    areas.push_back(makeSuggestionsArea(app.suggestionsContext()));
+    areas.push_back(makeUpdatesArea(app.updatesContext()));
+    areas.push_back(makeWelcomeArea(app.welcomeContext()));
+    areas.push_back(makeLogArea(app.recordWindowContext()));
+    areas.push_back(makeStatisticsArea(app.recordWindowContext()));
     // The settings window reaches into the areas above: made last, so it is
     // gone before any of them.
-    areas.push_back(makeSettingsArea(app));
+    areas.push_back(makeSettingsArea(app.settingsContext()));
     return areas;
 }
 

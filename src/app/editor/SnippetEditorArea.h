@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/editor/AppExpansionLink.h"
 #include "app/editor/EditorWindowController.h"
 
@@ -14,7 +15,7 @@ namespace typlark::app {
 // process; writes the draft at quit and when the session ends.
 class SnippetEditorArea final : public EditorArea {
 public:
-    explicit SnippetEditorArea(AppController& app);
+    explicit SnippetEditorArea(EditorContext context);
     ~SnippetEditorArea() override;
 
     void show(const std::optional<core::Uuid>& selecting) override;
@@ -31,14 +32,12 @@ public:
 private:
     EditorWindowController& ensure();
     void commit();
-    // None while the suggestions area is absent.
-    SuggestionsArea* suggestions() const;
 
-    AppController& m_app;
+    EditorContext m_context;
     AppExpansionLink m_link;
     std::unique_ptr<EditorWindowController> m_controller;
 };
 
-std::unique_ptr<Area> makeEditorArea(AppController& app);
+std::unique_ptr<Area> makeEditorArea(EditorContext context);
 
 } // namespace typlark::app
