@@ -213,10 +213,6 @@ void AppController::createAreas()
     std::vector<std::unique_ptr<Area>> made;
     if (m_options.makeAreas) {
         made = m_options.makeAreas(*this);
-    } else {
-        for (const AreaEntry& entry : areaTable()) {
-            made.push_back(entry.make(*this));
-        }
     }
     for (auto& area : made) {
         if (area) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/DesktopParts.h"
 #include "app/OpenRequest.h"
 #include "app/menubar/MenuBarState.h"
@@ -128,7 +129,8 @@ public:
         // Expansion on the X11 desktop (the keyboard listener and the
         // engines); off unless asked for, so tests leave the keyboard alone.
         bool expansion = false;
-        // The areas, in quit order; the area table (areaTable()) when empty.
+        // The areas, in quit order (the entry point hands over the area
+        // table, makeAreas() of AreaTable.h); none when empty.
         std::function<std::vector<std::unique_ptr<Area>>(AppController&)> makeAreas;
         // The desktop services; the Linux ones for what is left empty.
         DesktopParts desktop;
@@ -188,6 +190,19 @@ public:
     // on first use.
     AppCatalogue& apps();
     ProviderKeys* providerKeys() { return m_providerKeys.get(); }
+
+    // -- What the areas use (AppControllerContexts.cpp) -------------------------
+    WindowPorts windowPorts();
+    LibraryPorts libraryPorts();
+    RecordWindowContext recordWindowContext();
+    SuggestionsContext suggestionsContext();
+    WelcomeContext welcomeContext();
+    UpdatesContext updatesContext();
+    SyncContext syncContext();
+    PaletteContext paletteContext();
+    EditorContext editorContext();
+    ImportContext importContext();
+    SettingsContext settingsContext();
 
     // -- Start-up (AppControllerStartup.cpp) -----------------------------------
     // The launch sequence; called once, when the event loop is about to run.

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <functional>
+
+#include "core/Signal.h"
 #include "core/Uuid.h"
 #include "platform/FocusedElement.h"
 
@@ -22,14 +24,15 @@ namespace typlark::app {
 class AppController;
 class ShortcutConflictMonitor;
 class ShortcutStore;
-class SuggestionEngine;
-class SyncController;
+class SuggestionCapture;
+class SyncStatus;
 class UpdateStatus;
 
 // The areas of the application that own windows of their own. Each is one
 // object in its folder of src/app, made from one line of the area table
-// (AreaTable.cpp). An area that is not built yet is absent from the table:
-// its openers and start-up steps then say "not available" (AppController).
+// (AreaTable.cpp), which the entry point hands to the controller. An area
+// that is absent: its openers and start-up steps then say "not available"
+// (AppController).
 enum class AreaKind {
     welcome,
     settings,
@@ -134,8 +137,9 @@ public:
     using GroupIDs = std::vector<core::Uuid>;
 
     AreaKind kind() const override { return AreaKind::sync; }
-    // None before the "sync" start-up step.
-    virtual SyncController* controller() = 0;
+    // The state and actions the settings window's Sync page shows, over the
+    // running sync; none before the "sync" start-up step.
+    virtual std::unique_ptr<SyncStatus> makeStatus() = 0;
 
     virtual void saved(const GroupIDs& ids) = 0;
     virtual void removed(const GroupIDs& ids) = 0;
@@ -180,17 +184,13 @@ public:
     AreaKind kind() const override { return AreaKind::suggestions; }
     // A phrase the tap captured (the expansion controller's phrase hook).
     virtual void record(const std::string& phrase) = 0;
-    // None before the "suggestions" step.
-    virtual SuggestionEngine* engine() const = 0;
+    // The phrase capture the settings window's Suggestions page drives;
+    // none before the "suggestions" step.
+    virtual std::unique_ptr<SuggestionCapture> makeCapture() = 0;
+    // The suggestions waiting for the user, and a watch on them (the
+    // editor's badge); 0 and no watch before the "suggestions" step.
+    virtual int pendingCount() const = 0;
+    virtual core::Subscription watchPending(std::function<void()> changed) = 0;
 };
-
-// One line of the area table.
-struct AreaEntry {
-    AreaKind kind;
-    std::unique_ptr<Area> (*make)(AppController& app);
-};
-
-// Every area built into this copy, in quit order.
-std::span<const AreaEntry> areaTable();
 
 } // namespace typlark::app

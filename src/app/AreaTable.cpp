@@ -3,9 +3,9 @@
 // quit order (sync stops first; the editor commits its draft before the
 // library's final flush). Adding an area: its folder under src/app with its
 // own CMakeLists.txt, its header included here and one line below.
-#include "Area.h"
+#include "app/AreaTable.h"
 
-#include <vector>
+#include "app/AppController.h"
 
 #include "editor/SnippetEditorArea.h"
 #include "import/ImportExportSheets.h"
@@ -20,23 +20,22 @@
 
 namespace typlark::app {
 
-std::span<const AreaEntry> areaTable()
+std::vector<std::unique_ptr<Area>> makeAreas(AppController& app)
 {
-    static const std::vector<AreaEntry> table{
-        {AreaKind::sync, &makeSyncArea},
-        {AreaKind::importExport, &makeImportExportArea},
-        {AreaKind::editor, &makeEditorArea},
-        {AreaKind::palette, &makePaletteArea},
-        {AreaKind::suggestions, &makeSuggestionsArea},
-        {AreaKind::updates, &makeUpdatesArea},
-        {AreaKind::welcome, &makeWelcomeArea},
-        {AreaKind::log, &makeLogArea},
-        {AreaKind::statistics, &makeStatisticsArea},
-        // The settings window reaches into the areas above: made last, so it
-        // is gone before any of them.
-        {AreaKind::settings, &makeSettingsArea},
-    };
-    return table;
+    std::vector<std::unique_ptr<Area>> areas;
+    areas.push_back(makeSyncArea(app.syncContext()));
+    areas.push_back(makeImportExportArea(app.importContext()));
+    areas.push_back(makeEditorArea(app.editorContext()));
+    areas.push_back(makePaletteArea(app.paletteContext()));
+    areas.push_back(makeSuggestionsArea(app.suggestionsContext()));
+    areas.push_back(makeUpdatesArea(app.updatesContext()));
+    areas.push_back(makeWelcomeArea(app.welcomeContext()));
+    areas.push_back(makeLogArea(app.recordWindowContext()));
+    areas.push_back(makeStatisticsArea(app.recordWindowContext()));
+    // The settings window reaches into the areas above: made last, so it is
+    // gone before any of them.
+    areas.push_back(makeSettingsArea(app.settingsContext()));
+    return areas;
 }
 
 } // namespace typlark::app

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/AppController.h"
+#include "app/AreaTable.h"
 #include "app/QuitSignals.h"
 #include "app/RunningCopy.h"
 #include "app/menubar/MenuAccessibility.h"
@@ -203,6 +204,7 @@ int main(int argc, char* argv[])
     AppController::Options options;
     options.permissionProbe = [] { return std::make_unique<typlark::platform::LinuxPermissionProbe>(); };
     options.expansion = true;
+    options.makeAreas = typlark::app::makeAreas;
     AppController controller(layout, std::move(options));
 
     // Claim the name before loading anything, so a copy started a moment

@@ -12,6 +12,7 @@
 
 #include "app/editor/EditorSheetHost.h"
 #include "app/editor/EditorView.h"
+#include "app/windows/SheetHost.h"
 #include "ui/Metrics.h"
 
 namespace typlark::app {
@@ -22,6 +23,8 @@ EditorWindow::EditorWindow(EditorWindowController& controller)
     : m_controller(controller)
 {
     setWindowTitle(QStringLiteral("Typlark"));
+    // The import and export sheets hang from this window.
+    SheetHost::markEditorWindow(*this);
     setMinimumSize(ui::Metrics::Editor::minimumSize);
     resize(ui::Metrics::Editor::defaultSize);
     auto* column = new QVBoxLayout(this);

@@ -1,54 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/editor/SnippetEditorArea.h"
 
-#include "app/AppController.h"
 #include "app/Area.h"
 #include "app/editor/sheets/EditorSheets.h"
-#include "app/suggestions/SuggestionEngine.h"
 
 namespace typlark::app {
 
-SnippetEditorArea::SnippetEditorArea(AppController& app)
-    : m_app(app)
-    , m_link(app)
+SnippetEditorArea::SnippetEditorArea(EditorContext context)
+    : m_context(std::move(context))
+    , m_link(m_context.expansion)
 {
 }
 
 SnippetEditorArea::~SnippetEditorArea() = default;
 
-SuggestionEngine* SnippetEditorArea::suggestionEngine() const
-{
-    auto* area = dynamic_cast<SuggestionsArea*>(m_app.area(AreaKind::suggestions));
-    return area ? area->engine() : nullptr;
-}
-
 EditorWindowController& SnippetEditorArea::ensure()
 {
     if (!m_controller) {
         EditorWindowController::Dependencies deps{
-            EditorModel::Dependencies{m_app.store(), m_app.recorder(), m_app.scheduler(), m_app.clock(), m_link},
-            [this](QWidget* window) { return m_app.makeMainMenu(window); },
-            [this](QWidget* window) { m_app.present(window); },
+            EditorModel::Dependencies{m_context.store, m_context.recorder, m_context.scheduler, m_context.clock,
+                                      m_link},
+            m_context.makeMainMenu,
+            m_context.windows.present,
             EditorLinks{
-                [this] { m_app.showImport(); },
-                [this] { m_app.showExport(); },
-                [this] { m_app.showLog(); },
-                [this] { m_app.showStatistics(); },
-                [this] { m_app.showSuggestions(); },
+                m_context.showImport,
+                m_context.showExport,
+                m_context.showLog,
+                m_context.showStatistics,
+                m_context.showSuggestions,
                 [this] {
-                    SuggestionEngine* engine = suggestionEngine();
-                    return engine ? static_cast<int>(engine->pending().size()) : 0;
+                    const SuggestionsArea* area = m_context.suggestions();
+                    return area ? area->pendingCount() : 0;
                 },
                 [this](std::function<void()> changed) {
-                    SuggestionEngine* engine = suggestionEngine();
-                    return engine ? engine->changed.subscribe(std::move(changed)) : core::Subscription();
+                    SuggestionsArea* area = m_context.suggestions();
+                    return area ? area->watchPending(std::move(changed)) : core::Subscription();
                 },
             },
         };
         m_controller = std::make_unique<EditorWindowController>(std::move(deps));
-        registerEditorSheets(m_controller->sheetRegistry(),
-                             EditorSheetEnvironment{m_app.recorder(), m_app.clock(), m_link, &m_app.apps(),
-                                                    [this](const QUrl& url) { m_app.handleURL(url.toString()); }});
+        registerEditorSheets(
+            m_controller->sheetRegistry(),
+            EditorSheetEnvironment{m_context.recorder, m_context.clock, m_link, &m_context.apps(),
+                                   [this](const QUrl& url) { m_context.windows.handleURL(url.toString()); }});
     }
     return *m_controller;
 }
@@ -57,7 +51,7 @@ void SnippetEditorArea::show(const std::optional<core::Uuid>& selecting)
 {
     EditorWindowController& editor = ensure();
     editor.show(selecting);
-    m_app.registerWindow("editor", &editor.window());
+    m_context.windows.registerWindow("editor", &editor.window());
 }
 
 void SnippetEditorArea::showConflicts()
@@ -97,9 +91,9 @@ void SnippetEditorArea::saveNow()
     commit();
 }
 
-std::unique_ptr<Area> makeEditorArea(AppController& app)
+std::unique_ptr<Area> makeEditorArea(EditorContext context)
 {
-    return std::make_unique<SnippetEditorArea>(app);
+    return std::make_unique<SnippetEditorArea>(std::move(context));
 }
 
 } // namespace typlark::app

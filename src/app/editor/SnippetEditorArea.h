@@ -4,19 +4,18 @@
 #include <memory>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/editor/AppExpansionLink.h"
 #include "app/editor/EditorWindowController.h"
 
 namespace typlark::app {
-
-class SuggestionEngine;
 
 // The editor as an area of the application: makes the one editor window
 // and its model on the first request and keeps them for the life of the
 // process; writes the draft at quit and when the session ends.
 class SnippetEditorArea final : public EditorArea {
 public:
-    explicit SnippetEditorArea(AppController& app);
+    explicit SnippetEditorArea(EditorContext context);
     ~SnippetEditorArea() override;
 
     void show(const std::optional<core::Uuid>& selecting) override;
@@ -33,14 +32,12 @@ public:
 private:
     EditorWindowController& ensure();
     void commit();
-    // None while the suggestions area or its engine is absent.
-    SuggestionEngine* suggestionEngine() const;
 
-    AppController& m_app;
+    EditorContext m_context;
     AppExpansionLink m_link;
     std::unique_ptr<EditorWindowController> m_controller;
 };
 
-std::unique_ptr<Area> makeEditorArea(AppController& app);
+std::unique_ptr<Area> makeEditorArea(EditorContext context);
 
 } // namespace typlark::app

@@ -11,12 +11,10 @@
 
 #include "app/common/SettingsSection.h"
 #include "app/import/ExportModel.h"
-#include "app/import/SheetHost.h"
 #include "app/import/SheetParts.h"
 #include "core/SnippetStore.h"
 #include "ui/Button.h"
 #include "ui/Palette.h"
-#include "ui/ScrollFade.h"
 #include "ui/TokenLabel.h"
 #include "ui/Typo.h"
 
@@ -26,59 +24,28 @@ using namespace typlark::ui;
 using Exporter = importers::Exporter;
 
 ExportSheet::ExportSheet(ExportModel& model, std::function<void()> dismiss, QWidget* parent)
-    : SheetDialog(sheetWidth, std::move(dismiss), parent)
+    : ScrollingSheet(sheetWidth, std::move(dismiss), parent, [&model](QWidget* window) { model.setWindow(window); })
     , m_model(model)
 {
     setObjectName(QStringLiteral("exportSheet"));
     setWindowTitle(QStringLiteral("Export Snippets"));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
-    m_root->setSizeConstraint(QLayout::SetNoConstraint);
-
     m_header = new QWidget(this);
     auto* head = new QVBoxLayout(m_header);
     head->setContentsMargins(22, 22, 22, 14);
     head->addWidget(new TokenLabel(QStringLiteral("Export Snippets"), Typo::headline(), Palette::ink, m_header));
-    m_root->addWidget(m_header);
+    root().addWidget(m_header);
+    root().addWidget(&scroll(), 1);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    scrollFade(*m_scroll, Palette::paper, 84);
-    m_root->addWidget(m_scroll, 1);
-
-    m_host = new SheetHost(*this, [this](QWidget* window, std::optional<int> height) {
-        m_model.setWindow(window);
-        if (height) {
-            m_parentHeight = height;
-        }
-        refit();
-    });
     connect(&m_model, &ExportModel::changed, this, [this] { rebuild(); });
-    setDefaultAction([this] {
-        if (m_default && m_default->isVisible() && m_default->isEnabled()) {
-            m_default->click();
-        }
-    });
     rebuild();
 }
 
 ExportSheet::~ExportSheet() = default;
 
-void ExportSheet::showEvent(QShowEvent* event)
-{
-    SheetDialog::showEvent(event);
-    // Polished now: the sizes are the real ones.
-    refit();
-}
-
 void ExportSheet::rebuild()
 {
     const FocusMark focus = markFocus();
-    const int scrolled = m_scroll->verticalScrollBar()->value();
+    const int scrolled = scroll().verticalScrollBar()->value();
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("exportSheetBody"));
     auto* column = new QVBoxLayout(m_content);
@@ -143,16 +110,16 @@ void ExportSheet::rebuild()
     }
     m_noteSeen = m_model.note();
     column->addStretch(1);
-    if (QWidget* previous = m_scroll->takeWidget()) {
+    if (QWidget* previous = scroll().takeWidget()) {
         previous->deleteLater();
     }
-    m_scroll->setWidget(m_content);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    scroll().setWidget(m_content);
+    scroll().verticalScrollBar()->setValue(scrolled);
 
     if (m_footer) {
         // Possibly the sender of the click being handled: it goes later, but
         // out of the sheet now.
-        m_root->removeWidget(m_footer);
+        root().removeWidget(m_footer);
         m_footer->hide();
         m_footer->setParent(nullptr);
         m_footer->deleteLater();
@@ -175,25 +142,20 @@ void ExportSheet::rebuild()
     run->setEnabled(!m_model.chosen().empty());
     connect(run, &QAbstractButton::clicked, this, [this] { m_model.run(); });
     row->addWidget(run);
-    m_default = run;
-    m_root->addWidget(m_footer);
+    setDefaultButton(run);
+    root().addWidget(m_footer);
     refit();
     if (newNote) {
         // A new result line sits under the lists: scrolled into view once
         // the content is laid out.
         QTimer::singleShot(0, this, [this, newNote] {
-            if (newNote && m_scroll->widget()) {
-                m_scroll->widget()->layout()->activate();
-                m_scroll->ensureWidgetVisible(newNote, 0, 14);
+            if (newNote && scroll().widget()) {
+                scroll().widget()->layout()->activate();
+                scroll().ensureWidgetVisible(newNote, 0, 14);
             }
         });
     }
     restoreFocus(focus);
-}
-
-void ExportSheet::refit()
-{
-    SheetDialog::fitHeight(*m_scroll, SheetHost::tallest(m_parentHeight));
 }
 
 } // namespace typlark::app

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/import/ImportExportSheets.h"
 
-#include <QApplication>
 #include <QDir>
 
 #include <cstdlib>
 
-#include "app/AppController.h"
-#include "app/editor/EditorWindowController.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/import/ExportModel.h"
 #include "app/import/ExportSheet.h"
 #include "app/import/ImportDialogs.h"
 #include "app/import/ImportModel.h"
 #include "app/import/ImportSheet.h"
+#include "app/windows/SheetHost.h"
 #include "core/FlightRecorder.h"
 #include "importers/Importers.h"
 #include "platform/FileChooser.h"
@@ -34,8 +32,8 @@ std::filesystem::path espansoFolder()
 
 } // namespace
 
-ImportExportSheets::ImportExportSheets(AppController& app)
-    : m_app(app)
+ImportExportSheets::ImportExportSheets(ImportContext context)
+    : m_context(std::move(context))
 {
 }
 
@@ -47,19 +45,14 @@ ImportExportSheets::~ImportExportSheets()
 platform::FileChooser& ImportExportSheets::files()
 {
     if (!m_files) {
-        m_files = m_app.desktop().fileChooser();
+        m_files = m_context.fileChooser();
     }
     return *m_files;
 }
 
 QWidget* ImportExportSheets::editorWindow()
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<EditorWindow*>(window) && window->isVisible()) {
-            return window;
-        }
-    }
-    return nullptr;
+    return SheetHost::editorWindow(true);
 }
 
 void ImportExportSheets::runInBackground(std::function<void()> job)
@@ -84,14 +77,14 @@ void ImportExportSheets::showImport()
         return;
     }
     ImportServices services;
-    services.store = &m_app.store();
-    services.recorder = &m_app.recorder();
-    services.backups = &m_app.backups();
-    services.appVersion = AppController::version();
-    services.scheduler = &m_app.scheduler();
+    services.store = &m_context.store;
+    services.recorder = &m_context.recorder;
+    services.backups = &m_context.backups;
+    services.appVersion = m_context.version;
+    services.scheduler = &m_context.scheduler;
     services.runInBackground = [this](std::function<void()> job) { runInBackground(std::move(job)); };
     services.rebuildMatcher = [this] {
-        if (auto* expansion = m_app.expansion()) {
+        if (auto* expansion = m_context.expansion()) {
             expansion->rebuildMatcher();
         }
     };
@@ -113,8 +106,8 @@ void ImportExportSheets::showImport()
         *m_importModel, [this] { dismissImport(); }, editorWindow());
     m_importSheet = sheet;
     sheet->show();
-    m_app.recorder().record(core::FlightKind::window, "import sheet shown");
-    m_app.registerWindow("import sheet", sheet);
+    m_context.recorder.record(core::FlightKind::window, "import sheet shown");
+    m_context.registerWindow("import sheet", sheet);
 }
 
 void ImportExportSheets::showExport()
@@ -125,20 +118,20 @@ void ImportExportSheets::showExport()
         return;
     }
     ExportServices services;
-    services.store = &m_app.store();
-    services.recorder = &m_app.recorder();
-    services.now = [this] { return m_app.clock().now(); };
+    services.store = &m_context.store;
+    services.recorder = &m_context.recorder;
+    services.now = [this] { return m_context.clock.now(); };
     services.chooseDestination = [this](QWidget* window, const std::string& name, ExportServices::Answer answer) {
         importDialogs::chooseExportDestination(&files(), window, name, std::move(answer));
     };
-    services.reveal = [this](const std::filesystem::path& file) { m_app.fileManager().showItems({file}); };
+    services.reveal = [this](const std::filesystem::path& file) { m_context.fileManager().showItems({file}); };
     m_exportModel = std::make_unique<ExportModel>(std::move(services));
     auto* sheet = new ExportSheet(
         *m_exportModel, [this] { dismissExport(); }, editorWindow());
     m_exportSheet = sheet;
     sheet->show();
-    m_app.recorder().record(core::FlightKind::window, "export sheet shown");
-    m_app.registerWindow("export sheet", sheet);
+    m_context.recorder.record(core::FlightKind::window, "export sheet shown");
+    m_context.registerWindow("export sheet", sheet);
 }
 
 void ImportExportSheets::dismissImport()
@@ -167,9 +160,9 @@ void ImportExportSheets::dismissExport()
     }
 }
 
-std::unique_ptr<Area> makeImportExportArea(AppController& app)
+std::unique_ptr<Area> makeImportExportArea(ImportContext context)
 {
-    return std::make_unique<ImportExportSheets>(app);
+    return std::make_unique<ImportExportSheets>(std::move(context));
 }
 
 } // namespace typlark::app

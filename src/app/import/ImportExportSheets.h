@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/import/ExportSheet.h"
 #include "app/import/ImportSheet.h"
 #include "core/WorkerThreads.h"
@@ -28,7 +29,7 @@ class ImportModel;
 // quit, so nothing they touch goes before them.
 class ImportExportSheets final : public ImportExportArea {
 public:
-    explicit ImportExportSheets(AppController& app);
+    explicit ImportExportSheets(ImportContext context);
     ~ImportExportSheets() override;
 
     void showImport() override;
@@ -48,7 +49,7 @@ private:
     void dismissImport();
     void dismissExport();
 
-    AppController& m_app;
+    ImportContext m_context;
     // The desktop's file chooser; made on first use.
     platform::FileChooser& files();
     std::unique_ptr<platform::FileChooser> m_files;
@@ -59,6 +60,6 @@ private:
     core::WorkerThreads m_workers;
 };
 
-std::unique_ptr<Area> makeImportExportArea(AppController& app);
+std::unique_ptr<Area> makeImportExportArea(ImportContext context);
 
 } // namespace typlark::app

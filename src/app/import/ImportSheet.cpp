@@ -21,7 +21,6 @@
 #include <memory>
 
 #include "app/import/ImportModel.h"
-#include "app/import/SheetHost.h"
 #include "app/import/SheetParts.h"
 #include "app/windows/LinkedText.h"
 #include "ui/Button.h"
@@ -192,37 +191,12 @@ QWidget* countLine(const QString& title, int count, QWidget* parent)
 } // namespace
 
 ImportSheet::ImportSheet(ImportModel& model, std::function<void()> dismiss, QWidget* parent)
-    : SheetDialog(sheetWidth, std::move(dismiss), parent)
+    : ScrollingSheet(sheetWidth, std::move(dismiss), parent, [&model](QWidget* window) { model.setWindow(window); })
     , m_model(model)
 {
     setObjectName(QStringLiteral("importSheet"));
     setWindowTitle(QStringLiteral("Import Snippets"));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
-    m_root->setSizeConstraint(QLayout::SetNoConstraint);
-
-    m_host = new SheetHost(*this, [this](QWidget* window, std::optional<int> height) {
-        m_model.setWindow(window);
-        if (height) {
-            m_parentHeight = height;
-        }
-        refit();
-    });
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    scrollFade(*m_scroll, Palette::paper, 84);
-
     connect(&m_model, &ImportModel::changed, this, [this] { rebuild(); });
-    setDefaultAction([this] {
-        if (m_default && m_default->isVisible() && m_default->isEnabled()) {
-            m_default->click();
-        }
-    });
     rebuild();
 }
 
@@ -230,9 +204,7 @@ ImportSheet::~ImportSheet() = default;
 
 void ImportSheet::showEvent(QShowEvent* event)
 {
-    SheetDialog::showEvent(event);
-    // Polished now: the sizes are the real ones.
-    refit();
+    ScrollingSheet::showEvent(event);
     if (!m_appeared) {
         m_appeared = true;
         m_model.appear();
@@ -297,17 +269,17 @@ void ImportSheet::rebuild()
         if (old) {
             // Possibly the sender of the click being handled: it goes later,
             // but out of the sheet now.
-            m_root->removeWidget(old);
+            root().removeWidget(old);
             old->hide();
             old->setParent(nullptr);
             old->deleteLater();
         }
     }
-    m_root->removeWidget(m_scroll);
+    root().removeWidget(&scroll());
     buildHeader();
-    m_root->addWidget(m_scroll, 1);
+    root().addWidget(&scroll(), 1);
 
-    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    const int scrolled = scroll().verticalScrollBar() ? scroll().verticalScrollBar()->value() : 0;
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("importSheetBody"));
     auto* column = new QVBoxLayout(m_content);
@@ -331,11 +303,11 @@ void ImportSheet::rebuild()
         column->addWidget(error);
     }
     column->addStretch(1);
-    if (QWidget* previous = m_scroll->takeWidget()) {
+    if (QWidget* previous = scroll().takeWidget()) {
         previous->deleteLater();
     }
-    m_scroll->setWidget(m_content);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    scroll().setWidget(m_content);
+    scroll().verticalScrollBar()->setValue(scrolled);
     buildFooter();
     refit();
     restoreFocus(focus);
@@ -362,7 +334,7 @@ void ImportSheet::buildHeader()
     column->addWidget(sub);
     row->addWidget(titles);
     row->addStretch(1);
-    m_root->insertWidget(0, m_header);
+    root().insertWidget(0, m_header);
 }
 
 void ImportSheet::buildChoosing(QVBoxLayout& column)
@@ -666,7 +638,7 @@ void ImportSheet::buildFooter()
     close->setObjectName(QStringLiteral("importClose"));
     connect(close, &QAbstractButton::clicked, this, [this] { reject(); });
     row->addWidget(close);
-    m_default = done ? close : nullptr;
+    setDefaultButton(done ? close : nullptr);
     if (stage == Stage::previewing) {
         const auto count = m_model.plan() ? m_model.plan()->snippetCount() : 0;
         auto* run = new Button(QStringLiteral("Import %1 Snippets").arg(count), ButtonStyles::primary, m_footer);
@@ -674,19 +646,14 @@ void ImportSheet::buildFooter()
         run->setEnabled(count > 0);
         connect(run, &QAbstractButton::clicked, this, [this] { m_model.runImport(); });
         row->addWidget(run);
-        m_default = run;
+        setDefaultButton(run);
     }
-    m_root->addWidget(m_footer);
+    root().addWidget(m_footer);
     // The ring on the default when the sheet is the user's: the focus left
     // with the old footer.
-    if (m_default && isActiveWindow() && !m_footer->isAncestorOf(QApplication::focusWidget())) {
-        m_default->setFocus(Qt::OtherFocusReason);
+    if (defaultButton() && isActiveWindow() && !m_footer->isAncestorOf(QApplication::focusWidget())) {
+        defaultButton()->setFocus(Qt::OtherFocusReason);
     }
-}
-
-void ImportSheet::refit()
-{
-    SheetDialog::fitHeight(*m_scroll, SheetHost::tallest(m_parentHeight));
 }
 
 } // namespace typlark::app

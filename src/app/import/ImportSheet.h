@@ -8,25 +8,22 @@
 #include <functional>
 #include <optional>
 
-#include "app/editor/sheets/SheetDialog.h"
+#include "app/windows/ScrollingSheet.h"
 #include "core/Date.h"
 
 class QLabel;
-class QAbstractButton;
-class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 
 namespace typlark::app {
 
 class ImportModel;
-class SheetHost;
 
 // The import sheet: a window-modal dialog on the editor window, 600 wide,
 // showing the import model's stage — choosing a source, the preview with the
 // choice of how the abbreviations fire, the result. Writes the model's
 // source, keepLiterally and window; everything else is the model's.
-class ImportSheet : public SheetDialog {
+class ImportSheet : public ScrollingSheet {
 public:
     ImportSheet(ImportModel& model, std::function<void()> dismiss, QWidget* parent = nullptr);
     ~ImportSheet() override;
@@ -41,8 +38,6 @@ public:
     static QString stamp(core::Date date, core::Date now, const std::string& locale = {},
                          const std::string& timeZone = {});
 
-    std::optional<int> parentHeight() const { return m_parentHeight; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -53,18 +48,11 @@ private:
     void buildPreview(QVBoxLayout& column);
     void buildDone(QVBoxLayout& column);
     void buildFooter();
-    void refit();
 
     ImportModel& m_model;
-    std::optional<int> m_parentHeight;
-    SheetHost* m_host = nullptr;
-    QVBoxLayout* m_root = nullptr;
     QWidget* m_header = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_footer = nullptr;
-    // What Return presses when no push button has the focus.
-    QPointer<QAbstractButton> m_default;
     bool m_appeared = false;
 };
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/palette/SearchPaletteArea.h"
 
-#include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/palette/PaletteWindow.h"
 #include "app/palette/SearchPaletteController.h"
@@ -55,14 +54,14 @@ bool onX11()
 
 } // namespace
 
-std::unique_ptr<Area> makePaletteArea(AppController& app)
+std::unique_ptr<Area> makePaletteArea(PaletteContext context)
 {
-    return std::make_unique<SearchPaletteArea>(app);
+    return std::make_unique<SearchPaletteArea>(std::move(context));
 }
 
-SearchPaletteArea::SearchPaletteArea(AppController& app)
-    : m_app(app)
-    , m_shortcuts(std::make_unique<ShortcutStore>(app.defaults()))
+SearchPaletteArea::SearchPaletteArea(PaletteContext context)
+    : m_context(std::move(context))
+    , m_shortcuts(std::make_unique<ShortcutStore>(m_context.defaults))
 {
 }
 
@@ -100,14 +99,15 @@ void SearchPaletteArea::start(std::string_view step)
 {
     if (step == "search palette") {
         if (onX11()) {
-            m_global = m_app.desktop().globalShortcut();
-            m_focus = m_app.desktop().windowFocus();
+            m_global = m_context.globalShortcut();
+            m_focus = m_context.windowFocus();
         }
-        SearchPaletteController::Dependencies deps{m_app.store(), m_app.recorder(), m_app.scheduler(), m_app.clock()};
+        SearchPaletteController::Dependencies deps{m_context.store, m_context.recorder, m_context.scheduler,
+                                                   m_context.clock};
         deps.focus = m_focus.get();
         deps.frontmostAppName = [this] { return frontmostAppName(); };
         deps.insert = [this](const core::Snippet& snippet, std::function<void(bool)> done) {
-            if (ExpansionController* expansion = m_app.expansion())
+            if (ExpansionController* expansion = m_context.expansion())
                 expansion->insert(snippet, std::move(done));
             else
                 done(false);
@@ -115,7 +115,7 @@ void SearchPaletteArea::start(std::string_view step)
         deps.copyText = [](const std::string& text) {
             QGuiApplication::clipboard()->setText(QString::fromStdString(text));
         };
-        deps.showEditor = [this](const core::Uuid& id) { m_app.showEditor(id); };
+        deps.showEditor = [this](const core::Uuid& id) { m_context.windows.showEditor(id); };
         deps.tell = [](const std::string& sentence) {
             auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Search Snippets"),
                                         QString::fromStdString(sentence));
@@ -130,7 +130,7 @@ void SearchPaletteArea::start(std::string_view step)
         };
         deps.registerWindow = [this](const std::string& name, std::uint64_t) {
             if (m_palette && m_palette->window())
-                m_app.registerWindow(name, m_palette->window());
+                m_context.windows.registerWindow(name, m_palette->window());
         };
         m_palette = std::make_unique<SearchPaletteController>(std::move(deps));
 
@@ -154,7 +154,7 @@ void SearchPaletteArea::start(std::string_view step)
         hooks.runScan = [this](std::function<void(std::vector<shortcuts::ShortcutClaim>)> done) {
             auto environment = shortcuts::ScanEnvironment::current();
             if (!m_keybindings) {
-                m_keybindings = m_app.desktop().keybindings();
+                m_keybindings = m_context.keybindings();
             }
             if (m_keybindings) {
                 environment.gnomeDump = [keybindings = m_keybindings] { return keybindings->gnomeDump(); };
@@ -186,14 +186,14 @@ void SearchPaletteArea::start(std::string_view step)
             // Files and the desktop's settings can take a while: off the GUI
             // thread; the monitor drops an answer that finds it gone.
             // The area joins the scan before the shortcut it probes goes.
-            m_scans.start([&scheduler = m_app.scheduler(), environment, done] {
+            m_scans.start([&scheduler = m_context.scheduler, environment, done] {
                 auto claims = shortcuts::ShortcutScanner::scan(environment);
                 scheduler.post([done, claims = std::move(claims)]() mutable { done(std::move(claims)); });
             });
         };
-        hooks.refreshMenuBar = [this] { m_app.refreshMenuBarState(); };
-        m_monitor = std::make_unique<ShortcutConflictMonitor>(m_app.store(), m_app.recorder(), *m_shortcuts,
-                                                              m_app.clock(), std::move(hooks));
+        hooks.refreshMenuBar = [this] { m_context.refreshMenuBar(); };
+        m_monitor = std::make_unique<ShortcutConflictMonitor>(m_context.store, m_context.recorder, *m_shortcuts,
+                                                              m_context.clock, std::move(hooks));
         m_monitor->scan();
     }
 }
@@ -210,13 +210,13 @@ void SearchPaletteArea::registerShortcut()
     const auto key = keyFor(*combo);
     if (!key) {
         (void)m_global->setKey(std::nullopt);
-        m_app.recorder().record(core::FlightKind::menu,
-                                "search shortcut " + combo->display() + " has no key on this keyboard");
+        m_context.recorder.record(core::FlightKind::menu,
+                                  "search shortcut " + combo->display() + " has no key on this keyboard");
         return;
     }
     if (const auto problem = m_global->setKey(*key)) {
-        m_app.recorder().record(core::FlightKind::menu,
-                                "search shortcut " + combo->display() + " not registered: " + *problem);
+        m_context.recorder.record(core::FlightKind::menu,
+                                  "search shortcut " + combo->display() + " not registered: " + *problem);
     }
 }
 
@@ -231,7 +231,7 @@ void SearchPaletteArea::quit()
 void SearchPaletteArea::showAt(std::optional<platform::ScreenRect> caret)
 {
     if (!m_palette) {
-        m_app.recorder().record(core::FlightKind::window, "search palette not ready yet");
+        m_context.recorder.record(core::FlightKind::window, "search palette not ready yet");
         return;
     }
     m_palette->show(caret);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "core/Signal.h"
 #include "core/WorkerThreads.h"
 #include "platform/FocusedElement.h"
@@ -27,7 +28,7 @@ class ShortcutStore;
 // monitor of clashes with other applications' shortcuts.
 class SearchPaletteArea final : public PaletteArea {
 public:
-    explicit SearchPaletteArea(AppController& app);
+    explicit SearchPaletteArea(PaletteContext context);
     ~SearchPaletteArea() override;
 
     // "search palette": the palette and the grab; "shortcut conflicts": the
@@ -49,7 +50,7 @@ private:
     void registerShortcut();
     std::optional<std::string> frontmostAppName();
 
-    AppController& m_app;
+    PaletteContext m_context;
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<platform::GlobalShortcut> m_global;
     std::unique_ptr<platform::WindowFocus> m_focus;
@@ -63,6 +64,6 @@ private:
     core::WorkerThreads m_scans;
 };
 
-std::unique_ptr<Area> makePaletteArea(AppController& app);
+std::unique_ptr<Area> makePaletteArea(PaletteContext context);
 
 } // namespace typlark::app

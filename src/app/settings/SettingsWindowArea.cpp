@@ -8,14 +8,13 @@
 
 #include <mutex>
 
-#include "app/AppController.h"
 #include "app/Area.h"
 #include "app/CompetitorWatcher.h"
 #include "app/common/LibraryRow.h"
+#include "app/common/SuggestionCapture.h"
+#include "app/common/SyncStatus.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/expansion/ProviderKeys.h"
-#include "app/settings/ControllerSyncStatus.h"
-#include "app/settings/EngineSuggestionCapture.h"
 #include "app/settings/ProviderKeyStore.h"
 #include "app/settings/SearchShortcutSlot.h"
 #include "app/settings/SettingsRoot.h"
@@ -70,8 +69,8 @@ struct SettingsWindowArea::Adapters {
     std::optional<std::vector<std::string>> soundNames;
     std::optional<MoveToApplications::Location> location;
     std::unique_ptr<SearchShortcutSlot> shortcut;
-    std::unique_ptr<EngineSuggestionCapture> capture;
-    std::unique_ptr<ControllerSyncStatus> sync;
+    std::unique_ptr<SuggestionCapture> capture;
+    std::unique_ptr<SyncStatus> sync;
     // Shared so the expansion controller's hook, which may outlive the
     // area, can tell it is gone.
     std::shared_ptr<core::Signal<>> expansionChanged = std::make_shared<core::Signal<>>();
@@ -80,14 +79,14 @@ struct SettingsWindowArea::Adapters {
     core::WorkerThreads background;
 };
 
-SettingsWindowArea::SettingsWindowArea(AppController& app)
-    : m_app(app)
+SettingsWindowArea::SettingsWindowArea(SettingsContext context)
+    : m_context(std::move(context))
     , m_adapters(std::make_unique<Adapters>())
-    , m_resume(SettingsUpdateResume::receiptFile(core::StoreLayout::processEnvironment()), app.clock(), app.scheduler(),
-               [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); })
+    , m_resume(SettingsUpdateResume::receiptFile(core::StoreLayout::processEnvironment()), m_context.clock,
+               m_context.scheduler, [](const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); })
 {
-    m_adapters->sounds = app.desktop().soundPlayer();
-    m_adapters->files = app.desktop().fileChooser();
+    m_adapters->sounds = m_context.soundPlayer();
+    m_adapters->files = m_context.fileChooser();
 }
 
 SettingsWindowArea::~SettingsWindowArea() = default;
@@ -99,7 +98,7 @@ void SettingsWindowArea::start(std::string_view step)
     }
     m_resume.restore([this](const std::string& pane) {
         // A pane no tab answers to opens the window without choosing one.
-        m_app.showSettings(settingsPageNamed(pane), false, std::nullopt);
+        m_context.showPageNamed(pane);
     });
 }
 
@@ -112,13 +111,7 @@ void SettingsWindowArea::show(const std::optional<std::string>& page, bool guide
                               const std::optional<std::string>& section)
 {
     if (!m_window) {
-        m_window = std::make_unique<SettingsWindow>(makeServices(), standardPages(), [this](QWidget* window) {
-            if (m_app.windows()) {
-                m_app.windows()->present(window);
-            } else {
-                window->show();
-            }
-        });
+        m_window = std::make_unique<SettingsWindow>(makeServices(), standardPages(), m_context.windows.present);
         m_window->root().onTabShown = [this](std::string_view raw) { m_resume.setPane(std::string(raw)); };
     }
     std::optional<SettingsTab> tab;
@@ -126,21 +119,21 @@ void SettingsWindowArea::show(const std::optional<std::string>& page, bool guide
         tab = SettingsTabs::fromRaw(*page);
     }
     m_window->show(tab, guide, section ? std::optional<QString>(QString::fromStdString(*section)) : std::nullopt);
-    m_app.registerWindow("settings", m_window.get());
+    m_context.windows.registerWindow("settings", m_window.get());
 }
 
 SettingsServices SettingsWindowArea::makeServices()
 {
-    AppController& app = m_app;
+    SettingsContext& context = m_context;
     SettingsServices s;
-    s.store = &app.store();
-    s.recorder = &app.recorder();
-    s.scheduler = &app.scheduler();
-    s.clock = &app.clock();
+    s.store = &context.store;
+    s.recorder = &context.recorder;
+    s.scheduler = &context.scheduler;
+    s.clock = &context.clock;
     s.fileChooser = m_adapters->files.get();
-    s.version = AppController::version();
-    s.build = AppController::build();
-    s.links = [&app](const QUrl& url) { app.handleURL(url.toString()); };
+    s.version = context.version;
+    s.build = context.build;
+    s.links = [&context](const QUrl& url) { context.windows.handleURL(url.toString()); };
     s.openWeb = [](const QUrl& url) {
         // Only web pages leave for the browser.
         if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) {
@@ -148,16 +141,16 @@ SettingsServices SettingsWindowArea::makeServices()
         }
     };
 
-    s.launchAtLogin = [&app] { return app.loginItem().isEnabled(); };
-    s.setLaunchAtLogin = [&app](bool on) -> core::Result<void, QString> {
-        const auto result = on ? app.loginItem().enable() : app.loginItem().disable();
+    s.launchAtLogin = [&context] { return context.loginItem.isEnabled(); };
+    s.setLaunchAtLogin = [&context](bool on) -> core::Result<void, QString> {
+        const auto result = on ? context.loginItem.enable() : context.loginItem.disable();
         if (!result) {
             return QString::fromStdString(result.error());
         }
         return {};
     };
-    s.setShowInDock = [&app](bool on) { app.setShowInDock(on); };
-    s.applyAppearance = [&app] { app.applyAppearance(); };
+    s.setShowInDock = [&context](bool on) { context.setShowInDock(on); };
+    s.applyAppearance = [&context] { context.applyAppearance(); };
     s.soundNames = [this] {
         // Read once per process; the theme does not change under us.
         if (!m_adapters->soundNames) {
@@ -166,37 +159,37 @@ SettingsServices SettingsWindowArea::makeServices()
         return *m_adapters->soundNames;
     };
     s.playSound = [this](const std::string& name) { m_adapters->sounds->play(name); };
-    s.competitor = [&app]() -> std::optional<QString> {
-        if (app.competitor()) {
-            app.competitor()->confirm();
+    s.competitor = [&context]() -> std::optional<QString> {
+        if (context.competitor()) {
+            context.competitor()->confirm();
         }
-        if (app.competitor() && app.competitor()->isRunning()) {
-            return QString::fromStdString(app.competitor()->runningName());
+        if (context.competitor() && context.competitor()->isRunning()) {
+            return QString::fromStdString(context.competitor()->runningName());
         }
         return std::nullopt;
     };
-    s.quitCompetitor = [&app] {
-        if (app.competitor()) {
-            app.competitor()->quitCompetitor();
+    s.quitCompetitor = [&context] {
+        if (context.competitor()) {
+            context.competitor()->quitCompetitor();
         }
     };
-    s.competitorChanged = &app.competitorChanged;
+    s.competitorChanged = &context.competitorChanged;
 
-    s.setExpansionEnabled = [&app](bool on) { app.setExpansionEnabled(on); };
-    s.rebuildMatcher = [&app] {
-        if (auto* expansion = app.expansion()) {
+    s.setExpansionEnabled = [&context](bool on) { context.setExpansionEnabled(on); };
+    s.rebuildMatcher = [&context] {
+        if (auto* expansion = context.expansion()) {
             expansion->rebuildMatcher();
         }
     };
-    s.lastNearMiss = [&app]() -> std::optional<SettingsNearMiss> {
-        const auto* expansion = app.expansion();
+    s.lastNearMiss = [&context]() -> std::optional<SettingsNearMiss> {
+        const auto* expansion = context.expansion();
         if (!expansion || !expansion->lastNearMiss()) {
             return std::nullopt;
         }
         const NearMissNote& note = *expansion->lastNearMiss();
         return SettingsNearMiss{note.label, note.trigger, note.key, note.at};
     };
-    if (auto* expansion = app.expansion()) {
+    if (auto* expansion = context.expansion()) {
         // Told after any change of the controller's observable state.
         m_adapters->expansionForward = expansion->changed.subscribe(
             [weak = std::weak_ptr(m_adapters->expansionChanged)] {
@@ -206,64 +199,66 @@ SettingsServices SettingsWindowArea::makeServices()
             });
         s.expansionChanged = m_adapters->expansionChanged.get();
     }
-    if (auto* palette = dynamic_cast<PaletteArea*>(app.area(AreaKind::palette))) {
+    if (auto* palette = context.palette()) {
         m_adapters->shortcut = std::make_unique<SearchShortcutSlot>(palette->shortcutStore(),
-                                                                    palette->conflictMonitor(), app.store(), s.links);
+                                                                    palette->conflictMonitor(), context.store, s.links);
         s.shortcut = m_adapters->shortcut.get();
     }
-    if (auto* suggestions = dynamic_cast<SuggestionsArea*>(app.area(AreaKind::suggestions))) {
-        if (suggestions->engine()) {
-            m_adapters->capture = std::make_unique<EngineSuggestionCapture>(*suggestions->engine());
+    if (auto* suggestions = context.suggestions()) {
+        if (auto capture = suggestions->makeCapture()) {
+            m_adapters->capture = std::move(capture);
             s.suggestions = m_adapters->capture.get();
         }
     }
-    s.showSuggestions = [&app] { app.showSuggestions(); };
-    s.apps = &app.apps();
+    s.showSuggestions = [&context] { context.showSuggestions(); };
+    s.apps = &context.apps();
 
     if (!m_adapters->keys) {
-        m_adapters->keys = std::make_shared<KeyringKeys>(app.providerKeys());
+        m_adapters->keys = std::make_shared<KeyringKeys>(context.providerKeys());
     }
     s.keys = m_adapters->keys;
     s.runInBackground = [adapters = m_adapters.get()](std::function<void()> job) {
         adapters->background.start(std::move(job));
     };
 
-    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
-                                                              QString::fromStdString(AppController::build()));
+    const auto env = MoveToApplications::Environment::current(QString::fromStdString(context.appID),
+                                                              QString::fromStdString(context.build));
     const auto location = MoveToApplications::location(env);
     using Kind = MoveToApplications::Location::Kind;
     if (location.kind == Kind::diskImage || location.kind == Kind::downloads || location.kind == Kind::folder) {
         s.moveLocationWord = MoveToApplications::locationWord(location, env.places);
-        s.moveToApplications = [&app] {
-            auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
-                                                                   QString::fromStdString(AppController::build()));
-            moving.log = [&app](const QString& line) {
-                app.recorder().record(core::FlightKind::launch, line.toStdString());
+        s.moveToApplications = [&context] {
+            auto moving = MoveToApplications::Environment::current(QString::fromStdString(context.appID),
+                                                                   QString::fromStdString(context.build));
+            moving.log = [&context](const QString& line) {
+                context.recorder.record(core::FlightKind::launch, line.toStdString());
             };
             MoveToApplications::move(moving);
         };
     }
 
-    if (auto* updates = dynamic_cast<UpdatesArea*>(app.area(AreaKind::updates))) {
+    if (auto* updates = context.updates()) {
         s.updates = &updates->status();
     }
-    if (auto* syncArea = dynamic_cast<SyncArea*>(app.area(AreaKind::sync)); syncArea && syncArea->controller()) {
-        m_adapters->sync = std::make_unique<ControllerSyncStatus>(*syncArea->controller(), app.store());
-        s.sync = m_adapters->sync.get();
+    if (auto* syncArea = context.sync()) {
+        if (auto status = syncArea->makeStatus()) {
+            m_adapters->sync = std::move(status);
+            s.sync = m_adapters->sync.get();
+        }
     }
-    s.permissions = app.permissions();
+    s.permissions = context.permissions();
     s.relaunch = [] { MoveToApplications::relaunchSelf(); };
-    s.showLog = [&app] { app.showLog(); };
-    s.reveal = [reveal = revealWith(m_app.fileManager())](const QString& path) { reveal({path}); };
-    s.revealItems = revealWith(m_app.fileManager());
-    s.backups = [&app] { return app.backups().backups(); };
-    s.restoreBackup = [&app](const core::BackupManager::Backup& backup) { return app.restoreBackup(backup); };
+    s.showLog = [&context] { context.showLog(); };
+    s.reveal = [reveal = revealWith(m_context.fileManager())](const QString& path) { reveal({path}); };
+    s.revealItems = revealWith(m_context.fileManager());
+    s.backups = [&context] { return context.backups.backups(); };
+    s.restoreBackup = [&context](const core::BackupManager::Backup& backup) { return context.restoreBackup(backup); };
     return s;
 }
 
-std::unique_ptr<Area> makeSettingsArea(AppController& app)
+std::unique_ptr<Area> makeSettingsArea(SettingsContext context)
 {
-    return std::make_unique<SettingsWindowArea>(app);
+    return std::make_unique<SettingsWindowArea>(std::move(context));
 }
 
 } // namespace typlark::app

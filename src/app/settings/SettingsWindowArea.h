@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/settings/SettingsServices.h"
 #include "app/settings/SettingsUpdateResume.h"
 
@@ -20,7 +21,7 @@ class SettingsWindow;
 // an update relaunches the application.
 class SettingsWindowArea : public SettingsArea {
 public:
-    explicit SettingsWindowArea(AppController& app);
+    explicit SettingsWindowArea(SettingsContext context);
     ~SettingsWindowArea() override;
 
     void start(std::string_view step) override;
@@ -33,13 +34,13 @@ public:
 private:
     SettingsServices makeServices();
 
-    AppController& m_app;
+    SettingsContext m_context;
     struct Adapters;
     std::unique_ptr<Adapters> m_adapters;
     SettingsUpdateResume m_resume;
     std::unique_ptr<SettingsWindow> m_window;
 };
 
-std::unique_ptr<Area> makeSettingsArea(AppController& app);
+std::unique_ptr<Area> makeSettingsArea(SettingsContext context);
 
 } // namespace typlark::app

@@ -3,8 +3,8 @@
 
 #include <QString>
 
+#include "app/common/SyncStatus.h"
 #include "app/settings/SettingsPage.h"
-#include "app/settings/SyncStatus.h"
 #include "core/Date.h"
 #include "core/SyncSettings.h"
 

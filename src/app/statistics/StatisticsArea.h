@@ -4,10 +4,11 @@
 #include <memory>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 
 namespace typlark::app {
 
 // The Statistics window, made on first use and kept.
-std::unique_ptr<Area> makeStatisticsArea(AppController& app);
+std::unique_ptr<Area> makeStatisticsArea(RecordWindowContext context);
 
 } // namespace typlark::app

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 
 namespace typlark::app {
 
@@ -15,7 +16,7 @@ class SuggestionsWindow;
 // tap's phrase capture, and its window.
 class SuggestionsWindowArea final : public SuggestionsArea {
 public:
-    explicit SuggestionsWindowArea(AppController& app);
+    explicit SuggestionsWindowArea(SuggestionsContext context);
     ~SuggestionsWindowArea() override;
 
     // "suggestions": the engine; "suggestions apply": capture follows the
@@ -24,14 +25,17 @@ public:
     void show() override;
 
     void record(const std::string& phrase) override;
-    SuggestionEngine* engine() const override { return m_engine.get(); }
+    SuggestionEngine* engine() const { return m_engine.get(); }
+    std::unique_ptr<SuggestionCapture> makeCapture() override;
+    int pendingCount() const override;
+    core::Subscription watchPending(std::function<void()> changed) override;
 
 private:
-    AppController& m_app;
+    SuggestionsContext m_context;
     std::unique_ptr<SuggestionEngine> m_engine;
     std::unique_ptr<SuggestionsWindow> m_window;
 };
 
-std::unique_ptr<Area> makeSuggestionsArea(AppController& app);
+std::unique_ptr<Area> makeSuggestionsArea(SuggestionsContext context);
 
 } // namespace typlark::app

@@ -6,21 +6,29 @@
 
 #include <algorithm>
 
-#include "app/AppController.h"
 #include "app/expansion/ExpansionController.h"
+#include "app/sync/ControllerSyncStatus.h"
 #include "app/sync/SyncController.h"
 #include "platform/Keychain.h"
 
 namespace typlark::app {
 
-std::unique_ptr<Area> makeSyncArea(AppController& app)
+std::unique_ptr<SyncStatus> LibrarySyncArea::makeStatus()
 {
-    return std::make_unique<LibrarySyncArea>(app);
+    if (!m_controller) {
+        return nullptr;
+    }
+    return std::make_unique<ControllerSyncStatus>(*m_controller, m_context.store);
 }
 
-LibrarySyncArea::LibrarySyncArea(AppController& app)
-    : m_app(app)
-    , m_scripts(app.defaults())
+std::unique_ptr<Area> makeSyncArea(SyncContext context)
+{
+    return std::make_unique<LibrarySyncArea>(std::move(context));
+}
+
+LibrarySyncArea::LibrarySyncArea(SyncContext context)
+    : m_context(std::move(context))
+    , m_scripts(m_context.defaults)
 {
 }
 
@@ -31,13 +39,13 @@ void LibrarySyncArea::start(std::string_view step)
     if (step != "sync" || m_controller) {
         return;
     }
-    SyncController::Dependencies deps{m_app.store(),
-                                      m_app.recorder(),
-                                      m_app.scheduler(),
-                                      m_app.clock(),
-                                      m_app.sampleLibrary(),
+    SyncController::Dependencies deps{m_context.store,
+                                      m_context.recorder,
+                                      m_context.scheduler,
+                                      m_context.clock,
+                                      m_context.sampleLibrary,
                                       [this] {
-                                          if (auto* expansion = m_app.expansion()) {
+                                          if (auto* expansion = m_context.expansion()) {
                                               expansion->rebuildMatcher();
                                           }
                                       },
@@ -49,10 +57,11 @@ void LibrarySyncArea::start(std::string_view step)
                                       {}};
     m_controller = std::make_unique<SyncController>(std::move(deps));
     // The CouchDB password; the keyring is asked only when sync needs it.
-    m_keychain = m_app.desktop().keychain();
+    m_keychain = m_context.keychain();
     m_controller->setKeychain(m_keychain.get());
-    QObject::connect(m_controller.get(), &SyncController::changed, &m_app, [this] { m_app.refreshMenuBarState(); });
-    m_network = m_app.desktop().networkMonitor();
+    QObject::connect(m_controller.get(), &SyncController::changed, m_controller.get(),
+                     [this] { m_context.refreshMenuBar(); });
+    m_network = m_context.networkMonitor();
     m_network->changed = [this] { m_controller->networkChanged(); };
     m_controller->apply();
 }
@@ -66,7 +75,7 @@ void LibrarySyncArea::quit()
 
 void LibrarySyncArea::show()
 {
-    m_app.showSettings(std::string("sync"), false, std::nullopt);
+    m_context.showSyncSettings();
 }
 
 void LibrarySyncArea::saved(const GroupIDs& ids)
@@ -113,14 +122,14 @@ std::optional<std::string> LibrarySyncArea::heldScript(const core::Snippet& snip
 
 void LibrarySyncArea::seen(const core::Uuid& snippetID)
 {
-    if (const auto snippet = m_app.store().snippet(snippetID)) {
+    if (const auto snippet = m_context.store.snippet(snippetID)) {
         m_scripts.allow(*snippet);
     }
 }
 
 bool LibrarySyncArea::modeOff() const
 {
-    return m_app.store().settings().sync.mode == core::SyncSettings::Mode::off;
+    return m_context.store.settings().sync.mode == core::SyncSettings::Mode::off;
 }
 
 std::size_t LibrarySyncArea::setAsideCount() const

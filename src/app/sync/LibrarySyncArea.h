@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/sync/ScriptAllowance.h"
 #include "core/Snippet.h"
 #include "core/Uuid.h"
@@ -16,7 +17,6 @@
 
 namespace typlark::app {
 
-class AppController;
 class SyncController;
 
 // Sync in the application: makes the one sync controller at its start-up
@@ -25,7 +25,7 @@ class SyncController;
 // running until seen here.
 class LibrarySyncArea final : public SyncArea {
 public:
-    explicit LibrarySyncArea(AppController& app);
+    explicit LibrarySyncArea(SyncContext context);
     ~LibrarySyncArea() override;
 
     void start(std::string_view step) override;
@@ -34,7 +34,8 @@ public:
     void show() override;
 
     // Null before the "sync" step.
-    SyncController* controller() override { return m_controller.get(); }
+    SyncController* controller() { return m_controller.get(); }
+    std::unique_ptr<SyncStatus> makeStatus() override;
 
     // After the store's own work on a flush.
     void saved(const GroupIDs& ids) override;
@@ -56,13 +57,13 @@ public:
     std::size_t setAsideCount() const override;
 
 private:
-    AppController& m_app;
+    SyncContext m_context;
     ScriptAllowance m_scripts;
     std::unique_ptr<platform::Keychain> m_keychain;
     std::unique_ptr<platform::NetworkMonitor> m_network;
     std::unique_ptr<SyncController> m_controller;
 };
 
-std::unique_ptr<Area> makeSyncArea(AppController& app);
+std::unique_ptr<Area> makeSyncArea(SyncContext context);
 
 } // namespace typlark::app

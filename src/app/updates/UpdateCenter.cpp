@@ -13,10 +13,8 @@
 #include "UpdateStatusAdapter.h"
 #include "UpdateTestSeam.h"
 #include "UpdateWindow.h"
-#include "app/AppController.h"
 #include "app/windows/ExternalLinks.h"
 #include "app/windows/MoveToApplications.h"
-#include "app/windows/WindowRegistry.h"
 #include "core/FlightRecorder.h"
 #include "core/SnippetStore.h"
 
@@ -48,8 +46,8 @@ std::string withoutTrailingSlash(std::string path)
 
 } // namespace
 
-UpdateCenter::UpdateCenter(AppController& app)
-    : m_app(app)
+UpdateCenter::UpdateCenter(UpdatesContext context)
+    : m_context(std::move(context))
 {
 }
 
@@ -67,31 +65,28 @@ UpdateController& UpdateCenter::controller()
                                              seam ? std::optional<std::string>(seam->feedURL) : std::nullopt);
     const std::string key = seam ? seam->publicKey : std::string(TYPLARK_UPDATE_PUBLIC_KEY);
     const std::string bundle = withoutTrailingSlash(facts.bundlePath);
-    AppController& app = m_app;
-    UpdateDriverContext driver{app.recorder(),
-                               app.clock(),
-                               AppController::version(),
-                               [&app] { return app.store().settings().updates; },
+    UpdatesContext& context = m_context;
+    UpdateDriverContext driver{context.recorder,
+                               context.clock,
+                               context.version,
+                               [&context] { return context.store.settings().updates; },
                                [](const QString& url) {
                                    if (UpdateNotesView::opensOutside(QUrl(url))) {
                                        ExternalLinks::open(QUrl(url));
                                    }
                                },
-                               [&app](UpdateSession& session) {
-                                   return std::make_unique<UpdateWindowController>(session, [&app](QWidget* window) {
-                                       if (app.windows() != nullptr) {
-                                           app.windows()->present(window);
-                                       } else {
-                                           window->show();
-                                       }
-                                       app.registerWindow("update", window);
-                                   });
+                               [&context](UpdateSession& session) {
+                                   return std::make_unique<UpdateWindowController>(
+                                       session, [&context](QWidget* window) {
+                                           context.windows.present(window);
+                                           context.windows.registerWindow("update", window);
+                                       });
                                }};
-    auto makeUpdater = [&app, key, bundle](UpdaterDelegate& delegate, UpdateUserDriver& userDriver) {
+    auto makeUpdater = [&context, key, bundle](UpdaterDelegate& delegate, UpdateUserDriver& userDriver) {
         FeedUpdater::Config config{
-            app.scheduler(),
-            AppController::build(),
-            AppController::version(),
+            context.scheduler,
+            context.build,
+            context.version,
             key,
             bundle,
             [](const std::string& executable) {
@@ -104,16 +99,18 @@ UpdateController& UpdateCenter::controller()
                 }
             },
             [] { QCoreApplication::quit(); },
-            [&app] { return app.defaults().value(QStringLiteral("updates/skippedVersion")).toString().toStdString(); },
-            [&app](const std::string& version) {
-                app.defaults().setValue(QStringLiteral("updates/skippedVersion"), QString::fromStdString(version));
+            [&context] {
+                return context.defaults.value(QStringLiteral("updates/skippedVersion")).toString().toStdString();
+            },
+            [&context](const std::string& version) {
+                context.defaults.setValue(QStringLiteral("updates/skippedVersion"), QString::fromStdString(version));
             }};
         return std::make_unique<FeedUpdater>(std::move(config), delegate, userDriver);
     };
     m_controller = std::make_unique<UpdateController>(
-        UpdateController::Context{app.store(), app.recorder(), app.scheduler(), app.clock(), std::move(facts),
-                                  std::move(makeUpdater), std::move(driver), [&app] { app.rememberSettingsPage(); }});
-    QObject::connect(m_controller.get(), &UpdateController::changed, [&app] { app.refreshMenuBarState(); });
+        UpdateController::Context{context.store, context.recorder, context.scheduler, context.clock, std::move(facts),
+                                  std::move(makeUpdater), std::move(driver), context.rememberSettingsPage});
+    QObject::connect(m_controller.get(), &UpdateController::changed, [&context] { context.refreshMenuBar(); });
     return *m_controller;
 }
 
@@ -170,9 +167,9 @@ std::optional<std::pair<std::string, std::string>> UpdateCenter::menuRow() const
 
 } // namespace updates
 
-std::unique_ptr<Area> makeUpdatesArea(AppController& app)
+std::unique_ptr<Area> makeUpdatesArea(UpdatesContext context)
 {
-    return std::make_unique<updates::UpdateCenter>(app);
+    return std::make_unique<updates::UpdateCenter>(std::move(context));
 }
 
 } // namespace typlark::app

@@ -4,11 +4,10 @@
 #include <memory>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "app/common/UpdateStatus.h"
 
 namespace typlark::app {
-
-class AppController;
 
 namespace updates {
 
@@ -19,7 +18,7 @@ class UpdateController;
 // tray menu's update row.
 class UpdateCenter final : public UpdatesArea {
 public:
-    explicit UpdateCenter(AppController& app);
+    explicit UpdateCenter(UpdatesContext context);
     ~UpdateCenter() override;
     UpdateCenter(const UpdateCenter&) = delete;
     UpdateCenter& operator=(const UpdateCenter&) = delete;
@@ -36,13 +35,13 @@ public:
     UpdateController& controller();
 
 private:
-    AppController& m_app;
+    UpdatesContext m_context;
     std::unique_ptr<UpdateController> m_controller;
     std::unique_ptr<UpdateStatus> m_status;
 };
 
 } // namespace updates
 
-std::unique_ptr<Area> makeUpdatesArea(AppController& app);
+std::unique_ptr<Area> makeUpdatesArea(UpdatesContext context);
 
 } // namespace typlark::app

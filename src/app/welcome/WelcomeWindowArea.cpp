@@ -9,7 +9,6 @@
 
 #include <filesystem>
 
-#include "app/AppController.h"
 #include "app/Area.h"
 #include "app/CompetitorWatcher.h"
 #include "app/common/LibraryRow.h"
@@ -54,14 +53,14 @@ std::filesystem::path configHome()
 
 } // namespace
 
-std::unique_ptr<Area> makeWelcomeArea(AppController& app)
+std::unique_ptr<Area> makeWelcomeArea(WelcomeContext context)
 {
-    return std::make_unique<WelcomeWindowArea>(app);
+    return std::make_unique<WelcomeWindowArea>(std::move(context));
 }
 
-WelcomeWindowArea::WelcomeWindowArea(AppController& app)
-    : m_app(app)
-    , m_editor(app.desktop().textEditor())
+WelcomeWindowArea::WelcomeWindowArea(WelcomeContext context)
+    : m_context(std::move(context))
+    , m_editor(m_context.textEditor())
 {
 }
 
@@ -69,11 +68,13 @@ WelcomeWindowArea::~WelcomeWindowArea() = default;
 
 void WelcomeWindowArea::make()
 {
-    AppController& app = m_app;
+    WelcomeContext& context = m_context;
     WelcomeState::Services services{
-        app.store(), app.recorder(), app.clock(), app.sampleLibrary(), nullptr, {}, {}, {}, {}, {}, {}};
-    services.permissions = app.permissions();
-    services.tryIt.permissionsSatisfied = [&app] { return !app.permissions() || app.permissions()->allSatisfied(); };
+        context.store, context.recorder, context.clock, context.sampleLibrary, nullptr, {}, {}, {}, {}, {}, {}};
+    services.permissions = context.permissions();
+    services.tryIt.permissionsSatisfied = [&context] {
+        return !context.permissions() || context.permissions()->allSatisfied();
+    };
     services.tryIt.clipboardText = []() -> std::optional<std::string> {
         const QString text = QGuiApplication::clipboard()->text();
         if (text.isNull()) {
@@ -82,27 +83,28 @@ void WelcomeWindowArea::make()
         return text.toStdString();
     };
     services.tryIt.textEditor = m_editor.get();
-    services.loginEnabled = [&app] { return app.loginItem().isEnabled(); };
-    services.setLogin = [&app](bool on) -> std::optional<std::string> {
-        const auto result = on ? app.loginItem().enable() : app.loginItem().disable();
+    services.loginEnabled = [&context] { return context.loginItem.isEnabled(); };
+    services.setLogin = [&context](bool on) -> std::optional<std::string> {
+        const auto result = on ? context.loginItem.enable() : context.loginItem.disable();
         if (!result) {
             return result.error();
         }
         return std::nullopt;
     };
-    services.competitorName = [&app] {
-        return app.competitor() && app.competitor()->isRunning() ? app.competitor()->runningName() : std::string();
+    services.competitorName = [&context] {
+        return context.competitor() && context.competitor()->isRunning() ? context.competitor()->runningName()
+                                                                         : std::string();
     };
-    services.recheckCompetitor = [&app] {
-        if (app.competitor()) {
-            app.competitor()->check();
+    services.recheckCompetitor = [&context] {
+        if (context.competitor()) {
+            context.competitor()->check();
         }
     };
-    services.findEspanso = [this, &app](std::function<void(bool)> done) {
+    services.findEspanso = [this, &context](std::function<void(bool)> done) {
         // Reading a home folder can stall on a network mount: not on the
         // GUI thread. The answer is dropped with the area.
         m_jobs.start(
-            [&scheduler = app.scheduler(), alive = m_guard.token(), done = std::move(done), config = configHome()] {
+            [&scheduler = context.scheduler, alive = m_guard.token(), done = std::move(done), config = configHome()] {
                 const bool found = espansoMatchFilesIn(config);
                 scheduler.post([alive, done, found] {
                     if (alive) {
@@ -113,42 +115,42 @@ void WelcomeWindowArea::make()
     };
 
     WelcomeHooks hooks;
-    hooks.links = [&app](const QUrl& url) { app.handleURL(url.toString()); };
-    hooks.newSnippet = [&app] { app.newSnippet(); };
-    hooks.showEditor = [&app](const core::Uuid& id) { app.showEditor(id); };
-    hooks.showImport = [&app] { app.showImport(); };
-    const auto env = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
-                                                              QString::fromStdString(AppController::build()));
+    hooks.links = [&context](const QUrl& url) { context.windows.handleURL(url.toString()); };
+    hooks.newSnippet = [&context] { context.newSnippet(); };
+    hooks.showEditor = [&context](const core::Uuid& id) { context.windows.showEditor(id); };
+    hooks.showImport = [&context] { context.showImport(); };
+    const auto env = MoveToApplications::Environment::current(QString::fromStdString(context.appID),
+                                                              QString::fromStdString(context.build));
     const auto location = MoveToApplications::location(env);
     using Kind = MoveToApplications::Location::Kind;
     hooks.properPlace = location.kind == Kind::applications || location.kind == Kind::developer;
     hooks.locationWord = MoveToApplications::locationWord(location, env.places);
-    hooks.moveToApplications = [&app] {
-        auto moving = MoveToApplications::Environment::current(QString::fromStdString(AppController::appID()),
-                                                               QString::fromStdString(AppController::build()));
-        moving.log = [&app](const QString& line) {
-            app.recorder().record(core::FlightKind::launch, line.toStdString());
+    hooks.moveToApplications = [&context] {
+        auto moving = MoveToApplications::Environment::current(QString::fromStdString(context.appID),
+                                                               QString::fromStdString(context.build));
+        moving.log = [&context](const QString& line) {
+            context.recorder.record(core::FlightKind::launch, line.toStdString());
         };
         MoveToApplications::move(moving);
     };
-    hooks.quitCompetitor = [&app] {
-        if (app.competitor()) {
-            app.competitor()->quitCompetitor();
+    hooks.quitCompetitor = [&context] {
+        if (context.competitor()) {
+            context.competitor()->quitCompetitor();
         }
     };
     hooks.relaunch = [] { MoveToApplications::relaunchSelf(); };
-    if (auto* palette = dynamic_cast<PaletteArea*>(app.area(AreaKind::palette))) {
+    if (auto* palette = context.palette()) {
         hooks.shortcuts = palette->conflictMonitor();
         hooks.searchShortcut = [palette] { return palette->shortcutStore().shortcut(ShortcutStore::searchSnippets); };
     }
-    hooks.makeLibraryRow = [&app, links = hooks.links](QWidget* parent) {
-        return new LibraryRow(app.store(), revealWith(app.fileManager()), links, parent);
+    hooks.makeLibraryRow = [&context, links = hooks.links](QWidget* parent) {
+        return new LibraryRow(context.store, revealWith(context.fileManager()), links, parent);
     };
     hooks.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 
     WelcomeWindowController::Dependencies deps;
-    deps.present = [&app](QWidget* window) { app.present(window); };
-    deps.markSeen = [&app] { app.markWelcomeSeen(); };
+    deps.present = [&context](QWidget* window) { context.windows.present(window); };
+    deps.markSeen = [&context] { context.markSeen(); };
     m_controller = std::make_unique<WelcomeWindowController>(std::move(services), std::move(hooks), std::move(deps));
 }
 
@@ -158,7 +160,7 @@ void WelcomeWindowArea::show(std::optional<int> pane)
         make();
     }
     m_controller->show(pane ? welcomePaneFromRaw(*pane) : std::nullopt);
-    m_app.registerWindow("welcome", &m_controller->window());
+    m_context.windows.registerWindow("welcome", &m_controller->window());
 }
 
 } // namespace typlark::app

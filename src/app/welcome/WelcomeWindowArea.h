@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/Area.h"
+#include "app/AreaContexts.h"
 #include "core/LifetimeGuard.h"
 #include "core/WorkerThreads.h"
 
@@ -19,7 +20,7 @@ class WelcomeWindowController;
 // The welcome window, made on first use and kept for the process.
 class WelcomeWindowArea : public WelcomeArea {
 public:
-    explicit WelcomeWindowArea(AppController& app);
+    explicit WelcomeWindowArea(WelcomeContext context);
     ~WelcomeWindowArea() override;
 
     using WelcomeArea::show;
@@ -31,7 +32,7 @@ public:
 private:
     void make();
 
-    AppController& m_app;
+    WelcomeContext m_context;
     std::unique_ptr<platform::TextEditorLauncher> m_editor;
     // Answers from background work find the area gone through this.
     core::LifetimeGuard m_guard;
@@ -40,6 +41,6 @@ private:
     core::WorkerThreads m_jobs;
 };
 
-std::unique_ptr<Area> makeWelcomeArea(AppController& app);
+std::unique_ptr<Area> makeWelcomeArea(WelcomeContext context);
 
 } // namespace typlark::app

@@ -6,7 +6,7 @@
 #include "../../core/FileSizeLimit.h"
 #include "../../core/StoreFixture.h"
 #include "app/import/ExportModel.h"
-#include "app/import/SheetHost.h"
+#include "app/windows/SheetHost.h"
 #include "core/FlightRecorder.h"
 
 using namespace typlark;

@@ -13,7 +13,7 @@
 #include "app/import/ExportModel.h"
 #include "app/import/ExportSheet.h"
 #include "app/import/ImportSheet.h"
-#include "app/import/SheetHost.h"
+#include "app/windows/SheetHost.h"
 #include "ui/Appearance.h"
 #include "ui/TokenLabel.h"
 

@@ -19,6 +19,7 @@
 
 #include "TempDir.h"
 #include "app/AppController.h"
+#include "app/AreaTable.h"
 #include "core/ManualScheduler.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionProbe.h"
@@ -53,6 +54,7 @@ protected:
         o.loginItem = loginItem;
         o.permissionProbe = permissionProbe;
         o.desktop = desktop;
+        o.makeAreas = app::makeAreas;
         o.tellUser = [this](const QString& sentence) {
             told.push_back(sentence.toStdString());
             return told.size() < retriesWanted + 1;

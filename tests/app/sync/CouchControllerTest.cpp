@@ -13,10 +13,10 @@
 
 #include <fstream>
 
-#include "app/settings/ControllerSyncStatus.h"
 #include "app/settings/SavedToast.h"
 #include "app/settings/SettingsServices.h"
 #include "app/settings/SyncPane.h"
+#include "app/sync/ControllerSyncStatus.h"
 #include "app/sync/CouchAccountForm.h"
 #include "app/sync/SyncController.h"
 #include "core/Clock.h"

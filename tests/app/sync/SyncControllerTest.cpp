@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "app/settings/ControllerSyncStatus.h"
+#include "app/sync/ControllerSyncStatus.h"
 #include "app/sync/ScriptAllowance.h"
 #include "app/sync/SyncController.h"
 #include "core/Document.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/editor/sheets/SheetDialog.h"
 #include "app/editor/sheets/SheetServices.h"
+#include "app/windows/SheetDialog.h"
 #include "core/Signal.h"
 
 class QLabel;

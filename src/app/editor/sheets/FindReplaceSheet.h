@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/editor/sheets/FindReplaceState.h"
-#include "app/editor/sheets/SheetDialog.h"
+#include "app/windows/SheetDialog.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/editor/sheets/GroupSettingsLogic.h"
-#include "app/editor/sheets/SheetDialog.h"
 #include "app/windows/LinkedText.h"
+#include "app/windows/SheetDialog.h"
 #include "core/Signal.h"
 
 class QCheckBox;

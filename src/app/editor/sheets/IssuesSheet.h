@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/editor/sheets/ConflictSheetTexts.h"
-#include "app/editor/sheets/SheetDialog.h"
 #include "app/editor/sheets/SheetServices.h"
+#include "app/windows/SheetDialog.h"
 
 class QScrollArea;
 class QStackedWidget;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/editor/sheets/PacksState.h"
-#include "app/editor/sheets/SheetDialog.h"
+#include "app/windows/SheetDialog.h"
 #include "core/Signal.h"
 
 class QScrollArea;

@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "app/editor/sheets/SheetDialog.h"
 #include "app/editor/sheets/SheetServices.h"
 #include "app/editor/sheets/TagState.h"
+#include "app/windows/SheetDialog.h"
 #include "core/Signal.h"
 
 class QCheckBox;

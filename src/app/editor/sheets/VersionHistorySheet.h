@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/editor/sheets/SheetDialog.h"
 #include "app/editor/sheets/VersionHistoryState.h"
+#include "app/windows/SheetDialog.h"
 
 class QTextEdit;
 class QVBoxLayout;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/settings/SuggestionCapture.h"
+#include "app/common/SuggestionCapture.h"
 
 namespace typlark::app {
 

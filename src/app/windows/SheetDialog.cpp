@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/editor/sheets/SheetDialog.h"
+#include "app/windows/SheetDialog.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

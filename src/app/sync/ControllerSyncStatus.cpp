@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/ControllerSyncStatus.h"
+#include "app/sync/ControllerSyncStatus.h"
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/EngineSuggestionCapture.h"
+#include "app/suggestions/EngineSuggestionCapture.h"
 
 #include "app/suggestions/SuggestionEngine.h"
 

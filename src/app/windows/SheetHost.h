@@ -31,6 +31,13 @@ public:
     // windows, if there is one.
     static std::optional<int> editorHeight();
 
+    // The editor window marks itself, so the sheets of other areas find it
+    // without knowing its type.
+    static void markEditorWindow(QWidget& window);
+    // The first marked window among the application's windows (a shown one
+    // when asked), if there is one.
+    static QWidget* editorWindow(bool shownOnly);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

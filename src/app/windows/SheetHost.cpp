@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/import/SheetHost.h"
+#include "app/windows/SheetHost.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include "app/editor/EditorWindowController.h"
-
 namespace typlark::app {
 
 namespace {
@@ -17,6 +15,7 @@ namespace {
 constexpr int margin = 24;
 constexpr int minimum = 240;
 constexpr int fallback = 536;
+constexpr const char* editorMark = "typlarkEditorWindow";
 
 } // namespace
 
@@ -53,12 +52,25 @@ int SheetHost::tallest(std::optional<int> parentHeight)
 
 std::optional<int> SheetHost::editorHeight()
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<EditorWindow*>(window)) {
-            return window->height();
-        }
+    if (const QWidget* window = editorWindow(false)) {
+        return window->height();
     }
     return std::nullopt;
+}
+
+void SheetHost::markEditorWindow(QWidget& window)
+{
+    window.setProperty(editorMark, true);
+}
+
+QWidget* SheetHost::editorWindow(bool shownOnly)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->property(editorMark).toBool() && (!shownOnly || window->isVisible())) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 bool SheetHost::eventFilter(QObject* watched, QEvent* event)

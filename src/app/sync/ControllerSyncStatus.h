@@ -3,7 +3,7 @@
 
 #include <QMetaObject>
 
-#include "app/settings/SyncStatus.h"
+#include "app/common/SyncStatus.h"
 
 namespace typlark::core {
 class SnippetStore;
