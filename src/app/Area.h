@@ -21,7 +21,6 @@ struct Snippet;
 
 namespace typlark::app {
 
-class AppController;
 class ShortcutConflictMonitor;
 class ShortcutStore;
 class SuggestionCapture;
