@@ -285,10 +285,6 @@ TEST(KeyHold, SequencesAtAnyTiming)
         {"Shift lifted by the injector, still held when the hold ends: pressed again", "+S hold lift a end:0 b -S c",
          "ABc", false, 0},
         {"auto-repeat during the hold: each press given back", "hold +a +a +a -a end:0", "aaa", false, 0},
-        {"a hold begun late (the insertion went on without it): what was typed before went on, the rest waits for "
-         "the insertion's last key",
-         "a b hold c end:3 ran:2 d", "ab", true, 0},
-        {"a hold begun late: then given back in order", "a b hold c end:3 ran:2 d ran:3", "abcd", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.script);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/KeyTap.h"
-#include "platform/linux/KeyAnswers.h"
 #include "platform/linux/KeyHold.h"
 #include "platform/linux/ModifierHandOver.h"
 
@@ -47,7 +46,7 @@ namespace typlark::platform {
 // pressed again before what was typed is posted.
 class X11KeyTap final : public KeyTap {
 public:
-    static constexpr std::chrono::milliseconds answerDeadline = KeyAnswers::answerDeadline;
+    static constexpr std::chrono::milliseconds answerDeadline{40};
     // The longest the keyboards are held for one insertion without a key
     // of it reaching the server (an accessibility insertion into a busy
     // application waits up to about 2.3 s for it to show the abbreviation),
@@ -124,14 +123,9 @@ private:
     std::condition_variable m_markSeen;
     std::uint32_t m_lastMark = 0;
 
-    // Holds and releases asked from other threads, in order, under m_mutex;
-    // each one handled counts.
-    struct HoldRequest {
-        // None: hold; a mark: release after it.
-        std::optional<std::uint32_t> releaseAfter;
-        std::chrono::steady_clock::time_point asked;
-    };
-    std::deque<HoldRequest> m_holdRequests;
+    // Holds and releases asked from other threads, in order (none: hold;
+    // a mark: release after it), under m_mutex; each one handled counts.
+    std::deque<std::optional<std::uint32_t>> m_holdRequests;
     std::uint64_t m_holdAsked = 0;
     std::uint64_t m_holdHandled = 0;
     std::condition_variable m_holdChanged;

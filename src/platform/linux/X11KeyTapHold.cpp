@@ -109,15 +109,19 @@ bool X11KeyTap::Session::userHolds(unsigned keycode)
     return false;
 }
 
-bool X11KeyTap::Session::answerUpTo(KeyAnswers::Key heldKey)
+bool X11KeyTap::Session::answerUpTo(std::pair<unsigned, Time> heldKey)
 {
     // RECORD reports a key as the server queues it: the keyboard may still
     // be frozen for an earlier held key (an insertion's, its answer not sent
     // yet). Taken then, what was queued behind that key would be posted
     // after the next insertion and the key itself lost. Earlier keys are
     // answered first, until the server has handed us this one.
-    const auto until = std::chrono::steady_clock::now() + KeyAnswers::handOverWait;
-    const auto handed = [&] { return keyAnswers.waits(heldKey); };
+    const auto until = std::chrono::steady_clock::now() + X11KeyTap::answerDeadline;
+    const auto handed = [&] {
+        return std::any_of(waiting.begin(), waiting.end(), [&](const Waiting& key) {
+            return key.keycode == heldKey.first && key.time == heldKey.second;
+        });
+    };
     for (;;) {
         XSync(control, False);
         // Only the held keys: the user's keys the hold has taken meanwhile
@@ -131,15 +135,12 @@ bool X11KeyTap::Session::answerUpTo(KeyAnswers::Key heldKey)
             return true;
         }
         if (std::chrono::steady_clock::now() >= until) {
-            owner.status("the held key that began a hold was not handed over within "
-                         + std::to_string(KeyAnswers::handOverWait.count())
-                         + " ms: what was typed behind it is not taken by the hold");
             return false;
         }
     }
 }
 
-bool X11KeyTap::Session::takeQueuedBehind(KeyAnswers::Key heldKey)
+bool X11KeyTap::Session::takeQueuedBehind(std::pair<unsigned, Time> heldKey)
 {
     // The server queues what is typed behind a held key until it is
     // answered, then hands it to the focused window, not to the hold. A
@@ -151,12 +152,12 @@ bool X11KeyTap::Session::takeQueuedBehind(KeyAnswers::Key heldKey)
     }
     XSync(control, False);
     const auto queued = [](Display*, XEvent* event, XPointer arg) -> Bool {
-        const auto* held = reinterpret_cast<const KeyAnswers::Key*>(arg);
+        const auto* held = reinterpret_cast<const std::pair<unsigned, Time>*>(arg);
         if (event->type != KeyPress && event->type != KeyRelease) {
             return False;
         }
         // The held key's own press stays for its answer.
-        return event->type == KeyRelease || event->xkey.keycode != held->keycode || event->xkey.time != held->time;
+        return event->type == KeyRelease || event->xkey.keycode != held->first || event->xkey.time != held->second;
     };
     XEvent event;
     capturedAt = keyHold.typed().size();
@@ -170,7 +171,7 @@ bool X11KeyTap::Session::takeQueuedBehind(KeyAnswers::Key heldKey)
     XUngrabKeyboard(control, CurrentTime);
     // The held key's grab is over with it: its answer would end the grab
     // of the next held key, which may be one of the insertion's.
-    keyAnswers.answeredEarly(heldKey, std::chrono::steady_clock::now());
+    noteAnswered(heldKey);
     // RECORD reported those keys as the server queued them, up to here.
     capturedUntil = keyHold.nextMark();
     sendXTestMark(control, xtestOpcode, capturedUntil);
@@ -235,8 +236,8 @@ void X11KeyTap::Session::publishMark()
     owner.m_markSeen.notify_all();
 }
 
-void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now, std::optional<KeyAnswers::Key> heldKey,
-                                   bool swallowed)
+void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
+                                   std::optional<std::pair<unsigned, Time>> heldKey, bool swallowed)
 {
     if (!keyHold.active()) {
         if (xiOpcode == 0) {
@@ -278,15 +279,15 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now, st
     XFlush(control);
 }
 
-void X11KeyTap::Session::settleWith(std::chrono::steady_clock::time_point now, std::optional<KeyAnswers::Key> heldKey,
-                                    bool swallowed)
+void X11KeyTap::Session::settleWith(std::chrono::steady_clock::time_point now,
+                                    std::optional<std::pair<unsigned, Time>> heldKey, bool swallowed)
 {
     // What was queued behind a swallowed key is ours to post again; behind
     // a key that goes on, it follows that key to the focused window, and
     // keys are let go of once it has.
     std::optional<unsigned> passedKey;
     if (heldKey && !(swallowed && takeQueuedBehind(*heldKey))) {
-        passedKey = heldKey->keycode;
+        passedKey = heldKey->first;
     }
     perform(keyHold.settle(now, passedKey), now);
 }
@@ -430,7 +431,7 @@ void X11KeyTap::Session::endHold()
     // a busy machine after an expansion in a terminal) sent every later
     // key, ours and the user's, to this connection, and the focused window
     // got none. A held key still waiting for its answer keeps its grab.
-    if (!keyAnswers.waiting()) {
+    if (waiting.empty()) {
         XUngrabKeyboard(control, CurrentTime);
     }
     XFlush(control);

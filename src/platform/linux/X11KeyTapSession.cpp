@@ -96,9 +96,10 @@ void X11KeyTap::Session::close()
 {
     if (control && !broken) {
         // Whatever waits is delivered; closing the connection drops the grabs.
-        for (const auto& reply : keyAnswers.releaseAll()) {
-            XAllowEvents(control, ReplayKeyboard, static_cast<Time>(reply.key.time));
+        for (const auto& key : waiting) {
+            XAllowEvents(control, ReplayKeyboard, key.time);
         }
+        waiting.clear();
         // What the user typed while held is typed now, unpaced.
         keyHold.pressAgain(owner.m_handOver->take());
         perform(keyHold.giveAllBack(), std::chrono::steady_clock::now());
@@ -311,7 +312,7 @@ void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
                 if (bytes[4] == KeyPress && fromUs && !xtestDown.test(keycode)) {
                     ourPresses.push_back({now, keycode});
                     if (holdsKey(keycode)) {
-                        keyAnswers.ourPressAsked(keycode, now);
+                        ourHeldPresses.push_back({now, keycode});
                     }
                 }
                 xtestDown.set(keycode, bytes[4] == KeyPress);
@@ -339,7 +340,9 @@ void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
                     for (auto& press : ourPresses) {
                         press.run = true;
                     }
-                    keyAnswers.ourPressesRan();
+                    for (auto& press : ourHeldPresses) {
+                        press.run = true;
+                    }
                     lastMarkAt = now;
                     seenMark = *mark;
                     publishMark();
@@ -411,10 +414,8 @@ void X11KeyTap::Session::onPress(unsigned keycode, Time time, unsigned modifierS
     }
     event.modifiers = modifiersOf(modifierState);
     const auto found = grabbed.find(keycode);
-    // A held key that went on at its deadline before the handler saw it
-    // can no longer be swallowed: the handler treats it as gone through.
-    event.held = active && !grabsLifted && found != grabbed.end() && found->second.contains(modifierState & significant)
-        && keyAnswers.stillHeld({keycode, time});
+    event.held = active && !grabsLifted && found != grabbed.end()
+        && found->second.contains(modifierState & significant);
     // Queued behind the key that began a hold, and taken by it: the
     // handler sees it when it is posted again.
     if (capturedUntil != 0 && !event.isOurs) {
@@ -426,7 +427,7 @@ void X11KeyTap::Session::onPress(unsigned keycode, Time time, unsigned modifierS
     // goes on, so what is typed after it waits.
     if (owner.m_holdFromHandler) {
         owner.m_holdFromHandler = false;
-        startHold(now, event.held ? std::optional(KeyAnswers::Key{keycode, time}) : std::nullopt,
+        startHold(now, event.held ? std::optional(std::pair<unsigned, Time>(keycode, time)) : std::nullopt,
                   decision == KeyDecision::swallow);
     }
     // Only a held key is ever waited for. RECORD sees a burst's keys as
@@ -435,7 +436,10 @@ void X11KeyTap::Session::onPress(unsigned keycode, Time time, unsigned modifierS
     // before it was asked for, and each such key then froze the keyboard
     // until the deadline.
     if (event.held) {
-        keyAnswers.decided({keycode, time}, decision, event.isOurs);
+        answers.push_back({keycode, time, decision, event.isOurs});
+        while (answers.size() > maxAnswers) {
+            answers.pop_front();
+        }
     }
 }
 
@@ -451,7 +455,8 @@ void X11KeyTap::Session::readControlEvents()
 void X11KeyTap::Session::onControlEvent(XEvent& event)
 {
     if (event.type == KeyPress) {
-        keyAnswers.handed({event.xkey.keycode, event.xkey.time}, std::chrono::steady_clock::now());
+        waiting.push_back(
+            {event.xkey.keycode, event.xkey.time, std::chrono::steady_clock::now() + X11KeyTap::answerDeadline});
     } else if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         keymapDirty = true;
@@ -479,42 +484,111 @@ void X11KeyTap::Session::onControlEvent(XEvent& event)
 
 void X11KeyTap::Session::dropSettledClaims(std::chrono::steady_clock::time_point now)
 {
-    if (keyAnswers.settleClaims(now, lastMarkAt)) {
-        const auto spent = [](const OurPress& press) { return press.run; };
-        ourPresses.erase(std::remove_if(ourPresses.begin(), ourPresses.end(), spent), ourPresses.end());
+    // A key of ours that waited in the server while the keyboard was held
+    // is reported (if at all) just after the keyboard goes on. Once a mark
+    // has shown the server ran the request and the keyboard has been free
+    // for a while, its claim is spent: left, it would take the user's next
+    // press of that key for ours.
+    if (!waiting.empty() || now - lastAnswerAt < claimSettle || now - lastMarkAt < claimSettle) {
+        return;
+    }
+    const auto spent = [](const OurPress& press) { return press.run; };
+    ourPresses.erase(std::remove_if(ourPresses.begin(), ourPresses.end(), spent), ourPresses.end());
+    ourHeldPresses.erase(std::remove_if(ourHeldPresses.begin(), ourHeldPresses.end(), spent), ourHeldPresses.end());
+}
+
+void X11KeyTap::Session::answerEarly(std::pair<unsigned, Time> key)
+{
+    XAllowEvents(control, ReplayKeyboard, key.second);
+    noteAnswered(key);
+}
+
+void X11KeyTap::Session::noteAnswered(std::pair<unsigned, Time> key)
+{
+    lastAnswerAt = std::chrono::steady_clock::now();
+    answeredEarly.push_back(key);
+    while (answeredEarly.size() > maxAnswers) {
+        answeredEarly.pop_front();
     }
 }
 
-void X11KeyTap::Session::answerEarly(KeyAnswers::Key key)
+void X11KeyTap::Session::answer(const Waiting& key, KeyDecision decision)
 {
-    XAllowEvents(control, ReplayKeyboard, static_cast<Time>(key.time));
-    keyAnswers.answeredEarly(key, std::chrono::steady_clock::now());
-}
-
-void X11KeyTap::Session::send(const KeyAnswers::Replies& replies)
-{
-    for (const auto& reply : replies) {
-        keyHold.answered(reply.key.keycode);
-        const auto time = static_cast<Time>(reply.key.time);
-        if (reply.swallow) {
-            XAllowEvents(control, AsyncKeyboard, time);
-            // Let go of the keyboard at once: keys typed before this one is
-            // released belong to the focused window, not to us.
-            XUngrabKeyboard(control, CurrentTime);
-        } else {
-            XAllowEvents(control, ReplayKeyboard, time);
-        }
-        if (reply.timedOut) {
-            const int count = ++owner.m_recoveries;
-            owner.status("tap disabled by timeout; re-enabled (recovery #" + std::to_string(count) + ")");
-        }
-        XFlush(control);
+    // Answered already: a second answer with its time could let go of a
+    // later key frozen at the same server time.
+    const auto early = std::find(answeredEarly.begin(), answeredEarly.end(), std::pair(key.keycode, key.time));
+    if (early != answeredEarly.end()) {
+        answeredEarly.erase(early);
+        return;
     }
+    lastAnswerAt = std::chrono::steady_clock::now();
+    keyHold.answered(key.keycode);
+    if (decision == KeyDecision::swallow) {
+        XAllowEvents(control, AsyncKeyboard, key.time);
+        // Let go of the keyboard at once: keys typed before this one is
+        // released belong to the focused window, not to us.
+        XUngrabKeyboard(control, CurrentTime);
+    } else {
+        XAllowEvents(control, ReplayKeyboard, key.time);
+    }
+    XFlush(control);
 }
 
 void X11KeyTap::Session::answerWaiting(bool timedOut)
 {
-    send(keyAnswers.due(std::chrono::steady_clock::now(), timedOut));
+    const auto now = std::chrono::steady_clock::now();
+    while (!ourHeldPresses.empty() && now - ourHeldPresses.front().when > ourRequestLifetime) {
+        ourHeldPresses.pop_front();
+    }
+    const auto takeOurHeldPress = [&](unsigned keycode) {
+        const auto press = std::find_if(ourHeldPresses.begin(), ourHeldPresses.end(),
+                                        [&](const OurPress& entry) { return entry.keycode == keycode; });
+        if (press == ourHeldPresses.end()) {
+            return false;
+        }
+        ourHeldPresses.erase(press);
+        return true;
+    };
+    while (!waiting.empty()) {
+        const auto key = waiting.front();
+        auto found = std::find_if(answers.begin(), answers.end(), [&](const Answer& entry) {
+            return entry.keycode == key.keycode && entry.time == key.time;
+        });
+        if (found == answers.end()) {
+            // A key of ours that waited in the server behind another held
+            // key can reach us with a later time than RECORD gave it; keys
+            // of ours all pass, so the oldest such answer for the key fits.
+            found = std::find_if(answers.begin(), answers.end(), [&](const Answer& entry) {
+                return entry.keycode == key.keycode && entry.ours && entry.decision == KeyDecision::pass;
+            });
+        }
+        if (found != answers.end()) {
+            const auto decision = found->decision;
+            if (found->ours) {
+                takeOurHeldPress(key.keycode);
+            }
+            answers.erase(found);
+            waiting.pop_front();
+            answer(key, decision);
+            continue;
+        }
+        // RECORD never reports some keys that waited in the server while
+        // the keyboard was held for an earlier one; our request for such a
+        // key is still open, and a key of ours passes.
+        if (takeOurHeldPress(key.keycode)) {
+            waiting.pop_front();
+            answer(key, KeyDecision::pass);
+            continue;
+        }
+        if (timedOut && now >= key.deadline) {
+            waiting.pop_front();
+            answer(key, KeyDecision::pass);
+            const int count = ++owner.m_recoveries;
+            owner.status("tap disabled by timeout; re-enabled (recovery #" + std::to_string(count) + ")");
+            continue;
+        }
+        break;
+    }
 }
 
 xkb_keysym_t X11KeyTap::Session::baseSym(unsigned keycode) const

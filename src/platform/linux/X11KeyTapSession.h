@@ -4,10 +4,9 @@
 // What the key tap's listening thread keeps between events: its two
 // connections, the grabs, the keys waiting for an answer and the keyboard
 // hold. Only that thread touches it. (X11KeyTapSession.cpp listens and
-// answers grabbed keys as KeyAnswers decides; X11KeyTapHold.cpp holds the
-// user's keyboards during an insertion, doing what KeyHold decides.)
+// answers; X11KeyTapHold.cpp holds the user's keyboards during an insertion,
+// doing what KeyHold decides.)
 
-#include "platform/linux/KeyAnswers.h"
 #include "platform/linux/KeyHold.h"
 #include "platform/linux/X11KeyTap.h"
 
@@ -54,7 +53,10 @@ inline constexpr const char* threadName = "typlark.eventtap";
 inline constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 inline constexpr unsigned significant = ShiftMask | ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 // An XTEST key request of ours older than this no longer claims a key.
-inline constexpr auto ourRequestLifetime = KeyAnswers::ourRequestLifetime;
+inline constexpr auto ourRequestLifetime = std::chrono::seconds(2);
+// How long the keyboard must have gone on, after a mark of ours, before our
+// unreported presses are given up (see dropSettledClaims).
+inline constexpr auto claimSettle = std::chrono::milliseconds(150);
 
 inline Modifiers modifiersOf(unsigned state)
 {
@@ -163,10 +165,14 @@ struct X11KeyTap::Session {
         // A mark of ours came after it: the server has run the request.
         bool run = false;
     };
-    // When we last saw a mark of ours.
+    // When we last saw a mark of ours, and last let the keyboard go on.
     std::chrono::steady_clock::time_point lastMarkAt{};
+    std::chrono::steady_clock::time_point lastAnswerAt{};
     // Presses we asked XTEST for whose key events have not been seen yet.
     std::deque<OurPress> ourPresses;
+    // Presses we asked XTEST for of keys we hold, until their held event
+    // is answered: RECORD does not report some of them (see answerWaiting).
+    std::deque<OurPress> ourHeldPresses;
     std::bitset<256> down; // keycodes held down
     // Keycodes down on the server's XTEST keyboard, which every client's
     // synthesized keys share (ours, xdotool's, a remote desktop's), from
@@ -188,9 +194,28 @@ struct X11KeyTap::Session {
     std::vector<std::string> wantedCharacters;
     bool wantedUndo = false;
 
-    // Which grabbed key is answered, when and how; this session feeds it
-    // and sends the replies it returns.
-    KeyAnswers keyAnswers;
+    struct Waiting {
+        unsigned keycode;
+        Time time;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::deque<Waiting> waiting;
+    // Answers for held keys, newest last; a burst of our own can hold this
+    // many keys ahead of the thawing keyboard.
+    struct Answer {
+        unsigned keycode;
+        Time time;
+        KeyDecision decision;
+        bool ours;
+    };
+    std::deque<Answer> answers;
+    static constexpr std::size_t maxAnswers = 512;
+    // Held keys whose grab ended before their grabbed event was read: let
+    // go of on to the window (see startHold), or taken by the hold with
+    // what was queued behind them (see takeQueuedBehind). That event, when
+    // it comes, is not answered: the answer would end whatever grab of ours
+    // a later key began meanwhile, and that key would be lost.
+    std::deque<std::pair<unsigned, Time>> answeredEarly;
 
     // XInput 2 (0: the server has none, and keyboards are never held).
     int xiOpcode = 0;
@@ -255,19 +280,21 @@ struct X11KeyTap::Session {
     void readControlEvents();
     void answerWaiting(bool timedOut);
     void dropSettledClaims(std::chrono::steady_clock::time_point now);
-    void send(const KeyAnswers::Replies& replies);
-    void answerEarly(KeyAnswers::Key key);
+    void answer(const Waiting& key, KeyDecision decision);
+    void answerEarly(std::pair<unsigned, Time> key);
+    void noteAnswered(std::pair<unsigned, Time> key);
 
     void readUserKeyboards();
-    void startHold(std::chrono::steady_clock::time_point now, std::optional<KeyAnswers::Key> heldKey = {},
+    void startHold(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey = {},
                    bool swallowed = false);
-    bool answerUpTo(KeyAnswers::Key heldKey);
-    bool takeQueuedBehind(KeyAnswers::Key heldKey);
+    bool answerUpTo(std::pair<unsigned, Time> heldKey);
+    bool takeQueuedBehind(std::pair<unsigned, Time> heldKey);
     bool takeOtherKey(unsigned keycode, bool press, std::chrono::steady_clock::time_point now);
     void passCapturedOthersOn();
     void publishMark();
     void settleHold();
-    void settleWith(std::chrono::steady_clock::time_point now, std::optional<KeyAnswers::Key> heldKey, bool swallowed);
+    void settleWith(std::chrono::steady_clock::time_point now, std::optional<std::pair<unsigned, Time>> heldKey,
+                    bool swallowed);
     void releaseHold(std::uint32_t afterMark);
     std::vector<KeyHold::DownKey> downKeys();
     bool userHolds(unsigned keycode);

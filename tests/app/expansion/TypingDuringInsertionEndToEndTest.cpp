@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "DesktopHarness.h"
@@ -218,23 +217,6 @@ protected:
         return log.substr(at + 1);
     }
 
-    // Every line of typlark's flight log but the plain insertions and the
-    // undo holds, for a failure message: what went otherwise, wherever in
-    // a long stream it was.
-    static std::string logUnusual()
-    {
-        std::string unusual;
-        std::istringstream lines(typlark->log());
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.find("\"outcome\":\"inserted\"") == std::string::npos
-                && line.find("Ctrl+Z held for undo") == std::string::npos) {
-                unusual += line + '\n';
-            }
-        }
-        return unusual;
-    }
-
     // What the target shows now: the field's text, the terminal's lines.
     std::string text() const { return shown(readFile(window->output).value_or("")); }
 
@@ -385,9 +367,7 @@ TEST_P(TypingDuringInsertion, AKeyTypedAfterTabArrivesAfterTheExactSnippet)
         endLine();
         const auto expected = "each " + snippet + (row.shift ? "Z" : "z");
         const auto got = waitForEnding(expected, 20s);
-        EXPECT_EQ(got, expected) << firstDifference(expected, got) << "\n"
-                                 << logTail() << "\nunusual:\n"
-                                 << logUnusual();
+        EXPECT_EQ(got, expected) << firstDifference(expected, got) << "\n" << logTail();
         EXPECT_TRUE(waitUntil([&] { return inserted() > before; }, 10s));
         if (HasFailure()) {
             break;
@@ -476,9 +456,7 @@ TEST_P(TypingDuringInsertion, AFastTypistsTextArrivesWhole)
         endLine();
         const auto typedFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const auto got = waitForEnding(expected, 60s);
-        EXPECT_EQ(got, expected) << firstDifference(expected, got) << "\n"
-                                 << logTail(60) << "\nunusual:\n"
-                                 << logUnusual();
+        EXPECT_EQ(got, expected) << firstDifference(expected, got) << "\n" << logTail(60);
         const auto expansions = inserted() - before;
         std::size_t abbreviations = 0;
         for (auto at = typed.find(";sig"); at != std::string::npos; at = typed.find(";sig", at + 1)) {
