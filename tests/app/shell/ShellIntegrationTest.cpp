@@ -252,27 +252,18 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     // A display of our own, with no tray host on it.
     QProcess xvfb;
     QString display;
-    for (int number = 70 + static_cast<int>(::getpid() % 40); number < 130 && display.isEmpty(); ++number) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-            continue;
-        }
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                    QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
-        if (!xvfb.waitForStarted(5000)) {
-            continue;
-        }
-        const QString candidate = QStringLiteral(":%1").arg(number);
-        if (eventually(
-                [&] {
-                    return xvfb.state() == QProcess::Running
-                        && QProcess::execute(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), candidate}) == 0;
-                },
-                10'000)) {
-            display = candidate;
-        } else {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
+    // The server takes a free display itself and says which once it listens:
+    // a number chosen here could be taken by a desktop started beside us.
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    if (xvfb.waitForStarted(5000)
+        && eventually([&] { return xvfb.canReadLine() || (xvfb.waitForReadyRead(100) && xvfb.canReadLine()); },
+                      30'000)) {
+        bool ok = false;
+        const int number = QString::fromUtf8(xvfb.readLine()).trimmed().toInt(&ok);
+        if (ok) {
+            display = QStringLiteral(":%1").arg(number);
         }
     }
     ASSERT_FALSE(display.isEmpty()) << "no display could be started";
