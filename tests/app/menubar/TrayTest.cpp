@@ -296,12 +296,16 @@ TEST(Tray, MarkReadsOnLightAndDarkPanels)
                     },
                     30000));
                 ASSERT_TRUE(mark.isValid()) << child.readAllStandardError().toStdString();
-                // Wait until the host has drawn something in the mark's place.
+                // Wait until the host has drawn something in the mark's place
+                // and it holds still: a shot taken while the host is still
+                // painting (the panel first, then the icon) reads half drawn.
                 QImage shot;
+                QImage previous;
                 const bool drawn = QTest::qWaitFor(
                     [&] {
+                        previous = shot;
                         shot = tray.shoot(mark);
-                        return typlark::test::markContrast(shot, panel.colour) > 1.0;
+                        return typlark::test::markContrast(shot, panel.colour) > 1.0 && shot == previous;
                     },
                     15000);
                 const QString file = QStringLiteral(TYPLARK_TEST_OUTPUT "/tray-mark-%1-panel-%2-%3.png")
