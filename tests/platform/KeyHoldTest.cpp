@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <random>
 #include <set>
 #include <sstream>
@@ -363,6 +364,37 @@ TEST(KeyHold, StoppingTheListenerGivesEverythingBackAtOnce)
     EXPECT_EQ(desk.ends, 1);
     EXPECT_FALSE(desk.hold.active());
     EXPECT_FALSE(desk.shiftLeftDown());
+}
+
+// The server repeats a key the XTEST keyboard leaves down; on a busy
+// machine the user's release can be read long after the press was given
+// back. A key that repeats goes up at once; Shift, which does not, stays
+// down under the keys typed with it.
+TEST(KeyHold, AGivenBackKeyThatRepeatsGoesUpAtOnce)
+{
+    Desk desk;
+    std::bitset<256> repeating;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        repeating.set(letterKey(c));
+    }
+    repeating.set(tabKey);
+    desk.hold.keysRepeat(repeating);
+    desk.run("hold +S +k -S +m end:0");
+    ASSERT_FALSE(desk.hold.active());
+    EXPECT_EQ(desk.text(), "Km");
+    for (const char c : {'k', 'm'}) {
+        SCOPED_TRACE(std::string(1, c));
+        EXPECT_FALSE(desk.hold.postedDown(letterKey(c)));
+        EXPECT_FALSE(desk.xtestDown.contains(letterKey(c)));
+    }
+    // The user's own release, read late, adds nothing.
+    const auto shown = desk.window.size();
+    desk.run("-k -m");
+    EXPECT_EQ(desk.window.size(), shown + 2); // the user's keyboard's own releases
+    EXPECT_TRUE(desk.hold.userReleased(letterKey('k')).empty());
+    // Typed again later, a letter comes out once.
+    desk.run("hold k end:0");
+    EXPECT_EQ(desk.text(), "Kmk");
 }
 
 TEST(KeyHold, AKeyGivenBackAndStillHeldGoesUpWhenTheUserLetsGo)

@@ -346,6 +346,13 @@ void KeyHold::postTyped(Key key, Actions& actions)
         post({key.keycode, false}, actions);
     }
     post(key, actions);
+    // Left down until the user's release is read (late on a busy machine),
+    // the XTEST keyboard repeats it after the server's repeat delay: a
+    // letter typed twice. The text is in the presses; only modifiers, which
+    // do not repeat, must stay down for the keys after them.
+    if (m_repeats.test(key.keycode)) {
+        post({key.keycode, false}, actions);
+    }
 }
 
 void KeyHold::post(Key key, Actions& actions)

@@ -98,6 +98,9 @@ public:
     const std::deque<Key>& typed() const { return m_typed; }
     // Whether a key is down on the XTEST keyboard because we gave it back.
     bool postedDown(unsigned keycode) const { return keycode < 256 && m_posted.test(keycode); }
+    // The keys the server repeats while they stay down (the keymap's
+    // per-key repeat): given back, such a key goes up at once.
+    void keysRepeat(const std::bitset<256>& keys) { m_repeats = keys; }
     // The next moment step() has something to do (nullopt: none).
     std::optional<TimePoint> nextDeadline() const;
     // Giving back waits for a mark to come back.
@@ -184,6 +187,7 @@ private:
     bool m_toldUnpaced = false;
     // Keys we gave back that are down on the XTEST keyboard.
     std::bitset<256> m_posted;
+    std::bitset<256> m_repeats;
 };
 
 } // namespace typlark::platform

@@ -135,6 +135,12 @@ bool X11KeyTap::Session::rebuildKeymap()
     state.reset();
     keymap = std::move(fresh);
     state.reset(xkb_state_new(keymap.get()));
+    std::bitset<256> repeating;
+    const auto max = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap.get()), 255);
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap.get()); code <= max; ++code) {
+        repeating.set(code, xkb_keymap_key_repeats(keymap.get(), code) != 0);
+    }
+    keyHold.keysRepeat(repeating);
     return state != nullptr;
 }
 
