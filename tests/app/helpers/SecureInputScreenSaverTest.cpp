@@ -59,14 +59,14 @@ public:
     }
     bool ready()
     {
-        return typlark::testing::waitUntil([&] { return std::filesystem::exists(m_folder.path() / "ready"); }, 20s);
+        return typlark::test::waitUntil([&] { return std::filesystem::exists(m_folder.path() / "ready"); }, 20s);
     }
     int pid() const { return m_process.pid(); }
     void set(bool active) { m_process.send(active ? "1" : "0"); }
 
 private:
     test::TempDir m_folder{"typlark-screen-saver"};
-    typlark::testing::ChildProcess m_process;
+    typlark::test::ChildProcess m_process;
 };
 
 TEST(SecureInputScreenSaver, ALockedScreenHoldsItForTheSaverAndItsSignalIsHeard)
@@ -120,7 +120,7 @@ TEST(SecureInputScreenSaver, SamplesGoOnWhileTheGuiThreadUsesDBus)
 int main(int argc, char** argv)
 {
     // The bus is set before Qt or GLib first connect to one.
-    typlark::testing::PrivateSessionBus bus("secure-input-bus");
+    typlark::test::PrivateSessionBus bus("secure-input-bus");
     if (bus.address().empty()) {
         std::fprintf(stderr, "no private session bus\n");
         return 1;
