@@ -22,31 +22,21 @@
 #include <QDBusConnectionInterface>
 
 #include "DesktopHarness.h"
+#include "EventLoopWait.h"
 #include "TempDir.h"
 #include "app/SecureInputMonitor.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
+using typlark::test::runningEvents;
+using typlark::test::waitUntil;
 
 namespace {
-
-// Runs the event loop until `done` or the time is up.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 app::SecureInputSample sampleOffThread(app::SecureInputSource& source)
 {
     auto pending = std::async(std::launch::async, [&source] { return source.sample(); });
-    spinUntil([&] { return pending.wait_for(0ms) == std::future_status::ready; });
+    waitUntil(runningEvents, [&] { return pending.wait_for(0ms) == std::future_status::ready; });
     return pending.get();
 }
 
@@ -59,7 +49,7 @@ public:
     }
     bool ready()
     {
-        return typlark::test::waitUntil([&] { return std::filesystem::exists(m_folder.path() / "ready"); }, 20s);
+        return waitUntil([&] { return std::filesystem::exists(m_folder.path() / "ready"); }, 20s);
     }
     int pid() const { return m_process.pid(); }
     void set(bool active) { m_process.send(active ? "1" : "0"); }
@@ -80,13 +70,14 @@ TEST(SecureInputScreenSaver, ALockedScreenHoldsItForTheSaverAndItsSignalIsHeard)
 
     EXPECT_FALSE(sampleOffThread(*source).on);
     saver.set(true);
-    ASSERT_TRUE(spinUntil([&] { return changes.load() > 0; })) << "ActiveChanged never reached the GUI thread";
+    ASSERT_TRUE(waitUntil(runningEvents, [&] { return changes.load() > 0; }))
+        << "ActiveChanged never reached the GUI thread";
     const auto locked = sampleOffThread(*source);
     EXPECT_TRUE(locked.on);
     EXPECT_EQ(locked.pid, saver.pid());
     EXPECT_EQ(locked.method, app::methodScreenSaver);
     saver.set(false);
-    EXPECT_TRUE(spinUntil([&] { return !sampleOffThread(*source).on; }));
+    EXPECT_TRUE(waitUntil(runningEvents, [&] { return !sampleOffThread(*source).on; }));
 }
 
 TEST(SecureInputScreenSaver, SamplesGoOnWhileTheGuiThreadUsesDBus)

@@ -194,22 +194,18 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     ASSERT_TRUE(pressed(";sig"));
     QString field;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
-            return field.endsWith(";sig");
-        },
-        30s, 50ms))
-        << field.toStdString();
+    const auto fieldComesTo = [&](const auto& holds) {
+        return waitUntil(
+            [&] {
+                atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
+                return holds(field);
+            },
+            30s, 50ms);
+    };
+    ASSERT_TRUE(fieldComesTo([](const QString& text) { return text.endsWith(";sig"); })) << field.toStdString();
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
-            return field.startsWith("Best,");
-        },
-        30s, 50ms))
-        << field.toStdString();
+    ASSERT_TRUE(fieldComesTo([](const QString& text) { return text.startsWith("Best,"); })) << field.toStdString();
 
     // The same in the desktop's text editor, when the permissions are there.
     if (showing(QStringLiteral("Try It in a Text Editor"))) {
