@@ -23,22 +23,17 @@
 
 #include "DesktopHarness.h"
 #include "EventLoopWait.h"
+#include "SampleOffThread.h"
 #include "TempDir.h"
 #include "app/SecureInputMonitor.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
 using typlark::test::runningEvents;
+using typlark::test::sampleOffThread;
 using typlark::test::waitUntil;
 
 namespace {
-
-app::SecureInputSample sampleOffThread(app::SecureInputSource& source)
-{
-    auto pending = std::async(std::launch::async, [&source] { return source.sample(); });
-    waitUntil(runningEvents, [&] { return pending.wait_for(0ms) == std::future_status::ready; });
-    return pending.get();
-}
 
 class ScreenSaver {
 public:
