@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "SnippetBuilder.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
 
@@ -24,12 +25,8 @@ TestLibrary& TestLibrary::snippet(std::string abbreviation, std::string content)
     if (m_groups.empty()) {
         group("Mine");
     }
-    core::Snippet snippet;
-    snippet.id = core::Uuid::random();
-    snippet.label = abbreviation;
-    snippet.abbreviation = std::move(abbreviation);
-    snippet.content = std::move(content);
-    m_groups.back().snippets.push_back(std::move(snippet));
+    auto label = abbreviation;
+    m_groups.back().snippets.push_back(SnippetBuilder(std::move(abbreviation), std::move(content)).label(label));
     return *this;
 }
 
