@@ -20,7 +20,7 @@
 #include "platform/linux/atspi/AtspiFocusTracker.h"
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 
 namespace {
 
@@ -82,7 +82,8 @@ void replaceInQtField(benchmark::State& state, const char* field)
     const std::string set = std::string("set ") + field + " " + std::to_string(core::unicode::utf16Length(before)) + " "
         + hex(before);
     if (qt.ask(set) != "ok" || qt.ask(std::string("focus ") + field) != std::string("focused ") + field
-        || !pumpUntil(
+        || !waitUntil(
+            runningGLib,
             [&] {
                 auto e = tracker.current();
                 return e && e->value() == before;
@@ -124,7 +125,9 @@ void lookUpFocusedField(benchmark::State& state, bool first)
         return;
     }
     auto& tracker = *app->tracker;
-    if (app->qt->ask("focus line") != "focused line" || !pumpUntil([&] { return tracker.current() != nullptr; }, 10s)) {
+    if (app->qt->ask("focus line") != "focused line"
+        || !waitUntil(
+            runningGLib, [&] { return tracker.current() != nullptr; }, 10s)) {
         state.SkipWithError("the Qt field did not take focus");
         return;
     }

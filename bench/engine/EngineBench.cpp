@@ -5,14 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <filesystem>
 #include <iostream>
 
 #include "DesktopHarness.h"
+#include "EventLoopWait.h"
 #include "core/Clock.h"
 #include "engine/ExpansionRouter.h"
 #include "platform/linux/QtClipboard.h"
@@ -25,7 +24,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Desktop {
-    std::unique_ptr<testing::ChildProcess> target;
+    std::unique_ptr<test::ChildProcess> target;
     std::string output;
     core::SystemClock clock;
     platform::QtScheduler scheduler;
@@ -35,19 +34,9 @@ struct Desktop {
 
 Desktop* desktop = nullptr;
 
-void spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ready() && std::chrono::steady_clock::now() < deadline) {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
 std::string fieldText()
 {
-    return testing::readFile(desktop->output).value_or("");
+    return test::readFile(desktop->output).value_or("");
 }
 
 // ASCII filler, or characters a US layout lacks (each chunk of 20 needs a
@@ -83,17 +72,20 @@ void insert(benchmark::State& state, engine::Strategy strategy, bool remapped)
             desktop->keys->restoreNow();
         }
         desktop->target->send("clear");
-        spinUntil([] { return fieldText().empty(); }, 5s);
+        test::waitUntil(
+            test::runningEvents, [] { return fieldText().empty(); }, 5s, 0ms);
 
         const auto start = std::chrono::steady_clock::now();
         std::optional<engine::ExpansionResult> result;
         router->expand({"", text, "", std::nullopt, 0, std::nullopt}, policy,
                        [&](engine::ExpansionResult r) { result = std::move(r); });
-        spinUntil([&] { return fieldText() == text; }, 20s);
+        test::waitUntil(
+            test::runningEvents, [&] { return fieldText() == text; }, 20s, 0ms);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         // The pasteboard engine finishes after the text is in, once it has
         // put the clipboard back.
-        spinUntil([&] { return result.has_value(); }, 5s);
+        test::waitUntil(
+            test::runningEvents, [&] { return result.has_value(); }, 5s, 0ms);
         if (!result || !result->succeeded() || fieldText() != text) {
             state.SkipWithError("the text did not arrive");
             break;
@@ -138,13 +130,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     Desktop d;
     desktop = &d;
-    const auto dir = testing::scratchDir("bench-engine");
+    const auto dir = test::scratchDir("bench-engine");
     const std::string title = "typlark-bench-" + std::to_string(::getpid());
     d.output = dir + "/field.txt";
-    d.target = std::make_unique<testing::ChildProcess>(std::vector<std::string>{TYPLARK_QT_TARGET, title, d.output});
-    const auto window = testing::waitForWindow(title, d.target.get());
-    if (!window || !testing::focusWindow(*window)
-        || !testing::waitUntil([&] { return std::filesystem::exists(d.output + ".focus"); }, 10s)) {
+    d.target = std::make_unique<test::ChildProcess>(std::vector<std::string>{TYPLARK_QT_TARGET, title, d.output});
+    const auto window = test::waitForWindow(title, d.target.get());
+    if (!window || !test::focusWindow(*window)
+        || !test::waitUntil([&] { return std::filesystem::exists(d.output + ".focus"); }, 10s)) {
         std::cerr << "the target window did not come up\n";
         return 1;
     }

@@ -10,9 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -23,6 +21,7 @@
 #include <iostream>
 
 #include "DesktopHarness.h"
+#include "EventLoopWait.h"
 #include "app/DesktopExpansion.h"
 #include "core/Clock.h"
 #include "platform/linux/QtScheduler.h"
@@ -33,16 +32,6 @@ using namespace typlark;
 using namespace std::chrono_literals;
 
 namespace {
-
-void spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ready() && std::chrono::steady_clock::now() < deadline) {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 void percentiles(benchmark::State& state, std::vector<double> samples, const char* unit)
 {
@@ -104,7 +93,7 @@ void BM_HeldKeyDelay(benchmark::State& state)
         tap->setHandler([](const platform::KeyEvent&) { return platform::KeyDecision::pass; });
         tap->setHeldCharacters({"\t"});
         tap->start();
-        testing::waitUntil([&] { return tap->isRunning(); }, 5s);
+        test::waitUntil([&] { return tap->isRunning(); }, 5s);
     }
     std::vector<double> micros;
     for (auto _ : state) {
@@ -133,19 +122,19 @@ struct Expansion {
     std::unique_ptr<core::SnippetStore> store;
     std::unique_ptr<core::FlightRecorder> recorder;
     std::unique_ptr<app::DesktopExpansion> desktop;
-    std::unique_ptr<testing::ChildProcess> target;
+    std::unique_ptr<test::ChildProcess> target;
     std::string output;
 };
 
 std::string fieldText(const Expansion& e)
 {
-    return testing::readFile(e.output).value_or("");
+    return test::readFile(e.output).value_or("");
 }
 
 void BM_WholeExpansion(benchmark::State& state)
 {
     Expansion e;
-    e.root = testing::scratchDir("bench-expansion");
+    e.root = test::scratchDir("bench-expansion");
     e.store = std::make_unique<core::SnippetStore>(core::StoreLayout(e.root), 500ms, e.scheduler, e.clock);
     (void)e.store->load();
     std::string text;
@@ -166,14 +155,15 @@ void BM_WholeExpansion(benchmark::State& state)
         app::DesktopExpansion::Context{*e.store, *e.recorder, e.clock, e.scheduler, "com.fernquist.typlark", {}});
     auto& controller = e.desktop->controller();
     controller.start();
-    spinUntil([&] { return controller.tapRunning(); }, 5s);
+    test::waitUntil(
+        test::runningEvents, [&] { return controller.tapRunning(); }, 5s, 0ms);
 
     e.output = e.root.string() + "/field.txt";
     const std::string title = "typlark-bench-expansion-" + std::to_string(::getpid());
-    e.target = std::make_unique<testing::ChildProcess>(std::vector<std::string>{TYPLARK_QT_TARGET, title, e.output});
-    const auto window = testing::waitForWindow(title, e.target.get());
-    if (!window || !testing::focusWindow(*window)
-        || !testing::waitUntil([&] { return std::filesystem::exists(e.output + ".focus"); }, 10s)) {
+    e.target = std::make_unique<test::ChildProcess>(std::vector<std::string>{TYPLARK_QT_TARGET, title, e.output});
+    const auto window = test::waitForWindow(title, e.target.get());
+    if (!window || !test::focusWindow(*window)
+        || !test::waitUntil([&] { return std::filesystem::exists(e.output + ".focus"); }, 10s)) {
         state.SkipWithError("the target window did not come up");
         return;
     }
@@ -182,14 +172,17 @@ void BM_WholeExpansion(benchmark::State& state)
     std::vector<double> millis;
     for (auto _ : state) {
         e.target->send("clear");
-        spinUntil([&] { return fieldText(e).empty(); }, 5s);
+        test::waitUntil(
+            test::runningEvents, [&] { return fieldText(e).empty(); }, 5s, 0ms);
         (void)user->typeText(";hundred", 0us);
         user->sync();
-        spinUntil([&] { return fieldText(e) == ";hundred"; }, 5s);
+        test::waitUntil(
+            test::runningEvents, [&] { return fieldText(e) == ";hundred"; }, 5s, 0ms);
         const auto start = std::chrono::steady_clock::now();
         (void)user->pressKey(platform::keysym::tab, 0, 0us);
         user->sync();
-        spinUntil([&] { return fieldText(e) == text; }, 10s);
+        test::waitUntil(
+            test::runningEvents, [&] { return fieldText(e) == text; }, 10s, 0ms);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         if (fieldText(e) != text) {
             const auto why = "the snippet did not arrive: " + fieldText(e) + " ("
@@ -203,7 +196,8 @@ void BM_WholeExpansion(benchmark::State& state)
         millis.push_back(took.count());
         state.SetIterationTime(took.count() / 1000);
         // Let the expansion finish before the next one.
-        spinUntil([&] { return !controller.expanding(); }, 5s);
+        test::waitUntil(
+            test::runningEvents, [&] { return !controller.expanding(); }, 5s, 0ms);
     }
     percentiles(state, millis, "ms");
     if (controller.lastOutcome()) {

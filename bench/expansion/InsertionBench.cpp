@@ -13,16 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
-#include "DesktopHarness.h"
+#include "EventLoopWait.h"
+#include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "app/DesktopExpansion.h"
 #include "core/Clock.h"
 #include "core/ManualScheduler.h"
@@ -35,16 +35,6 @@ using namespace typlark;
 using namespace std::chrono_literals;
 
 namespace {
-
-void spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ready() && std::chrono::steady_clock::now() < deadline) {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 double median(std::vector<double> samples)
 {
@@ -83,91 +73,63 @@ std::string abbreviationFor(int length)
     return "zq" + std::to_string(length);
 }
 
-// 28,000 snippets in 100 groups, with abbreviations nobody types here.
-std::vector<core::SnippetGroup> largeLibrary()
+// 28,000 snippets in 100 groups, with abbreviations nobody types here; of
+// mixed length when `mixedLengths`: six in ten a line of about 40
+// characters, three a paragraph of about 300, one a letter of about 1,200
+// (some 15 MB on disk, as a large library of a user's).
+void addLargeLibrary(test::TestLibrary& library, bool mixedLengths)
 {
-    std::vector<core::SnippetGroup> groups;
+    int n = 0;
     for (int g = 0; g < 100; ++g) {
-        core::SnippetGroup group;
-        group.id = core::Uuid::random();
-        group.name = std::string("Group ").append(std::to_string(g));
+        library.group(std::string("Group ").append(std::to_string(g)));
         for (int s = 0; s < 280; ++s) {
-            core::Snippet snippet;
-            snippet.id = core::Uuid::random();
             // Appended piece by piece: GCC 12 warns (wrongly, -Wrestrict) on
             // a literal + std::string chain here.
             const auto number = std::to_string(g) + "x" + std::to_string(s);
-            snippet.label = std::string("Snippet ").append(number);
-            snippet.abbreviation = std::string("k").append(number);
-            snippet.content = std::string("Text of snippet ").append(number).append(" with a few words in it.");
-            group.snippets.push_back(std::move(snippet));
-        }
-        groups.push_back(std::move(group));
-    }
-    return groups;
-}
-
-// 28,000 snippets of mixed length in 100 groups: six in ten a line of about
-// 40 characters, three a paragraph of about 300, one a letter of about 1,200
-// (some 15 MB on disk, as a large library of a user's).
-std::vector<core::SnippetGroup> mixedLibrary()
-{
-    auto groups = largeLibrary();
-    int n = 0;
-    for (auto& group : groups) {
-        for (auto& snippet : group.snippets) {
-            const int kind = n++ % 10;
-            const std::size_t length = kind < 6 ? 40 : kind < 9 ? 300 : 1200;
-            std::string content = snippet.content;
-            while (content.size() < length) {
-                content.append(" And a further sentence of plain words, number ").append(std::to_string(n)).append(".");
+            std::string content = std::string("Text of snippet ").append(number).append(" with a few words in it.");
+            if (mixedLengths) {
+                const int kind = n++ % 10;
+                const std::size_t length = kind < 6 ? 40 : kind < 9 ? 300 : 1200;
+                while (content.size() < length) {
+                    content.append(" And a further sentence of plain words, number ")
+                        .append(std::to_string(n))
+                        .append(".");
+                }
             }
-            snippet.content = std::move(content);
+            library.snippet(std::string("k").append(number), std::move(content))
+                .label(std::string("Snippet ").append(number));
         }
     }
-    return groups;
 }
 
 // Writes a library: the bench's snippets, the chosen extra groups, and the
 // engine override for the target.
 void writeLibrary(const std::filesystem::path& root, Library library, const std::string& appID, Engine engine)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    (void)store.load();
-    core::SnippetGroup ours;
-    ours.id = core::Uuid::random();
-    ours.name = "Bench";
+    test::TestLibrary written;
+    written.group("Bench");
     for (const int length : {17, 200, 2000}) {
-        core::Snippet snippet;
-        snippet.id = core::Uuid::random();
-        snippet.label = "Length " + std::to_string(length);
-        snippet.abbreviation = abbreviationFor(length);
-        snippet.content = textOf(length);
-        ours.snippets.push_back(snippet);
+        written.snippet(abbreviationFor(length), textOf(length)).label("Length " + std::to_string(length));
     }
-    store.add(ours);
     if (library == sample) {
-        for (auto& group : core::SampleLibrary{}.groups(clock.now())) {
-            store.add(std::move(group));
-        }
+        written.fill([](core::SnippetStore& store) {
+            for (auto& group : core::SampleLibrary{}.groups(core::ManualClock{}.now())) {
+                store.add(std::move(group));
+            }
+        });
     } else if (library == large || library == mixed) {
-        for (auto& group : library == large ? largeLibrary() : mixedLibrary()) {
-            store.add(std::move(group));
-        }
+        addLargeLibrary(written, library == mixed);
     }
-    store.editSettings([&](core::Settings& s) {
-        s.undoSeconds = 0;
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
-        if (engine == keyEvents) {
-            s.injectionOverrides[appID] = core::InjectionChoice::keyEvents;
-        } else if (engine == pasteboard) {
-            s.injectionOverrides[appID] = core::InjectionChoice::pasteboard;
-        }
-    });
-    (void)store.flush();
+    (void)written.inUse()
+        .settings([&](core::Settings& s) {
+            s.undoSeconds = 0;
+            if (engine == keyEvents) {
+                s.injectionOverrides[appID] = core::InjectionChoice::keyEvents;
+            } else if (engine == pasteboard) {
+                s.injectionOverrides[appID] = core::InjectionChoice::pasteboard;
+            }
+        })
+        .write(root.string());
 }
 
 // A target window whose text lands in a file: the GTK test entry, or an
@@ -187,12 +149,12 @@ struct TargetWindow {
             command = {"xterm", "-title",  title, "-u8", "-xrm", "xterm*allowSendEvents: true",
                        "-e",    "/bin/sh", "-c",  script};
         }
-        process = std::make_unique<testing::ChildProcess>(command);
-        const auto window = testing::waitForWindow(title, process.get());
-        ready = window && testing::focusWindow(*window)
-            && testing::waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
+        process = std::make_unique<test::ChildProcess>(command);
+        const auto window = test::waitForWindow(title, process.get());
+        ready = window && test::focusWindow(*window)
+            && test::waitUntil([&] { return std::filesystem::exists(output + ".focus"); }, 10s);
     }
-    std::string text() const { return testing::readFile(output).value_or(""); }
+    std::string text() const { return test::readFile(output).value_or(""); }
     void clear()
     {
         if (kind == gtk) {
@@ -206,7 +168,7 @@ struct TargetWindow {
     std::string output;
     std::string title;
     Target kind;
-    std::unique_ptr<testing::ChildProcess> process;
+    std::unique_ptr<test::ChildProcess> process;
     bool ready = false;
 };
 
@@ -217,7 +179,7 @@ void BM_TabToText(benchmark::State& state)
     const auto engine = static_cast<Engine>(state.range(1));
     const auto length = static_cast<int>(state.range(2));
     const auto library = static_cast<Library>(state.range(3));
-    const auto root = std::filesystem::path(testing::scratchDir("bench-insertion"));
+    const auto root = std::filesystem::path(test::scratchDir("bench-insertion"));
     TargetWindow window(target, root.string());
     if (!window.ready) {
         state.SkipWithError("the target window did not come up");
@@ -233,21 +195,25 @@ void BM_TabToText(benchmark::State& state)
     app::DesktopExpansion desktop({store, recorder, clock, scheduler, "com.fernquist.typlark", {}});
     auto& controller = desktop.controller();
     controller.start();
-    spinUntil([&] { return controller.tapRunning(); }, 5s);
+    test::waitUntil(
+        test::runningEvents, [&] { return controller.tapRunning(); }, 5s, 0ms);
     auto user = platform::X11KeyInjector::open(nullptr, nullptr);
 
-    const auto abbreviation = ";" + abbreviationFor(length);
+    // WORKAROUND: GCC 12 warns (wrongly, -Wrestrict) on a literal + std::string here.
+    const auto abbreviation = std::string(1, ';').append(abbreviationFor(length));
     const auto text = textOf(length);
     std::vector<double> millis;
     int complete = 0;
     for (auto _ : state) {
         window.clear();
-        spinUntil([&] { return window.text().empty(); }, 5s);
+        test::waitUntil(
+            test::runningEvents, [&] { return window.text().empty(); }, 5s, 0ms);
         (void)user->typeText(abbreviation, 0us);
         user->endBurst();
         user->sync();
         // The xterm file holds raw bytes as they came; the GTK entry its text.
-        spinUntil([&] { return window.text() == abbreviation; }, 5s);
+        test::waitUntil(
+            test::runningEvents, [&] { return window.text() == abbreviation; }, 5s, 0ms);
         const auto start = std::chrono::steady_clock::now();
         (void)user->pressKey(platform::keysym::tab, 0, 0us);
         user->endBurst();
@@ -260,14 +226,15 @@ void BM_TabToText(benchmark::State& state)
             // The terminal gets the abbreviation, as many DELs, then the text.
             return now.size() >= text.size() && now.compare(now.size() - text.size(), text.size(), text) == 0;
         };
-        spinUntil(arrived, 10s);
+        test::waitUntil(test::runningEvents, arrived, 10s, 0ms);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         if (arrived()) {
             ++complete;
         }
         millis.push_back(took.count());
         state.SetIterationTime(took.count() / 1000);
-        spinUntil([&] { return !controller.expanding(); }, 5s);
+        test::waitUntil(
+            test::runningEvents, [&] { return !controller.expanding(); }, 5s, 0ms);
     }
     const double p50 = median(millis);
     state.counters["p50_ms"] = p50;
@@ -319,53 +286,45 @@ void BM_Resident(benchmark::State& state)
     state.SetLabel(library == large       ? "28,000 short snippets"
                        : library == mixed ? "28,000 snippets of mixed length"
                                           : "3 snippets");
-    const auto root = std::filesystem::path(testing::scratchDir("bench-resident"));
+    const auto root = std::filesystem::path(test::scratchDir("bench-resident"));
     TargetWindow window(gtk, root.string());
     if (!window.ready) {
         state.SkipWithError("the target window did not come up");
         return;
     }
-    writeLibrary(root / "library", library, window.appID(), automatic);
-    setenv("TYPLARK_STORE_ROOT", (root / "library").c_str(), 1);
-    testing::ChildProcess typlark({TYPLARK_EXECUTABLE});
-    unsetenv("TYPLARK_STORE_ROOT");
-    const auto log = [&] {
-        return testing::readFile((root / "library/diagnostics/flight.jsonl").string()).value_or("");
-    };
-    if (!testing::waitUntil([&] { return log().find("keystroke tap created (active)") != std::string::npos; }, 60s)) {
+    test::RunningTyplark typlark(TYPLARK_EXECUTABLE, "bench-resident-typlark");
+    writeLibrary(typlark.root(), library, window.appID(), automatic);
+    test::TyplarkStart how;
+    how.within = 60s;
+    if (!typlark.start(how)) {
         state.SkipWithError("typlark did not start its listener");
         return;
     }
-    const auto runsRecorded = [&] {
-        const auto text = log();
-        int runs = 0;
-        for (auto at = text.find("\"outcome\":"); at != std::string::npos; at = text.find("\"outcome\":", at + 1)) {
-            ++runs;
-        }
-        return runs;
-    };
-    testing::focusWindow(*testing::waitForWindow(window.title));
+    const auto runsRecorded = [&] { return static_cast<int>(typlark.count("\"outcome\":")); };
+    test::focusWindow(*test::waitForWindow(window.title));
     auto user = platform::X11KeyInjector::open(nullptr, nullptr);
     const auto text = textOf(17);
+    // WORKAROUND: GCC 12 warns (wrongly, -Wrestrict) on a literal + std::string here.
+    const auto typed = std::string(1, ';').append(abbreviationFor(17));
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             window.clear();
-            testing::waitUntil([&] { return window.text().empty(); }, 5s);
-            (void)user->typeText(";" + abbreviationFor(17), 0us);
+            test::waitUntil([&] { return window.text().empty(); }, 5s);
+            (void)user->typeText(typed, 0us);
             user->endBurst();
             user->sync();
-            testing::waitUntil([&] { return window.text() == ";" + abbreviationFor(17); }, 5s);
+            test::waitUntil([&] { return window.text() == typed; }, 5s);
             (void)user->pressKey(platform::keysym::tab, 0, 0us);
             user->endBurst();
             user->sync();
-            if (!testing::waitUntil([&] { return window.text() == text; }, 10s)) {
+            if (!test::waitUntil([&] { return window.text() == text; }, 10s)) {
                 state.SkipWithError("an expansion did not arrive");
                 return;
             }
             // The text shows before the engine has read it back: the next
             // round's clearing and typing would otherwise land in the middle
             // of that check and send the run on to another engine.
-            if (!testing::waitUntil([&] { return runsRecorded() > i; }, 10s)) {
+            if (!test::waitUntil([&] { return runsRecorded() > i; }, 10s)) {
                 state.SkipWithError("an expansion was not recorded");
                 return;
             }

@@ -27,12 +27,11 @@
 #include <memory>
 #include <thread>
 
-#include "DesktopHarness.h"
-#include "core/ManualScheduler.h"
-#include "core/SnippetStore.h"
+#include "RunningTyplark.h"
+#include "TestLibrary.h"
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -78,50 +77,26 @@ ProcessCost costOf(int pid)
 
 // Typlark with a small library of its own, in use (no welcome window).
 struct IdleTyplark {
-    std::string root = scratchDir("idle-typlark");
-    std::unique_ptr<ChildProcess> process;
+    RunningTyplark app{TYPLARK_EXECUTABLE, "idle-typlark"};
     bool ready = false;
 
     IdleTyplark()
     {
-        core::ManualClock clock;
-        core::ManualScheduler scheduler(clock);
-        {
-            core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-            (void)store.load();
-            core::SnippetGroup group;
-            group.id = core::Uuid::random();
-            group.name = "Mine";
-            core::Snippet sig;
-            sig.id = core::Uuid::random();
-            sig.label = "Signature";
-            sig.abbreviation = "sig";
-            sig.content = "Best regards,\nAda";
-            group.snippets = {sig};
-            store.add(group);
-            store.editSettings([](core::Settings& s) {
-                s.hasSeenWelcome = true;
-                s.libraryPrefixMigrated = true;
-            });
-            (void)store.flush();
-        }
+        (void)TestLibrary().snippet("sig", "Best regards,\nAda").label("Signature").inUse().write(app.root());
         // Typlark switches accessibility on for other applications the first
         // time it runs, and the session keeps it on; until then the
         // permission window is shown, and it checks again while it is open.
         (void)run("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
                   "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled \"<true>\"");
-        setenv("TYPLARK_STORE_ROOT", root.c_str(), 1);
         // TYPLARK_BENCH_EXECUTABLE measures another build (an older one, for
         // the figure before a change).
-        const char* other = std::getenv("TYPLARK_BENCH_EXECUTABLE");
-        process = std::make_unique<ChildProcess>(std::vector<std::string>{other ? other : TYPLARK_EXECUTABLE});
-        unsetenv("TYPLARK_STORE_ROOT");
-        ready = waitUntil(
-            [&] {
-                return readFile(root + "/diagnostics/flight.jsonl").value_or("").find("keystroke tap created")
-                    != std::string::npos;
-            },
-            30s, 20ms);
+        if (const char* other = std::getenv("TYPLARK_BENCH_EXECUTABLE")) {
+            app.setExecutable(other);
+        }
+        TyplarkStart how;
+        how.readyWhen = {"keystroke tap created"};
+        how.within = 30s;
+        ready = app.start(how);
         // Start-up work (the first sync round, the tray, the areas) settles.
         std::this_thread::sleep_for(3s);
     }
@@ -142,10 +117,10 @@ void BM_IdleTyplark(benchmark::State& state)
     double wakeups = 0;
     double cpu = 0;
     for (auto _ : state) {
-        const auto before = costOf(app.process->pid());
+        const auto before = costOf(app.app.pid());
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(seconds);
-        const auto after = costOf(app.process->pid());
+        const auto after = costOf(app.app.pid());
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         wakeups = double(after.switches - before.switches) / elapsed;
         cpu = double(after.cpuNanos - before.cpuNanos) / 1e9 / elapsed * 100.0;

@@ -6,8 +6,6 @@
 // the colour it has once fully shown.
 //   scripts/test-desktop.sh build/bench/palette/bench_palette_open
 
-#include "core/SnippetStore.h"
-
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -22,8 +20,8 @@
 #include <optional>
 #include <thread>
 
-#include "DesktopHarness.h"
-#include "core/ManualScheduler.h"
+#include "RunningTyplark.h"
+#include "TestLibrary.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
@@ -32,30 +30,18 @@ namespace {
 
 void makeLibrary(const std::string& root, int count)
 {
-    core::ManualClock clock;
-    core::ManualScheduler scheduler(clock);
-    core::SnippetStore store(core::StoreLayout(root), 500ms, scheduler, clock);
-    (void)store.load();
+    test::TestLibrary library;
     for (int g = 0; g < count / 100; ++g) {
-        core::SnippetGroup group;
-        group.id = core::Uuid::random();
         // GCC 12 warns falsely about a literal plus a temporary string.
-        group.name = std::string("Group ").append(std::to_string(g));
+        library.group(std::string("Group ").append(std::to_string(g)));
         for (int i = 0; i < 100; ++i) {
-            core::Snippet s;
-            s.id = core::Uuid::random();
-            s.abbreviation = std::string("s").append(std::to_string(g)).append("x").append(std::to_string(i));
-            s.label = std::string("Snippet ").append(std::to_string(g * 100 + i));
-            s.content = "Dear {Name},\nthanks for the meeting about the weekly report.";
-            group.snippets.push_back(std::move(s));
+            library
+                .snippet(std::string("s").append(std::to_string(g)).append("x").append(std::to_string(i)),
+                         "Dear {Name},\nthanks for the meeting about the weekly report.")
+                .label(std::string("Snippet ").append(std::to_string(g * 100 + i)));
         }
-        store.add(std::move(group));
     }
-    store.editSettings([](core::Settings& s) {
-        s.libraryPrefixMigrated = true;
-        s.hasSeenWelcome = true; // no welcome window over the target
-    });
-    (void)store.flush();
+    (void)library.inUse().write(root);
 }
 
 // The toplevel window with this name, if mapped.
@@ -129,27 +115,20 @@ void BM_PaletteOpen(benchmark::State& state)
         state.SkipWithError("needs the test desktop (scripts/test-desktop.sh)");
         return;
     }
-    const std::string root = testing::scratchDir("bench-palette-open");
-    makeLibrary(root + "/library", 10'000);
-    setenv("TYPLARK_STORE_ROOT", (root + "/library").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    testing::ChildProcess app({TYPLARK_EXECUTABLE});
-    const auto log = [&] { return testing::readFile(root + "/library/diagnostics/flight.jsonl").value_or(""); };
-    if (!testing::waitUntil(
-            [&] {
-                const auto text = log();
-                return text.find("keystroke tap created") != std::string::npos
-                    && text.find("shortcut scan: ") != std::string::npos;
-            },
-            60s)) {
+    test::RunningTyplark app(TYPLARK_EXECUTABLE, "bench-palette-open");
+    makeLibrary(app.root(), 10'000);
+    test::TyplarkStart how;
+    how.readyWhen = {"keystroke tap created", "shortcut scan: "};
+    how.within = 60s;
+    if (!app.start(how)) {
         state.SkipWithError("typlark did not start");
         return;
     }
     const std::string title = "typlark-bench-palette-" + std::to_string(::getpid());
-    const std::string output = root + "/entry.txt";
-    testing::ChildProcess entry({"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output});
-    const auto window = testing::waitForWindow(title, &entry);
-    if (!window || !testing::focusWindow(*window)) {
+    const std::string output = app.home() + "/entry.txt";
+    test::ChildProcess entry({"/usr/bin/python3", TYPLARK_GTK_TARGET, title, output});
+    const auto window = test::waitForWindow(title, &entry);
+    if (!window || !test::focusWindow(*window)) {
         state.SkipWithError("the GTK entry never took the focus");
         return;
     }
@@ -164,7 +143,7 @@ void BM_PaletteOpen(benchmark::State& state)
     std::optional<Probe> shown;
     std::optional<unsigned long> painted;
     press(display, XK_space, {XK_Control_L, XK_Shift_L});
-    testing::waitUntil([&] { return (shown = probe(display)).has_value(); }, 20s);
+    test::waitUntil([&] { return (shown = probe(display)).has_value(); }, 20s);
     if (shown) {
         std::this_thread::sleep_for(1s); // settled: nothing left to paint
         shown = probe(display);
@@ -178,8 +157,8 @@ void BM_PaletteOpen(benchmark::State& state)
     const auto closed = [&] { return !findMapped(display, DefaultRootWindow(display), "Search Snippets"); };
     const auto close = [&] {
         press(display, XK_Escape, {});
-        return testing::waitUntil(closed, 10s, 10ms)
-            && testing::waitUntil([&] { return pixel(display, shown->x, shown->y) != painted; }, 10s, 10ms);
+        return test::waitUntil(closed, 10s, 10ms)
+            && test::waitUntil([&] { return pixel(display, shown->x, shown->y) != painted; }, 10s, 10ms);
     };
 
     std::vector<double> millis;
@@ -187,7 +166,7 @@ void BM_PaletteOpen(benchmark::State& state)
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             press(display, XK_space, {XK_Control_L, XK_Shift_L});
-            if (!testing::waitUntil([&] { return pixel(display, shown->x, shown->y) == painted; }, 10s, 1ms)) {
+            if (!test::waitUntil([&] { return pixel(display, shown->x, shown->y) == painted; }, 10s, 1ms)) {
                 state.SkipWithError("the palette did not paint");
                 break;
             }
@@ -198,7 +177,7 @@ void BM_PaletteOpen(benchmark::State& state)
                 state.SkipWithError("Escape did not close the palette");
                 break;
             }
-            testing::focusWindow(*window);
+            test::focusWindow(*window);
         }
     } else {
         state.SkipWithError("Escape did not close the palette");

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "SnippetBuilder.h"
 #include "StoreTempDir.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
@@ -18,14 +19,9 @@ inline const core::Date kStart = core::Date{} + std::chrono::seconds(1'741'944'4
 
 inline core::Snippet makeSnippet(std::string abbreviation, std::string content = "text", std::string label = "")
 {
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.abbreviation = std::move(abbreviation);
-    s.content = std::move(content);
-    s.label = std::move(label);
-    s.createdAt = kStart - 24h;
-    s.modifiedAt = s.createdAt;
-    return s;
+    return test::SnippetBuilder(std::move(abbreviation), std::move(content))
+        .label(std::move(label))
+        .created(kStart - 24h);
 }
 
 inline core::SnippetGroup makeGroup(std::string name, std::int64_t order = 1, std::vector<core::Snippet> snippets = {})

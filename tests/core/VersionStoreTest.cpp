@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "SnippetBuilder.h"
 #include "StoreTempDir.h"
 #include "core/VersionStore.h"
 
@@ -18,14 +19,7 @@ const Date kNoon = Date{} + std::chrono::seconds(1'741'176'000); // 2025-03-05T1
 
 Snippet makeSnippet(std::string content)
 {
-    Snippet s;
-    s.id = Uuid::random();
-    s.label = "Sig";
-    s.abbreviation = "sig";
-    s.content = std::move(content);
-    s.createdAt = kNoon - 24h;
-    s.modifiedAt = s.createdAt;
-    return s;
+    return typlark::test::SnippetBuilder("sig", std::move(content)).label("Sig").created(kNoon - 24h);
 }
 
 void setMtime(const std::filesystem::path& file, Date date)

@@ -91,7 +91,7 @@ TEST(InjectionTagTest, KeysFromOurPosterAreTaggedOthersAreNot)
         poster.type("ab", 20);
     }
     keys->sync();
-    ASSERT_TRUE(typlark::testing::waitUntil(
+    ASSERT_TRUE(typlark::test::waitUntil(
         [&] {
             pump();
             return recorded.pressOurs.size() >= 2;
@@ -100,8 +100,8 @@ TEST(InjectionTagTest, KeysFromOurPosterAreTaggedOthersAreNot)
     const auto ourPresses = recorded.pressOurs.size();
 
     // Another client's synthesized key.
-    ASSERT_TRUE(typlark::testing::run("xdotool key --clearmodifiers c"));
-    ASSERT_TRUE(typlark::testing::waitUntil(
+    ASSERT_TRUE(typlark::test::run("xdotool key --clearmodifiers c"));
+    ASSERT_TRUE(typlark::test::waitUntil(
         [&] {
             pump();
             return recorded.pressOurs.size() > ourPresses;

@@ -12,24 +12,14 @@
 #include <unistd.h>
 
 #include "DesktopHarness.h"
+#include "EventLoopWait.h"
 #include "platform/linux/DBusInputMethodState.h"
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Lets Qt deliver what the buses sent while waiting.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            return condition();
-        },
-        limit, 20ms);
-}
 
 class InputMethodSwitch : public ::testing::Test {
 protected:
@@ -69,16 +59,16 @@ TEST_F(InputMethodSwitch, AnIBusSwitchIsHeardAndNothingComposesWithoutOne)
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }, 20s)) << "the test engine did not start";
 
     // The first answer also starts the watch; no engine yet is a plain one.
-    ASSERT_TRUE(eventually([&] { return !state.composing(); }));
+    ASSERT_TRUE(waitUntil(runningEvents, [&] { return !state.composing(); }));
     heard = 0;
 
     ASSERT_TRUE(run("ibus engine typlark-test", 20)) << "IBus refused the test engine";
-    ASSERT_TRUE(eventually([&] { return heard > 0; })) << "the switch was not heard";
+    ASSERT_TRUE(waitUntil(runningEvents, [&] { return heard > 0; })) << "the switch was not heard";
     EXPECT_TRUE(state.composing());
 
     heard = 0;
     ASSERT_TRUE(run("ibus engine xkb:us::eng", 20));
-    ASSERT_TRUE(eventually([&] { return heard > 0; })) << "the switch back was not heard";
+    ASSERT_TRUE(waitUntil(runningEvents, [&] { return heard > 0; })) << "the switch back was not heard";
     EXPECT_FALSE(state.composing());
 
     // IBus gone: nothing composes, and asking does not hang.
@@ -108,14 +98,14 @@ TEST_F(InputMethodSwitch, IBusStartedLaterOrRestartedIsFollowed)
         ASSERT_TRUE(waitUntil([] { return !platform::DBusInputMethodState::ibusAddress().isEmpty(); }, 20s))
             << "ibus-daemon wrote no address";
         // Its arrival is heard, and the watch is on its bus now.
-        ASSERT_TRUE(eventually([&] { return heard > 0; })) << "IBus's start was not heard";
+        ASSERT_TRUE(waitUntil(runningEvents, [&] { return heard > 0; })) << "IBus's start was not heard";
         std::filesystem::remove(ready);
         ChildProcess engine({"/usr/bin/python3", TYPLARK_SUPPORT_SCRIPTS "/ibus_test_engine.py", ready});
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); }, 20s)) << "the test engine did not start";
 
         heard = 0;
         ASSERT_TRUE(run("ibus engine typlark-test", 20)) << "IBus refused the test engine";
-        ASSERT_TRUE(eventually([&] { return heard > 0; })) << "the switch was not heard";
+        ASSERT_TRUE(waitUntil(runningEvents, [&] { return heard > 0; })) << "the switch was not heard";
         EXPECT_TRUE(state.composing());
 
         engine.stop();

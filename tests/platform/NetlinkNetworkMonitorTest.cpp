@@ -70,7 +70,8 @@ int watchInNewNamespace()
     if (!bringLoopbackUp()) {
         return 4;
     }
-    typlark::test::waitWithEvents([&] { return changes != 0; }, std::chrono::seconds(10));
+    typlark::test::waitUntil(
+        typlark::test::runningEvents, [&] { return changes != 0; }, std::chrono::seconds(10));
     run(500);
     return changes == 1 ? 0 : 10 + changes;
 }

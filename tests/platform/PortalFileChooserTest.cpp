@@ -91,7 +91,7 @@ protected:
     }
 
     QTemporaryDir scratch;
-    typlark::testing::PrivateSessionBus bus{"file-portal-bus"};
+    typlark::test::PrivateSessionBus bus{"file-portal-bus"};
     QProcess portal;
 };
 

@@ -48,7 +48,8 @@ TEST(QtScheduler, PostFromEightThreadsRunsEveryTaskOnTheOwningThread)
         });
     }
     go = true;
-    typlark::test::waitWithEvents([&] { return ran == threads * perThread; }, std::chrono::seconds(30));
+    typlark::test::waitUntil(
+        typlark::test::runningEvents, [&] { return ran == threads * perThread; }, std::chrono::seconds(30));
     for (auto& worker : workers) {
         worker.join();
     }

@@ -19,7 +19,7 @@
 #include <X11/Xutil.h>
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

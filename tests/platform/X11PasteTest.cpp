@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include "DesktopHarness.h"
+#include "EventLoopWait.h"
 #include "KeyboardState.h"
 #include "TargetWindow.h"
 #include "core/Clock.h"
@@ -26,7 +25,7 @@
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -40,21 +39,6 @@ QGuiApplication& application()
     return app;
 }
 
-// Spins the event loop (the clipboard is served from it) until `ready`.
-bool spinUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // Reads the CLIPBOARD as another application would, while this process
 // keeps serving it.
 std::optional<QByteArray> readClipboardElsewhere()
@@ -62,7 +46,8 @@ std::optional<QByteArray> readClipboardElsewhere()
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    if (!spinUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10s)) {
+    if (!waitUntil(
+            runningEvents, [&] { return xclip.state() == QProcess::NotRunning; }, 10s)) {
         xclip.kill();
         xclip.waitForFinished(1000);
         return std::nullopt;
@@ -126,7 +111,8 @@ TEST(PasteTest, PastesAThousandCharactersAndGivesTheClipboardBack)
     // Another application owns the clipboard first.
     ChildProcess owner(
         {"sh", "-c", "printf '%s' \"$0\" | xclip -selection clipboard -i -quiet 2>/dev/null", previous.toStdString()});
-    ASSERT_TRUE(spinUntil([&] { return readClipboardElsewhere() == previous; }, 10s))
+    ASSERT_TRUE(waitUntil(
+        runningEvents, [&] { return readClipboardElsewhere() == previous; }, 10s))
         << "xclip did not take the clipboard";
 
     const auto dir = scratchDir("paste");
@@ -156,7 +142,8 @@ TEST(PasteTest, PastesAThousandCharactersAndGivesTheClipboardBack)
 
     std::optional<engine::ExpansionOutcome> outcome;
     engine.expand({"", text, "", std::nullopt, 0, std::nullopt}, [&](engine::ExpansionOutcome o) { outcome = o; });
-    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil(
+        runningEvents, [&] { return outcome.has_value(); }, 10s));
     EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
 
     std::string pasted;
@@ -210,7 +197,8 @@ TEST(PasteTest, PastesWithCapsLockOn)
             std::optional<engine::ExpansionOutcome> outcome;
             engine.expand({"", text, "", std::nullopt, 0, std::nullopt},
                           [&](engine::ExpansionOutcome o) { outcome = o; });
-            ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 10s));
+            ASSERT_TRUE(waitUntil(
+                runningEvents, [&] { return outcome.has_value(); }, 10s));
             EXPECT_TRUE(outcome->succeeded()) << outcome->reason().value_or("");
             EXPECT_EQ(window.waitForText(text), text);
             EXPECT_TRUE(probe->capsLockOn()) << "Caps Lock is the user's and stays on";

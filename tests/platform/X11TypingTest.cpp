@@ -26,7 +26,7 @@
 #include "platform/linux/XDisplay.h"
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace typlark::testing {
+namespace typlark::test {
 
 namespace {
 
@@ -426,4 +426,4 @@ std::string scratchDir(const std::string& name)
     return pattern;
 }
 
-} // namespace typlark::testing
+} // namespace typlark::test

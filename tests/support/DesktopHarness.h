@@ -13,9 +13,7 @@
 
 #include "WaitUntil.h"
 
-namespace typlark::testing {
-
-using test::waitUntil;
+namespace typlark::test {
 
 // Variables set (or, without a value, removed) in a child's environment
 // only; the test's own stays as it is.
@@ -134,4 +132,4 @@ double inkContrast(const std::string& window, int x, int y, int width, int heigh
 // call.
 std::string scratchDir(const std::string& name);
 
-} // namespace typlark::testing
+} // namespace typlark::test

@@ -10,12 +10,19 @@
 
 namespace typlark::test {
 
+// Names the waitUntil that runs this thread's Qt event loop between its
+// looks: `waitUntil(runningEvents, condition)`.
+struct RunningEvents { };
+inline constexpr RunningEvents runningEvents;
+
 // Runs this thread's Qt event loop until the condition holds, up to a
 // deadline; true when it held in time. For what arrives through queued
 // calls, timers, sockets or D-Bus. A condition that never holds makes it a
-// bounded run of the event loop.
+// bounded run of the event loop. A benchmark that times the moment the
+// condition comes true looks without a pause (`every` 0).
 template <typename Condition>
-bool waitWithEvents(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+bool waitUntil(RunningEvents, Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20),
+               std::chrono::milliseconds every = std::chrono::milliseconds(2))
 {
     return waitUntil(
         [&] {
@@ -25,7 +32,7 @@ bool waitWithEvents(Condition condition, std::chrono::milliseconds limit = std::
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             return false;
         },
-        limit, std::chrono::milliseconds(2));
+        limit, every);
 }
 
 } // namespace typlark::test

@@ -10,7 +10,7 @@
 #include "DesktopHarness.h"
 #include "platform/linux/X11KeyInjector.h"
 
-namespace typlark::testing {
+namespace typlark::test {
 
 // Presses Caps Lock as the keyboard would, and again when done.
 class CapsLockOn {
@@ -46,4 +46,4 @@ public:
     bool set = false;
 };
 
-} // namespace typlark::testing
+} // namespace typlark::test

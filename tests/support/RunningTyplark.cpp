@@ -12,8 +12,6 @@
 
 namespace typlark::test {
 
-using typlark::testing::readFile;
-
 namespace {
 
 std::optional<std::string> env(const char* name)
@@ -32,7 +30,7 @@ void put(const char* name, const std::optional<std::string>& value)
 RunningTyplark::RunningTyplark(std::string executable, const std::string& name, Library library)
     : m_executable(std::move(executable))
     , m_library(library)
-    , m_home(typlark::testing::scratchDir(name))
+    , m_home(scratchDir(name))
     , m_root(library == Library::dataHome ? m_home + "/data/Typlark" : m_home + "/library")
 {
     if (const auto other = env("TYPLARK_UNDER_TEST")) {

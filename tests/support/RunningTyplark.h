@@ -13,9 +13,6 @@
 
 namespace typlark::test {
 
-using typlark::testing::ChildProcess;
-using typlark::testing::EnvironmentChanges;
-
 // How a RunningTyplark starts.
 struct TyplarkStart {
     // Lines its flight log shows once it is ready: all of them (none: ready

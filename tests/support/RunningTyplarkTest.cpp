@@ -12,10 +12,10 @@
 
 namespace {
 
+using typlark::test::ChildProcess;
+using typlark::test::readFile;
 using typlark::test::RunningTyplark;
-using typlark::testing::ChildProcess;
-using typlark::testing::readFile;
-using typlark::testing::scratchDir;
+using typlark::test::scratchDir;
 
 TEST(ChildProcess, SeesItsChangesAloneAndTellsItsExitCode)
 {

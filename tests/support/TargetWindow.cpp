@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace typlark::testing {
+namespace typlark::test {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string TargetWindow::waitForText(const std::string& expected, std::chrono::
     return last;
 }
 
-} // namespace typlark::testing
+} // namespace typlark::test

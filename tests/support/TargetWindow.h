@@ -8,7 +8,7 @@
 
 #include "DesktopHarness.h"
 
-namespace typlark::testing {
+namespace typlark::test {
 
 // A target application typing tests type into (targets/: a Qt line edit, a
 // GTK entry, an xterm reading a line), started, mapped and focused. Its
@@ -31,4 +31,4 @@ public:
     bool focused = false;
 };
 
-} // namespace typlark::testing
+} // namespace typlark::test

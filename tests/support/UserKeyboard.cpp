@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace typlark::testing {
+namespace typlark::test {
 
 struct UserKeyboard::Device {
     Display* display = nullptr;
@@ -190,4 +190,4 @@ int UserKeyboard::deviceId() const
     return m_device->id;
 }
 
-} // namespace typlark::testing
+} // namespace typlark::test

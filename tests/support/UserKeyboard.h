@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-namespace typlark::testing {
+namespace typlark::test {
 
 // The user's own keyboard on the test desktop. Every client that
 // synthesizes keys (xdotool, Typlark) shares the server's XTEST keyboard;
@@ -52,4 +52,4 @@ private:
     bool m_shiftHeld = false;
 };
 
-} // namespace typlark::testing
+} // namespace typlark::test

@@ -56,7 +56,7 @@ bool xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    const bool ended = waitWithEvents([&] { return process.state() == QProcess::NotRunning; });
+    const bool ended = waitUntil(runningEvents, [&] { return process.state() == QProcess::NotRunning; });
     if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " failed";
         return false;
@@ -108,14 +108,14 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
     // mouse may land elsewhere.
     window.raise();
     window.activateWindow();
-    if (!waitWithEvents([&] { return window.isActiveWindow(); })) {
+    if (!waitUntil(runningEvents, [&] { return window.isActiveWindow(); })) {
         ADD_FAILURE() << "the window never became the active one";
         return false;
     }
     // Where X has it: the window manager places a window after it is shown
     // and applies the size Qt asked for in its own time.
     std::optional<QRect> placed;
-    if (!waitWithEvents([&] {
+    if (!waitUntil(runningEvents, [&] {
             placed = placeOnScreen(window);
             return placed && placed->size() == window.size();
         })) {
@@ -129,7 +129,7 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
     if (!moveTo(pressAt) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})) {
         return false;
     }
-    bool ok = waitWithEvents([&] { return seen.pressed; });
+    bool ok = waitUntil(runningEvents, [&] { return seen.pressed; });
     if (!ok) {
         ADD_FAILURE() << "the press at " << text(pressAt) << " never reached the window, now at "
                       << text(placeOnScreen(window).value_or(QRect()).topLeft());
@@ -138,7 +138,7 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
     // window follows it.
     const QPoint started = pressAt + QPoint(4, 0);
     if (ok) {
-        ok = moveTo(started) && waitWithEvents([&] { return seen.lastMove == started; });
+        ok = moveTo(started) && waitUntil(runningEvents, [&] { return seen.lastMove == started; });
         if (!ok) {
             ADD_FAILURE() << "the mouse at " << text(started) << " never reached the window";
         }
@@ -157,7 +157,7 @@ bool followsADragAt(QWidget& window, QPoint at, QPoint by)
         // or the point a few pixels on where it started.
         return moved.y() == by.y() && moved.x() >= by.x() && moved.x() <= by.x() + (started - pressAt).x();
     };
-    if (ok && released && !waitWithEvents(followed, 10s)) {
+    if (ok && released && !waitUntil(runningEvents, followed, 10s)) {
         ADD_FAILURE() << "the window went from " << text(*start) << " to " << text(end) << " for a drag by "
                       << text(by);
         ok = false;

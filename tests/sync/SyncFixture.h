@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "SnippetBuilder.h"
 #include "core/ManualScheduler.h"
 #include "core/SampleLibrary.h"
 #include "core/SerialQueue.h"
@@ -28,13 +29,9 @@ inline const core::Date kT0 = core::Date{} + std::chrono::seconds(1'741'944'413)
 inline core::Snippet snippet(std::string abbreviation, std::string content = "text",
                              core::Date modified = kT0 - std::chrono::hours(24))
 {
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.abbreviation = std::move(abbreviation);
-    s.content = std::move(content);
-    s.createdAt = kT0 - std::chrono::hours(48);
-    s.modifiedAt = modified;
-    return s;
+    return test::SnippetBuilder(std::move(abbreviation), std::move(content))
+        .created(kT0 - std::chrono::hours(48))
+        .modified(modified);
 }
 
 inline core::SnippetGroup group(std::string name, std::vector<core::Snippet> snippets = {})

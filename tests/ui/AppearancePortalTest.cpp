@@ -53,7 +53,7 @@ public slots:
 
 TEST(AppearancePortal, FollowsTheDesktopColourScheme)
 {
-    const typlark::testing::PrivateSessionBus bus("portal-bus");
+    const typlark::test::PrivateSessionBus bus("portal-bus");
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     // Before the application's first use of the session bus.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);

@@ -23,12 +23,12 @@
 #include <unistd.h>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/X11KeyInjector.h"
 
-namespace typlark::testing {
+namespace typlark::test {
 
 using namespace std::chrono_literals;
 
@@ -134,14 +134,8 @@ protected:
     }
     void TearDown() override { typlark.reset(); }
 
-    // Writes the library before the start, through the store.
-    void makeLibrary(const std::function<void(core::SnippetStore&)>& fill)
-    {
-        ASSERT_TRUE(typlark::testing::writeLibrary(root, [&](core::SnippetStore& store) {
-            fill(store);
-            store.editSettings(inUse);
-        }));
-    }
+    // Writes the library, in use, before the start.
+    void makeLibrary(TestLibrary library) { ASSERT_TRUE(library.inUse().write(root)); }
 
     // Starts typlark (with an open request when given) and waits until it
     // listens to the keyboard.
@@ -403,4 +397,4 @@ private:
     int m_xterms = 0;
 };
 
-} // namespace typlark::testing
+} // namespace typlark::test

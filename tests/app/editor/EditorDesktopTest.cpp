@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <iostream>
 
-#include "LibraryWriter.h"
+#include "TestLibrary.h"
 #include "core/BuiltInPacks.h"
 #include "core/SampleLibrary.h"
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -35,12 +35,12 @@ protected:
             return;
         }
         // The sample library, with the Dates pack ordered before every group.
-        makeLibrary([](core::SnippetStore& store) {
+        makeLibrary(TestLibrary().fill([](core::SnippetStore& store) {
             for (auto& group : core::SampleLibrary().groups(now())) {
                 store.add(group);
             }
             store.add(core::BuiltInPacks::group(core::BuiltInPacks::dates(), -1, now()));
-        });
+        }));
     }
 };
 
@@ -173,15 +173,7 @@ TEST_F(EditorLiveAppearance, TheLabelAndTheTriggerChipReadAfterASwitchEachWay)
     // Light at first; each line sent switches it.
     ChildProcess portal({"/usr/bin/python3", TYPLARK_SUPPORT_SCRIPTS "/fake_portal.py", "2", ready});
     ASSERT_TRUE(waitUntil([&] { return readFile(ready).has_value(); }, 20s)) << "the stand-in portal never started";
-    makeLibrary([](core::SnippetStore& store) {
-        core::SnippetGroup group;
-        group.id = core::Uuid::random();
-        group.name = "Work";
-        core::Snippet snippet = namedSnippet("sig", "Best regards");
-        snippet.label = "Signature";
-        group.snippets.push_back(snippet);
-        store.add(group);
-    });
+    makeLibrary(TestLibrary().group("Work").snippet("sig", "Best regards").label("Signature"));
     launch("editor");
     const auto editor = editorWindow();
     ASSERT_TRUE(editor) << log();
@@ -231,14 +223,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        makeLibrary([](core::SnippetStore& store) {
-            core::SnippetGroup group;
-            group.id = core::Uuid::random();
-            group.name = "Mine";
-            group.snippets = {namedSnippet("sig", "Best regards, Ada"), namedSnippet("me8", "Meet at 8"),
-                              namedSnippet("pad", "")};
-            store.add(group);
-        });
+        makeLibrary(TestLibrary().snippet("sig", "Best regards, Ada").snippet("me8", "Meet at 8").snippet("pad", ""));
     }
     // The text of our control with that accessible name.
     static std::string textOf(const std::string& name)

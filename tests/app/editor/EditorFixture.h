@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SnippetBuilder.h"
 #include "core/SnippetStore.h"
 
 #include <chrono>
@@ -37,14 +38,9 @@ public:
 
 inline core::Snippet makeSnippet(std::string label, std::string abbreviation = "", std::string content = "text")
 {
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.label = std::move(label);
-    s.abbreviation = std::move(abbreviation);
-    s.content = std::move(content);
-    s.createdAt = core::Date{} + std::chrono::seconds(1'600'000'000);
-    s.modifiedAt = s.createdAt;
-    return s;
+    return test::SnippetBuilder(std::move(abbreviation), std::move(content))
+        .label(std::move(label))
+        .created(core::Date{} + std::chrono::seconds(1'600'000'000));
 }
 
 // A store over a fresh folder with a hand-driven clock and scheduler, a

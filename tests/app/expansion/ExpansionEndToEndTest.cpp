@@ -12,16 +12,14 @@
 #include <memory>
 #include <thread>
 
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
+#include "TestLibrary.h"
 #include "platform/linux/X11KeyInjector.h"
 #include "tokens/TokenRenderer.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,15 +55,15 @@ std::vector<Target> targets()
 // A library with ";sig" and ";d", written once for every test.
 std::string makeLibrary(const std::string& root)
 {
-    core::Snippet sig = namedSnippet("sig", signature);
-    sig.label = "Signature";
-    core::Snippet date = namedSnippet("d", "{date}");
-    date.label = "Date";
-    EXPECT_TRUE(writeLibrary(root, namedGroup("Mine", {sig, date}), [](core::Settings& s) {
-        s.undoSeconds = 30;
-        inUse(s);
-    }));
-    return sig.id.toString();
+    TestLibrary library;
+    library.snippet("sig", signature)
+        .label("Signature")
+        .snippet("d", "{date}")
+        .label("Date")
+        .inUse()
+        .settings([](core::Settings& s) { s.undoSeconds = 30; });
+    EXPECT_TRUE(library.write(root));
+    return library.id("sig");
 }
 
 class ExpansionEndToEnd : public ::testing::TestWithParam<Target> {

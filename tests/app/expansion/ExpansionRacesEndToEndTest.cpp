@@ -22,15 +22,13 @@
 #include <thread>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "UserKeyboard.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -69,14 +67,16 @@ std::vector<Target> targets()
 
 void makeLibrary(const std::string& root, const std::map<std::string, core::InjectionChoice>& overrides = {})
 {
-    core::Snippet wishes = namedSnippet("bw", snippet);
-    wishes.label = "Wishes";
-    EXPECT_TRUE(writeLibrary(root, namedGroup("Mine", {wishes}), [&](core::Settings& s) {
-        inUse(s);
-        for (const auto& [app, choice] : overrides) {
-            s.injectionOverrides[app] = choice;
-        }
-    }));
+    EXPECT_TRUE(TestLibrary()
+                    .snippet("bw", snippet)
+                    .label("Wishes")
+                    .inUse()
+                    .settings([&](core::Settings& s) {
+                        for (const auto& [app, choice] : overrides) {
+                            s.injectionOverrides[app] = choice;
+                        }
+                    })
+                    .write(root));
 }
 
 // A typlark on a library of its own holding ";bw".

@@ -17,16 +17,14 @@
 
 #include "DesktopHarness.h"
 #include "KeyboardState.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -54,31 +52,34 @@ struct Library {
 
 Library makeLibrary(const std::string& root)
 {
-    core::SnippetGroup group = namedGroup("Mine", {});
-    Library library{group.id.toString(), {}};
-    const auto add = [&](const std::string& abbreviation, const std::string& content,
-                         core::CaseMode caseMode = core::CaseMode::sensitive) {
-        core::Snippet snippet = namedSnippet(abbreviation, content);
-        snippet.caseMode = caseMode;
-        group.snippets.push_back(snippet);
-        library.ids[abbreviation] = snippet.id.toString();
-    };
-    add("sig", signature);
-    // The terminal's reader takes the line the snippet's Return ends.
-    add("long", longText() + "\n");
-    // Typed with Caps Lock on, so the abbreviation comes in capitals.
-    add("caps", mixedCase, core::CaseMode::ignore);
-    add("capsl", mixedCase + "\n", core::CaseMode::ignore);
-    add("form", "Dear {Name},");
-    EXPECT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
-        s.undoSeconds = 30;
-        inUse(s);
-        // Space and punctuation end abbreviations too, so the listener holds
-        // those keys: typed text full of them must still come out right.
-        s.terminators = core::Terminators::anyDelimiter();
-        // The GTK entry takes key events, as a browser or a terminal would.
-        s.injectionOverrides["gtk_entry.py"] = core::InjectionChoice::keyEvents;
-    }));
+    TestLibrary written;
+    written.snippet("sig", signature)
+        .caseMode(core::CaseMode::sensitive)
+        // The terminal's reader takes the line the snippet's Return ends.
+        .snippet("long", longText() + "\n")
+        .caseMode(core::CaseMode::sensitive)
+        // Typed with Caps Lock on, so the abbreviation comes in capitals.
+        .snippet("caps", mixedCase)
+        .caseMode(core::CaseMode::ignore)
+        .snippet("capsl", mixedCase + "\n")
+        .caseMode(core::CaseMode::ignore)
+        .snippet("form", "Dear {Name},")
+        .caseMode(core::CaseMode::sensitive)
+        .inUse()
+        .settings([](core::Settings& s) {
+            s.undoSeconds = 30;
+            // Space and punctuation end abbreviations too, so the listener
+            // holds those keys: typed text full of them must still come out
+            // right.
+            s.terminators = core::Terminators::anyDelimiter();
+            // The GTK entry takes key events, as a browser or a terminal would.
+            s.injectionOverrides["gtk_entry.py"] = core::InjectionChoice::keyEvents;
+        });
+    EXPECT_TRUE(written.write(root));
+    Library library{written.groupID("Mine"), {}};
+    for (const auto* abbreviation : {"sig", "long", "caps", "capsl", "form"}) {
+        library.ids[abbreviation] = written.id(abbreviation);
+    }
     return library;
 }
 

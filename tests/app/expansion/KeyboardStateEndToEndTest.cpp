@@ -26,9 +26,9 @@
 
 #include "DesktopHarness.h"
 #include "KeyboardState.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
+#include "TestLibrary.h"
 #include "core/Unicode.h"
 #include "platform/linux/X11KeyInjector.h"
 
@@ -36,9 +36,7 @@
 #include <X11/Xlib.h>
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -82,23 +80,20 @@ std::unique_ptr<RunningTyplark> startTyplark(const std::string& name,
                                              core::InjectionChoice choice, std::map<std::string, std::string>* ids)
 {
     auto typlark = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, name);
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Keyboard";
+    TestLibrary library;
+    library.group("Keyboard");
     for (const auto& [abbreviation, text] : snippets) {
-        auto snippet = namedSnippet(abbreviation, text);
         // Typed with Caps Lock on, the abbreviation comes in capitals.
-        snippet.caseMode = core::CaseMode::ignore;
-        (*ids)[abbreviation] = snippet.id.toString();
-        group.snippets.push_back(snippet);
+        library.snippet(abbreviation, text).caseMode(core::CaseMode::ignore);
+        (*ids)[abbreviation] = library.id(abbreviation);
     }
-    EXPECT_TRUE(writeLibrary(typlark->root(), group, [&](core::Settings& s) {
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
-        for (const auto& target : guiTargets()) {
-            s.injectionOverrides[target.appID] = choice;
-        }
-    }));
+    EXPECT_TRUE(library.inUse()
+                    .settings([&](core::Settings& s) {
+                        for (const auto& target : guiTargets()) {
+                            s.injectionOverrides[target.appID] = choice;
+                        }
+                    })
+                    .write(typlark->root()));
     typlark->start();
     return typlark;
 }

@@ -27,18 +27,16 @@
 #include <thread>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
+#include "TestLibrary.h"
 #include "UserKeyboard.h"
 #include "platform/KeyInjector.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -154,21 +152,19 @@ std::string expansionOf(const std::string& abbreviation)
 
 void makeLibrary(const std::string& root)
 {
-    core::SnippetGroup group = namedGroup("Mine", {});
-    for (const auto& [abbreviation, content] :
-         std::vector<std::pair<std::string, std::string>>{{"sig", signature},
-                                                          {"uni", accented},
-                                                          {"two", twoLines},
-                                                          {"long", longText()},
-                                                          {"form", "Dear {Name},"}}) {
-        group.snippets.push_back(namedSnippet(abbreviation, content));
-    }
-    ASSERT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
-        s.undoSeconds = 30;
-        inUse(s);
-        s.injectionOverrides[pasteName] = core::InjectionChoice::pasteboard;
-        s.injectionOverrides[qtKeysName] = core::InjectionChoice::keyEvents;
-    }));
+    ASSERT_TRUE(TestLibrary()
+                    .snippet("sig", signature)
+                    .snippet("uni", accented)
+                    .snippet("two", twoLines)
+                    .snippet("long", longText())
+                    .snippet("form", "Dear {Name},")
+                    .inUse()
+                    .settings([](core::Settings& s) {
+                        s.undoSeconds = 30;
+                        s.injectionOverrides[pasteName] = core::InjectionChoice::pasteboard;
+                        s.injectionOverrides[qtKeysName] = core::InjectionChoice::keyEvents;
+                    })
+                    .write(root));
 }
 
 // 0: not asked for.

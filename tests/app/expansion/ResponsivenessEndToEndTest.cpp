@@ -28,14 +28,12 @@
 #include <thread>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -48,11 +46,13 @@ public:
     explicit Typlark(const std::string& name, const char* open = nullptr, std::vector<std::string> launcher = {})
         : m_app(TYPLARK_EXECUTABLE, name)
     {
-        core::Snippet sig = namedSnippet("sig", "Best regards, Ada");
-        sig.label = "Signature";
-        core::Snippet hi = namedSnippet("hi", "Hi {Name}!");
-        hi.label = "Greeting";
-        EXPECT_TRUE(writeLibrary(m_app.root(), namedGroup("Mine", {sig, hi}), inUse));
+        EXPECT_TRUE(TestLibrary()
+                        .snippet("sig", "Best regards, Ada")
+                        .label("Signature")
+                        .snippet("hi", "Hi {Name}!")
+                        .label("Greeting")
+                        .inUse()
+                        .write(m_app.root()));
         // Typlark switches accessibility on for other applications the first
         // time it runs, and the session keeps it on; until then the
         // permission window is shown, and it checks again while it is open.

@@ -27,15 +27,13 @@
 #include <thread>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
+#include "TestLibrary.h"
 #include "UserKeyboard.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -97,14 +95,7 @@ std::vector<Target> targets()
 
 void makeLibrary(const std::string& root)
 {
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
-    group.snippets = {namedSnippet("sig", shortSnippet), namedSnippet("long", longSnippet())};
-    EXPECT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
-    }));
+    EXPECT_TRUE(TestLibrary().snippet("sig", shortSnippet).snippet("long", longSnippet()).inUse().write(root));
 }
 
 // The field's text; a raw terminal's bytes with each DEL taking back the

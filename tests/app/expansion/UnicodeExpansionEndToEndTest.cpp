@@ -23,16 +23,14 @@
 
 #include "DesktopHarness.h"
 #include "KeyboardState.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
 #include "TargetWindow.h"
+#include "TestLibrary.h"
 #include "core/Unicode.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -170,23 +168,20 @@ std::map<std::string, std::string>& snippetIDs()
 
 void makeLibrary(const std::string& root)
 {
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Unicode";
+    TestLibrary library;
+    library.group("Unicode");
     for (const int length : lengths) {
-        core::Snippet snippet = namedSnippet(abbreviation(length), unicodeText(length));
         // Typed with Caps Lock on, the abbreviation comes in capitals.
-        snippet.caseMode = core::CaseMode::ignore;
-        snippetIDs()[snippet.abbreviation] = snippet.id.toString();
-        group.snippets.push_back(snippet);
+        library.snippet(abbreviation(length), unicodeText(length)).caseMode(core::CaseMode::ignore);
+        snippetIDs()[abbreviation(length)] = library.id(abbreviation(length));
     }
-    EXPECT_TRUE(writeLibrary(root, group, [](core::Settings& s) {
-        s.hasSeenWelcome = true;
-        s.libraryPrefixMigrated = true;
-        for (const auto& target : targets()) {
-            s.injectionOverrides[target.appID] = core::InjectionChoice::keyEvents;
-        }
-    }));
+    EXPECT_TRUE(library.inUse()
+                    .settings([](core::Settings& s) {
+                        for (const auto& target : targets()) {
+                            s.injectionOverrides[target.appID] = core::InjectionChoice::keyEvents;
+                        }
+                    })
+                    .write(root));
 }
 
 enum class Keyboard { plain, capsLock, german };

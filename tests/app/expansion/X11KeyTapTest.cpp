@@ -25,7 +25,7 @@
 #include "platform/linux/X11KeyTap.h"
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {

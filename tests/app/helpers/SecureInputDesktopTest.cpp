@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include "SampleOffThread.h"
 #include "app/SecureInputMonitor.h"
 #include "platform/linux/X11ActiveApp.h"
 #include "platform/linux/atspi/AtspiFocusTracker.h"
@@ -23,6 +24,9 @@
 extern char** environ;
 
 using namespace typlark;
+using typlark::test::runningEvents;
+using typlark::test::sampleOffThread;
+using typlark::test::waitUntil;
 
 namespace {
 
@@ -100,27 +104,10 @@ private:
     int m_out = -1;
 };
 
-// One sample on a thread of its own while this thread runs the event loop,
-// as the monitor takes them.
-app::SecureInputSample sampleOffThread(app::SecureInputSource& source)
-{
-    auto pending = std::async(std::launch::async, [&source] { return source.sample(); });
-    while (pending.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-        QCoreApplication::processEvents();
-    }
-    return pending.get();
-}
-
 bool sampleUntil(app::SecureInputSource& source, const std::function<bool(const app::SecureInputSample&)>& wanted)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (wanted(sampleOffThread(source))) {
-            return true;
-        }
-        QCoreApplication::processEvents();
-    }
-    return false;
+    return waitUntil(
+        runningEvents, [&] { return wanted(sampleOffThread(source)); }, std::chrono::seconds(20));
 }
 
 } // namespace

@@ -22,33 +22,18 @@
 #include <QDBusConnectionInterface>
 
 #include "DesktopHarness.h"
+#include "EventLoopWait.h"
+#include "SampleOffThread.h"
 #include "TempDir.h"
 #include "app/SecureInputMonitor.h"
 
 using namespace typlark;
 using namespace std::chrono_literals;
+using typlark::test::runningEvents;
+using typlark::test::sampleOffThread;
+using typlark::test::waitUntil;
 
 namespace {
-
-// Runs the event loop until `done` or the time is up.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-app::SecureInputSample sampleOffThread(app::SecureInputSource& source)
-{
-    auto pending = std::async(std::launch::async, [&source] { return source.sample(); });
-    spinUntil([&] { return pending.wait_for(0ms) == std::future_status::ready; });
-    return pending.get();
-}
 
 class ScreenSaver {
 public:
@@ -59,14 +44,14 @@ public:
     }
     bool ready()
     {
-        return typlark::testing::waitUntil([&] { return std::filesystem::exists(m_folder.path() / "ready"); }, 20s);
+        return waitUntil([&] { return std::filesystem::exists(m_folder.path() / "ready"); }, 20s);
     }
     int pid() const { return m_process.pid(); }
     void set(bool active) { m_process.send(active ? "1" : "0"); }
 
 private:
     test::TempDir m_folder{"typlark-screen-saver"};
-    typlark::testing::ChildProcess m_process;
+    typlark::test::ChildProcess m_process;
 };
 
 TEST(SecureInputScreenSaver, ALockedScreenHoldsItForTheSaverAndItsSignalIsHeard)
@@ -80,13 +65,14 @@ TEST(SecureInputScreenSaver, ALockedScreenHoldsItForTheSaverAndItsSignalIsHeard)
 
     EXPECT_FALSE(sampleOffThread(*source).on);
     saver.set(true);
-    ASSERT_TRUE(spinUntil([&] { return changes.load() > 0; })) << "ActiveChanged never reached the GUI thread";
+    ASSERT_TRUE(waitUntil(runningEvents, [&] { return changes.load() > 0; }))
+        << "ActiveChanged never reached the GUI thread";
     const auto locked = sampleOffThread(*source);
     EXPECT_TRUE(locked.on);
     EXPECT_EQ(locked.pid, saver.pid());
     EXPECT_EQ(locked.method, app::methodScreenSaver);
     saver.set(false);
-    EXPECT_TRUE(spinUntil([&] { return !sampleOffThread(*source).on; }));
+    EXPECT_TRUE(waitUntil(runningEvents, [&] { return !sampleOffThread(*source).on; }));
 }
 
 TEST(SecureInputScreenSaver, SamplesGoOnWhileTheGuiThreadUsesDBus)
@@ -120,7 +106,7 @@ TEST(SecureInputScreenSaver, SamplesGoOnWhileTheGuiThreadUsesDBus)
 int main(int argc, char** argv)
 {
     // The bus is set before Qt or GLib first connect to one.
-    typlark::testing::PrivateSessionBus bus("secure-input-bus");
+    typlark::test::PrivateSessionBus bus("secure-input-bus");
     if (bus.address().empty()) {
         std::fprintf(stderr, "no private session bus\n");
         return 1;

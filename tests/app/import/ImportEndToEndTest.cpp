@@ -18,14 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,10 +37,12 @@ void writeText(const std::filesystem::path& file, const std::string& text)
 // A library holding one group of its own, so no sample library is seeded.
 void makeLibrary(const std::string& root, const std::string& groupName)
 {
-    core::Snippet snippet = namedSnippet("own" + groupName, "own");
-    snippet.label.clear();
-    EXPECT_TRUE(writeLibrary(root, namedGroup(groupName, {snippet}),
-                             [](core::Settings& s) { s.libraryPrefixMigrated = true; }));
+    EXPECT_TRUE(TestLibrary()
+                    .group(groupName)
+                    .snippet("own" + groupName, "own")
+                    .label("")
+                    .settings([](core::Settings& s) { s.libraryPrefixMigrated = true; })
+                    .write(root));
 }
 
 // Group id → bytes of its file, for every group file of a library.

@@ -18,16 +18,14 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/DesktopAppCatalogue.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -59,17 +57,11 @@ void writeText(const std::string& path, const std::string& text)
 // ";sig" → "Best regards", Tab fires it.
 void makeLibrary()
 {
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
-    core::Snippet sig;
-    sig.id = core::Uuid::random();
-    sig.label = "Signature";
-    sig.abbreviation = "sig";
-    sig.content = "Best regards";
-    group.snippets = {sig};
-    ASSERT_TRUE(typlark::testing::writeLibrary(libraryRoot(), group,
-                                               [](core::Settings& s) { s.libraryPrefixMigrated = true; }));
+    ASSERT_TRUE(TestLibrary()
+                    .snippet("sig", "Best regards")
+                    .label("Signature")
+                    .settings([](core::Settings& s) { s.libraryPrefixMigrated = true; })
+                    .write(libraryRoot()));
 }
 
 // The names and texts AT-SPI gives for the window with this title.

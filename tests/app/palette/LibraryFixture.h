@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <stdlib.h>
 
+#include "SnippetBuilder.h"
 #include "TempDir.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
@@ -49,13 +50,9 @@ struct LibraryFixture {
     static core::Snippet snippet(std::string abbreviation, std::string label = {}, std::string content = "text",
                                  std::vector<std::string> tags = {})
     {
-        core::Snippet s;
-        s.id = core::Uuid::random();
-        s.abbreviation = std::move(abbreviation);
-        s.label = std::move(label);
-        s.content = std::move(content);
-        s.tags = std::move(tags);
-        return s;
+        return test::SnippetBuilder(std::move(abbreviation), std::move(content))
+            .label(std::move(label))
+            .tags(std::move(tags));
     }
 
     std::vector<std::string> messages() const

@@ -8,7 +8,7 @@
 // never does; and a shortcut another client holds is moved off before first
 // use.
 //   scripts/test-desktop.sh ctest -R app_palette_end_to_end
-#include "LibraryWriter.h"
+#include "TestLibrary.h"
 #include "core/SnippetStore.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,7 @@
 #include "platform/linux/X11GlobalShortcut.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -37,26 +35,17 @@ const std::string kSignature = "Best regards, Ada";
 // Return inserts the Signature only when "sig" narrowed the list.
 void makeLibrary(const std::string& root)
 {
-    core::SnippetGroup group;
-    group.id = core::Uuid::random();
-    group.name = "Mine";
-    auto snippet = [](std::string abbreviation, std::string label, std::string content) {
-        core::Snippet s;
-        s.id = core::Uuid::random();
-        s.abbreviation = std::move(abbreviation);
-        s.label = std::move(label);
-        s.content = std::move(content);
-        return s;
-    };
-    auto address = snippet("addr", "Address", "1 Main Street");
-    address.expansionCount = 40;
-    address.lastExpandedAt = core::currentDate();
-    group.snippets = {address, snippet("sig", "Signature", kSignature), snippet("tks", "Thanks", "Many thanks")};
-    EXPECT_TRUE(typlark::testing::writeLibrary(root, group, [](core::Settings& s) {
-        s.libraryPrefixMigrated = true;
-        s.hasSeenWelcome = true; // no welcome window over the target
-        s.suggestions.enabled = true;
-    }));
+    EXPECT_TRUE(TestLibrary()
+                    .snippet("addr", "1 Main Street")
+                    .label("Address")
+                    .used(40, core::currentDate())
+                    .snippet("sig", kSignature)
+                    .label("Signature")
+                    .snippet("tks", "Many thanks")
+                    .label("Thanks")
+                    .inUse()
+                    .settings([](core::Settings& s) { s.suggestions.enabled = true; })
+                    .write(root));
 }
 
 // typlark with a library and settings of its own. The library is where it

@@ -16,14 +16,12 @@
 #include <string>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "core/SnippetStore.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -61,12 +59,7 @@ protected:
             opener << "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" << opened << "'\n";
         }
         std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-        ASSERT_TRUE(writeLibrary(app->root(), [](core::SnippetStore& store) {
-            store.editSettings([](core::Settings& s) {
-                s.hasSeenWelcome = true;
-                s.libraryPrefixMigrated = true;
-            });
-        }));
+        ASSERT_TRUE(TestLibrary().inUse().write(app->root()));
         // The competitor's login entry, where this desktop keeps them.
         std::filesystem::create_directories(app->configHome() + "/autostart");
         std::ofstream(app->configHome() + "/autostart/espanso.desktop") << "[Desktop Entry]\nType=Application\n";

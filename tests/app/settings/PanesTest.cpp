@@ -392,8 +392,8 @@ TEST(AdvancedPane, KeysInTheKeyring)
     test::SettingsFixture f;
     f.keys->put(Provider::openai, "sk-old");
     app::AdvancedPane pane(f.services, f.toast);
-    ASSERT_TRUE(
-        test::waitWithEvents([&] { return pane.hasKey(Provider::anthropic) && pane.hasKey(Provider::openai); }));
+    ASSERT_TRUE(test::waitUntil(test::runningEvents,
+                                [&] { return pane.hasKey(Provider::anthropic) && pane.hasKey(Provider::openai); }));
     EXPECT_EQ(row(pane, QStringLiteral("Anthropic key"))->detail(), QStringLiteral("No key saved."));
     EXPECT_EQ(pane.keyField(Provider::anthropic)->placeholderText(), QStringLiteral("Paste your Anthropic API key"));
     EXPECT_TRUE(named(pane, QStringLiteral("Get an Anthropic key"))->isVisibleTo(&pane));
@@ -414,7 +414,7 @@ TEST(AdvancedPane, KeysInTheKeyring)
     field->setText(QStringLiteral("  sk-ant-123\n"));
     EXPECT_TRUE(save->isEnabled());
     save->click();
-    ASSERT_TRUE(test::waitWithEvents([&] { return pane.hasKey(Provider::anthropic) == true; }));
+    ASSERT_TRUE(test::waitUntil(test::runningEvents, [&] { return pane.hasKey(Provider::anthropic) == true; }));
     EXPECT_EQ(f.keys->stored(Provider::anthropic), "sk-ant-123");
     EXPECT_EQ(pane.keyNote(Provider::anthropic), QStringLiteral("Anthropic key saved to your keyring."));
     EXPECT_TRUE(field->text().isEmpty());
@@ -424,7 +424,8 @@ TEST(AdvancedPane, KeysInTheKeyring)
     f.keys->failWrites = true;
     field->setText(QStringLiteral("sk-ant-456"));
     pane.saveKey(Provider::anthropic, field->text());
-    ASSERT_TRUE(test::waitWithEvents([&] { return pane.keyNote(Provider::anthropic)->startsWith("Could not"); }));
+    ASSERT_TRUE(test::waitUntil(test::runningEvents,
+                                [&] { return pane.keyNote(Provider::anthropic)->startsWith("Could not"); }));
     EXPECT_EQ(*pane.keyNote(Provider::anthropic),
               QStringLiteral("Could not save the Anthropic key. Your previous key is unchanged. ")
                   + QString::fromStdString(
@@ -436,7 +437,7 @@ TEST(AdvancedPane, KeysInTheKeyring)
     // Removing a key someone else already deleted still reports removed.
     (void)f.keys->write(Provider::openai, "");
     pane.removeKey(Provider::openai);
-    ASSERT_TRUE(test::waitWithEvents([&] { return pane.keyNote(Provider::openai).has_value(); }));
+    ASSERT_TRUE(test::waitUntil(test::runningEvents, [&] { return pane.keyNote(Provider::openai).has_value(); }));
     EXPECT_EQ(*pane.keyNote(Provider::openai), QStringLiteral("OpenAI key removed."));
     EXPECT_EQ(pane.hasKey(Provider::openai), false);
 
@@ -463,13 +464,14 @@ TEST(AdvancedPane, ASlowKeyringLeavesTheWindowPainting)
     EXPECT_FALSE(pane->hasKey(Provider::anthropic));
     EXPECT_EQ(row(*pane, QStringLiteral("Anthropic key"))->detail(), QStringLiteral("Looking in your keyring…"));
     f.keys->release();
-    ASSERT_TRUE(test::waitWithEvents([&] { return pane->hasKey(Provider::anthropic).has_value(); }));
+    ASSERT_TRUE(test::waitUntil(test::runningEvents, [&] { return pane->hasKey(Provider::anthropic).has_value(); }));
     // A pane closed while the keyring works is left alone by the answer.
     f.keys->hold();
     pane->removeKey(Provider::openai);
     pane.reset();
     f.keys->release();
-    test::waitWithEvents([] { return false; }, 200ms);
+    test::waitUntil(
+        test::runningEvents, [] { return false; }, 200ms);
 }
 
 TEST(UpdatesSection, StatusMatrix)

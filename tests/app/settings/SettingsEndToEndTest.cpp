@@ -22,15 +22,13 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "core/BackupManager.h"
 #include "core/SnippetStore.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -100,17 +98,15 @@ std::string groupFiles(const std::string& root)
 // the xterm's reader), seen the welcome, the prefix ";".
 void makeLibrary(const std::string& root, const std::function<void(core::SnippetStore&)>& more = {})
 {
-    ASSERT_TRUE(typlark::testing::writeLibrary(root, [&](core::SnippetStore& store) {
-        store.add(namedGroup("Mine", {namedSnippet("sig", "Best, Ada\n")}));
-        store.editSettings([](core::Settings& s) {
-            inUse(s);
-            // WORKAROUND: GCC 12 warns (-Wrestrict) on a literal assigned here.
-            s.globalPrefix = std::string(1, ';');
-        });
-        if (more) {
-            more(store);
-        }
-    }));
+    TestLibrary library;
+    library.snippet("sig", "Best, Ada\n").inUse().settings([](core::Settings& s) {
+        // WORKAROUND: GCC 12 warns (-Wrestrict) on a literal assigned here.
+        s.globalPrefix = std::string(1, ';');
+    });
+    if (more) {
+        library.fill(more);
+    }
+    ASSERT_TRUE(library.write(root));
 }
 
 class SettingsEndToEnd : public ::testing::Test {
@@ -417,7 +413,7 @@ TEST_F(SettingsEndToEnd, RestoreBringsBackTheBackupAndAFailedOneChangesNothing)
         for (const auto& entry : std::filesystem::directory_iterator(damaged->directory / "groups")) {
             std::filesystem::remove(entry.path());
         }
-        store.add(namedGroup("Later", {namedSnippet("later", "Made after the backups")}));
+        TestLibrary().group("Later").snippet("later", "Made after the backups").addTo(store);
     });
     ASSERT_NE(groupFiles(root).find("\"Later\""), std::string::npos);
 

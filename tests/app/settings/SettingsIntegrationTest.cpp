@@ -14,12 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppProcess.h"
 #include "RunningTyplark.h"
+#include "WaitUntil.h"
 
 namespace {
 
-using typlark::test::eventually;
+using typlark::test::waitUntil;
+using namespace std::chrono_literals;
 using typlark::test::RunningTyplark;
 using typlark::test::TyplarkStart;
 
@@ -60,8 +61,9 @@ TEST_F(SettingsDesktop, OpenRequestShowsThePageWithItsGuide)
 {
     make();
     start("guide:suggestions");
-    ASSERT_TRUE(eventually([] { return !windowsNamed(QStringLiteral("Typlark Settings")).isEmpty(); })) << log();
-    EXPECT_TRUE(eventually([] { return !windowsNamed(QStringLiteral("Suggestions")).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([] { return !windowsNamed(QStringLiteral("Typlark Settings")).isEmpty(); }, 30s, 50ms))
+        << log();
+    EXPECT_TRUE(waitUntil([] { return !windowsNamed(QStringLiteral("Suggestions")).isEmpty(); }, 30s, 50ms))
         << "the page guide opens over the window";
     EXPECT_TRUE(app->has("settings window shown (suggestions)")) << log();
     QProcess::execute(QStringLiteral("import"),
@@ -74,10 +76,10 @@ TEST_F(SettingsDesktop, LinkFromASecondCopyOpensScriptsAndAI)
     // A copy with a library of its own hands nothing over: use the standard one.
     make(RunningTyplark::Library::dataHome);
     start();
-    ASSERT_TRUE(eventually([&] { return app->has("\"loaded "); })) << log();
+    ASSERT_TRUE(waitUntil([&] { return app->has("\"loaded "); }, 30s, 50ms)) << log();
     ASSERT_TRUE(app->open("typlark://settings/advanced", std::chrono::seconds(20)));
-    EXPECT_TRUE(eventually([] { return !windowsNamed(QStringLiteral("Typlark Settings")).isEmpty(); }));
-    EXPECT_TRUE(eventually([&] { return app->has("settings window shown (advanced)"); })) << log();
+    EXPECT_TRUE(waitUntil([] { return !windowsNamed(QStringLiteral("Typlark Settings")).isEmpty(); }, 30s, 50ms));
+    EXPECT_TRUE(waitUntil([&] { return app->has("settings window shown (advanced)"); }, 30s, 50ms)) << log();
 }
 
 TEST_F(SettingsDesktop, AFreshReceiptReopensItsPageAndIsGone)
@@ -93,7 +95,7 @@ TEST_F(SettingsDesktop, AFreshReceiptReopensItsPageAndIsGone)
     file.close();
 
     start();
-    ASSERT_TRUE(eventually([&] { return app->has("settings window shown (advanced)"); })) << log();
+    ASSERT_TRUE(waitUntil([&] { return app->has("settings window shown (advanced)"); }, 30s, 50ms)) << log();
     EXPECT_FALSE(QFile::exists(receipt));
     EXPECT_FALSE(windowsNamed(QStringLiteral("Typlark Settings")).isEmpty());
 }

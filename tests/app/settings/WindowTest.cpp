@@ -93,7 +93,7 @@ struct WindowFixture : test::SettingsFixture {
     int scroll() { return window->root().scrollArea()->verticalScrollBar()->value(); }
     void settle()
     {
-        test::waitWithEvents([this] { return !window->root().scrolling(); });
+        test::waitUntil(test::runningEvents, [this] { return !window->root().scrolling(); });
     }
 };
 
@@ -240,9 +240,11 @@ TEST(SettingsWindow, Screenshots)
             for (const SettingsTab tab : f.window->root().tabs()) {
                 f.window->show(tab, false, std::nullopt);
                 if (tab == SettingsTab::advanced) {
-                    test::waitWithEvents(
-                        [&] { return f.keys && !f.window->root().page()->findChildren<QWidget*>().isEmpty(); });
-                    test::waitWithEvents([] { return false; }, 300ms);
+                    test::waitUntil(test::runningEvents, [&] {
+                        return f.keys && !f.window->root().page()->findChildren<QWidget*>().isEmpty();
+                    });
+                    test::waitUntil(
+                        test::runningEvents, [] { return false; }, 300ms);
                 }
                 QCoreApplication::processEvents();
                 const QString name = QStringLiteral("settings-%1-%2-%3")

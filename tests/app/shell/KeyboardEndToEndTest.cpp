@@ -17,9 +17,7 @@
 #include "DesktopHarness.h"
 #include "RunningTyplark.h"
 
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {

@@ -221,7 +221,8 @@ TEST_F(LiveAppearance, EveryWindowFollowsASwitchEachWay)
             // window through queued events, later on a loaded machine: it
             // has until the deadline to look as opened.
             QImage live;
-            typlark::test::waitWithEvents(
+            typlark::test::waitUntil(
+                typlark::test::runningEvents,
                 [&] {
                     live = shot(*window);
                     return differing(live, opened[scheme]) < 300;

@@ -15,14 +15,12 @@
 #include <string>
 
 #include "DesktopHarness.h"
-#include "LibraryWriter.h"
 #include "RunningTyplark.h"
+#include "TestLibrary.h"
 #include "core/SnippetStore.h"
 
 using namespace typlark;
-using namespace typlark::testing;
-using typlark::test::RunningTyplark;
-using typlark::test::TyplarkStart;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -61,12 +59,7 @@ protected:
         ASSERT_FALSE(bus->address().empty()) << "dbus-daemon did not start";
         app = std::make_unique<RunningTyplark>(TYPLARK_EXECUTABLE, "returning-user-" + name);
         app->setEnv("DBUS_SESSION_BUS_ADDRESS", bus->address());
-        ASSERT_TRUE(writeLibrary(app->root(), [](core::SnippetStore& store) {
-            store.editSettings([](core::Settings& s) {
-                s.hasSeenWelcome = true;
-                s.libraryPrefixMigrated = true;
-            });
-        }));
+        ASSERT_TRUE(TestLibrary().inUse().write(app->root()));
     }
     void TearDown() override
     {

@@ -18,14 +18,15 @@
 #include <memory>
 #include <optional>
 
-#include "AppProcess.h"
 #include "DesktopHarness.h"
 #include "RunningTyplark.h"
+#include "TextFile.h"
 #include "Umask.h"
 
 namespace {
 
-using typlark::test::eventually;
+using typlark::test::waitUntil;
+using namespace std::chrono_literals;
 using typlark::test::readText;
 using typlark::test::RunningTyplark;
 using typlark::test::TyplarkStart;
@@ -62,11 +63,11 @@ protected:
     // once it owns its name there.
     bool startDarkPortal(QProcess& portal)
     {
-        const QString ready = QString::fromStdString(typlark::testing::scratchDir("shell-portal") + "/portal.ready");
+        const QString ready = QString::fromStdString(typlark::test::scratchDir("shell-portal") + "/portal.ready");
         portal.setProcessEnvironment(env);
         portal.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral(TYPLARK_SUPPORT_SCRIPTS "/fake_portal.py"), QStringLiteral("1"), ready});
-        return portal.waitForStarted(10'000) && eventually([&] { return QFile::exists(ready); });
+        return portal.waitForStarted(10'000) && waitUntil([&] { return QFile::exists(ready); }, 30s, 50ms);
     }
 
     // The first visible window titled exactly `title`; empty when none.
@@ -91,7 +92,8 @@ TEST_F(Shell, StartsOnAFreshLibraryAndQuitsCleanlyOnSigterm)
     const QString root = QString::fromStdString(app.root());
     launch(app);
     const QString log = logOf(app);
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("\"loaded "); }, 30s, 50ms))
+        << readText(log).toStdString();
 
     const QString text = readText(log);
     EXPECT_TRUE(text.contains("\"kind\":\"launch\"")) << text.toStdString();
@@ -145,10 +147,13 @@ TEST_F(Shell, TheLibraryIsTheUsersAloneUnderTheUsualUmask)
     launch(app);
     umask.reset();
     const QString log = logOf(app);
-    ASSERT_TRUE(eventually([&] {
-        return readText(log).contains("\"started: ")
-            && !QDir(root + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
-    })) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readText(log).contains("\"started: ")
+                && !QDir(root + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+        },
+        30s, 50ms))
+        << readText(log).toStdString();
     EXPECT_EQ(readableByOthers(root), QStringList()) << readableByOthers(root).join('\n').toStdString();
     quit(app);
     EXPECT_EQ(readableByOthers(root), QStringList()) << readableByOthers(root).join('\n').toStdString();
@@ -160,7 +165,8 @@ TEST_F(Shell, ATerminalStartPrintsOnlyWarnings)
     app.setEnv("TYPLARK_VERBOSE", std::nullopt);
     launch(app);
     const QString log = logOf(app);
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"started: "); })) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("\"started: "); }, 30s, 50ms))
+        << readText(log).toStdString();
     ASSERT_TRUE(app.quit());
     const QString said = QString::fromStdString(app.errors());
     EXPECT_FALSE(said.contains("start:")) << said.toStdString();
@@ -172,7 +178,7 @@ TEST_F(Shell, ATerminalStartPrintsOnlyWarnings)
 // The lightness (0 … 1) of one pixel of a window, from a screenshot.
 double lightness(const QString& window, int x, int y)
 {
-    const std::vector<double> values = typlark::testing::luminances(window.toStdString(), x, y, 1, 1);
+    const std::vector<double> values = typlark::test::luminances(window.toStdString(), x, y, 1, 1);
     return values.empty() ? -1 : values.front();
 }
 
@@ -180,7 +186,7 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
 {
     // The stand-in portal and the application meet on a bus of their own:
     // on the desktop's, a sibling test's stand-in could hold the name.
-    const typlark::testing::PrivateSessionBus bus("shell-portal-bus");
+    const typlark::test::PrivateSessionBus bus("shell-portal-bus");
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
 
@@ -191,15 +197,16 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
     app.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address());
     launch(app);
     QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow(QStringLiteral("Welcome to Typlark"))).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !(window = visibleWindow(QStringLiteral("Welcome to Typlark"))).isEmpty(); },
+                          30s, 50ms));
     // The page's ground, left of the content.
-    ASSERT_TRUE(eventually([&] { return lightness(window, 6, 300) >= 0 && lightness(window, 6, 300) < 0.3; }))
+    ASSERT_TRUE(waitUntil([&] { return lightness(window, 6, 300) >= 0 && lightness(window, 6, 300) < 0.3; }, 30s, 50ms))
         << lightness(window, 6, 300);
 
     // The desktop goes back to no preference: the default light look.
     portal.write("0\n");
     portal.waitForBytesWritten(5000);
-    EXPECT_TRUE(eventually([&] { return lightness(window, 6, 300) > 0.7; })) << lightness(window, 6, 300);
+    EXPECT_TRUE(waitUntil([&] { return lightness(window, 6, 300) > 0.7; }, 30s, 50ms)) << lightness(window, 6, 300);
     quit(app);
     portal.closeWriteChannel();
     portal.waitForFinished(5000);
@@ -209,7 +216,7 @@ TEST_F(Shell, TheDesktopsDarkPreferenceTurnsTheWindowsDark)
 // throughout: its body and its menu bar, whose words read at 4.5:1.
 TEST_F(Shell, StartedOnADarkDesktopTheFirstWindowIsDarkThroughout)
 {
-    const typlark::testing::PrivateSessionBus bus("shell-dark-start-bus");
+    const typlark::test::PrivateSessionBus bus("shell-dark-start-bus");
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
     QProcess portal;
@@ -225,17 +232,21 @@ TEST_F(Shell, StartedOnADarkDesktopTheFirstWindowIsDarkThroughout)
     }
     launch(app, "permissions");
     QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = visibleWindow(QStringLiteral("Typlark Permissions"))).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(window = visibleWindow(QStringLiteral("Typlark Permissions"))).isEmpty(); },
+                          30s, 50ms))
         << readText(root + "/diagnostics/flight.jsonl").toStdString();
     // The body, below the menu bar, and the menu bar's words on their ground.
-    EXPECT_TRUE(eventually([&] {
-        const double body = lightness(window, 6, 200);
-        return body >= 0 && body < 0.3;
-    })) << lightness(window, 6, 200);
-    EXPECT_TRUE(eventually([&] { return lightness(window, 2, 2) >= 0 && lightness(window, 2, 2) < 0.3; }))
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const double body = lightness(window, 6, 200);
+            return body >= 0 && body < 0.3;
+        },
+        30s, 50ms))
+        << lightness(window, 6, 200);
+    EXPECT_TRUE(waitUntil([&] { return lightness(window, 2, 2) >= 0 && lightness(window, 2, 2) < 0.3; }, 30s, 50ms))
         << "the menu bar's ground: " << lightness(window, 2, 2);
     // The menu bar's words on its ground.
-    EXPECT_GE(typlark::testing::inkContrast(window.toStdString(), 0, 0, 300, 20), 4.5);
+    EXPECT_GE(typlark::test::inkContrast(window.toStdString(), 0, 0, 300, 20), 4.5);
     QProcess::execute(QStringLiteral("sh"),
                       {QStringLiteral("-c"),
                        QStringLiteral("import -window %1 %2")
@@ -258,8 +269,8 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
     if (xvfb.waitForStarted(5000)
-        && eventually([&] { return xvfb.canReadLine() || (xvfb.waitForReadyRead(100) && xvfb.canReadLine()); },
-                      30'000)) {
+        && waitUntil([&] { return xvfb.canReadLine() || (xvfb.waitForReadyRead(100) && xvfb.canReadLine()); }, 30s,
+                     50ms)) {
         bool ok = false;
         const int number = QString::fromUtf8(xvfb.readLine()).trimmed().toInt(&ok);
         if (ok) {
@@ -282,11 +293,15 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     openbox.setProcessEnvironment(env);
     openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     ASSERT_TRUE(openbox.waitForStarted(10'000));
-    ASSERT_TRUE(eventually([&] {
-        return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QStringLiteral("window id"));
-    })) << "openbox did not start on "
-        << display.toStdString() << (xvfb.state() == QProcess::Running ? "" : " (that X server has ended)") << ": "
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return output(QStringLiteral("xprop"),
+                          {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        },
+        30s, 50ms))
+        << "openbox did not start on " << display.toStdString()
+        << (xvfb.state() == QProcess::Running ? "" : " (that X server has ended)") << ": "
         << openbox.readAllStandardError().toStdString();
 
     // Someone who has seen the welcome: the editor is the window to show.
@@ -315,7 +330,7 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
         const qulonglong top = stacking.split(QLatin1Char(' ')).last().toULongLong(&ok, 16);
         return ok && QString::number(top) == active;
     };
-    ASSERT_TRUE(eventually(editorInFront, 60'000)) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil(editorInFront, 60s, 50ms)) << readText(log).toStdString();
     const auto visible = [&](const QString& title) {
         QProcess search;
         QProcessEnvironment searchEnv = env;
@@ -326,14 +341,15 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
         search.waitForFinished(10'000);
         return !search.readAllStandardOutput().trimmed().isEmpty();
     };
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("no tray on this desktop"); }, 60'000))
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("no tray on this desktop"); }, 60s, 50ms))
         << readText(log).toStdString();
-    ASSERT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); })) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return visible(QStringLiteral("Typlark")); }, 30s, 50ms))
+        << readText(log).toStdString();
     // Shown because no tray came: the decision is logged first. How soon it
     // comes is the status item's own test, on a hand-driven clock; a wall
     // clock here would measure the machine's load.
     const auto at = [&](const char* words) { return readText(log).indexOf(QString::fromLatin1(words)); };
-    ASSERT_TRUE(eventually([&] { return at("editor window shown") >= 0; })) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return at("editor window shown") >= 0; }, 30s, 50ms)) << readText(log).toStdString();
     EXPECT_LT(at("no tray on this desktop"), at("editor window shown")) << readText(log).toStdString();
     // Nothing else came in front of it meanwhile.
     EXPECT_TRUE(editorInFront());
@@ -343,9 +359,9 @@ TEST_F(Shell, WithoutATrayAWindowShowsAndASecondStartBringsTheEditor)
     const auto again = app.runAnother({});
     ASSERT_TRUE(again.exitCode) << "the second start did not end";
     EXPECT_EQ(*again.exitCode, 0) << again.errors;
-    EXPECT_TRUE(eventually([&] { return readText(log).count("editor window shown") > shown; }))
+    EXPECT_TRUE(waitUntil([&] { return readText(log).count("editor window shown") > shown; }, 30s, 50ms))
         << readText(log).toStdString();
-    EXPECT_TRUE(eventually([&] { return visible(QStringLiteral("Typlark")); }));
+    EXPECT_TRUE(waitUntil([&] { return visible(QStringLiteral("Typlark")); }, 30s, 50ms));
     quit(app);
     openbox.terminate();
     openbox.waitForFinished(5000);
@@ -359,21 +375,22 @@ TEST_F(Shell, ASecondCopyHandsItsRequestToTheRunningOne)
     launch(first);
     const QString log = logOf(first);
     // The bus name is claimed before the library loads.
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("\"loaded "); }, 30s, 50ms))
+        << readText(log).toStdString();
 
     const auto copy = first.runAnother({}, {{"TYPLARK_OPEN", "editor"}});
     ASSERT_TRUE(copy.exitCode) << "the second copy did not end";
     EXPECT_EQ(*copy.exitCode, 0);
     // Same build: nothing is written.
     EXPECT_TRUE(copy.errors.empty()) << copy.errors;
-    EXPECT_TRUE(eventually([&] { return readText(log).contains("editor window shown"); }));
+    EXPECT_TRUE(waitUntil([&] { return readText(log).contains("editor window shown"); }, 30s, 50ms));
 
     // A link reaches the running copy the same way; a link never starts the bench.
     const auto link = first.runAnother({"typlark://log"});
     ASSERT_TRUE(link.exitCode) << "the copy with a link did not end";
     EXPECT_EQ(*link.exitCode, 0);
     ASSERT_TRUE(first.runAnother({"typlark://bench"}).exitCode) << "the copy with a link did not end";
-    EXPECT_TRUE(eventually([&] { return readText(log).contains("refused from a link: bench"); }));
+    EXPECT_TRUE(waitUntil([&] { return readText(log).contains("refused from a link: bench"); }, 30s, 50ms));
     EXPECT_TRUE(readText(log).contains("expansion log shown"));
     EXPECT_EQ(readText(log).count(" launched\""), 1) << "the copies never started";
 
@@ -397,7 +414,8 @@ TEST_F(Shell, AnUnreadableSettingsFileIsLeftAsItIs)
     }
     launch(app);
     const QString log = logOf(app);
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); })) << readText(log).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("\"loaded "); }, 30s, 50ms))
+        << readText(log).toStdString();
     EXPECT_TRUE(readText(log).contains("could not read settings.json")) << readText(log).toStdString();
     // Saves are debounced: the file must outlast every start-up step and
     // the save that would follow them.
@@ -420,7 +438,7 @@ TEST_F(Shell, ASecondCopyOnTheSameLibraryFolderRefusesToRun)
     const QString root = QString::fromStdString(first.root());
     launch(first);
     const QString log = logOf(first);
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); }));
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("\"loaded "); }, 30s, 50ms));
     const QString linked = QString::fromStdString(first.home() + "/linked");
     ASSERT_TRUE(QFile::link(root, linked));
 
@@ -442,7 +460,7 @@ TEST_F(Shell, ARedirectedLibraryRunsBesideTheRunningCopy)
     RunningTyplark& first = make(RunningTyplark::Library::dataHome);
     launch(first);
     const QString log = logOf(first);
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("\"loaded "); }));
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("\"loaded "); }, 30s, 50ms));
 
     // The same home, another library.
     RunningTyplark& beside = make();
@@ -451,7 +469,7 @@ TEST_F(Shell, ARedirectedLibraryRunsBesideTheRunningCopy)
     beside.setEnv("XDG_CONFIG_HOME", first.configHome());
     launch(beside, "log");
     const QString otherLog = logOf(beside);
-    EXPECT_TRUE(eventually([&] { return readText(otherLog).contains("expansion log shown"); }));
+    EXPECT_TRUE(waitUntil([&] { return readText(otherLog).contains("expansion log shown"); }, 30s, 50ms));
     EXPECT_FALSE(beside.exited());
     EXPECT_FALSE(readText(log).contains("expansion log shown"));
 

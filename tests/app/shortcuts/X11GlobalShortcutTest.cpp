@@ -51,7 +51,7 @@ TEST_F(Desktop, FiresOnReleaseAndWhileSuspendedDoesNot)
 {
     ASSERT_FALSE(shortcut->setKey(kSearch));
     press(XK_space, ctrlShift());
-    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return fired == 1; })) << fired;
+    EXPECT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] { return fired == 1; })) << fired;
 
     shortcut->setSuspended(true);
     press(XK_space, ctrlShift());
@@ -59,7 +59,7 @@ TEST_F(Desktop, FiresOnReleaseAndWhileSuspendedDoesNot)
     EXPECT_EQ(fired, 1);
     shortcut->setSuspended(false);
     press(XK_space, ctrlShift());
-    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return fired == 2; })) << fired;
+    EXPECT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] { return fired == 2; })) << fired;
     ASSERT_FALSE(shortcut->setKey(std::nullopt));
 }
 
@@ -79,7 +79,8 @@ TEST_F(Desktop, AKeyAnotherClientHoldsIsRefusedAndProbed)
     XCloseDisplay(other);
     // Once the other client is gone the key is free; our own grab does not
     // count as another's.
-    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return shortcut->heldByOthers({kSearch}).empty(); }));
+    EXPECT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents,
+                                         [&] { return shortcut->heldByOthers({kSearch}).empty(); }));
     ASSERT_FALSE(shortcut->setKey(kSearch));
     EXPECT_TRUE(shortcut->heldByOthers({kSearch}).empty());
     EXPECT_FALSE(shortcut->keyboardHeldByOther());
@@ -97,7 +98,7 @@ TEST_F(Desktop, TheWholeKeyboardProbeSeesAnotherHolderAndNeverTakesTheKeyboardIt
     XSelectInput(watcher, window, FocusChangeMask);
     XMapWindow(watcher, window);
     XSync(watcher, False);
-    ASSERT_TRUE(typlark::test::waitWithEvents([&] {
+    ASSERT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] {
         XWindowAttributes attributes{};
         return XGetWindowAttributes(watcher, window, &attributes) && attributes.map_state == IsViewable;
     }));
@@ -128,7 +129,8 @@ TEST_F(Desktop, TheWholeKeyboardProbeSeesAnotherHolderAndNeverTakesTheKeyboardIt
     XSync(holder, False);
     EXPECT_TRUE(shortcut->keyboardHeldByOther());
     XCloseDisplay(holder);
-    EXPECT_TRUE(typlark::test::waitWithEvents([&] { return !shortcut->keyboardHeldByOther(); }));
+    EXPECT_TRUE(
+        typlark::test::waitUntil(typlark::test::runningEvents, [&] { return !shortcut->keyboardHeldByOther(); }));
     XDestroyWindow(watcher, window);
     XCloseDisplay(watcher);
 }

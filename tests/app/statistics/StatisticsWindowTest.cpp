@@ -209,7 +209,8 @@ TEST_F(InUtc, Screenshots)
         window.resize(800, 1500);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return window.isActiveWindow(); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(typlark::test::waitUntil(
+            typlark::test::runningEvents, [&] { return window.isActiveWindow(); }, std::chrono::seconds(5)));
         window.setRange(7);
         QApplication::processEvents();
         // Opened, no control holds the keyboard, so none draws a focus ring.

@@ -3,6 +3,7 @@
 // transport where the server cannot play the case), its set-aside conflicts,
 // and the account form.
 // The store first: its signal type has a member Qt's keywords would hide.
+#include "SnippetBuilder.h"
 #include "core/SnippetStore.h"
 
 #include <QApplication>
@@ -44,12 +45,7 @@ namespace {
 
 core::Snippet snippet(std::string abbreviation, std::string content, std::string label = {})
 {
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.abbreviation = std::move(abbreviation);
-    s.content = std::move(content);
-    s.label = std::move(label);
-    return s;
+    return test::SnippetBuilder(std::move(abbreviation), std::move(content)).label(std::move(label));
 }
 
 core::SnippetGroup group(std::string name, std::vector<core::Snippet> snippets)

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppProcess.h"
 #include "TwoLibraries.h"
+#include "WaitUntil.h"
 #include "core/StoreTempDir.h"
 #include "sync/PouchServer.h"
 #include "sync/couch/CouchServer.h"
@@ -24,7 +24,8 @@ using nlohmann::json;
 namespace {
 
 using namespace typlark::app::sync::testing;
-using typlark::test::eventually;
+using typlark::test::waitUntil;
+using namespace std::chrono_literals;
 
 class CouchIntegration : public ::testing::Test {
 protected:
@@ -105,8 +106,9 @@ TEST_F(CouchIntegration, TwoComputersShareOneServer)
     launch(a);
     launch(b);
     EXPECT_TRUE(server().get(database, kWork).ok()) << logs();
-    EXPECT_TRUE(eventually([&] { return fs::exists(b.groupFile(kWork)) && fs::exists(b.groupFile(kHome)); })) << logs();
-    EXPECT_TRUE(eventually([&] { return jsonNames(b.root / "groups").size() == 2; }))
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(b.groupFile(kWork)) && fs::exists(b.groupFile(kHome)); }, 30s, 50ms))
+        << logs();
+    EXPECT_TRUE(waitUntil([&] { return jsonNames(b.root / "groups").size() == 2; }, 30s, 50ms))
         << jsonNames(b.root / "groups").size();
     EXPECT_FALSE(typlark::test::entries(b.root / "trash").empty());
 
@@ -116,12 +118,12 @@ TEST_F(CouchIntegration, TwoComputersShareOneServer)
     EXPECT_EQ(readJson(a.root / "settings.json")["payload"]["sync"]["mode"], "couchdb");
     editFile(a, kWork, "sig", "Best wishes", "2025-03-02T10:00:00Z");
     launch(a);
-    EXPECT_TRUE(eventually([&] { return texts(b.groupFile(kWork))["sig"] == "Best wishes"; }, 30'000)) << logs();
+    EXPECT_TRUE(waitUntil([&] { return texts(b.groupFile(kWork))["sig"] == "Best wishes"; }, 30s, 50ms)) << logs();
 
     quit(b);
     editFile(b, kHome, "wifi", "visitor", "2025-03-02T11:00:00Z");
     launch(b);
-    EXPECT_TRUE(eventually([&] { return texts(a.groupFile(kHome))["wifi"] == "visitor"; }, 30'000)) << logs();
+    EXPECT_TRUE(waitUntil([&] { return texts(a.groupFile(kHome))["wifi"] == "visitor"; }, 30s, 50ms)) << logs();
 
     // 3. The same snippet changed on both while neither ran: B's later edit
     // wins on both, A's version is set aside at B, nothing is lost.
@@ -132,8 +134,8 @@ TEST_F(CouchIntegration, TwoComputersShareOneServer)
     launch(a);
     launch(b);
     const std::map<std::string, std::string> expected{{"addr", "3 High Street"}, {"sig", "Best wishes"}};
-    EXPECT_TRUE(eventually(
-        [&] { return texts(a.groupFile(kWork)) == expected && texts(b.groupFile(kWork)) == expected; }, 30'000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return texts(a.groupFile(kWork)) == expected && texts(b.groupFile(kWork)) == expected; }, 30s, 50ms))
         << typlark::test::readFile(a.groupFile(kWork)) << typlark::test::readFile(b.groupFile(kWork)) << logs();
     const auto conflicts = jsonNames(b.root / "sync" / "conflicts");
     ASSERT_EQ(conflicts.size(), 1u) << logs();
@@ -148,7 +150,8 @@ TEST_F(CouchIntegration, TwoComputersShareOneServer)
     stub.rev = current->rev;
     stub.deleted = true;
     ASSERT_TRUE(server().save(database, {stub}).ok());
-    EXPECT_TRUE(eventually([&] { return !fs::exists(a.groupFile(kHome)) && !fs::exists(b.groupFile(kHome)); }, 30'000))
+    EXPECT_TRUE(
+        waitUntil([&] { return !fs::exists(a.groupFile(kHome)) && !fs::exists(b.groupFile(kHome)); }, 30s, 50ms))
         << logs();
     EXPECT_TRUE(fs::exists(a.groupFile(kWork)));
     EXPECT_TRUE(fs::exists(b.groupFile(kWork)));

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppProcess.h"
 #include "TwoLibraries.h"
+#include "WaitUntil.h"
 #include "core/StoreTempDir.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +20,8 @@ using nlohmann::json;
 namespace {
 
 using namespace typlark::app::sync::testing;
-using typlark::test::eventually;
+using typlark::test::waitUntil;
+using namespace std::chrono_literals;
 
 class SyncIntegration : public ::testing::Test {
 protected:
@@ -87,11 +88,14 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     // to its trash instead of doubling.
     launch(a);
     launch(b);
-    EXPECT_TRUE(eventually([&] {
-        return fs::exists(folder / "groups" / (kWork + ".json")) && fs::exists(b.groupFile(kWork))
-            && fs::exists(b.groupFile(kHome));
-    })) << b.log();
-    EXPECT_TRUE(eventually([&] { return jsonNames(b.root / "groups").size() == 2; }))
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return fs::exists(folder / "groups" / (kWork + ".json")) && fs::exists(b.groupFile(kWork))
+                && fs::exists(b.groupFile(kHome));
+        },
+        30s, 50ms))
+        << b.log();
+    EXPECT_TRUE(waitUntil([&] { return jsonNames(b.root / "groups").size() == 2; }, 30s, 50ms))
         << jsonNames(b.root / "groups").size();
     EXPECT_FALSE(typlark::test::entries(b.root / "trash").empty());
     EXPECT_EQ(jsonNames(folder / "groups").size(), 2u);
@@ -101,14 +105,14 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     quit(a);
     editFile(a, kWork, "sig", "Best wishes", "2025-03-02T10:00:00Z");
     launch(a);
-    EXPECT_TRUE(eventually([&] { return texts(b.groupFile(kWork))["sig"] == "Best wishes"; }))
+    EXPECT_TRUE(waitUntil([&] { return texts(b.groupFile(kWork))["sig"] == "Best wishes"; }, 30s, 50ms))
         << typlark::test::readFile(b.groupFile(kWork)) << "\nA: " << a.log() << "\nB: " << b.log()
         << "\nfolder: " << typlark::test::readFile(folder / "groups" / (kWork + ".json"));
 
     quit(b);
     editFile(b, kHome, "wifi", "visitor", "2025-03-02T11:00:00Z");
     launch(b);
-    EXPECT_TRUE(eventually([&] { return texts(a.groupFile(kHome))["wifi"] == "visitor"; }))
+    EXPECT_TRUE(waitUntil([&] { return texts(a.groupFile(kHome))["wifi"] == "visitor"; }, 30s, 50ms))
         << typlark::test::readFile(a.groupFile(kHome)) << logs();
 
     // 3. The same snippet changed on both while neither ran: B's later edit
@@ -120,10 +124,9 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     launch(a);
     launch(b);
     const std::map<std::string, std::string> expected{{"addr", "3 High Street"}, {"sig", "Best wishes"}};
-    EXPECT_TRUE(eventually([&] {
-        return texts(a.groupFile(kWork)) == expected && texts(b.groupFile(kWork)) == expected;
-    })) << typlark::test::readFile(a.groupFile(kWork))
-        << typlark::test::readFile(b.groupFile(kWork));
+    EXPECT_TRUE(waitUntil(
+        [&] { return texts(a.groupFile(kWork)) == expected && texts(b.groupFile(kWork)) == expected; }, 30s, 50ms))
+        << typlark::test::readFile(a.groupFile(kWork)) << typlark::test::readFile(b.groupFile(kWork));
     const auto conflicts = jsonNames(b.root / "sync" / "conflicts");
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_EQ(texts(b.root / "sync" / "conflicts" / conflicts[0]),
@@ -134,7 +137,8 @@ TEST_F(SyncIntegration, TwoComputersShareOneFolder)
     // 4. A removal marker in the shared folder takes the group out of both.
     fs::rename(folder / "groups" / (kHome + ".json"),
                folder / "groups" / (kHome + ".removed-2025-03-04T05-06-07.json"));
-    EXPECT_TRUE(eventually([&] { return !fs::exists(a.groupFile(kHome)) && !fs::exists(b.groupFile(kHome)); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return !fs::exists(a.groupFile(kHome)) && !fs::exists(b.groupFile(kHome)); }, 30s, 50ms));
     for (Computer* c : {&a, &b}) {
         bool trashed = false;
         for (const auto& name : typlark::test::entries(c->root / "trash")) {
@@ -157,7 +161,7 @@ TEST_F(SyncIntegration, StrayCopiesInTheFolderReplaceNothing)
     launch(a);
     launch(b);
     const fs::path shared = folder / "groups" / (kWork + ".json");
-    ASSERT_TRUE(eventually([&] { return fs::exists(shared) && fs::exists(b.groupFile(kWork)); })) << logs();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(shared) && fs::exists(b.groupFile(kWork)); }, 30s, 50ms)) << logs();
     const auto expected = texts(shared);
     ASSERT_EQ(expected.at("sig"), "Kind regards");
     const std::string own = typlark::test::readFile(shared);
@@ -178,7 +182,7 @@ TEST_F(SyncIntegration, StrayCopiesInTheFolderReplaceNothing)
     writeJson(folder / "groups" / impostorName, impostor);
 
     for (const Computer* c : {&a, &b}) {
-        EXPECT_TRUE(eventually([&] { return c->count(strayName) >= 1 && c->count(impostorName) >= 1; }, 30'000))
+        EXPECT_TRUE(waitUntil([&] { return c->count(strayName) >= 1 && c->count(impostorName) >= 1; }, 30s, 50ms))
             << c->log();
     }
     EXPECT_EQ(texts(a.groupFile(kWork)), expected);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "AppProcess.h"
 #include "RunningTyplark.h"
+#include "WaitUntil.h"
 #include "core/StoreTempDir.h"
 
 // Two computers' libraries for the sync tests that run two real typlark
@@ -114,7 +114,9 @@ struct Computer {
         typlark::test::TyplarkStart how;
         how.readyWhen = {};
         app.start(how);
-        ASSERT_TRUE(typlark::test::eventually([&] { return count(started) > before; }, ms)) << log();
+        ASSERT_TRUE(typlark::test::waitUntil([&] { return count(started) > before; }, std::chrono::milliseconds(ms),
+                                             std::chrono::milliseconds(50)))
+            << log();
     }
     // Quits as the desktop does (SIGTERM) and expects a clean exit.
     void quit()

@@ -12,16 +12,17 @@
 #include <QProcess>
 #include <memory>
 
-#include "AppProcess.h"
 #include "ArchiveMaker.h"
 #include "FeedServer.h"
 #include "RunningTyplark.h"
+#include "WaitUntil.h"
 
 using namespace typlark::app::updates::testing;
 
 namespace {
 
-using typlark::test::eventually;
+using typlark::test::waitUntil;
+using namespace std::chrono_literals;
 using typlark::test::RunningTyplark;
 using typlark::test::TyplarkStart;
 
@@ -107,10 +108,13 @@ protected:
     void pressReturnInUpdateWindow()
     {
         QString id;
-        ASSERT_TRUE(eventually([&] {
-            id = run("xdotool", {"search", "--onlyvisible", "--name", "^Typlark Update$"}).section('\n', 0, 0);
-            return !id.isEmpty();
-        })) << readFile(log).toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                id = run("xdotool", {"search", "--onlyvisible", "--name", "^Typlark Update$"}).section('\n', 0, 0);
+                return !id.isEmpty();
+            },
+            30s, 50ms))
+            << readFile(log).toStdString();
         run("xdotool", {"windowfocus", "--sync", id});
         run("xdotool", {"key", "--window", id, "Return"});
     }
@@ -217,51 +221,58 @@ TEST_F(UpdateEndToEnd, TheTrayMenusUpdateRowOpensTheUpdateWindowByClickAndByKeyb
 {
     offer(false);
     start();
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update available: 2.0"); }))
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update available: 2.0"); }, 30s, 50ms))
         << readFile(log).toStdString();
     QString mark;
-    ASSERT_TRUE(eventually([&] {
-        mark = trayMark();
-        return !mark.isEmpty();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mark = trayMark();
+            return !mark.isEmpty();
+        },
+        30s, 50ms));
     const auto openMenu = [&] {
         // A click the tray host had not passed on yet is clicked again, as a person would.
-        return eventually(
+        return waitUntil(
             [&] {
                 if (!menuOpen()) {
                     run("sh", {"-c", "xdotool mousemove " + mark + " click 1"});
                 }
-                return eventually(menuOpen, 2000);
+                return waitUntil(menuOpen, 2s, 50ms);
             },
-            20'000);
+            20s, 50ms);
     };
 
     // The keyboard: the first Down lights the update row, Return acts.
     ASSERT_TRUE(openMenu());
     run("xdotool", {"key", "Down", "Return"});
-    ASSERT_TRUE(eventually(updateWindowShown)) << readFile(log).toStdString();
+    ASSERT_TRUE(waitUntil(updateWindowShown, 30s, 50ms)) << readFile(log).toStdString();
     EXPECT_FALSE(menuOpen());
     EXPECT_TRUE(readFile(log).contains("update install started"));
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update window: found"); }))
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update window: found"); }, 30s, 50ms))
         << readFile(log).toStdString();
     // Later (Escape in the window, which has the keyboard): the window goes
     // and the updater is free again.
-    ASSERT_TRUE(eventually([&] {
-        run("xdotool", {"key", "Escape"});
-        return eventually([] { return !updateWindowShown(); }, 2000);
-    }));
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update choice: later"); }))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            run("xdotool", {"key", "Escape"});
+            return waitUntil([] { return !updateWindowShown(); }, 2s, 50ms);
+        },
+        30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update choice: later"); }, 30s, 50ms))
         << readFile(log).toStdString();
 
     // The pointer: the row with the download symbol.
     ASSERT_TRUE(openMenu()) << readFile(log).toStdString();
     QString row;
-    ASSERT_TRUE(eventually([&] {
-        row = updateRowOnScreen();
-        return !row.isEmpty();
-    })) << "no update row in the menu";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = updateRowOnScreen();
+            return !row.isEmpty();
+        },
+        30s, 50ms))
+        << "no update row in the menu";
     run("sh", {"-c", "xdotool mousemove " + row + " click 1"});
-    ASSERT_TRUE(eventually(updateWindowShown)) << readFile(log).toStdString();
+    ASSERT_TRUE(waitUntil(updateWindowShown, 30s, 50ms)) << readFile(log).toStdString();
     EXPECT_EQ(readFile(log).count("update install started"), 2);
 }
 
@@ -269,15 +280,15 @@ TEST_F(UpdateEndToEnd, InstallsANewerSignedBuildAndRelaunches)
 {
     offer(false);
     start();
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update available: 2.0"); }))
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update available: 2.0"); }, 30s, 50ms))
         << readFile(log).toStdString();
 
     requestInstall();
     pressReturnInUpdateWindow();
 
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("\"build\":\"200\""); }, 60'000))
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("\"build\":\"200\""); }, 60s, 50ms))
         << readFile(log).toStdString();
-    EXPECT_TRUE(eventually([&] { return typlark.exited(); }, 20'000)); // the old copy ended
+    EXPECT_TRUE(waitUntil([&] { return typlark.exited(); }, 20s, 50ms)); // the old copy ended
     EXPECT_TRUE(readFile(app + "/typlark.bundle").contains("build=200"));
     EXPECT_TRUE(readFile(log).contains("update installed, relaunched true"));
 }
@@ -288,21 +299,21 @@ TEST_F(UpdateEndToEnd, ATamperedArchiveIsRefusedAndTheOldCopyStillStarts)
     // The refused archive is logged as an error: the one this test provokes.
     typlark.expectError("The update's signature does not match");
     start();
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update available: 2.0"); }))
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update available: 2.0"); }, 30s, 50ms))
         << readFile(log).toStdString();
     requestInstall();
     pressReturnInUpdateWindow();
 
-    ASSERT_TRUE(eventually([&] { return readFile(log).contains("update error: TyplarkUpdater 3001"); }))
+    ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update error: TyplarkUpdater 3001"); }, 30s, 50ms))
         << readFile(log).toStdString();
-    EXPECT_TRUE(eventually([&] { return readFile(log).contains("update window: failed"); }));
+    EXPECT_TRUE(waitUntil([&] { return readFile(log).contains("update window: failed"); }, 30s, 50ms));
     EXPECT_TRUE(readFile(app + "/typlark.bundle").contains("build=100"));
     EXPECT_FALSE(typlark.exited());
 
     ASSERT_TRUE(typlark.quit());
     const int launchesBefore = readFile(log).count("\"kind\":\"launch\"");
     start();
-    EXPECT_TRUE(eventually([&] { return readFile(log).count("\"kind\":\"launch\"") > launchesBefore; }));
+    EXPECT_TRUE(waitUntil([&] { return readFile(log).count("\"kind\":\"launch\"") > launchesBefore; }, 30s, 50ms));
     EXPECT_TRUE(readFile(log).contains("\"build\":\"100\""));
 }
 

@@ -216,12 +216,13 @@ struct LiveFixture : UpdateFixture {
     void installThroughTheWindow()
     {
         updater->checkForUpdates();
-        ASSERT_TRUE(typlark::test::waitWithEvents(
-            [&] { return driver.session().stage().kind != UpdateStage::Kind::checking || cycleDone; }));
+        ASSERT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] {
+            return driver.session().stage().kind != UpdateStage::Kind::checking || cycleDone;
+        }));
         if (driver.session().stage().kind == UpdateStage::Kind::found) {
             driver.session().onInstall();
         }
-        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return cycleDone; }));
+        ASSERT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] { return cycleDone; }));
     }
 };
 
@@ -311,7 +312,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
         f.updater->setAutomaticallyChecks(true);
 
         if (!c.downloads || c.tampered) {
-            ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.cycleDone; }));
+            ASSERT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] { return f.cycleDone; }));
             EXPECT_EQ(f.reports, std::vector<std::string>{"found 1.3"});
             EXPECT_EQ(f.windowShows, 0) << "nobody asked, nothing to install: no window";
             EXPECT_EQ(f.server.requestsFor("/Typlark-1.3.tar.xz"), c.downloads ? 1 : 0);
@@ -322,7 +323,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
             EXPECT_EQ(read(f.installed / "typlark"), "old build");
             continue;
         }
-        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.windowVisible; }))
+        ASSERT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] { return f.windowVisible; }))
             << "the ready update was never offered";
         EXPECT_EQ(f.driver.session().stage().kind, UpdateStage::Kind::ready);
         EXPECT_EQ(f.driver.session().offered(), "1.3");
@@ -331,7 +332,7 @@ TEST(FeedUpdater, ScheduledChecksDownloadOnlyWhenAutomaticDownloadsAreOn)
         EXPECT_FALSE(f.cycleDone);
 
         f.driver.session().onInstall();
-        ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.cycleDone; }));
+        ASSERT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents, [&] { return f.cycleDone; }));
         EXPECT_FALSE(f.finished) << f.finished->description;
         EXPECT_EQ(read(f.installed / "typlark"), "new build");
         EXPECT_EQ(f.relaunched.size(), 1u);
@@ -352,7 +353,8 @@ TEST(FeedUpdater, SlowFeedNeverBlocksTheGuiThread)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(50);
-    ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.cycleDone; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(typlark::test::waitUntil(
+        typlark::test::runningEvents, [&] { return f.cycleDone; }, std::chrono::seconds(15)));
     EXPECT_GT(ticks, 40);
     EXPECT_EQ(f.reports, std::vector<std::string>{"none"});
     EXPECT_EQ(f.finished->code, UpdateCode::noUpdate);
@@ -371,7 +373,8 @@ TEST(FeedUpdater, StopEndsTransfersUnderWayAndDropsTheirReports)
     f.server.respond("/appcast.xml", answer(feed));
     f.server.respond("/notes.html", answer("<p>notes</p>", std::chrono::seconds(60)));
     f.updater->checkForUpdates();
-    ASSERT_TRUE(typlark::test::waitWithEvents([&] { return f.server.requestsFor("/notes.html") == 1; }));
+    ASSERT_TRUE(typlark::test::waitUntil(typlark::test::runningEvents,
+                                         [&] { return f.server.requestsFor("/notes.html") == 1; }));
 
     QElapsedTimer timer;
     timer.start();

@@ -11,12 +11,13 @@
 
 #include <memory>
 
-#include "AppProcess.h"
 #include "RunningTyplark.h"
+#include "TextFile.h"
 
 namespace {
 
-using typlark::test::eventually;
+using typlark::test::waitUntil;
+using namespace std::chrono_literals;
 using typlark::test::readText;
 using typlark::test::RunningTyplark;
 using typlark::test::TyplarkStart;
@@ -128,26 +129,28 @@ TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
 {
     launch();
     QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }, 30s, 50ms))
         << readText(log).toStdString();
     EXPECT_TRUE(readText(log).contains("seeded the sample library"));
     EXPECT_TRUE(readText(log).contains("welcome window shown"));
 
     // The samples step, by its open word; the step is saved.
     request("welcome:samples");
-    ASSERT_TRUE(eventually([&] { return settings().contains("\"welcomeStep\": 3"); })) << settings().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return settings().contains("\"welcomeStep\": 3"); }, 30s, 50ms))
+        << settings().toStdString();
     quit();
 
     // Started again it reopens there: Continue (Return) moves on to the last step.
     launch();
-    ASSERT_TRUE(eventually([&] { return readText(log).count("welcome window shown") >= 3; }));
-    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return readText(log).count("welcome window shown") >= 3; }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }, 30s, 50ms));
     press(window, "Return");
-    ASSERT_TRUE(eventually([&] { return settings().contains("\"welcomeStep\": 4"); })) << settings().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return settings().contains("\"welcomeStep\": 4"); }, 30s, 50ms))
+        << settings().toStdString();
 
     // Escape closes it and marks it seen.
     press(window, "Escape");
-    ASSERT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }))
+    ASSERT_TRUE(waitUntil([&] { return settings().contains("\"hasSeenWelcome\": true"); }, 30s, 50ms))
         << settings().toStdString();
     EXPECT_TRUE(readText(log).contains("welcome window seen"));
     quit();
@@ -156,9 +159,9 @@ TEST_F(WelcomeEndToEnd, FirstRunWelcomesAndTheStepAndTheSeenFlagLast)
     // answered, the start-up has passed its first window.
     const int shown = static_cast<int>(readText(log).count("welcome window shown"));
     launch();
-    ASSERT_TRUE(eventually([&] { return readText(log).count(" launched\"") >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return readText(log).count(" launched\"") >= 3; }, 30s, 50ms));
     request("editor");
-    ASSERT_TRUE(eventually([&] { return readText(log).count("editor window shown") >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return readText(log).count("editor window shown") >= 1; }, 30s, 50ms));
     EXPECT_EQ(readText(log).count("welcome window shown"), shown);
     EXPECT_TRUE(windowNamed("Welcome to Typlark").isEmpty());
     quit();
@@ -180,50 +183,55 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
 
     launch();
     QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }, 30s, 50ms))
         << readText(log).toStdString();
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("keystroke tap created"); }))
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("keystroke tap created"); }, 30s, 50ms))
         << readText(log).toStdString();
 
     // Try It: the "sig" example, then Tab, in Typlark's own field.
     request("welcome:tryit");
-    ASSERT_TRUE(eventually([&] { return showing(";sig"); }));
+    ASSERT_TRUE(waitUntil([&] { return showing(";sig"); }, 30s, 50ms));
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     ASSERT_TRUE(pressed(";sig"));
     QString field;
-    ASSERT_TRUE(eventually([&] {
-        atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
-        return field.endsWith(";sig");
-    })) << field.toStdString();
+    const auto fieldComesTo = [&](const auto& holds) {
+        return waitUntil(
+            [&] {
+                atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
+                return holds(field);
+            },
+            30s, 50ms);
+    };
+    ASSERT_TRUE(fieldComesTo([](const QString& text) { return text.endsWith(";sig"); })) << field.toStdString();
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-    ASSERT_TRUE(eventually([&] {
-        atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
-        return field.startsWith("Best,");
-    })) << field.toStdString();
+    ASSERT_TRUE(fieldComesTo([](const QString& text) { return text.startsWith("Best,"); })) << field.toStdString();
 
     // The same in the desktop's text editor, when the permissions are there.
     if (showing(QStringLiteral("Try It in a Text Editor"))) {
         ASSERT_TRUE(pressed(QStringLiteral("Try It in a Text Editor")));
-        ASSERT_TRUE(eventually([&] { return QFile::exists(scratch + ".opened"); }));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(scratch + ".opened"); }, 30s, 50ms));
         EXPECT_TRUE(readText(scratch + ".opened").endsWith("/Try Typlark.txt"));
         EXPECT_TRUE(readText(log).contains("welcome: opened a text editor to try an expansion"));
         QString page;
-        ASSERT_TRUE(eventually([&] { return !(page = windowNamed("Try Typlark.txt")).isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !(page = windowNamed("Try Typlark.txt")).isEmpty(); }, 30s, 50ms));
         // Named before it is mapped, on a loaded machine: focused again
         // until its view has the focus.
-        ASSERT_TRUE(eventually([&] {
-            if (QFile::exists(scratch + ".focus")) {
-                return true;
-            }
-            run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), page});
-            return QFile::exists(scratch + ".focus");
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (QFile::exists(scratch + ".focus")) {
+                    return true;
+                }
+                run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), page});
+                return QFile::exists(scratch + ".focus");
+            },
+            30s, 50ms));
         run(QStringLiteral("xdotool"),
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(";sig")});
-        ASSERT_TRUE(eventually([&] { return readText(scratch) == ";sig"; })) << readText(scratch).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return readText(scratch) == ";sig"; }, 30s, 50ms))
+            << readText(scratch).toStdString();
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-        EXPECT_TRUE(eventually([&] { return readText(scratch).startsWith("Best,"); }))
+        EXPECT_TRUE(waitUntil([&] { return readText(scratch).startsWith("Best,"); }, 30s, 50ms))
             << readText(scratch).toStdString() << readText(log).toStdString();
     } else {
         ADD_FAILURE() << "the worked note offers no text editor; the permissions on this desktop:\n"
@@ -232,60 +240,66 @@ TEST_F(WelcomeEndToEnd, ThroughTheStepsLikeAUser)
 
     // Samples: Delete on the first row (sig) and Undo.
     request("welcome:samples");
-    ASSERT_TRUE(eventually([&] { return showing(QStringLiteral("Keep or Delete the Samples")); }));
+    ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("Keep or Delete the Samples")); }, 30s, 50ms));
     ASSERT_TRUE(groupFiles(root).contains("\"abbreviation\": \"sig\""));
     ASSERT_TRUE(pressed(QStringLiteral("Delete")));
-    ASSERT_TRUE(eventually([&] { return !groupFiles(root).contains("\"abbreviation\": \"sig\""); }));
-    ASSERT_TRUE(eventually([&] { return pressed(QStringLiteral("Undo")); }));
-    ASSERT_TRUE(eventually([&] { return groupFiles(root).contains("\"abbreviation\": \"sig\""); }));
+    ASSERT_TRUE(waitUntil([&] { return !groupFiles(root).contains("\"abbreviation\": \"sig\""); }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return pressed(QStringLiteral("Undo")); }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return groupFiles(root).contains("\"abbreviation\": \"sig\""); }, 30s, 50ms));
 
     // The Espanso row opens the import sheet, which takes their snippets.
-    ASSERT_TRUE(eventually([&] { return showing(QStringLiteral("Coming from Espanso?")); }));
+    ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("Coming from Espanso?")); }, 30s, 50ms));
     ASSERT_TRUE(pressed(QStringLiteral("Import Your Snippets")));
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("import sheet shown"); }))
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("import sheet shown"); }, 30s, 50ms))
         << readText(log).toStdString();
     const QStringList sheet{QStringLiteral("--within"), QStringLiteral("Import Snippets")};
-    ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Preview")}) == 0; }));
-    ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Import *")}) == 0; }));
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("imported Espanso: "); }))
+    ASSERT_TRUE(waitUntil([&] { return atspi(sheet + QStringList{QStringLiteral("Preview")}) == 0; }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return atspi(sheet + QStringList{QStringLiteral("Import *")}) == 0; }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("imported Espanso: "); }, 30s, 50ms))
         << readText(log).toStdString();
     EXPECT_TRUE(groupFiles(root).contains("welcomehi"));
-    ASSERT_TRUE(eventually([&] { return atspi(sheet + QStringList{QStringLiteral("Done")}) == 0; }));
-    ASSERT_TRUE(eventually([&] { return windowNamed("Import Snippets").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return atspi(sheet + QStringList{QStringLiteral("Done")}) == 0; }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return windowNamed("Import Snippets").isEmpty(); }, 30s, 50ms));
 
     // Done: the login switch writes and removes the autostart entry.
     request("welcome:done");
     const QString entry = path("config") + "/autostart/com.fernquist.typlark.desktop";
     const QString sw = QStringLiteral("Start Typlark when you log in");
-    ASSERT_TRUE(eventually([&] { return showing(sw); }));
+    ASSERT_TRUE(waitUntil([&] { return showing(sw); }, 30s, 50ms));
     const bool before = QFile::exists(entry);
-    ASSERT_TRUE(eventually([&] { return pressed(sw); }));
-    ASSERT_TRUE(eventually([&] { return QFile::exists(entry) != before; }));
-    ASSERT_TRUE(eventually([&] { return pressed(sw); }));
-    ASSERT_TRUE(eventually([&] { return QFile::exists(entry) == before; }));
+    ASSERT_TRUE(waitUntil([&] { return pressed(sw); }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry) != before; }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return pressed(sw); }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry) == before; }, 30s, 50ms));
 
     // Make My First Snippet: the welcome closes, the editor starts a new snippet.
     ASSERT_TRUE(pressed(QStringLiteral("Make My First Snippet")));
-    ASSERT_TRUE(eventually([&] { return windowNamed("Welcome to Typlark").isEmpty(); }));
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("new snippet"); }));
-    EXPECT_TRUE(eventually([&] { return settings().contains("\"hasSeenWelcome\": true"); }));
+    ASSERT_TRUE(waitUntil([&] { return windowNamed("Welcome to Typlark").isEmpty(); }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("new snippet"); }, 30s, 50ms));
+    EXPECT_TRUE(waitUntil([&] { return settings().contains("\"hasSeenWelcome\": true"); }, 30s, 50ms));
     // The editor window shows the new snippet with its Label field focused.
     QString editor;
-    EXPECT_TRUE(eventually([&] { return !(editor = windowNamed("Typlark")).isEmpty(); }));
-    EXPECT_TRUE(eventually([&] { return groupFiles(root).contains("\"label\": \"New Snippet\""); }));
+    EXPECT_TRUE(waitUntil([&] { return !(editor = windowNamed("Typlark")).isEmpty(); }, 30s, 50ms));
+    EXPECT_TRUE(waitUntil([&] { return groupFiles(root).contains("\"label\": \"New Snippet\""); }, 30s, 50ms));
     // No window manager hands the new window the keyboard: give it, as a
     // click on it would, and ask what has the focus inside.
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), editor});
     QString focused;
-    EXPECT_TRUE(eventually([&] {
-        atspi({QStringLiteral("--focused")}, &focused);
-        return focused.endsWith(QStringLiteral("|Label"));
-    })) << focused.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            atspi({QStringLiteral("--focused")}, &focused);
+            return focused.endsWith(QStringLiteral("|Label"));
+        },
+        30s, 50ms))
+        << focused.toStdString();
     QString label;
-    EXPECT_TRUE(eventually([&] {
-        atspi({QStringLiteral("--text"), QStringLiteral("Label")}, &label);
-        return label == QStringLiteral("New Snippet");
-    })) << label.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            atspi({QStringLiteral("--text"), QStringLiteral("Label")}, &label);
+            return label == QStringLiteral("New Snippet");
+        },
+        30s, 50ms))
+        << label.toStdString();
     quit();
 }
 
@@ -294,12 +308,12 @@ TEST_F(WelcomeEndToEnd, RunningFromDownloadsOffersTheMove)
     app.setEnv("TYPLARK_MOVE_TEST", "downloads");
     app.setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     launch();
-    ASSERT_TRUE(eventually([&] { return !windowNamed("Welcome to Typlark").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !windowNamed("Welcome to Typlark").isEmpty(); }, 30s, 50ms));
     const QString banner = QStringLiteral(
         "Typlark is running from Downloads. Move it to Applications (~/Applications) so it can update.");
-    ASSERT_TRUE(eventually([&] { return showing(banner); }));
-    ASSERT_TRUE(eventually([&] { return pressed(QStringLiteral("Move to Applications")); }));
-    EXPECT_TRUE(eventually([&] { return !windowNamed("Nothing Was Moved").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return showing(banner); }, 30s, 50ms));
+    ASSERT_TRUE(waitUntil([&] { return pressed(QStringLiteral("Move to Applications")); }, 30s, 50ms));
+    EXPECT_TRUE(waitUntil([&] { return !windowNamed("Nothing Was Moved").isEmpty(); }, 30s, 50ms));
     quit();
 }
 
@@ -313,36 +327,42 @@ TEST_F(WelcomeEndToEnd, TryItTakesTheKeysAsItsStepShows)
     app.setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     launch();
     QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(window = windowNamed("Welcome to Typlark")).isEmpty(); }, 30s, 50ms))
         << readText(log).toStdString();
-    ASSERT_TRUE(eventually([&] { return readText(log).contains("keystroke tap created"); }))
+    ASSERT_TRUE(waitUntil([&] { return readText(log).contains("keystroke tap created"); }, 30s, 50ms))
         << readText(log).toStdString();
 
     // On the step before it, its forward button: Continue is Return; Skip
     // for Now has no key and is pressed.
     request("welcome:permissions");
-    ASSERT_TRUE(
-        eventually([&] { return showing(QStringLiteral("Continue")) || showing(QStringLiteral("Skip for Now")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return showing(QStringLiteral("Continue")) || showing(QStringLiteral("Skip for Now")); }, 30s, 50ms));
     if (showing(QStringLiteral("Continue"))) {
         press(window, "Return");
     } else {
         ASSERT_TRUE(pressed(QStringLiteral("Skip for Now")));
     }
-    ASSERT_TRUE(eventually([&] { return showing(";sig"); })) << "the Try It step did not show";
+    ASSERT_TRUE(waitUntil([&] { return showing(";sig"); }, 30s, 50ms)) << "the Try It step did not show";
     QString focus;
-    EXPECT_TRUE(eventually([&] {
-        atspi({QStringLiteral("--focused")}, &focus);
-        return focus.endsWith(QStringLiteral("|Try it here"));
-    })) << focus.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            atspi({QStringLiteral("--focused")}, &focus);
+            return focus.endsWith(QStringLiteral("|Try it here"));
+        },
+        30s, 50ms))
+        << focus.toStdString();
 
     // Typed with the window active, as after the click on Continue.
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     run(QStringLiteral("xdotool"),
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral(";sig")});
     QString field;
-    ASSERT_TRUE(eventually([&] {
-        atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
-        return field.endsWith(";sig");
-    })) << field.toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            atspi({QStringLiteral("--text"), QStringLiteral("Try it here")}, &field);
+            return field.endsWith(";sig");
+        },
+        30s, 50ms))
+        << field.toStdString();
     quit();
 }

@@ -21,7 +21,7 @@ using platform::atspi::AtspiFocusTracker;
 
 namespace {
 
-using namespace typlark::testing;
+using namespace typlark::test;
 
 constexpr auto focusTimeout = 10s;
 
@@ -127,7 +127,8 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(app.ask(std::string("focus ") + field.field), std::string("focused ") + field.field);
         std::unique_ptr<platform::FocusedElement> element;
-        pumpUntil(
+        waitUntil(
+            runningGLib,
             [&] {
                 element = tracker->current();
                 return element && (secure ? element->isSecure() : element->value() == text);
@@ -146,7 +147,8 @@ protected:
     {
         std::optional<engine::ExpansionOutcome> outcome;
         call([&](engine::ExpansionOutcome o) { outcome = std::move(o); });
-        pumpUntil([&] { return outcome.has_value(); }, 5s);
+        waitUntil(
+            runningGLib, [&] { return outcome.has_value(); }, 5s);
         return outcome;
     }
 
@@ -269,7 +271,8 @@ TEST_F(AtspiIntegrationTest, AFreshTrackerFindsTheFocusedFieldWithoutEvents)
         // The window left behind may take a moment to drop its active
         // state; each try asks a new tracker at once, before any event.
         std::optional<std::string> found;
-        EXPECT_TRUE(pumpUntil(
+        EXPECT_TRUE(waitUntil(
+            runningGLib,
             [&] {
                 auto fresh = AtspiFocusTracker::start();
                 const auto element = fresh ? fresh.value()->current() : nullptr;
@@ -290,7 +293,8 @@ TEST_F(AtspiIntegrationTest, NothingAccessibleHasFocusInAnXterm)
     // Only a mapped window can take the focus: search visible windows and
     // retry the focus until the xterm has come up.
     bool focused = false;
-    pumpUntil(
+    waitUntil(
+        runningGLib,
         [&] {
             std::string window;
             FILE* search = popen("xdotool search --onlyvisible --limit 1 --name '^atspi-xterm$' 2>/dev/null", "r");
@@ -311,7 +315,8 @@ TEST_F(AtspiIntegrationTest, NothingAccessibleHasFocusInAnXterm)
         },
         appTimeout);
     ASSERT_TRUE(focused) << "the xterm did not take the focus";
-    EXPECT_TRUE(pumpUntil([&] { return tracker->current() == nullptr; }, focusTimeout));
+    EXPECT_TRUE(waitUntil(
+        runningGLib, [&] { return tracker->current() == nullptr; }, focusTimeout));
 
     engine::AXReplaceEngine engine(*tracker, scheduler, clock);
     const engine::ExpansionRequest request{";sig", signature, "", std::nullopt, 0, std::nullopt};

@@ -19,29 +19,28 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "core/Scheduler.h"
 
-namespace typlark::testing {
+namespace typlark::test {
 
 using namespace std::chrono_literals;
 
 inline constexpr auto appTimeout = 20s;
 
-// Runs GLib's default context (where AT-SPI events arrive) until `done`
-// holds or the time is up.
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+// Names the waitUntil that runs GLib's default context (where AT-SPI
+// events arrive) before each look: `waitUntil(runningGLib, done, limit)`.
+struct RunningGLib { };
+inline constexpr RunningGLib runningGLib;
+
+template <typename Condition> bool waitUntil(RunningGLib, Condition done, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        while (g_main_context_iteration(nullptr, FALSE)) { }
-        if (done()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    return waitUntil(
+        [&] {
+            while (g_main_context_iteration(nullptr, FALSE)) { }
+            return done();
+        },
+        limit, 5ms);
 }
 
 // Runs scheduled tasks on GLib timeouts, in real time.
@@ -149,7 +148,8 @@ public:
     std::string readLine(std::chrono::milliseconds timeout = appTimeout)
     {
         std::string line;
-        pumpUntil(
+        waitUntil(
+            runningGLib,
             [&] {
                 while (true) {
                     const auto newline = m_buffer.find('\n');
@@ -192,4 +192,4 @@ private:
     std::string m_buffer;
 };
 
-} // namespace typlark::testing
+} // namespace typlark::test

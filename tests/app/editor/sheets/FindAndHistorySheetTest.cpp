@@ -6,9 +6,8 @@
 #include <QListView>
 #include <QTest>
 
-#include <thread>
-
 #include "../../../core/SlowPattern.h"
+#include "WaitUntil.h"
 #include "app/editor/sheets/FindReplaceSheet.h"
 #include "app/editor/sheets/VersionHistorySheet.h"
 #include "ui/Button.h"
@@ -23,12 +22,16 @@ protected:
     // through the scheduler).
     void searched(app::FindReplaceSheet& sheet)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (sheet.state().searching() && std::chrono::steady_clock::now() < until) {
-            scheduler.runPending();
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        test::waitUntil(
+            [&] {
+                if (!sheet.state().searching()) {
+                    return true;
+                }
+                scheduler.runPending();
+                QApplication::processEvents();
+                return false;
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(2));
         ASSERT_FALSE(sheet.state().searching());
     }
 };

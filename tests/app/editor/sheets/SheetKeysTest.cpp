@@ -79,7 +79,7 @@ protected:
     {
         sheet.show();
         sheet.activateWindow();
-        const bool active = waitWithEvents([&] { return sheet.isActiveWindow(); });
+        const bool active = waitUntil(runningEvents, [&] { return sheet.isActiveWindow(); });
         settle();
         return active;
     }

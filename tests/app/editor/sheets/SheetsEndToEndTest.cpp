@@ -9,20 +9,10 @@
 #include <ctime>
 
 using namespace typlark;
-using namespace typlark::testing;
+using namespace typlark::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-core::Snippet snippet(const std::string& label, const std::string& abbreviation, const std::string& content)
-{
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.label = label;
-    s.abbreviation = abbreviation;
-    s.content = content;
-    return s;
-}
 
 // Today as the Dates pack's ";ds" writes it (yyyy-MM-dd, local time).
 std::string todayText()
@@ -37,17 +27,8 @@ std::string todayText()
 
 class SheetsEndToEnd : public EditorDesktopFixture {
 protected:
-    // One group "Mine" holding these snippets, and nothing else.
-    void mine(std::vector<core::Snippet> snippets)
-    {
-        makeLibrary([&](core::SnippetStore& store) {
-            core::SnippetGroup group;
-            group.id = core::Uuid::random();
-            group.name = "Mine";
-            group.snippets = std::move(snippets);
-            store.add(group);
-        });
-    }
+    // One group "Mine" holding ";hiq", and nothing else.
+    void hello() { makeLibrary(TestLibrary().snippet("hiq", "Hello from Typlark").label("Hello")); }
     // typlark with the editor open on "Mine".
     std::string openEditor(const std::string& open = "editor")
     {
@@ -109,7 +90,7 @@ protected:
 
 TEST_F(SheetsEndToEnd, FindAndReplaceChangesWhatTheNextExpansionTypes)
 {
-    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    hello();
     // Ctrl+Shift+F's open word.
     launch("find");
     const std::string find = sheet("Find and Replace");
@@ -129,8 +110,13 @@ TEST_F(SheetsEndToEnd, FindAndReplaceChangesWhatTheNextExpansionTypes)
 
 TEST_F(SheetsEndToEnd, ADeletedSnippetComesBackToItsPlaceWithCtrlZ)
 {
-    mine(
-        {snippet("Alpha", "aq", "first"), snippet("Hello", "hiq", "Hello from Typlark"), snippet("Zed", "zq", "last")});
+    makeLibrary(TestLibrary()
+                    .snippet("aq", "first")
+                    .label("Alpha")
+                    .snippet("hiq", "Hello from Typlark")
+                    .label("Hello")
+                    .snippet("zq", "last")
+                    .label("Zed"));
     const std::string editor = openEditor();
     ASSERT_FALSE(editor.empty());
     ASSERT_TRUE(clickOn("Hello, ;hiq", editor, "Typlark"));
@@ -157,7 +143,11 @@ TEST_F(SheetsEndToEnd, ADeletedSnippetComesBackToItsPlaceWithCtrlZ)
 
 TEST_F(SheetsEndToEnd, KeepThisOneEndsATriggerConflict)
 {
-    mine({snippet("Hello", "hiq", "Hello from Typlark"), snippet("Howdy", "hiq", "Howdy from Typlark")});
+    makeLibrary(TestLibrary()
+                    .snippet("hiq", "Hello from Typlark")
+                    .label("Hello")
+                    .snippet("hiq", "Howdy from Typlark")
+                    .label("Howdy"));
     const std::string editor = openEditor();
     ASSERT_FALSE(editor.empty());
     ASSERT_TRUE(clickOn("Trigger Conflicts", editor, "Typlark"));
@@ -180,7 +170,7 @@ TEST_F(SheetsEndToEnd, KeepThisOneEndsATriggerConflict)
 
 TEST_F(SheetsEndToEnd, GroupSettingsRenameAndGiveTheGroupItsOwnPrefix)
 {
-    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    hello();
     const std::string editor = openEditor();
     ASSERT_FALSE(editor.empty());
 
@@ -230,7 +220,7 @@ TEST_F(SheetsEndToEnd, GroupSettingsRenameAndGiveTheGroupItsOwnPrefix)
 
 TEST_F(SheetsEndToEnd, APackAddedExpandsAndItsRemovalIsUndone)
 {
-    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    hello();
     const std::string editor = openEditor();
     ASSERT_FALSE(editor.empty());
     ASSERT_TRUE(clickOn("Packs", editor, "Typlark"));
@@ -262,7 +252,7 @@ TEST_F(SheetsEndToEnd, APackAddedExpandsAndItsRemovalIsUndone)
 TEST_F(SheetsEndToEnd, RestoringAnEarlierVersionPutsItsTextBack)
 {
     // Saved long ago, so the first edit keeps it as a version.
-    mine({snippet("Hello", "hiq", "Hello from Typlark")});
+    hello();
     const std::string editor = openEditor();
     ASSERT_FALSE(editor.empty());
     ASSERT_TRUE(clickOn("Hello, ;hiq", editor, "Typlark"));
