@@ -246,8 +246,8 @@ void SnippetStore::removeTag(std::string_view tag, const std::vector<Uuid>& snip
             continue;
         }
         auto tags = found->tags.get();
-        const auto removed
-            = std::erase_if(tags, [&](const std::string& existing) { return sameIgnoringCase(existing, tag); });
+        const auto removed = std::erase_if(
+            tags, [&](const std::string& existing) { return sameIgnoringCase(existing, tag); });
         if (removed > 0) {
             found->tags = std::move(tags);
             update(std::move(*found), now());
