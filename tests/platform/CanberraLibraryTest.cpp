@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include "platform/linux/CanberraLibrary.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 
@@ -24,10 +26,19 @@ bool loaded()
 
 TEST(CanberraLibrary, OpenedOnFirstUseNotWhenThePlayerIsMade)
 {
-    const CanberraSoundPlayer player;
-    EXPECT_FALSE(loaded());
-    ASSERT_NE(CanberraLibrary::get(), nullptr) << CanberraLibrary::error();
-    EXPECT_TRUE(loaded());
+    // In a fresh run of this test alone, whatever ran before it.
+    const auto style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const CanberraSoundPlayer player;
+            const bool before = loaded();
+            const bool opened = CanberraLibrary::get() != nullptr;
+            std::exit(!before && opened && loaded() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    EXPECT_NE(CanberraLibrary::get(), nullptr) << CanberraLibrary::error();
     EXPECT_EQ(CanberraLibrary::error(), "");
 }
 
