@@ -19,6 +19,7 @@
 #include "JSONValue.h"
 #include "OutOfLine.h"
 #include "PrefixMode.h"
+#include "RareField.h"
 #include "Result.h"
 #include "Terminators.h"
 #include "Uuid.h"
@@ -27,14 +28,15 @@ namespace typlark::core {
 
 // One abbreviation and what it expands to. Optional fields left absent
 // inherit from the group (and the library); see TriggerResolver. Libraries
-// hold tens of thousands: the rarely set, larger fields live out of line.
+// hold tens of thousands: the rarely set, larger fields live out of line
+// (a pointer each while unset).
 struct Snippet {
     Uuid id;
     std::string label;
     std::string abbreviation; // a regular expression when isRegex
     std::string content; // the template that is rendered and inserted
-    std::vector<std::string> tags;
-    std::string notes;
+    RareField<std::vector<std::string>> tags;
+    RareField<std::string> notes;
     Date createdAt{};
     Date modifiedAt{}; // set it to createdAt for a new snippet
     std::int64_t expansionCount = 0;
@@ -43,13 +45,13 @@ struct Snippet {
     std::optional<CaseMode> caseMode;
     bool isRegex = false;
     std::optional<PrefixMode> prefixMode;
-    std::string customPrefix;
+    RareField<std::string> customPrefix;
     OutOfLine<Terminators> terminators;
-    std::vector<FormField> fields;
+    RareField<std::vector<FormField>> fields;
     OutOfLine<Bytes> richText; // RTF, only for a snippet that carries formatting
     OutOfLine<SnippetScript> script;
     OutOfLine<AIRequest> ai;
-    ExtraKeys extra; // keys of its JSON object this version does not know
+    RareField<ExtraKeys> extra; // keys of its JSON object this version does not know
 
     // The JSON keys this version knows, in field order.
     static constexpr std::array<std::string_view, 20> knownKeys{

@@ -245,9 +245,11 @@ void SnippetStore::removeTag(std::string_view tag, const std::vector<Uuid>& snip
         if (!found) {
             continue;
         }
+        auto tags = found->tags.get();
         const auto removed = std::erase_if(
-            found->tags, [&](const std::string& existing) { return sameIgnoringCase(existing, tag); });
+            tags, [&](const std::string& existing) { return sameIgnoringCase(existing, tag); });
         if (removed > 0) {
+            found->tags = std::move(tags);
             update(std::move(*found), now());
         }
     }

@@ -22,7 +22,7 @@ std::string TriggerResolver::prefix(const Snippet& snippet, const SnippetGroup& 
     case PrefixMode::none:
         return {};
     case PrefixMode::custom:
-        return snippet.prefixMode ? snippet.customPrefix : group.prefix;
+        return snippet.prefixMode ? snippet.customPrefix.get() : group.prefix;
     }
     return {};
 }

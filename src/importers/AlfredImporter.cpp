@@ -6,9 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-#include <archive.h>
-#include <archive_entry.h>
-
+#include "ArchiveLibrary.h"
 #include "InputFile.h"
 #include "LeftOut.h"
 #include "OneGroupPlan.h"
@@ -95,10 +93,6 @@ void walk(const nlohmann::json& value, std::vector<core::Snippet>& out, std::siz
     std::string label = field(value, {"name", "title", "label"}).value_or(abbreviation);
     out.push_back(oneGroup::snippet(std::move(abbreviation), std::move(content), std::move(label), now));
 }
-
-struct ArchiveFree {
-    void operator()(archive* handle) const { archive_read_free(handle); }
-};
 
 std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width)
 {
@@ -322,9 +316,13 @@ PlanResult AlfredImporter::planFromJSON(std::string_view data, const std::string
 
 PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::string& fileName)
 {
-    std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), data.data(), data.size()) != ARCHIVE_OK) {
+    const auto* library = ArchiveLibrary::get();
+    if (!library) {
+        return ImportError::unreadable(fileName, "the archive library could not be loaded");
+    }
+    std::unique_ptr<archive, ArchiveFree> reader(library->readNew());
+    library->readSupportFormatZip(reader.get());
+    if (library->readOpenMemory(reader.get(), data.data(), data.size()) != ARCHIVE_OK) {
         return ImportError::unreadable(fileName);
     }
     const auto backslashed = backslashedNames(data);
@@ -337,7 +335,7 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
     std::vector<char> chunk(65536);
     archive_entry* entry = nullptr;
     while (true) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = library->readNextHeader(reader.get(), &entry);
         if (status == ARCHIVE_EOF) {
             break;
         }
@@ -347,14 +345,14 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
         if (++entries > maxEntries) {
             return ImportError::unreadable(fileName, "more than 10,000 entries");
         }
-        const std::string entryName = memberName(archive_entry_pathname(entry), backslashed);
+        const std::string entryName = memberName(library->entryPathname(entry), backslashed);
         const bool json = input::extensionOf(entryName) == "json";
         // Only regular files at the top level: nothing is written to disk,
         // but a name that climbs or a link is not what a collection holds.
         // A backslash is part of a name here, never a folder.
         int* skip = nullptr;
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_symlink(entry)
-            || archive_entry_hardlink(entry)) {
+        if (library->entryFiletype(entry) != AE_IFREG || library->entrySymlink(entry)
+            || library->entryHardlink(entry)) {
             skip = &skipped.notFiles;
         } else if (leadsOutside(entryName)) {
             skip = &skipped.outside;
@@ -366,12 +364,12 @@ PlanResult AlfredImporter::planFromArchive(std::string_view data, const std::str
             if (skip && json) {
                 ++*skip;
             }
-            archive_read_data_skip(reader.get());
+            library->readDataSkip(reader.get());
             continue;
         }
         std::string bytes;
         while (true) {
-            const la_ssize_t got = archive_read_data(reader.get(), chunk.data(), chunk.size());
+            const la_ssize_t got = library->readData(reader.get(), chunk.data(), chunk.size());
             if (got < 0) {
                 bytes.clear();
                 break;

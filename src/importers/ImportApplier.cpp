@@ -201,7 +201,7 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
                     }
                     joined += reason;
                 }
-                snippet.notes = snippet.notes.empty() ? joined : snippet.notes + "\n" + joined;
+                snippet.notes = snippet.notes.empty() ? joined : snippet.notes.get() + "\n" + joined;
             }
             snippet.id = existing.claim(snippet.id);
             if (adding != at) {

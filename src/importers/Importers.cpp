@@ -26,8 +26,8 @@ bool hasNul(std::string_view text)
 
 bool holdsNul(const core::Snippet& s)
 {
-    if (hasNul(s.abbreviation) || hasNul(s.label) || hasNul(s.content) || hasNul(s.notes) || hasNul(s.customPrefix)
-        || std::any_of(s.tags.begin(), s.tags.end(), hasNul)) {
+    if (hasNul(s.abbreviation) || hasNul(s.label) || hasNul(s.content) || hasNul(s.notes.get())
+        || hasNul(s.customPrefix.get()) || std::any_of(s.tags.begin(), s.tags.end(), hasNul)) {
         return true;
     }
     return std::any_of(s.fields.begin(), s.fields.end(), [](const core::FormField& f) {

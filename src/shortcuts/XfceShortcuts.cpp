@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,30 +6,31 @@
 #include "Accelerators.h"
 #include "DesktopShortcuts.h"
 #include "PreferenceKeys.h"
+#include "XmlLibrary.h"
 
 namespace typlark::shortcuts::desktop {
 
 namespace {
 
 struct DocDeleter {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+    void operator()(xmlDoc* doc) const { XmlLibrary::get()->freeDoc(doc); }
 };
 
-std::optional<std::string> attribute(xmlNode* node, const char* name)
+std::optional<std::string> attribute(const XmlLibrary& lib, xmlNode* node, const char* name)
 {
-    xmlChar* raw = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    xmlChar* raw = lib.getProp(node, reinterpret_cast<const xmlChar*>(name));
     if (!raw)
         return std::nullopt;
     std::string out(reinterpret_cast<const char*>(raw));
-    xmlFree(raw);
+    (*lib.freeMemory)(raw);
     return out;
 }
 
-xmlNode* property(xmlNode* parent, std::string_view name)
+xmlNode* property(const XmlLibrary& lib, xmlNode* parent, std::string_view name)
 {
     for (xmlNode* child = parent ? parent->children : nullptr; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "property") == 0
-            && attribute(child, "name") == std::string(name))
+        if (child->type == XML_ELEMENT_NODE && lib.stringCompare(child->name, BAD_CAST "property") == 0
+            && attribute(lib, child, "name") == std::string(name))
             return child;
     }
     return nullptr;
@@ -40,23 +38,23 @@ xmlNode* property(xmlNode* parent, std::string_view name)
 
 // The bindings of one section ("commands" or "xfwm4"): the custom set when
 // it is in force, else the defaults.
-void appendSection(xmlNode* section, bool actions, std::vector<ShortcutClaim>& out)
+void appendSection(const XmlLibrary& lib, xmlNode* section, bool actions, std::vector<ShortcutClaim>& out)
 {
     if (!section)
         return;
-    xmlNode* chosen = property(section, "custom");
+    xmlNode* chosen = property(lib, section, "custom");
     if (chosen) {
-        const auto override = property(chosen, "override");
-        if (override && attribute(override, "value") == std::string("false"))
+        const auto override = property(lib, chosen, "override");
+        if (override && attribute(lib, override, "value") == std::string("false"))
             chosen = nullptr;
     }
     if (!chosen)
-        chosen = property(section, "default");
+        chosen = property(lib, section, "default");
     for (xmlNode* child = chosen ? chosen->children : nullptr; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || xmlStrcmp(child->name, BAD_CAST "property") != 0)
+        if (child->type != XML_ELEMENT_NODE || lib.stringCompare(child->name, BAD_CAST "property") != 0)
             continue;
-        const auto name = attribute(child, "name");
-        const auto value = attribute(child, "value");
+        const auto name = attribute(lib, child, "name");
+        const auto value = attribute(lib, child, "value");
         if (!name || !value || *name == "override")
             continue;
         const auto combo = accelerators::fromGtkAccelerator(*name);
@@ -80,15 +78,19 @@ std::vector<ShortcutClaim> xfceClaims(std::string_view xml)
     std::vector<ShortcutClaim> out;
     if (xml.empty() || xml.size() > INT32_MAX)
         return out;
-    std::unique_ptr<xmlDoc, DocDeleter> doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    // Without the library the file cannot be read: no claims from it.
+    const XmlLibrary* lib = XmlLibrary::get();
+    if (!lib)
+        return out;
+    std::unique_ptr<xmlDoc, DocDeleter> doc(lib->readMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)
         return out;
-    xmlNode* channel = xmlDocGetRootElement(doc.get());
-    if (!channel || xmlStrcmp(channel->name, BAD_CAST "channel") != 0)
+    xmlNode* channel = lib->docGetRootElement(doc.get());
+    if (!channel || lib->stringCompare(channel->name, BAD_CAST "channel") != 0)
         return out;
-    appendSection(property(channel, "commands"), false, out);
-    appendSection(property(channel, "xfwm4"), true, out);
+    appendSection(*lib, property(*lib, channel, "commands"), false, out);
+    appendSection(*lib, property(*lib, channel, "xfwm4"), true, out);
     return out;
 }
 

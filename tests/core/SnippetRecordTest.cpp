@@ -137,6 +137,8 @@ TEST(SnippetJson, CopiesOwnTheirOutOfLineFields)
     base.ai = AIRequest::make(AIRequest::Provider::openai, "", "Summarise", 100, 30);
     base.terminators = Terminators::anyDelimiter();
     base.richText = Bytes{'{', '\\', 'r', 't', 'f', '}'};
+    base.tags = std::vector<std::string>{"work"};
+    base.notes = "Sent on Fridays";
     const Snippet original = base;
 
     const std::vector<std::pair<const char*, std::function<void(Snippet&)>>> edits{
@@ -146,6 +148,10 @@ TEST(SnippetJson, CopiesOwnTheirOutOfLineFields)
         {"rich text", [](Snippet& s) { s.richText->push_back('x'); }},
         {"script removed", [](Snippet& s) { s.script = std::nullopt; }},
         {"rich text removed", [](Snippet& s) { s.richText.reset(); }},
+        {"tag added", [](Snippet& s) { s.tags.push_back("home"); }},
+        {"tags emptied", [](Snippet& s) { s.tags = std::vector<std::string>{}; }},
+        {"notes", [](Snippet& s) { s.notes = "Sent on Mondays"; }},
+        {"custom prefix", [](Snippet& s) { s.customPrefix = "#"; }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
@@ -162,6 +168,15 @@ TEST(SnippetJson, CopiesOwnTheirOutOfLineFields)
     EXPECT_NE(none, base);
     EXPECT_EQ(none.terminators.value_or(Terminators::standard()), Terminators::standard());
     EXPECT_EQ(base.terminators.value_or(Terminators::standard()), Terminators::anyDelimiter());
+    // An emptied field reads, compares and encodes like one never set.
+    Snippet emptied = none;
+    emptied.notes = "x";
+    emptied.notes = "";
+    emptied.tags = std::vector<std::string>{};
+    EXPECT_EQ(emptied, none);
+    EXPECT_EQ(emptied.toJson(), none.toJson());
+    EXPECT_TRUE(emptied.notes.empty());
+    EXPECT_EQ(emptied.notes.get(), "");
 }
 
 TEST(SnippetJson, MissingCreationDateIsTheReadingInstant)

@@ -28,7 +28,7 @@ std::string order(const std::vector<Snippet>& snippets)
 {
     std::string out;
     for (const auto& s : snippets) {
-        out += (out.empty() ? "" : " ") + s.label + s.notes;
+        out += (out.empty() ? "" : " ") + s.label + s.notes.get();
     }
     return out;
 }

@@ -423,7 +423,9 @@ void ExpansionController::clearStaleDuplicateTags()
         }
     }
     for (auto& snippet : stale) {
-        std::erase_if(snippet.tags, [](const std::string& tag) { return equalsIgnoringCase(tag, duplicateTag); });
+        auto tags = snippet.tags.get();
+        std::erase_if(tags, [](const std::string& tag) { return equalsIgnoringCase(tag, duplicateTag); });
+        snippet.tags = std::move(tags);
         const auto label = snippet.displayLabel();
         m_store.update(std::move(snippet), m_clock.now());
         m_recorder.record(core::FlightKind::store,

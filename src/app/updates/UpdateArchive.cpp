@@ -2,8 +2,6 @@
 #include "UpdateArchive.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "importers/ArchiveLibrary.h"
 
 namespace typlark::app::updates::UpdateArchive {
 
@@ -37,10 +37,6 @@ std::vector<unsigned char> fromBase64(const std::string& text)
     bytes.resize(length);
     return bytes;
 }
-
-struct ArchiveFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
 
 // The entry's path inside the folder, or none when it would leave it.
 std::optional<fs::path> confined(const char* name)
@@ -97,13 +93,17 @@ bool signatureValid(const QByteArray& archive, const std::string& signatureBase6
 core::Result<void, std::string> extract(const QByteArray& bytes, const std::string& folder,
                                         const std::function<void(double)>& progress, const std::atomic<bool>* cancelled)
 {
-    std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()))
+    const auto* library = importers::ArchiveLibrary::get();
+    if (!library) {
+        return std::string("the archive library could not be loaded");
+    }
+    std::unique_ptr<archive, importers::ArchiveFree> reader(library->readNew());
+    library->readSupportFilterAll(reader.get());
+    library->readSupportFormatTar(reader.get());
+    library->readSupportFormatZip(reader.get());
+    if (library->readOpenMemory(reader.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()))
         != ARCHIVE_OK) {
-        return std::string("the archive could not be opened: ") + archive_error_string(reader.get());
+        return std::string("the archive could not be opened: ") + library->errorString(reader.get());
     }
     const fs::path root(folder);
     archive_entry* entry = nullptr;
@@ -112,19 +112,19 @@ core::Result<void, std::string> extract(const QByteArray& bytes, const std::stri
         if (cancelled != nullptr && cancelled->load()) {
             return std::string("cancelled");
         }
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = library->readNextHeader(reader.get(), &entry);
         if (status == ARCHIVE_EOF) {
             break;
         }
         if (status != ARCHIVE_OK) {
-            return std::string("the archive is damaged: ") + archive_error_string(reader.get());
+            return std::string("the archive is damaged: ") + library->errorString(reader.get());
         }
-        const char* name = archive_entry_pathname(entry);
+        const char* name = library->entryPathname(entry);
         const auto relative = confined(name);
         if (!relative) {
             return std::string("the archive holds an entry outside its folder: ") + (name ? name : "");
         }
-        if (archive_entry_hardlink(entry) != nullptr) {
+        if (library->entryHardlink(entry) != nullptr) {
             return std::string("the archive holds a hard link: ") + name;
         }
         const fs::path target = root / *relative;
@@ -136,14 +136,14 @@ core::Result<void, std::string> extract(const QByteArray& bytes, const std::stri
                 return std::string("the archive writes through a link: ") + name;
             }
         }
-        const mode_t type = archive_entry_filetype(entry);
-        const mode_t mode = archive_entry_perm(entry) & 0755;
+        const mode_t type = library->entryFiletype(entry);
+        const mode_t mode = library->entryPerm(entry) & 0755;
         if (type == AE_IFDIR) {
             if (::mkdir(target.c_str(), 0755) != 0 && errno != EEXIST) {
                 return std::string("could not make ") + name + ": " + std::strerror(errno);
             }
         } else if (type == AE_IFLNK) {
-            const char* linkTarget = archive_entry_symlink(entry);
+            const char* linkTarget = library->entrySymlink(entry);
             const auto resolved = linkTarget ? confined((relative->parent_path() / linkTarget).string().c_str())
                                              : std::nullopt;
             if (!resolved || fs::path(linkTarget).is_absolute()) {
@@ -159,7 +159,7 @@ core::Result<void, std::string> extract(const QByteArray& bytes, const std::stri
             }
             bool ok = true;
             la_ssize_t n = 0;
-            while ((n = archive_read_data(reader.get(), buffer.data(), buffer.size())) > 0) {
+            while ((n = library->readData(reader.get(), buffer.data(), buffer.size())) > 0) {
                 if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
                     ok = false;
                     break;
@@ -174,7 +174,7 @@ core::Result<void, std::string> extract(const QByteArray& bytes, const std::stri
             return std::string("the archive holds a device or special file: ") + name;
         }
         if (progress) {
-            const la_int64_t read = archive_filter_bytes(reader.get(), -1);
+            const la_int64_t read = library->filterBytes(reader.get(), -1);
             progress(bytes.isEmpty() ? 1.0
                                      : std::min(1.0, static_cast<double>(read) / static_cast<double>(bytes.size())));
         }

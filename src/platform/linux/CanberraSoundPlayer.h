@@ -7,8 +7,9 @@
 
 namespace typlark::platform {
 
-// The freedesktop sound theme through libcanberra. Without a sound server
-// (or libcanberra's backends) every sound is silently skipped.
+// The freedesktop sound theme through libcanberra, opened on the first
+// sound. Without the library, a sound server or libcanberra's backends every
+// sound is silently skipped.
 class CanberraSoundPlayer final : public SoundPlayer {
 public:
     CanberraSoundPlayer();
