@@ -5,6 +5,7 @@
 #   press.py APP [--within WINDOW] NAME [INDEX]
 #                               presses the INDEX-th (0) showing control named NAME
 #   press.py APP --focused      prints the role and name of the focused object
+#   press.py APP --focused-text prints the text the focused object holds
 #   press.py APP [--within WINDOW] --has NAME
 #                               succeeds when a showing object is named NAME
 #   press.py APP [--within WINDOW] --text NAME
@@ -71,11 +72,15 @@ def main():
         args = args[2:]
     name = args[0]
     nodes = [node for root in roots(app_name, within) for node in walk(root)]
-    if name == "--focused":
+    if name in ("--focused", "--focused-text"):
         for node in nodes:
             try:
                 if node.get_state_set().contains(Atspi.StateType.FOCUSED) and not stale_item(node):
-                    print(node.get_role_name() + "|" + (node.get_name() or ""))
+                    if name == "--focused":
+                        print(node.get_role_name() + "|" + (node.get_name() or ""))
+                    else:
+                        text = node.get_text_iface()
+                        print(text.get_text(0, text.get_character_count()) if text else "")
                     return 0
             except Exception:
                 continue

@@ -153,6 +153,18 @@ std::string focusedWithin(const std::string& window)
         .value_or("");
 }
 
+std::string focusedText(const std::string& window)
+{
+    auto text = run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + window
+                        + "\" --focused-text",
+                    20)
+                    .value_or("");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
 // Types a path into the file dialog with that title, as the user would:
 // once, after the dialog is the active window and its name field holds the
 // keyboard focus, so no key goes out before the dialog can take it.
@@ -174,13 +186,34 @@ bool typeIntoDialog(const std::string& title, const std::string& path, const std
         ADD_FAILURE() << "the name field of \"" << title << "\" never took the focus; focused: " << focused;
         return false;
     }
-    // Replace what the name field holds (0x61 is "a").
-    if (!user->pressKey(0x61, platform::bits(platform::Modifier::control), 2ms).ok() || !user->typeText(path, 5ms).ok()
-        || !user->pressKey(platform::keysym::returnKey, 0, 2ms).ok()) {
+    // Replace what the name field holds (0x61 is "a"), and press Return
+    // once the field shows the whole path: the dialog's completer reads the
+    // field as it changes, and a Return it gets first is its own.
+    if (!user->pressKey(0x61, platform::bits(platform::Modifier::control), 2ms).ok()
+        || !user->typeText(path, 5ms).ok()) {
         return false;
     }
     user->sync();
-    return waitUntil(took, 20s);
+    std::string holds;
+    if (!waitUntil(
+            [&] {
+                holds = focusedText(title);
+                return holds == path;
+            },
+            20s, 100ms)) {
+        ADD_FAILURE() << "the name field of \"" << title << "\" holds \"" << holds << "\", not \"" << path << "\"";
+        return false;
+    }
+    if (!user->pressKey(platform::keysym::returnKey, 0, 2ms).ok()) {
+        return false;
+    }
+    user->sync();
+    if (!waitUntil(took, 20s)) {
+        ADD_FAILURE() << "\"" << title << "\" did not take \"" << path << "\"; focused: " << focusedWithin(title)
+                      << " holding \"" << focusedText(title) << "\"";
+        return false;
+    }
+    return true;
 }
 
 class ImportEndToEnd : public ::testing::Test {
