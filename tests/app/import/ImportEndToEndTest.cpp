@@ -168,7 +168,8 @@ std::string focusedText(const std::string& window)
 // Types a path into the file dialog with that title, as the user would:
 // once, after the dialog is the active window and its name field holds the
 // keyboard focus, so no key goes out before the dialog can take it.
-bool typeIntoDialog(const std::string& title, const std::string& path, const std::function<bool()>& took)
+bool typeIntoDialog(const std::string& title, const std::string& path, const std::string& accept,
+                    const std::function<bool()>& took)
 {
     auto user = platform::X11KeyInjector::open(nullptr, nullptr);
     const auto window = exactWindow(title);
@@ -186,9 +187,10 @@ bool typeIntoDialog(const std::string& title, const std::string& path, const std
         ADD_FAILURE() << "the name field of \"" << title << "\" never took the focus; focused: " << focused;
         return false;
     }
-    // Replace what the name field holds (0x61 is "a"), and press Return
-    // once the field shows the whole path: the dialog's completer reads the
-    // field as it changes, and a Return it gets first is its own.
+    // Replace what the name field holds (0x61 is "a"), and once the field
+    // shows the whole path, click the dialog's accept button: a Return
+    // could go to the completer's list, still open under load for a path
+    // typed a moment ago, and close only that.
     if (!user->pressKey(0x61, platform::bits(platform::Modifier::control), 2ms).ok()
         || !user->typeText(path, 5ms).ok()) {
         return false;
@@ -204,10 +206,12 @@ bool typeIntoDialog(const std::string& title, const std::string& path, const std
         ADD_FAILURE() << "the name field of \"" << title << "\" holds \"" << holds << "\", not \"" << path << "\"";
         return false;
     }
-    if (!user->pressKey(platform::keysym::returnKey, 0, 2ms).ok()) {
+    if (!run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + title + "\" \"" + accept
+                 + "\"",
+             20)) {
+        ADD_FAILURE() << "\"" << title << "\" has no \"" << accept << "\" button to press";
         return false;
     }
-    user->sync();
     if (!waitUntil(took, 20s)) {
         ADD_FAILURE() << "\"" << title << "\" did not take \"" << path << "\"; focused: " << focusedWithin(title)
                       << " holding \"" << focusedText(title) << "\"";
@@ -308,7 +312,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
             20s))
             << a->log();
         ASSERT_TRUE(a->press("Import Snippets", "Choose File…")) << a->log();
-        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", csv, [&] {
+        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", csv, "Open", [&] {
             return a->has("snippets in 1 groups from Team snippets.csv");
         })) << a->log();
         ASSERT_TRUE(a->press("Import Snippets", "Import *")) << a->log();
@@ -322,7 +326,8 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         ASSERT_TRUE(a->wait("export sheet shown")) << a->log();
         screenshot("Export Snippets", "4-export");
         ASSERT_TRUE(a->press("Export Snippets", "Export…")) << a->log();
-        ASSERT_TRUE(typeIntoDialog("Export snippets", exported, [&] { return a->has("exported "); })) << a->log();
+        ASSERT_TRUE(typeIntoDialog("Export snippets", exported, "Save", [&] { return a->has("exported "); }))
+            << a->log();
         EXPECT_NE(a->log().find("snippets as Typlark JSON"), std::string::npos) << a->log();
         ASSERT_TRUE(std::filesystem::exists(exported));
         screenshot("Export Snippets", "5-exported");
@@ -334,7 +339,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         b->start();
         ASSERT_TRUE(b->wait("import sheet shown")) << b->log();
         ASSERT_TRUE(b->press("Import Snippets", "Choose File…")) << b->log();
-        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", exported, [&] {
+        ASSERT_TRUE(typeIntoDialog("Choose a snippet file", exported, "Open", [&] {
             return b->has("from Exported snippets.json");
         })) << b->log();
         screenshot("Import Snippets", "6-typlark-preview");
