@@ -173,6 +173,13 @@ void AXReplaceEngine::locate(std::shared_ptr<Run> run)
     if (!range) {
         return finish(run, ExpansionOutcome::unsupported(role + " does not expose kAXSelectedTextRange"));
     }
+    // Typing leaves no text selected: a selection now was made since (a
+    // window that selects its text when it takes the focus back), and
+    // replacing, or a key engine's BackSpace after us, would take the
+    // user's text with it.
+    if (range->length > 0) {
+        return finish(run, ExpansionOutcome::failed(role + " holds a selection; nothing replaced"));
+    }
     const int location = range->location;
     if (location < utf16Length(request.typedText)) {
         return finish(run,

@@ -184,6 +184,29 @@ TEST_F(AXReplaceEngineTest, EveryRefusalHasItsReasonAndLeavesTheTextAlone)
     EXPECT_EQ(reasonOf(expand(request(";sig", signature))), "no focused element");
 }
 
+// A window that selects all its text as it takes the focus back (a GTK
+// entry after a fill-in form, on a busy machine) showed the selection
+// starting at 0: the caret read as 0, and the key engine after this one
+// sent its BackSpaces into the selection, deleting everything the user had
+// typed. A selection means the text is not as typed: nothing is replaced,
+// and no other engine tries.
+TEST_F(AXReplaceEngineTest, SelectedTextIsNeverReplacedNorLeftToAnotherEngine)
+{
+    for (const TextRange selection : {TextRange{0, 8}, TextRange{4, 4}, TextRange{7, 1}}) {
+        SCOPED_TRACE(std::to_string(selection.location) + "+" + std::to_string(selection.length));
+        FakeFocusedElement fresh;
+        source.set(fresh);
+        fresh.setText("abcd;sig");
+        fresh.field().selection = selection;
+        const auto outcome = expand(request(";sig", signature));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->kind(), ExpansionOutcome::Kind::failed);
+        EXPECT_EQ(reasonOf(outcome), "text holds a selection; nothing replaced");
+        EXPECT_EQ(fresh.text(), "abcd;sig");
+        EXPECT_EQ(fresh.field().selection, selection);
+    }
+}
+
 TEST_F(AXReplaceEngineTest, AnEditThatNeverShowsIsCheckedFourTimesAndTheCaretGoesBack)
 {
     field.field().ignoresEdits = true;
