@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/CurlLibrary.h"
 
-#include <mutex>
-
-#include <dlfcn.h>
+#include "core/SharedLibrary.h"
 
 namespace typlark::net {
 
@@ -18,44 +16,29 @@ struct Loaded {
     std::string error;
 };
 
-template <typename Function> bool resolve(void* handle, const char* name, Function& into, std::string& error)
-{
-    into = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (!into && error.empty()) {
-        error = std::string("The network library ") + soname + " has no " + name + ".";
-    }
-    return into != nullptr;
-}
-
-Loaded load()
+Loaded load(const char* name)
 {
     Loaded loaded;
-    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        loaded.error = std::string("The network library could not be loaded: ") + (why ? why : soname) + ".";
-        return loaded;
-    }
+    core::SharedLibrary shared(name, "The network library");
     auto& l = loaded.library;
-    bool all = true;
-    const auto take = [&](const char* name, auto& into) { all = resolve(handle, name, into, loaded.error) && all; };
     decltype(&::curl_global_init) globalInit = nullptr;
-    take("curl_global_init", globalInit);
-    take("curl_easy_init", l.easyInit);
-    take("curl_easy_setopt", l.easySetopt);
-    take("curl_easy_perform", l.easyPerform);
-    take("curl_easy_getinfo", l.easyGetinfo);
-    take("curl_easy_strerror", l.easyStrerror);
-    take("curl_easy_cleanup", l.easyCleanup);
-    take("curl_slist_append", l.slistAppend);
-    take("curl_slist_free_all", l.slistFreeAll);
-    take("curl_url", l.url);
-    take("curl_url_set", l.urlSet);
-    take("curl_url_get", l.urlGet);
-    take("curl_url_cleanup", l.urlCleanup);
-    take("curl_free", l.free);
+    shared.resolve("curl_global_init", globalInit);
+    shared.resolve("curl_easy_init", l.easyInit);
+    shared.resolve("curl_easy_setopt", l.easySetopt);
+    shared.resolve("curl_easy_perform", l.easyPerform);
+    shared.resolve("curl_easy_getinfo", l.easyGetinfo);
+    shared.resolve("curl_easy_strerror", l.easyStrerror);
+    shared.resolve("curl_easy_cleanup", l.easyCleanup);
+    shared.resolve("curl_slist_append", l.slistAppend);
+    shared.resolve("curl_slist_free_all", l.slistFreeAll);
+    shared.resolve("curl_url", l.url);
+    shared.resolve("curl_url_set", l.urlSet);
+    shared.resolve("curl_url_get", l.urlGet);
+    shared.resolve("curl_url_cleanup", l.urlCleanup);
+    shared.resolve("curl_free", l.free);
     // Never closed: the TLS libraries it pulls in do not unload cleanly.
-    if (!all) {
+    if (!shared.usable()) {
+        loaded.error = shared.error();
         return loaded;
     }
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
@@ -68,10 +51,7 @@ Loaded load()
 
 const Loaded& loaded()
 {
-    static std::once_flag once;
-    static Loaded instance;
-    std::call_once(once, [] { instance = load(); });
-    return instance;
+    return core::openedOnce(&load, soname);
 }
 
 } // namespace
