@@ -17,10 +17,7 @@ bash scripts/test-desktop.sh bash -c '
     "$bench" --benchmark_min_time=0.001 >/dev/null
   done'
 
-# Two more tests than cores: the desktop tests spend much of their time
-# waiting on windows, typed keys and deadlines rather than computing, so
-# two at a time on 2 cores left much of the run waiting.
-bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -j "$(($(nproc) + 2))" -LE "couchdb|long"
+bash scripts/test-desktop.sh ctest --test-dir build --output-on-failure -j "$(nproc)" -LE "couchdb|long"
 
 # Sync against a CouchDB-protocol server: the tests that start their own
 # pouchdb-server, then the sync self-test of the real application against
