@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "shortcuts/InstalledApps.h"
 #include "shortcuts/PreferenceKeys.h"
 #include "shortcuts/ShortcutScanner.h"
@@ -117,8 +118,8 @@ TEST(ShortcutScanner, InstalledDefaultsNeedTheApplication)
 // on, and the next folder's entry of that id still names the application.
 TEST(InstalledApps, PipesAndDevicesAmongTheEntriesArePassedOver)
 {
-    const fs::path root = fs::temp_directory_path() / ("typlark-installed-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const typlark::test::TempDir folder("typlark-installed");
+    const fs::path& root = folder.path();
     fs::create_directories(root / "user");
     fs::create_directories(root / "system");
     ASSERT_EQ(::mkfifo((root / "user/org.example.Pipe.desktop").c_str(), 0600), 0);
@@ -127,5 +128,4 @@ TEST(InstalledApps, PipesAndDevicesAmongTheEntriesArePassedOver)
     const InstalledApps apps({root / "user", root / "system"});
     EXPECT_EQ(apps.name("org.example.Pipe"), "Pipe");
     EXPECT_EQ(apps.name("org.example.Zero"), std::nullopt);
-    fs::remove_all(root);
 }
