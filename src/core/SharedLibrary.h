@@ -38,12 +38,21 @@ private:
     std::string m_error;
 };
 
+// A library's table of functions as opening it left it: usable when the
+// library opened and every function was found, else `error` says why.
+template <typename Library> struct OpenedLibrary {
+    Library library;
+    bool usable = false;
+    std::string error;
+};
+
 // What `open(soname)` gave, made once per process from whichever thread
-// asks first. One per `Opened` type.
-template <typename Opened> const Opened& openedOnce(Opened (*open)(const char*), const char* soname)
+// asks first.
+template <typename Library>
+const OpenedLibrary<Library>& openedOnce(OpenedLibrary<Library> (*open)(const char*), const char* soname)
 {
     static std::once_flag once;
-    static Opened instance;
+    static OpenedLibrary<Library> instance;
     std::call_once(once, [&] { instance = open(soname); });
     return instance;
 }

@@ -6,6 +6,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "core/SharedLibrary.h"
+
 namespace typlark::importers {
 
 // The archive library, opened on the first archive read (an Alfred
@@ -35,15 +37,9 @@ struct ArchiveLibrary {
     static const ArchiveLibrary* get();
     static const std::string& error();
 
-    struct Opened;
+    using Opened = core::OpenedLibrary<ArchiveLibrary>;
     // Opens the library by this name (tests give one that is missing).
     static Opened open(const char* soname);
-};
-
-struct ArchiveLibrary::Opened {
-    ArchiveLibrary library;
-    bool usable = false;
-    std::string error;
 };
 
 // Frees a reader through the opened library.

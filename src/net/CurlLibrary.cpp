@@ -10,11 +10,7 @@ namespace {
 // The soname the headers belong to (ABI 4 since curl 7.16).
 constexpr const char* soname = "libcurl.so.4";
 
-struct Loaded {
-    CurlLibrary library;
-    bool usable = false;
-    std::string error;
-};
+using Loaded = core::OpenedLibrary<CurlLibrary>;
 
 Loaded load(const char* name)
 {

@@ -6,6 +6,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "core/SharedLibrary.h"
+
 namespace typlark::shortcuts {
 
 // The XML library, opened on the first Xfce shortcut file read rather than at
@@ -25,15 +27,9 @@ struct XmlLibrary {
     static const XmlLibrary* get();
     static const std::string& error();
 
-    struct Opened;
+    using Opened = core::OpenedLibrary<XmlLibrary>;
     // Opens the library by this name (tests give one that is missing).
     static Opened open(const char* soname);
-};
-
-struct XmlLibrary::Opened {
-    XmlLibrary library;
-    bool usable = false;
-    std::string error;
 };
 
 } // namespace typlark::shortcuts

@@ -5,6 +5,8 @@
 
 #include <canberra.h>
 
+#include "core/SharedLibrary.h"
+
 namespace typlark::platform {
 
 // The sound library, opened on the first sound rather than at start: with
@@ -20,15 +22,9 @@ struct CanberraLibrary {
     static const CanberraLibrary* get();
     static const std::string& error();
 
-    struct Opened;
+    using Opened = core::OpenedLibrary<CanberraLibrary>;
     // Opens the library by this name (tests give one that is missing).
     static Opened open(const char* soname);
-};
-
-struct CanberraLibrary::Opened {
-    CanberraLibrary library;
-    bool usable = false;
-    std::string error;
 };
 
 } // namespace typlark::platform

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -143,26 +144,27 @@ std::optional<std::string> exactWindow(const std::string& title)
     return found;
 }
 
-// The role and name of the focused object in typlark's window with that
-// title (one typlark runs at a time here).
+// press.py on typlark's window with that title (one typlark runs at a time
+// here): what it printed, without its line end; nothing when it failed.
+std::optional<std::string> inWindow(const std::string& window, const std::string& what)
+{
+    auto out = run(
+        "/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + window + "\" " + what, 20);
+    while (out && !out->empty() && (out->back() == '\n' || out->back() == '\r')) {
+        out->pop_back();
+    }
+    return out;
+}
+
+// The role and name of the focused object in that window, and its text.
 std::string focusedWithin(const std::string& window)
 {
-    return run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + window
-                   + "\" --focused",
-               20)
-        .value_or("");
+    return inWindow(window, "--focused").value_or("");
 }
 
 std::string focusedText(const std::string& window)
 {
-    auto text = run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + window
-                        + "\" --focused-text",
-                    20)
-                    .value_or("");
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    return text;
+    return inWindow(window, "--focused-text").value_or("");
 }
 
 // Types a path into the file dialog with that title, as the user would:
@@ -206,9 +208,7 @@ bool typeIntoDialog(const std::string& title, const std::string& path, const std
         ADD_FAILURE() << "the name field of \"" << title << "\" holds \"" << holds << "\", not \"" << path << "\"";
         return false;
     }
-    if (!run("/usr/bin/python3 \"" TYPLARK_SUPPORT_SCRIPTS "/press.py\" Typlark --within \"" + title + "\" \"" + accept
-                 + "\"",
-             20)) {
+    if (!inWindow(title, "\"" + accept + "\"")) {
         ADD_FAILURE() << "\"" << title << "\" has no \"" << accept << "\" button to press";
         return false;
     }
