@@ -42,11 +42,9 @@ X11ActiveWindowWatcher::~X11ActiveWindowWatcher()
     [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
     m_thread.join();
     // A connection that broke while the thread waited for events is left
-    // as it is: Xlib still counts that thread as its reader, and closing the
-    // display from here would wait for it for ever. Only its memory is lost,
-    // once, when the X server itself has gone.
+    // as it is: Xlib still counts that thread as its reader.
     if (m_broken) {
-        forgetDisplay(m_display.release());
+        abandonDisplay(m_display.release());
     }
     ::close(m_wake);
 }

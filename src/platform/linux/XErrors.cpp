@@ -5,6 +5,16 @@
 #include <map>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define TYPLARK_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TYPLARK_LSAN 1
+#endif
+#endif
+
 namespace typlark::platform {
 
 namespace {
@@ -59,6 +69,14 @@ void forgetDisplay(Display* display)
     if (const auto it = r.displays.find(display); it != r.displays.end() && --it->second == 0) {
         r.displays.erase(it);
     }
+}
+
+void abandonDisplay(Display* display)
+{
+    forgetDisplay(display);
+#ifdef TYPLARK_LSAN
+    __lsan_ignore_object(display);
+#endif
 }
 
 void closeDisplay(Display* display)

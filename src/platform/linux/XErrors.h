@@ -13,6 +13,10 @@ namespace typlark::platform {
 // other connections to the handler it replaced.
 void ignoreErrorsOn(Display* display);
 void forgetDisplay(Display* display);
+// Forgets a display whose connection broke while another thread was its
+// reader: closing it would wait for that reader for ever, so its memory is
+// left, once per lost server, and leak checkers are told it is meant.
+void abandonDisplay(Display* display);
 // Closes a display; one given to ignoreErrorsOn has its errors ignored
 // until it is closed, then is forgotten.
 void closeDisplay(Display* display);
