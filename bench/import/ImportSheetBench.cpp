@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
+#include "TempDir.h"
 #include "app/import/ImportModel.h"
 #include "app/import/ImportSheet.h"
 #include "core/BackupManager.h"
@@ -47,10 +47,10 @@ importers::ImportPlan bigPlan()
 // for the preview and painted.
 void BM_PlanToPaintedPreview(benchmark::State& state)
 {
-    QTemporaryDir dir;
+    test::TempDir dir;
     core::ManualClock clock;
     core::ManualScheduler scheduler(clock);
-    const core::StoreLayout layout(dir.path().toStdString());
+    const core::StoreLayout layout(dir.path());
     core::SnippetStore store(layout, std::chrono::milliseconds(500), scheduler, clock);
     (void)store.load();
     core::FlightRecorder recorder(layout, 1'000'000, 2);

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <memory>
 
+#include "TempDir.h"
 #include "app/expansion/ExpansionController.h"
 #include "app/settings/ExpansionPane.h"
 #include "app/settings/SavedToast.h"
@@ -34,10 +34,10 @@ QApplication& application()
 
 // A library of its own and no desktop services: what the window costs by itself.
 struct Library {
-    QTemporaryDir dir;
+    test::TempDir dir;
     core::ManualClock clock;
     core::ManualScheduler scheduler{clock};
-    core::StoreLayout layout{dir.path().toStdString()};
+    core::StoreLayout layout{dir.path()};
     core::SnippetStore store{layout, std::chrono::milliseconds(500), scheduler, clock};
     core::FlightRecorder recorder{layout, 1'000'000, 2};
     app::SettingsServices services;

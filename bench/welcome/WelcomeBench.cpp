@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 
+#include "TempDir.h"
 #include "app/welcome/WelcomeWindowController.h"
 #include "core/FlightRecorder.h"
 #include "core/ManualScheduler.h"
@@ -20,10 +20,10 @@ namespace {
 
 // A library of 10,000 snippets in 50 groups, and the welcome state over it.
 struct Library {
-    QTemporaryDir dir;
+    test::TempDir dir;
     core::ManualClock clock;
     core::ManualScheduler scheduler{clock};
-    core::StoreLayout layout{dir.path().toStdString()};
+    core::StoreLayout layout{dir.path()};
     core::SnippetStore store{layout, std::chrono::milliseconds(500), scheduler, clock};
     core::FlightRecorder recorder{layout, 1'000'000, 2};
     core::SampleLibrary samples;

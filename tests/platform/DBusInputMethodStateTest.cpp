@@ -5,10 +5,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
+#include "QtPath.h"
+#include "TempDir.h"
 #include "platform/linux/DBusInputMethodState.h"
 
 using typlark::platform::DBusInputMethodState;
@@ -25,15 +26,15 @@ TEST(DBusInputMethodStateTest, PlainLayoutsAreNotInputMethods)
 // nothing is composing.
 TEST(DBusInputMethodStateTest, TheAddressComesFromALiveDaemonsFile)
 {
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
+    const typlark::test::TempDir folder;
+    const QString config = typlark::test::qtPath(folder.path());
     qunsetenv("IBUS_ADDRESS");
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
     EXPECT_TRUE(DBusInputMethodState::ibusAddress().isEmpty());
 
-    ASSERT_TRUE(QDir(config.path()).mkpath("ibus/bus"));
+    ASSERT_TRUE(QDir(config).mkpath("ibus/bus"));
     const auto write = [&](const QString& name, qint64 pid) {
-        QFile file(config.path() + "/ibus/bus/" + name);
+        QFile file(config + "/ibus/bus/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# a comment\nIBUS_ADDRESS=unix:path=/tmp/ibus-" + name.toUtf8()
                    + "\nIBUS_DAEMON_PID=" + QByteArray::number(pid) + "\n");

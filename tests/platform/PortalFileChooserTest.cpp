@@ -9,12 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
 #include "DesktopHarness.h"
+#include "QtPath.h"
+#include "TempDir.h"
 #include "platform/linux/PortalFileChooser.h"
 
 using typlark::platform::FileChoice;
@@ -26,11 +27,7 @@ namespace {
 
 class PortalFileChooserTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(scratch.isValid());
-        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-    }
+    void SetUp() override { ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start"; }
     void TearDown() override
     {
         if (portal.state() != QProcess::NotRunning) {
@@ -45,10 +42,10 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
         portal.setProcessEnvironment(environment);
-        const QString ready = scratch.filePath("ready");
+        const QString ready = typlark::test::qtPath(scratch / "ready");
         portal.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(TYPLARK_SUPPORT_SCRIPTS "/fake_file_portal.py"), answer, scratch.filePath("calls"),
-                      ready, QString::number(version)});
+                     {QStringLiteral(TYPLARK_SUPPORT_SCRIPTS "/fake_file_portal.py"), answer,
+                      typlark::test::qtPath(scratch / "calls"), ready, QString::number(version)});
         ASSERT_TRUE(portal.waitForStarted(10'000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 20'000))
             << "the stand-in portal never started";
@@ -78,7 +75,7 @@ protected:
     // The calls the portal received, one object each.
     QList<QJsonObject> calls() const
     {
-        QFile file(scratch.filePath("calls"));
+        QFile file(typlark::test::qtPath(scratch / "calls"));
         QList<QJsonObject> out;
         if (file.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : file.readAll().split('\n')) {
@@ -90,7 +87,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir scratch;
+    typlark::test::TempDir scratch;
     typlark::test::PrivateSessionBus bus{"file-portal-bus"};
     QProcess portal;
 };
@@ -167,8 +164,8 @@ TEST_F(PortalFileChooserTest, EachKindAndAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(scratch.filePath("calls"));
-        QFile::remove(scratch.filePath("ready"));
+        QFile::remove(typlark::test::qtPath(scratch / "calls"));
+        QFile::remove(typlark::test::qtPath(scratch / "ready"));
         startPortal(c.answer, c.version);
         QDBusConnection connection = connect();
         PortalFileChooser chooser(connection);

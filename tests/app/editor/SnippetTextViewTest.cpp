@@ -6,11 +6,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "TempDir.h"
 #include "app/editor/SnippetTextView.h"
 #include "app/editor/SpellChecker.h"
 
@@ -46,8 +46,8 @@ void expectSpaced(const SnippetTextView& view)
 
 TEST(SnippetTextView, MisspellingsOutsideTokensAreUnderlined)
 {
-    QTemporaryDir dir;
-    SpellChecker spelling("en_US", dir.filePath("words.txt").toStdString());
+    const typlark::test::TempDir dir;
+    SpellChecker spelling("en_US", (dir / "words.txt").string());
     if (!spelling.available()) {
         GTEST_SKIP() << "no en_US dictionary in /usr/share/hunspell";
     }

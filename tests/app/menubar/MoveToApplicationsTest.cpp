@@ -3,8 +3,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
+#include "QtPath.h"
+#include "TempDir.h"
 #include "app/windows/MoveToApplications.h"
 
 using typlark::app::MoveToApplications;
@@ -29,8 +30,8 @@ QByteArray readFile(const QString& path)
 
 // A home folder with a bundle in Downloads and an Applications folder.
 struct Home {
-    QTemporaryDir dir;
-    QString home() const { return dir.path(); }
+    typlark::test::TempDir dir;
+    QString home() const { return typlark::test::qtPath(dir.path()); }
     QString apps() const { return home() + "/Applications"; }
     QString bundle() const { return home() + "/Downloads/sub/Typlark"; }
     QString trash() const { return home() + "/trash"; }

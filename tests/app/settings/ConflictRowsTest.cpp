@@ -5,9 +5,10 @@
 
 #include <QAbstractButton>
 #include <QSettings>
-#include <QTemporaryDir>
 
+#include "QtPath.h"
 #include "SettingsFixture.h"
+#include "TempDir.h"
 #include "app/settings/GeneralPane.h"
 #include "app/settings/SearchShortcutSlot.h"
 #include "app/settings/ShortcutConflictRows.h"
@@ -32,8 +33,8 @@ ShortcutClaim claim(KeyCombo combo, std::string owner, std::string label = "Quic
 }
 
 struct RowsFixture : test::SettingsFixture {
-    QTemporaryDir qdir;
-    QSettings qsettings{qdir.filePath("settings.ini"), QSettings::IniFormat};
+    const test::TempDir qdir;
+    QSettings qsettings{test::qtPath(qdir / "settings.ini"), QSettings::IniFormat};
     ShortcutStore shortcuts{qsettings};
     std::vector<ShortcutClaim> desktop;
     std::vector<std::function<void()>> scans;

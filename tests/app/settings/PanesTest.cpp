@@ -7,13 +7,14 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
 #include <unistd.h>
 
+#include "QtPath.h"
 #include "SettingsFixture.h"
+#include "TempDir.h"
 #include "app/common/SettingsRow.h"
 #include "app/permissions/PermissionRows.h"
 #include "app/permissions/PermissionState.h"
@@ -258,20 +259,20 @@ TEST(PermissionsPane, AShowingAfterAKeyboardGrantProbes)
 
 TEST(SoundNames, OnlyOgaFilesSortedOnce)
 {
-    QTemporaryDir one;
-    QTemporaryDir two;
-    for (const auto& [dir, name] : std::vector<std::pair<QTemporaryDir*, QString>>{{&one, "Ping.oga"},
-                                                                                   {&one, "Basso.oga"},
-                                                                                   {&one, "notes.txt"},
-                                                                                   {&one, "Glass.OGA"},
-                                                                                   {&two, "Ping.oga"},
-                                                                                   {&two, "alarm.oga"}}) {
-        QDir().mkpath(dir->path() + "/sounds/freedesktop/stereo");
-        QFile file(dir->path() + "/sounds/freedesktop/stereo/" + name);
+    const test::TempDir one;
+    const test::TempDir two;
+    for (const auto& [dir, name] : std::vector<std::pair<const test::TempDir*, QString>>{{&one, "Ping.oga"},
+                                                                                         {&one, "Basso.oga"},
+                                                                                         {&one, "notes.txt"},
+                                                                                         {&one, "Glass.OGA"},
+                                                                                         {&two, "Ping.oga"},
+                                                                                         {&two, "alarm.oga"}}) {
+        QDir().mkpath(test::qtPath(dir->path()) + "/sounds/freedesktop/stereo");
+        QFile file(test::qtPath(dir->path()) + "/sounds/freedesktop/stereo/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(app::soundThemeNames({one.path()}), (std::vector<std::string>{"Basso", "Ping"}));
-    EXPECT_EQ(app::soundThemeNames({one.path(), two.path(), "/nonexistent"}),
+    EXPECT_EQ(app::soundThemeNames({test::qtPath(one.path())}), (std::vector<std::string>{"Basso", "Ping"}));
+    EXPECT_EQ(app::soundThemeNames({test::qtPath(one.path()), test::qtPath(two.path()), "/nonexistent"}),
               (std::vector<std::string>{"Basso", "Ping", "alarm"}));
 }
 

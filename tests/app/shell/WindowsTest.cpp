@@ -6,12 +6,13 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
+#include "QtPath.h"
+#include "TempDir.h"
 #include "app/windows/EscapableWindow.h"
 #include "app/windows/TaskbarHint.h"
 #include "app/windows/WindowRegistry.h"
@@ -51,15 +52,15 @@ TEST(WindowRegistryRules, PhotographSizes)
 
 TEST(WindowRegistryRules, OnlyAStoredFalseHidesTheTaskbarEntry)
 {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+    const typlark::test::TempDir dir;
+    QSettings defaults(typlark::test::qtPath(dir / "d.ini"), QSettings::IniFormat);
     EXPECT_TRUE(WindowRegistry::readShowInDock(defaults));
     defaults.setValue("ShowInDock", "maybe");
     EXPECT_TRUE(WindowRegistry::readShowInDock(defaults));
     defaults.setValue("ShowInDock", false);
     EXPECT_FALSE(WindowRegistry::readShowInDock(defaults));
     defaults.sync();
-    QSettings reread(dir.filePath("d.ini"), QSettings::IniFormat);
+    QSettings reread(typlark::test::qtPath(dir / "d.ini"), QSettings::IniFormat);
     EXPECT_FALSE(WindowRegistry::readShowInDock(reread));
     defaults.setValue("ShowInDock", true);
     EXPECT_TRUE(WindowRegistry::readShowInDock(defaults));
@@ -67,8 +68,8 @@ TEST(WindowRegistryRules, OnlyAStoredFalseHidesTheTaskbarEntry)
 
 TEST(WindowRegistryPresent, AWindowShownAgainGetsItsFirstSizeBack)
 {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+    const typlark::test::TempDir dir;
+    QSettings defaults(typlark::test::qtPath(dir / "d.ini"), QSettings::IniFormat);
     WindowRegistry registry(defaults, [] { return true; });
     EscapableWindow window;
     window.resize(500, 400);
@@ -91,8 +92,8 @@ TEST(WindowRegistryPresent, AWindowShownAgainGetsItsFirstSizeBack)
 
 TEST(WindowRegistryPresent, TheFirstShowIsCentredOnTheScreen)
 {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+    const typlark::test::TempDir dir;
+    QSettings defaults(typlark::test::qtPath(dir / "d.ini"), QSettings::IniFormat);
     WindowRegistry registry(defaults, [] { return true; });
     for (const bool sized : {true, false}) {
         EscapableWindow window;
@@ -114,8 +115,8 @@ TEST(WindowRegistryPresent, TheFirstShowIsCentredOnTheScreen)
 
 TEST(WindowRegistryPresent, PolicyReachesEveryWindowAndTheMenuIsBuiltOnce)
 {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+    const typlark::test::TempDir dir;
+    QSettings defaults(typlark::test::qtPath(dir / "d.ini"), QSettings::IniFormat);
     bool show = true;
     int menus = 0;
     WindowRegistry registry(defaults, [&] { return show; });
@@ -181,8 +182,8 @@ TEST(EscapableWindowKeys, CloseInFullScreenLeavesFullScreenFirst)
 
 TEST(WindowRegistryPresent, BringingForwardKeepsTheWindowPresentedLastInFront)
 {
-    QTemporaryDir dir;
-    QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
+    const typlark::test::TempDir dir;
+    QSettings defaults(typlark::test::qtPath(dir / "d.ini"), QSettings::IniFormat);
     WindowRegistry registry(defaults, [] { return true; });
     EscapableWindow editor;
     EscapableWindow other;

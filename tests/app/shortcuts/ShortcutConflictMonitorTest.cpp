@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include "../palette/LibraryFixture.h"
+#include "QtPath.h"
+#include "TempDir.h"
 #include "app/shortcuts/ShortcutConflictMonitor.h"
 #include "app/shortcuts/ShortcutStore.h"
 
@@ -27,8 +28,8 @@ ShortcutClaim claim(KeyCombo combo, std::string owner, std::string label = "Quic
 }
 
 struct MonitorFixture : LibraryFixture {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
+    test::TempDir dir;
+    QSettings settings{test::qtPath(dir / "settings.ini"), QSettings::IniFormat};
     ShortcutStore shortcuts{settings};
     std::vector<ShortcutClaim> desktop;
     std::vector<std::function<void()>> scans; // finished by hand

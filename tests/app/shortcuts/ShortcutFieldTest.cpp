@@ -6,9 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "QtPath.h"
+#include "TempDir.h"
 #include "app/shortcuts/ShortcutField.h"
 #include "app/shortcuts/ShortcutStore.h"
 #include "ui/Appearance.h"
@@ -20,8 +21,8 @@ using shortcuts::KeyCombo;
 namespace {
 
 struct FieldFixture {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
+    test::TempDir dir;
+    QSettings settings{test::qtPath(dir / "settings.ini"), QSettings::IniFormat};
     ShortcutStore store{settings};
     QWidget window;
     ShortcutField* field;

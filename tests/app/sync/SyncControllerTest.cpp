@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "QtPath.h"
 #include "app/sync/ControllerSyncStatus.h"
 #include "app/sync/ScriptAllowance.h"
 #include "app/sync/SyncController.h"
@@ -17,7 +18,6 @@
 #include "sync/LibraryReconciler.h"
 
 #include <QSettings>
-#include <QTemporaryDir>
 
 using namespace typlark;
 using namespace std::chrono_literals;
@@ -289,8 +289,8 @@ TEST_F(SyncControllerTest, SettingsSeeTheControllersConflictsWithTheirDates)
 
 TEST(ScriptAllowance, HeldUntilAllowedAndOnlyForTheScriptThatArrived)
 {
-    QTemporaryDir dir;
-    QSettings settings(dir.filePath("defaults.ini"), QSettings::IniFormat);
+    const test::TempDir dir;
+    QSettings settings(test::qtPath(dir / "defaults.ini"), QSettings::IniFormat);
     app::ScriptAllowance allowance(settings);
     core::Snippet s;
     s.id = core::Uuid::random();

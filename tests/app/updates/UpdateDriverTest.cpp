@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <algorithm>
 
+#include "QtPath.h"
+#include "TempDir.h"
 #include "UpdateFixture.h"
 
 using namespace typlark::app::updates;
@@ -201,8 +202,8 @@ TEST(UpdateDriver, PreviewFillsSampleValues)
     driver.preview("update", std::nullopt);
     EXPECT_EQ(driver.session().stage().kind, Kind::found);
 
-    QTemporaryDir dir;
-    const QString notes = dir.filePath(QStringLiteral("Typlark-2.0.html"));
+    const typlark::test::TempDir dir;
+    const QString notes = typlark::test::qtPath(dir / "Typlark-2.0.html");
     QFile file(notes);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<h1>New</h1>");

@@ -12,9 +12,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include "QtPath.h"
+#include "TempDir.h"
 #include "WelcomeFixture.h"
 #include "WindowDrag.h"
 #include "app/common/LibraryRow.h"
@@ -147,8 +148,8 @@ protected:
     }
 
     platform::FakePermissionProbe probe;
-    QTemporaryDir defaultsDir;
-    QSettings defaults{defaultsDir.filePath("defaults.ini"), QSettings::IniFormat};
+    const TempDir defaultsDir;
+    QSettings defaults{qtPath(defaultsDir / "defaults.ini"), QSettings::IniFormat};
     app::ShortcutStore shortcutStore{defaults};
     app::ShortcutConflictMonitor monitor{store, recorder, shortcutStore, clock, {}};
     std::unique_ptr<app::PermissionState> permissions;
