@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 
+#include "QtPath.h"
 #include "TempDir.h"
 #include "app/import/ImportDialogs.h"
 #include "app/windows/FileDialogs.h"
@@ -201,8 +202,7 @@ TEST(FileDialogs, QtsChooserShowsEveryColumnWhole)
     request.filters = {{"Snippet files", {"*.csv", "*.yml"}}, {"All files", {"*"}}};
     Answered answered;
     std::filesystem::create_directories(dir.path() / "Espanso Matches From The Old Laptop");
-    const QList<QUrl> places{
-        QUrl::fromLocalFile(QString::fromStdString((dir.path() / "Espanso Matches From The Old Laptop").string()))};
+    const QList<QUrl> places{QUrl::fromLocalFile(test::qtPath(dir.path() / "Espanso Matches From The Old Laptop"))};
     app::fileDialogs::choose(&desktop, &window, request,
                              {QStringLiteral("chooser"), QStringLiteral("A note."), places, {}}, recordInto(answered));
     QFileDialog* dialog = openOwnChooser();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "PaneLookup.h"
+#include "QtPath.h"
 #include "SettingsFixture.h"
 #include "app/common/LibraryRow.h"
 #include "app/settings/AboutPane.h"
@@ -70,11 +71,10 @@ TEST(AboutPane, RevealSelectsOnlyGroupFiles)
     std::filesystem::create_directories(groups);
     std::ofstream(groups / ".tmp-1.part") << "x";
     std::ofstream(groups / "A.JSON") << "x";
-    EXPECT_EQ(LibraryRow::revealTargets(groups), QStringList{QString::fromStdString(groups.string())});
+    EXPECT_EQ(LibraryRow::revealTargets(groups), QStringList{test::qtPath(groups)});
     std::ofstream(groups / "B.json") << "{}";
-    EXPECT_EQ(LibraryRow::revealTargets(groups), QStringList{QString::fromStdString((groups / "B.json").string())});
-    EXPECT_EQ(LibraryRow::revealTargets(dir.path() / "missing"),
-              QStringList{QString::fromStdString((dir.path() / "missing").string())});
+    EXPECT_EQ(LibraryRow::revealTargets(groups), QStringList{test::qtPath(groups / "B.json")});
+    EXPECT_EQ(LibraryRow::revealTargets(dir.path() / "missing"), QStringList{test::qtPath(dir.path() / "missing")});
 }
 
 TEST(LibraryRow, FollowsTheLibraryAndShowsTheGroupFiles)

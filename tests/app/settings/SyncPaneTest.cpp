@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "PaneLookup.h"
+#include "QtPath.h"
 #include "SettingsFixture.h"
 #include "app/settings/SyncFolderPlan.h"
 #include "app/settings/SyncPane.h"
@@ -121,9 +122,7 @@ TEST(SyncPane, CardsGoThroughTheController)
     test::TempDir dir;
     touch(dir.path() / "Dropbox" / "photo.jpg");
     QString title;
-    f.services.pickFolder = [&](QWidget*) {
-        return std::optional<QString>(QString::fromStdString((dir.path() / "Dropbox").string()));
-    };
+    f.services.pickFolder = [&](QWidget*) { return std::optional<QString>(test::qtPath(dir.path() / "Dropbox")); };
     f.services.confirmSyncFolder = [&](QWidget*, const QString& t, const QString&, const QString& path) {
         title = t;
         EXPECT_TRUE(path.endsWith(QStringLiteral("Dropbox/Typlark/groups")));

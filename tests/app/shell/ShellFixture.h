@@ -17,6 +17,7 @@
 
 #include <stdlib.h>
 
+#include "QtPath.h"
 #include "TempDir.h"
 #include "app/AppController.h"
 #include "app/AreaTable.h"
@@ -47,8 +48,8 @@ protected:
         };
         o.scheduler = &scheduler;
         o.clock = &clock;
-        o.defaultsFile = QString::fromStdString((dir / "defaults.ini").string());
-        o.autostartDirectory = QString::fromStdString((dir / "autostart").string());
+        o.defaultsFile = qtPath(dir / "defaults.ini");
+        o.autostartDirectory = qtPath(dir / "autostart");
         o.userFullName = [this] { return fullName; };
         o.runsFromProperPlace = [this] { return properPlace; };
         o.loginItem = loginItem;
