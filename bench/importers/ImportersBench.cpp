@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "SnippetBuilder.h"
 #include "core/BackupManager.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
@@ -143,14 +144,7 @@ BENCHMARK(BM_ReadTextExpander10k)->Unit(benchmark::kMillisecond);
 
 core::Snippet snippet(const std::string& abbreviation, std::string content, core::Date now)
 {
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.abbreviation = abbreviation;
-    s.label = abbreviation;
-    s.content = std::move(content);
-    s.createdAt = now;
-    s.modifiedAt = now;
-    return s;
+    return test::SnippetBuilder(abbreviation, std::move(content)).label(abbreviation).created(now);
 }
 
 // Applies 10,000 snippets in 100 groups to a library of 10,000 in 100 groups:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "SnippetBuilder.h"
 #include "core/SnippetGroup.h"
 #include "core/SortSpec.h"
 #include "core/TimeSaved.h"
@@ -15,12 +16,7 @@ const Date kT0 = *parseIso8601("2025-03-05T14:07:09Z");
 Snippet snippet(std::string label, std::int64_t count = 0, std::optional<Date> lastUsed = std::nullopt,
                 std::string abbreviation = "")
 {
-    Snippet s;
-    s.label = std::move(label);
-    s.expansionCount = count;
-    s.lastExpandedAt = lastUsed;
-    s.abbreviation = std::move(abbreviation);
-    return s;
+    return typlark::test::SnippetBuilder(std::move(abbreviation), "").label(std::move(label)).used(count, lastUsed);
 }
 
 // Labels joined, with the notes telling equal labels apart.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,7 +49,8 @@ public:
         m_snippet.modifiedAt = at;
         return *this;
     }
-    SnippetBuilder& used(std::int64_t times, core::Date last)
+    // Expanded `times` times, the last at `last` (none: not known).
+    SnippetBuilder& used(std::int64_t times, std::optional<core::Date> last)
     {
         m_snippet.expansionCount = times;
         m_snippet.lastExpandedAt = last;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "SnippetBuilder.h"
 #include "app/expansion/FillInFormModel.h"
 #include "tokens/TokenRenderer.h"
 
@@ -25,10 +26,7 @@ core::FormField field(std::string name, Kind kind, std::string defaultValue = {}
 
 core::Snippet snippet(std::string content)
 {
-    core::Snippet s;
-    s.abbreviation = ";sig";
-    s.content = std::move(content);
-    return s;
+    return test::SnippetBuilder(";sig", std::move(content));
 }
 
 // The pipeline's render callback: the content with the form's answers.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "JsonRecords.h"
+#include "SnippetBuilder.h"
 #include "app/common/EngineWords.h"
 #include "app/common/RecordFields.h"
 #include "app/statistics/Statistics.h"
@@ -37,13 +38,10 @@ json outcome(const char* ts, const char* word)
 
 core::Snippet snippet(const char* abbreviation, const char* created, std::int64_t count = 0)
 {
-    core::Snippet s;
-    s.id = core::Uuid::random();
-    s.abbreviation = abbreviation;
-    s.label = std::string("label ") + abbreviation;
-    s.createdAt = at(created);
-    s.expansionCount = count;
-    return s;
+    return test::SnippetBuilder(abbreviation, "")
+        .label(std::string("label ") + abbreviation)
+        .created(at(created))
+        .used(count, std::nullopt);
 }
 
 } // namespace
