@@ -7,15 +7,13 @@
 
 #include "core/SnippetStore.h"
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "app/editor/EditorModel.h"
 #include "app/expansion/ExpansionController.h"
 #include "core/FlightRecorder.h"
@@ -70,7 +68,9 @@ private:
 // An empty library in a throw-away folder; the benchmark adds its groups,
 // then calls attachModel().
 struct BenchLibrary {
-    std::filesystem::path dir;
+    // First, so it goes last.
+    test::TempDir temp;
+    std::filesystem::path dir = temp.path();
     core::ManualClock clock;
     core::ManualScheduler scheduler{clock};
     std::unique_ptr<core::SnippetStore> store;
@@ -79,25 +79,12 @@ struct BenchLibrary {
     std::unique_ptr<app::EditorModel> model;
 
     explicit BenchLibrary(const char* folderPrefix)
+        : temp(folderPrefix)
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(folderPrefix) + "-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        dir = pattern;
         store = std::make_unique<core::SnippetStore>(core::StoreLayout(dir), std::chrono::milliseconds(500), scheduler,
                                                      clock);
         recorder = std::make_unique<core::FlightRecorder>(core::StoreLayout(dir), 10'000'000, 3);
     }
-    ~BenchLibrary()
-    {
-        model.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    BenchLibrary(const BenchLibrary&) = delete;
-    BenchLibrary& operator=(const BenchLibrary&) = delete;
 
     // Groups of made-up snippets ("Group 0", …, in that order): labels of
     // 12–31 characters, abbreviations a<group>x<n>, contents of 50–2,000

@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -23,6 +22,7 @@
 #include <new>
 #include <string>
 
+#include "TempDir.h"
 #include "core/BackupManager.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
@@ -111,34 +111,17 @@ namespace {
 
 constexpr double mb = 1024.0 * 1024.0;
 
-std::filesystem::path makeFolder()
+// The generated tables, kept until the program ends.
+const test::TempDir& files()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "typlark-bench-import-memory-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::abort();
-    }
-    return pattern;
-}
-
-struct Files {
-    std::filesystem::path folder = makeFolder();
-    ~Files()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-};
-
-Files& files()
-{
-    static Files instance;
-    return instance;
+    static const test::TempDir folder("typlark-bench-import-memory");
+    return folder;
 }
 
 // Writes rows until the file reaches `bytes`; `row(i)` gives row i.
 template <typename Row> std::filesystem::path table(const std::string& name, std::size_t bytes, Row row)
 {
-    const auto path = files().folder / name;
+    const auto path = files() / name;
     if (std::filesystem::exists(path)) {
         return path;
     }
@@ -210,7 +193,8 @@ void importTable(benchmark::State& state, const std::filesystem::path& file)
     std::string outcome;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto root = makeFolder();
+        auto folder = std::make_unique<test::TempDir>("typlark-bench-import-memory");
+        const auto root = folder->path();
         const core::Date now = core::currentDate();
         core::ManualClock clock(now);
         core::ManualScheduler scheduler(clock);
@@ -237,8 +221,7 @@ void importTable(benchmark::State& state, const std::filesystem::path& file)
         state.PauseTiming();
         peak = static_cast<double>(peakBytes.load() - before) / mb;
         store.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        folder.reset();
         state.ResumeTiming();
     }
     state.counters["file_MB"] = fileMB;

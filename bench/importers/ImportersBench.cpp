@@ -5,14 +5,13 @@
 // under one second.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "SnippetBuilder.h"
+#include "TempDir.h"
 #include "core/BackupManager.h"
 #include "core/ManualScheduler.h"
 #include "core/SnippetStore.h"
@@ -26,33 +25,6 @@ using namespace typlark;
 namespace {
 
 constexpr int kSnippets = 10'000;
-
-// Removes the generated files when the program ends.
-struct Cleanup {
-    std::vector<std::filesystem::path> folders;
-    ~Cleanup()
-    {
-        std::error_code ec;
-        for (const auto& folder : folders) {
-            std::filesystem::remove_all(folder, ec);
-        }
-    }
-};
-
-Cleanup& cleanup()
-{
-    static Cleanup instance;
-    return instance;
-}
-
-std::filesystem::path makeFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "typlark-bench-import-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::abort();
-    }
-    return pattern;
-}
 
 void writeText(const std::filesystem::path& file, const std::string& text)
 {
@@ -69,8 +41,7 @@ std::string body(int i)
 const std::filesystem::path& espansoFile()
 {
     static const std::filesystem::path file = [] {
-        const auto folder = makeFolder();
-        cleanup().folders.push_back(folder);
+        static const test::TempDir folder("typlark-bench-import");
         const auto path = folder / "work.yml";
         std::string text = "matches:\n";
         for (int i = 0; i < kSnippets; ++i) {
@@ -93,8 +64,7 @@ const std::filesystem::path& espansoFile()
 const std::filesystem::path& textExpanderFile()
 {
     static const std::filesystem::path file = [] {
-        const auto folder = makeFolder();
-        cleanup().folders.push_back(folder);
+        static const test::TempDir folder("typlark-bench-import");
         const auto path = folder / "Work.textexpander";
         std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                            "<key>groupName</key><string>Work</string>\n<key>snippetsTE2</key>\n<array>\n";
@@ -155,7 +125,8 @@ void BM_Apply10kInto10k(benchmark::State& state)
     const core::Date now = core::currentDate();
     for (auto _ : state) {
         state.PauseTiming();
-        const auto root = makeFolder();
+        auto folder = std::make_unique<test::TempDir>("typlark-bench-import");
+        const auto root = folder->path();
         core::ManualClock clock(now);
         core::ManualScheduler scheduler(clock);
         auto store = std::make_unique<core::SnippetStore>(core::StoreLayout(root), std::chrono::milliseconds(500),
@@ -203,8 +174,7 @@ void BM_Apply10kInto10k(benchmark::State& state)
             state.SkipWithError("apply failed");
         }
         store.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        folder.reset();
         state.ResumeTiming();
     }
 }
@@ -232,8 +202,7 @@ void BM_Export10k(benchmark::State& state)
         }
         groups.push_back(std::move(group));
     }
-    const auto folder = makeFolder();
-    cleanup().folders.push_back(folder);
+    const test::TempDir folder("typlark-bench-import");
     const auto file = folder / ("export." + std::string(importers::Exporter::fileExtension(format)));
     for (auto _ : state) {
         if (!importers::Exporter::write(groups, format, file, now)) {

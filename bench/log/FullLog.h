@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <sys/time.h>
 
+#include "TempDir.h"
 #include "app/common/RecordFields.h"
 #include "core/FlightRecorder.h"
 
@@ -24,12 +23,7 @@ class FullLog {
 public:
     FullLog()
     {
-        std::string pattern = (fs::temp_directory_path() / "typlark-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_root = pattern;
-        const core::StoreLayout layout(m_root);
+        const core::StoreLayout layout(m_folder.path());
         m_recorder = std::make_unique<core::FlightRecorder>(layout, 10'000'000, 3);
         fs::create_directories(layout.diagnosticsDirectory());
         const char* apps[] = {"org.gnome.TextEditor", "debian-xterm", "firefox-esr", "org.gnome.Nautilus"};
@@ -74,11 +68,6 @@ public:
             ::utimes((layout.diagnosticsDirectory() / name).c_str(), times);
         }
     }
-    ~FullLog()
-    {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
     const core::FlightRecorder& recorder() const { return *m_recorder; }
     // The expansion records as the windows read them.
     app::RecordSource records() const
@@ -90,7 +79,7 @@ public:
     std::size_t lines() const { return m_lines; }
 
 private:
-    fs::path m_root;
+    test::TempDir m_folder{"typlark-bench"};
     std::unique_ptr<core::FlightRecorder> m_recorder;
     std::size_t m_lines = 0;
 };

@@ -5,39 +5,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <vector>
 
+#include "TempDir.h"
 #include "core/FlightRecorder.h"
 
 using namespace typlark::core;
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScratchLibrary {
-public:
-    ScratchLibrary()
-    {
-        std::string pattern = (fs::temp_directory_path() / "typlark-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_root = pattern;
-    }
-    ~ScratchLibrary()
-    {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-    const fs::path& root() const { return m_root; }
-
-private:
-    fs::path m_root;
-};
 
 FlightRecorder::Expansion sampleExpansion(int i)
 {
@@ -55,8 +33,8 @@ FlightRecorder::Expansion sampleExpansion(int i)
 // the state commit. Reports the median of single calls.
 void BM_RecordExpansion(benchmark::State& state)
 {
-    ScratchLibrary library;
-    FlightRecorder recorder(StoreLayout(library.root()), 10'000'000, 3);
+    const typlark::test::TempDir library("typlark-bench");
+    FlightRecorder recorder(StoreLayout(library.path()), 10'000'000, 3);
     recorder.launch("1.0.0", "1");
     std::vector<double> micros;
     micros.reserve(1 << 20);
@@ -76,8 +54,8 @@ BENCHMARK(BM_RecordExpansion);
 // The two halves of the above: the log line alone and the state commit alone.
 void BM_RecordLineOnly(benchmark::State& state)
 {
-    ScratchLibrary library;
-    FlightRecorder recorder(StoreLayout(library.root()), 10'000'000, 3);
+    const typlark::test::TempDir library("typlark-bench");
+    FlightRecorder recorder(StoreLayout(library.path()), 10'000'000, 3);
     for (auto _ : state) {
         recorder.record(FlightKind::store, "saved 1 group", {{"groups", 1}, {"app", "org.gnome.TextEditor"}});
     }
@@ -86,8 +64,8 @@ BENCHMARK(BM_RecordLineOnly);
 
 void BM_StateCommitOnly(benchmark::State& state)
 {
-    ScratchLibrary library;
-    FlightRecorder recorder(StoreLayout(library.root()), 10'000'000, 3);
+    const typlark::test::TempDir library("typlark-bench");
+    FlightRecorder recorder(StoreLayout(library.path()), 10'000'000, 3);
     std::int64_t n = 0;
     for (auto _ : state) {
         recorder.update([&n](DiagnosticState& s) { s.ruleCount = ++n; });
@@ -99,8 +77,8 @@ BENCHMARK(BM_StateCommitOnly);
 // of 10,000,000 bytes each.
 void BM_EntriesFullLog(benchmark::State& state)
 {
-    ScratchLibrary library;
-    const StoreLayout layout(library.root());
+    const typlark::test::TempDir library("typlark-bench");
+    const StoreLayout layout(library.path());
     const FlightRecorder recorder(layout, 10'000'000, 3);
     fs::create_directories(layout.diagnosticsDirectory());
     std::size_t lines = 0;

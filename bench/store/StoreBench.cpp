@@ -4,12 +4,12 @@
 // flush under 5 ms, a find-and-replace preview under 50 ms.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 
+#include "TempDir.h"
 #include "core/AtomicFile.h"
 #include "core/Document.h"
 #include "core/ManualScheduler.h"
@@ -44,11 +44,6 @@ class Library {
 public:
     Library()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "typlark-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        m_root = pattern;
         std::mt19937 rng(42);
         const Date now = currentDate();
         for (int g = 0; g < kGroups; ++g) {
@@ -73,21 +68,15 @@ public:
                 group.snippets.push_back(std::move(snippet));
             }
             const Document<SnippetGroup> document(Schema::current, group);
-            if (!AtomicFile::write(document.encode(), StoreLayout(m_root).groupFile(group.id))) {
+            if (!AtomicFile::write(document.encode(), layout().groupFile(group.id))) {
                 std::abort();
             }
         }
     }
-    ~Library()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-
-    StoreLayout layout() const { return StoreLayout(m_root); }
+    StoreLayout layout() const { return StoreLayout(m_folder.path()); }
 
 private:
-    std::filesystem::path m_root;
+    typlark::test::TempDir m_folder{"typlark-bench"};
 };
 
 const Library& library()
