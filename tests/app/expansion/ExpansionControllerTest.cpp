@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "SnippetBuilder.h"
 #include "TempDir.h"
 #include "app/expansion/ExpansionController.h"
 #include "core/ManualScheduler.h"
@@ -90,7 +91,7 @@ struct Fixture {
     std::vector<std::string> hookCalls;
     ExpansionController::Hooks hooks;
     std::unique_ptr<ExpansionController> controller;
-    core::Snippet sig;
+    core::Snippet sig = test::SnippetBuilder("sig", "Best regards,\nAda").label("Signature");
     core::SnippetGroup group;
     // Typlark's own process, as the controller is told it.
     static constexpr int ownProcessID = 4242;
@@ -100,10 +101,6 @@ struct Fixture {
         EXPECT_TRUE(store.load());
         group.id = core::Uuid::random();
         group.name = "Work";
-        sig.id = core::Uuid::random();
-        sig.label = "Signature";
-        sig.abbreviation = "sig";
-        sig.content = "Best regards,\nAda";
         group.snippets.push_back(sig);
         store.add(group);
         activeApp.current = platform::AppIdentity{"org.example.editor", 42, "", "Editor", "Editor"};
@@ -357,13 +354,8 @@ TEST(ExpansionPipelineTest, IncludesFindTheFirstSnippetWithTheName)
     home.name = "Home";
     home.prefix = "h/";
     home.prefixMode = core::PrefixMode::custom;
-    const auto snippet = [](std::string label, std::string abbreviation, std::string content) {
-        core::Snippet s;
-        s.id = core::Uuid::random();
-        s.label = std::move(label);
-        s.abbreviation = std::move(abbreviation);
-        s.content = std::move(content);
-        return s;
+    const auto snippet = [](std::string label, std::string abbreviation, std::string content) -> core::Snippet {
+        return test::SnippetBuilder(std::move(abbreviation), std::move(content)).label(std::move(label));
     };
     home.snippets = {snippet("Address", "addr", "1 Main St"), snippet("sig", "other", "not the first"),
                      snippet("\xC3\x9C"

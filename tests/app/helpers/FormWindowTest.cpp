@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include "SnippetBuilder.h"
 #include "WindowDrag.h"
 #include "app/expansion/FillInFormControls.h"
 #include "app/expansion/FillInFormPresenter.h"
@@ -56,11 +57,8 @@ FormModel::Render renderer()
 
 core::Snippet letter()
 {
-    core::Snippet s;
-    s.abbreviation = ";reply";
-    s.label = "Customer reply";
-    s.content = "Hi {Name},\n\n{Body}\n{#Signature}\nBest, {Tone} regards{/}";
-    return s;
+    return test::SnippetBuilder(";reply", "Hi {Name},\n\n{Body}\n{#Signature}\nBest, {Tone} regards{/}")
+        .label("Customer reply");
 }
 
 struct Outcomes {
