@@ -30,7 +30,8 @@
 #include "DesktopHarness.h"
 #include "RunningTyplark.h"
 #include "TestLibrary.h"
-#include "platform/linux/X11KeyInjector.h"
+#include "UserKeyboard.h"
+#include "platform/KeyInjector.h"
 
 using namespace typlark;
 using namespace typlark::test;
@@ -207,17 +208,16 @@ protected:
         if (!std::getenv("DISPLAY")) {
             GTEST_SKIP() << "needs the test desktop (scripts/test-desktop.sh)";
         }
-        user = platform::X11KeyInjector::open(nullptr, nullptr);
+        // The user's own keyboard, which an insertion holds: keys another
+        // program posts are never held, and may land between the edits of
+        // an accessibility insertion (before its caret is put back).
+        user = UserKeyboard::open();
         ASSERT_TRUE(user);
     }
-    void type(const std::string& text)
-    {
-        ASSERT_TRUE(user->typeText(text, 2ms));
-        user->sync();
-    }
+    void type(const std::string& text) { user->type(text, 2ms); }
     void press(platform::KeySym key)
     {
-        ASSERT_TRUE(user->pressKey(key, 0, 2ms));
+        user->tap(key);
         user->sync();
     }
     // From the key that ends the abbreviation to the snippet in the entry.
@@ -229,7 +229,7 @@ protected:
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     }
 
-    std::unique_ptr<platform::X11KeyInjector> user;
+    std::unique_ptr<UserKeyboard> user;
 };
 
 } // namespace
@@ -281,7 +281,7 @@ TEST_F(ResponsivenessEndToEnd, FirstExpansionAfterAFillInFormIsQuickAndKeepsWhat
 
     // Straight on, as a user would: words, then another abbreviation.
     type(" and ;sig");
-    ASSERT_TRUE(entry.waitFor("Hi Ada! and ;sig")) << "entry holds \"" << entry.text() << "\"";
+    ASSERT_TRUE(entry.waitFor("Hi Ada! and ;sig")) << "entry holds \"" << entry.text() << "\"\n" << app.log();
     const auto took = expandTimed(entry, "Hi Ada! and Best regards, Ada");
     std::cout << "first expansion after a fill-in form: " << took.count() << " ms\n";
     EXPECT_LT(took, 1000ms) << app.log();
