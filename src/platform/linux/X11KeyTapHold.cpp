@@ -274,8 +274,11 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
     if (!keyHold.begin(now)) {
         return;
     }
-    owner.m_holding = true;
     settleWith(now, heldKey, swallowed);
+    // Only now: an insertion that asks for the hold is told it runs at once,
+    // and its first keys must not queue behind the held key and be taken
+    // with what the user typed.
+    owner.m_holding = true;
     XFlush(control);
 }
 
