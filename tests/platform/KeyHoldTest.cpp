@@ -147,7 +147,7 @@ struct Desk {
             userHolds.erase(keycode);
         }
         if (hold.active()) {
-            perform(hold.userTyped({keycode, press}));
+            perform(hold.userTyped({keycode, press}, now));
             return;
         }
         window.push_back({keycode, press});
@@ -167,6 +167,7 @@ struct Desk {
     //   end:N     the insertion is over once mark N is seen (end:0 now)
     //   ran:N     the server ran the insertion's keys up to mark N
     //   wait:MS   time passes; the listener steps
+    //   pause     the user pauses long enough for the keyboards to go
     //   stall / thaw   marks stop / start coming back
     //   step      the listener steps
     void run(const std::string& script)
@@ -184,6 +185,9 @@ struct Desk {
             } else if (word == "thaw") {
                 marksComeBack = true;
             } else if (word == "step") {
+                loop();
+            } else if (word == "pause") {
+                now += KeyHold::quietWait;
                 loop();
             } else if (word.starts_with("end:")) {
                 hold.release(static_cast<std::uint32_t>(std::stoul(word.substr(4))));
@@ -257,13 +261,14 @@ TEST(KeyHold, SequencesAtAnyTiming)
         int statuses;
     };
     const Case cases[] = {
-        {"typed during an insertion, given back in order after its last key ran", "a hold b c d end:2 ran:2", "abcd",
-         false, 0},
+        {"typed during an insertion, given back in order after its last key ran", "a hold b c d end:2 ran:2 pause",
+         "abcd", false, 0},
         {"nothing given back before the insertion's last key ran", "hold b c end:2 ran:1", "", true, 0},
-        {"the insertion's mark first, then the release", "hold x y ran:4 end:4", "xy", false, 0},
-        {"stopped early (the focus left): given back at once", "hold q r end:0", "qr", false, 0},
-        {"a release without its press posts nothing", "hold -k a end:0", "a", false, 0},
-        {"a release asked for twice, or with no hold, changes nothing", "end:0 hold a end:0 end:3 b", "ab", false, 0},
+        {"the insertion's mark first, then the release", "hold x y ran:4 end:4 pause", "xy", false, 0},
+        {"stopped early (the focus left): given back at once", "hold q r end:0 pause", "qr", false, 0},
+        {"a release without its press posts nothing", "hold -k a end:0 pause", "a", false, 0},
+        {"a release asked for twice, or with no hold, changes nothing", "end:0 hold a end:0 end:3 b pause", "ab", false,
+         0},
         {"held keys wait a stalled server out, in order", "hold a b c stall end:0 wait:100 wait:100 wait:100 wait:100",
          "abc", false, 0},
         {"a server too slow to pace the giving back: after the hold limit the rest goes at once",
@@ -276,16 +281,20 @@ TEST(KeyHold, SequencesAtAnyTiming)
          0},
         {"never past the ceiling, however long its keys come",
          "hold a wait:4000 ran:1 wait:4000 ran:2 wait:4000 ran:3 wait:3000", "a", false, 1},
-        {"Shift down as the hold begins, let go of during it: the keys after it are small", "+S hold a -S b end:0",
-         "Ab", false, 0},
-        {"Shift let go of behind the held key: not pressed again", "+S hold -S! a b end:0", "ab", false, 0},
-        {"Shift still held when the hold ends: pressed again", "+S hold a end:0 b -S c", "ABc", false, 0},
+        {"Shift down as the hold begins, let go of during it: the keys after it are small",
+         "+S hold a -S b end:0 pause", "Ab", false, 0},
+        {"Shift let go of behind the held key: not pressed again", "+S hold -S! a b end:0 pause", "ab", false, 0},
+        {"Shift still held when the hold ends: pressed again", "+S hold a end:0 pause b -S c", "ABc", false, 0},
         {"Shift lifted by the injector before the hold let go of it, then let go of: pressed again for the key "
          "typed with it",
-         "+S lift hold +z -z -S b end:0", "Zb", false, 0},
-        {"Shift lifted by the injector, still held when the hold ends: pressed again", "+S hold lift a end:0 b -S c",
-         "ABc", false, 0},
-        {"auto-repeat during the hold: each press given back", "hold +a +a +a -a end:0", "aaa", false, 0},
+         "+S lift hold +z -z -S b end:0 pause", "Zb", false, 0},
+        {"Shift lifted by the injector, still held when the hold ends: pressed again",
+         "+S hold lift a end:0 pause b -S c", "ABc", false, 0},
+        {"the user types on as the hold would let go: held on, each key in its turn",
+         "hold a end:0 b wait:30 c wait:30 d step", "abcd", true, 0},
+        {"the keyboards go once the user pauses", "hold a end:0 b wait:30 c wait:30 d pause", "abcd", false, 0},
+        {"nothing typed during the hold: the keyboards go at once", "hold end:0", "", false, 0},
+        {"auto-repeat during the hold: each press given back", "hold +a +a +a -a end:0 pause", "aaa", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.script);
@@ -312,7 +321,7 @@ TEST(KeyHold, ATabGivenBackThatEndsAnAbbreviationHoldsTheRestForItsInsertion)
     EXPECT_EQ(desk.text(), "a");
     ASSERT_TRUE(desk.hold.holding());
     EXPECT_TRUE(desk.grabsLifted);
-    desk.run("d end:7 ran:7");
+    desk.run("d end:7 ran:7 pause");
     EXPECT_EQ(desk.text(), "abcd");
     EXPECT_FALSE(desk.hold.active());
     EXPECT_FALSE(desk.grabsLifted);
@@ -379,7 +388,7 @@ TEST(KeyHold, AGivenBackKeyThatRepeatsGoesUpAtOnce)
     }
     repeating.set(tabKey);
     desk.hold.keysRepeat(repeating);
-    desk.run("hold +S +k -S +m end:0");
+    desk.run("hold +S +k -S +m end:0 pause");
     ASSERT_FALSE(desk.hold.active());
     EXPECT_EQ(desk.text(), "Km");
     for (const char c : {'k', 'm'}) {
@@ -400,7 +409,7 @@ TEST(KeyHold, AGivenBackKeyThatRepeatsGoesUpAtOnce)
 TEST(KeyHold, AKeyGivenBackAndStillHeldGoesUpWhenTheUserLetsGo)
 {
     Desk desk;
-    desk.run("hold +k end:0");
+    desk.run("hold +k end:0 pause");
     ASSERT_FALSE(desk.hold.active());
     EXPECT_TRUE(desk.hold.postedDown(letterKey('k')));
     desk.userHolds.erase(letterKey('k'));

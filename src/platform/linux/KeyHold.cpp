@@ -29,7 +29,13 @@ std::optional<KeyHold::TimePoint> KeyHold::nextDeadline() const
     if (!active()) {
         return std::nullopt;
     }
-    return m_letGoPending ? m_settleBy : m_deadline;
+    if (m_letGoPending) {
+        return m_settleBy;
+    }
+    if (givingBack() && m_quietUntil && m_typed.empty()) {
+        return *m_quietUntil;
+    }
+    return m_deadline;
 }
 
 bool KeyHold::waitsForMark() const
@@ -49,6 +55,7 @@ bool KeyHold::begin(TimePoint now)
     m_phase = Phase::holding;
     m_givingBackSince.reset();
     m_toldUnpaced = false;
+    m_quietUntil.reset();
     return true;
 }
 
@@ -115,7 +122,7 @@ void KeyHold::insertionKeyRan(TimePoint now)
     }
 }
 
-KeyHold::Actions KeyHold::userTyped(Key key)
+KeyHold::Actions KeyHold::userTyped(Key key, TimePoint now)
 {
     Actions actions;
     if (key.keycode >= 256) {
@@ -123,6 +130,7 @@ KeyHold::Actions KeyHold::userTyped(Key key)
     }
     if (active()) {
         m_typed.push_back(key);
+        m_lastTypedAt = now;
         return actions;
     }
     // Typed just before the hold ended: it goes on at once.
@@ -173,8 +181,9 @@ KeyHold::Actions KeyHold::userReleased(unsigned keycode)
 
 void KeyHold::release(std::uint32_t afterMark)
 {
-    // A late release (the hold ran out and let go already) changes nothing.
-    if (!active()) {
+    // A late release (the hold ran out and gives back, or let go already)
+    // changes nothing.
+    if (!holding()) {
         return;
     }
     m_phase = Phase::givingBack;
@@ -222,7 +231,7 @@ KeyHold::Actions KeyHold::step(TimePoint now, std::uint32_t insertionMark)
         m_grabsLifted = false;
         actions.push_back(holdAction(Kind::restoreGrabs));
     }
-    if (!m_givingBackSince) {
+    if (!m_givingBackSince && !m_typed.empty()) {
         m_givingBackSince = now;
     }
     auto given = giveBack(now);
@@ -256,6 +265,9 @@ KeyHold::Actions KeyHold::giveBack(TimePoint now)
             return actions;
         }
         if (m_typed.empty()) {
+            if (m_quietUntil && now < *m_quietUntil) {
+                return actions;
+            }
             // Keys the hold took may not have been read yet: let go with
             // them unread, and keys typed after them reach the window first.
             actions.push_back(holdAction(Kind::readTyped));
@@ -306,6 +318,13 @@ KeyHold::Actions KeyHold::typedRead(TimePoint now)
         return actions;
     }
     if (m_typed.empty()) {
+        // Caught up: pacing starts over with the next key.
+        m_givingBackSince.reset();
+        m_toldUnpaced = false;
+        if (m_lastTypedAt && now < *m_lastTypedAt + quietWait) {
+            m_quietUntil = *m_lastTypedAt + quietWait;
+            return actions;
+        }
         finish(actions);
         return actions;
     }
@@ -378,6 +397,8 @@ void KeyHold::finish(Actions& actions)
     m_passedKey.reset();
     m_givingBackSince.reset();
     m_toldUnpaced = false;
+    m_quietUntil.reset();
+    m_lastTypedAt.reset();
 }
 
 } // namespace typlark::platform

@@ -28,6 +28,11 @@ namespace typlark::platform {
 // keyboards held while the user types: after `holdLimit` of giving back,
 // the rest goes at once, in order, and the keyboards go. A key passed on
 // unpaced beats a key held on and on.
+//
+// Once everything typed is given back, the keyboards go only when the user
+// pauses (`quietWait` without a key): let go of in the middle of a fast
+// roll, a key on its way to the grab arrives after the next one, which
+// already goes straight to the window.
 class KeyHold {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -37,6 +42,7 @@ public:
     // that went on before the keys it holds down are let go of.
     static constexpr std::chrono::milliseconds settleWait{40};
     static constexpr std::chrono::milliseconds markWait{100};
+    static constexpr std::chrono::milliseconds quietWait{60};
 
     struct Key {
         unsigned keycode = 0;
@@ -124,9 +130,9 @@ public:
     Actions letGoOf(const std::vector<DownKey>& keys);
     // A key of the insertion reached the server: the hold lasts.
     void insertionKeyRan(TimePoint now);
-    // The user typed on a held keyboard (or just after the hold ended: it
-    // goes on at once).
-    Actions userTyped(Key key);
+    // The user typed on a held keyboard at `now` (or just after the hold
+    // ended: it goes on at once).
+    Actions userTyped(Key key, TimePoint now);
     // Keys the server queued behind the key that began the hold, taken by
     // the X layer: they wait with the rest.
     void queued(const std::vector<Key>& keys);
@@ -185,6 +191,10 @@ private:
     // Giving back began (past the insertion's last key) at this moment.
     std::optional<TimePoint> m_givingBackSince;
     bool m_toldUnpaced = false;
+    // The user's last key, and how long giving back that caught up waits
+    // for a pause before the keyboards go.
+    std::optional<TimePoint> m_lastTypedAt;
+    std::optional<TimePoint> m_quietUntil;
     // Keys we gave back that are down on the XTEST keyboard.
     std::bitset<256> m_posted;
     std::bitset<256> m_repeats;

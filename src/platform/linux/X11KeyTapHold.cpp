@@ -308,7 +308,8 @@ void X11KeyTap::Session::releaseHold(std::uint32_t afterMark)
 
 void X11KeyTap::Session::onTyped(unsigned keycode, bool press)
 {
-    perform(keyHold.userTyped({keycode, press}), std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    perform(keyHold.userTyped({keycode, press}, now), now);
 }
 
 void X11KeyTap::Session::stepHold(std::chrono::steady_clock::time_point now)
