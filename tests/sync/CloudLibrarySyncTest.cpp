@@ -169,7 +169,9 @@ protected:
 
     void edit(Computer& c, const core::Uuid& groupID, std::string content)
     {
-        auto s = c.store.group(groupID)->snippets.at(0);
+        const auto group = c.store.group(groupID);
+        ASSERT_TRUE(group) << "the group to edit is gone";
+        auto s = group->snippets.at(0);
         s.content = std::move(content);
         s.modifiedAt = clock.now();
         c.store.update(s, clock.now());

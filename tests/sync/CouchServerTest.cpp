@@ -186,6 +186,29 @@ TEST(CouchServer, DeletionWithoutRevisionLooksItUp)
     EXPECT_EQ(sent["docs"][0], (Json{{"_id", "A"}, {"_rev", "3-c"}, {"_deleted", true}}));
 }
 
+// A row of a deleted document holds its revision; a key the database never
+// held, among ids its changes just listed, says the database was deleted
+// and made again: that is no deletion of the user's groups.
+TEST(CouchServer, FetchTellsADeletedDocumentFromADatabaseMadeAgain)
+{
+    const auto fetchWith = [](std::string rows) {
+        auto transport = std::make_shared<FakeHttpTransport>([rows](const HttpRequest&) -> CloudResult<HttpResponse> {
+            return answer(200, R"({"total_rows":1,"rows":[)" + rows + "]}");
+        });
+        CouchServer server("http://h", transport);
+        return server.fetch("db", {"A", "B"});
+    };
+    const std::string deleted = R"({"id":"A","key":"A","value":{"rev":"2-b","deleted":true},"doc":null})";
+    const auto gone = fetchWith(deleted);
+    ASSERT_TRUE(gone.ok());
+    ASSERT_EQ(gone->size(), 1u);
+    EXPECT_TRUE((*gone)[0].deleted);
+    EXPECT_EQ((*gone)[0].rev, "2-b");
+    const auto madeAgain = fetchWith(deleted + R"(,{"key":"B","error":"not_found"})");
+    ASSERT_FALSE(madeAgain.ok());
+    EXPECT_EQ(madeAgain.error().code(), CloudError::zoneNotFound);
+}
+
 TEST(CouchServer, DeadlinesAndLongPoll)
 {
     auto transport = std::make_shared<FakeHttpTransport>([](const HttpRequest&) -> CloudResult<HttpResponse> {

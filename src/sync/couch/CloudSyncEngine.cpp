@@ -263,26 +263,28 @@ void CloudSyncEngine::fetchChanges(Done done)
                 since = nullptr;
             }
         }
+        // Someone deleted it while we ran (or it was never made): the owner
+        // has it made again and filled.
+        const auto zoneGone = [&] {
+            main->post([self] {
+                if (self->m_running) {
+                    self->m_state.token = nullptr;
+                    self->stateChanged();
+                    if (self->m_delegate.zoneDeleted) {
+                        self->m_delegate.zoneDeleted();
+                    }
+                }
+                self->finishFetch(std::nullopt);
+            });
+        };
         for (;;) {
             auto page = server->changes(db, since, pageSize, false);
             if (!page) {
-                const CloudError& error = page.error();
-                if (error.code() == CloudError::zoneNotFound) {
-                    // Someone deleted it while we ran (or it was never
-                    // made): the owner has it made again and filled.
-                    main->post([self] {
-                        if (self->m_running) {
-                            self->m_state.token = nullptr;
-                            self->stateChanged();
-                            if (self->m_delegate.zoneDeleted) {
-                                self->m_delegate.zoneDeleted();
-                            }
-                        }
-                        self->finishFetch(std::nullopt);
-                    });
-                    return;
+                if (page.error().code() == CloudError::zoneNotFound) {
+                    zoneGone();
+                } else {
+                    finish(page.error());
                 }
-                finish(error);
                 return;
             }
             std::vector<std::string> modified;
@@ -297,7 +299,11 @@ void CloudSyncEngine::fetchChanges(Done done)
                     modified.begin() + static_cast<std::ptrdiff_t>(std::min(modified.size(), at + pageSize)));
                 auto fetched = server->fetch(db, chunk);
                 if (!fetched) {
-                    finish(fetched.error());
+                    if (fetched.error().code() == CloudError::zoneNotFound) {
+                        zoneGone();
+                    } else {
+                        finish(fetched.error());
+                    }
                     return;
                 }
                 for (auto& doc : fetched.value()) {

@@ -284,7 +284,14 @@ CloudResult<std::vector<CouchDocument>> CouchServer::fetch(const std::string& db
             }
         }
         if (!key.empty()) {
-            // Deleted, missing, or not readable: the group is not there.
+            // The changes listed it a moment ago, and a deletion leaves a row
+            // with its revision: a key the database never held means it was
+            // deleted and made again meanwhile, not that the group was.
+            if (stringField(row, "error") == "not_found" && row.find("value") == row.end()) {
+                return CloudError::http(404, "the database no longer holds " + key + ", which its changes listed",
+                                        true);
+            }
+            // Deleted, or not readable: the group is not there.
             CouchDocument gone;
             gone.id = key;
             gone.deleted = true;
