@@ -70,6 +70,13 @@ std::unique_ptr<UserKeyboard> UserKeyboard::open()
         std::fprintf(stderr, "UserKeyboard: XOpenDevice(%d) failed\n", id);
         return nullptr;
     }
+    // A test process stalled on a busy machine would leave a key of this
+    // keyboard down past the server's repeat delay, and the server would
+    // type it again, where a finger is lifted after milliseconds. The XTEST
+    // keyboard Typlark types through keeps its repeat: a key of ours left
+    // down still shows.
+    XkbChangeEnabledControls(device->display, static_cast<unsigned>(id), XkbRepeatKeysMask, 0);
+    XSync(device->display, False);
     return std::unique_ptr<UserKeyboard>(new UserKeyboard(std::move(device)));
 }
 

@@ -20,6 +20,8 @@ public:
     using KeySym = std::uint32_t;
 
     // None when the display has no keyboard device but the XTEST one.
+    // From then on, for the rest of the desktop, keys held on that device
+    // do not auto-repeat.
     static std::unique_ptr<UserKeyboard> open();
     ~UserKeyboard();
     UserKeyboard(const UserKeyboard&) = delete;
