@@ -198,15 +198,11 @@ bool typeIntoDialog(const std::string& title, const std::string& path, const std
         return false;
     }
     user->sync();
-    // A path that names a file in the folder the dialog shows selects it,
-    // and under load the dialog may then put its bare name in the field:
-    // the same file.
-    const auto name = std::filesystem::path(path).filename().string();
     std::string holds;
     if (!waitUntil(
             [&] {
                 holds = focusedText(title);
-                return holds == path || holds == name;
+                return holds == path;
             },
             20s, 100ms)) {
         ADD_FAILURE() << "the name field of \"" << title << "\" holds \"" << holds << "\", not \"" << path << "\"";
