@@ -264,8 +264,12 @@ void CloudSyncEngine::fetchChanges(Done done)
             }
         }
         // Someone deleted it while we ran (or it was never made): the owner
-        // has it made again and filled.
-        const auto zoneGone = [&] {
+        // has it made again and filled. Any other error ends the fetch.
+        const auto failed = [&](const CloudError& error) {
+            if (error.code() != CloudError::zoneNotFound) {
+                finish(error);
+                return;
+            }
             main->post([self] {
                 if (self->m_running) {
                     self->m_state.token = nullptr;
@@ -280,11 +284,7 @@ void CloudSyncEngine::fetchChanges(Done done)
         for (;;) {
             auto page = server->changes(db, since, pageSize, false);
             if (!page) {
-                if (page.error().code() == CloudError::zoneNotFound) {
-                    zoneGone();
-                } else {
-                    finish(page.error());
-                }
+                failed(page.error());
                 return;
             }
             std::vector<std::string> modified;
@@ -299,11 +299,7 @@ void CloudSyncEngine::fetchChanges(Done done)
                     modified.begin() + static_cast<std::ptrdiff_t>(std::min(modified.size(), at + pageSize)));
                 auto fetched = server->fetch(db, chunk);
                 if (!fetched) {
-                    if (fetched.error().code() == CloudError::zoneNotFound) {
-                        zoneGone();
-                    } else {
-                        finish(fetched.error());
-                    }
+                    failed(fetched.error());
                     return;
                 }
                 for (auto& doc : fetched.value()) {
