@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <deque>
 #include <random>
 #include <set>
 #include <sstream>
@@ -44,6 +45,18 @@ struct Desk {
     bool marksComeBack = true;
     bool tabBeginsInsertion = false;
     bool grabsLifted = false;
+    // Keys the grab took that the listener has not read yet: the next
+    // round trip but one reads them (late on a busy machine), or the
+    // let-go's own.
+    struct Pending {
+        KeyHold::Key key;
+        bool seenRoundTrip = false;
+    };
+    std::deque<Pending> pending;
+    // Keys typed just as the keyboards go: they wait in the frozen server
+    // and reach the window after the hold, or the hold when it took a key
+    // at the let-go.
+    std::vector<KeyHold::Key> atLetGo;
     int ends = 0;
     std::vector<std::string> statuses;
 
@@ -113,10 +126,27 @@ struct Desk {
                 break;
             }
             case Kind::readTyped:
+                readPending(false);
                 perform(hold.typedRead(now));
                 break;
+            case Kind::letGo: {
+                const bool took = !pending.empty();
+                readPending(true);
+                auto waited = std::exchange(atLetGo, {});
+                if (took) {
+                    hold.queued(waited);
+                }
+                perform(hold.letGoRead(now));
+                if (!took) {
+                    window.insert(window.end(), waited.begin(), waited.end());
+                }
+                break;
+            }
             case Kind::end:
                 ++ends;
+                // What the grabs took last is read once they have gone: it
+                // goes on at once.
+                readPending(true);
                 break;
             case Kind::status:
                 statuses.push_back(action.text);
@@ -139,12 +169,33 @@ struct Desk {
         }
     }
 
-    void user(unsigned keycode, bool press)
+    void readPending(bool all)
     {
+        while (!pending.empty() && (all || pending.front().seenRoundTrip)) {
+            const auto key = pending.front().key;
+            pending.pop_front();
+            perform(hold.userTyped(key, now));
+        }
+        for (auto& key : pending) {
+            key.seenRoundTrip = true;
+        }
+    }
+
+    void user(unsigned keycode, bool press, bool late = false)
+    {
+        // A key typed after those waiting for the let-go: they were typed
+        // before it, not during a let-go.
+        for (const auto& key : std::exchange(atLetGo, {})) {
+            user(key.keycode, key.press);
+        }
         if (press) {
             userHolds.insert(keycode);
         } else {
             userHolds.erase(keycode);
+        }
+        if (hold.active() && (late || !pending.empty())) {
+            pending.push_back({{keycode, press}});
+            return;
         }
         if (hold.active()) {
             perform(hold.userTyped({keycode, press}, now));
@@ -168,6 +219,8 @@ struct Desk {
     //   ran:N     the server ran the insertion's keys up to mark N
     //   wait:MS   time passes; the listener steps
     //   pause     the user pauses long enough for the keyboards to go
+    //   late:x    x reaches the grab, read only later (see pending)
+    //   gap:x     x is typed just as the keyboards go (see atLetGo)
     //   stall / thaw   marks stop / start coming back
     //   step      the listener steps
     void run(const std::string& script)
@@ -199,6 +252,16 @@ struct Desk {
             } else if (word.starts_with("wait:")) {
                 now += std::chrono::milliseconds(std::stoi(word.substr(5)));
                 loop();
+            } else if (word.starts_with("late:")) {
+                user(keyOf(word[5]), true, true);
+                user(keyOf(word[5]), false, true);
+            } else if (word.starts_with("gap:")) {
+                atLetGo.push_back({keyOf(word[4]), true});
+                atLetGo.push_back({keyOf(word[4]), false});
+            } else if (word == "flush") {
+                for (const auto& key : std::exchange(atLetGo, {})) {
+                    user(key.keycode, key.press);
+                }
             } else if (word == "lift") {
                 if (userHolds.contains(shiftKey)) {
                     lifted.insert(shiftKey);
@@ -295,6 +358,12 @@ TEST(KeyHold, SequencesAtAnyTiming)
         {"the keyboards go once the user pauses", "hold a end:0 b wait:30 c wait:30 d pause", "abcd", false, 0},
         {"nothing typed during the hold: the keyboards go at once", "hold end:0", "", false, 0},
         {"auto-repeat during the hold: each press given back", "hold +a +a +a -a end:0 pause", "aaa", false, 0},
+        {"keys typed as the keyboards go reach the window after the hold", "hold a end:0 gap:b pause", "ab", false, 0},
+        {"a key the grab took last is given back before those typed as the keyboards go",
+         "hold a end:0 late:b gap:c pause", "abc", true, 0},
+        {"then the keyboards go at the next pause", "hold a end:0 late:b gap:c pause pause", "abc", false, 0},
+        {"a fast roll across several let-goes keeps its order",
+         "hold a end:0 late:b gap:c pause late:d gap:e pause gap:f pause pause", "abcdef", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.script);
@@ -438,7 +507,8 @@ TEST(KeyHold, RandomTimingsLoseNoKeyAndReorderNone)
             if (what < 45) {
                 const char c = static_cast<char>('a' + random() % 26);
                 typed += c;
-                script += std::string(1, c) + ' ';
+                const int how = static_cast<int>(random() % 10);
+                script += (how == 0 ? "late:" : how == 1 ? "gap:" : "") + std::string(1, c) + ' ';
             } else if (what < 55 && !desk.hold.active()) {
                 script += "hold ";
             } else if (what < 65) {
@@ -454,7 +524,7 @@ TEST(KeyHold, RandomTimingsLoseNoKeyAndReorderNone)
             desk.run(script);
             script.clear();
         }
-        desk.run("thaw end:0 wait:20000 step");
+        desk.run("thaw end:0 wait:20000 step flush pause pause");
         EXPECT_EQ(desk.text(), typed);
         EXPECT_FALSE(desk.hold.active());
         EXPECT_FALSE(desk.grabsLifted);

@@ -325,8 +325,28 @@ KeyHold::Actions KeyHold::typedRead(TimePoint now)
             m_quietUntil = *m_lastTypedAt + quietWait;
             return actions;
         }
+        actions.push_back(holdAction(Kind::letGo));
+        return actions;
+    }
+    return giveBack(now);
+}
+
+KeyHold::Actions KeyHold::letGoRead(TimePoint now)
+{
+    Actions actions;
+    if (!givingBack()) {
+        return actions;
+    }
+    if (m_typed.empty()) {
         finish(actions);
         return actions;
+    }
+    // Keys came as the keyboards went: the user types on, so the next try
+    // waits for a pause again.
+    m_lastTypedAt = now;
+    m_quietUntil.reset();
+    if (!m_givingBackSince) {
+        m_givingBackSince = now;
     }
     return giveBack(now);
 }

@@ -29,10 +29,11 @@ namespace typlark::platform {
 // the rest goes at once, in order, and the keyboards go. A key passed on
 // unpaced beats a key held on and on.
 //
-// Once everything typed is given back, the keyboards go only when the user
-// pauses (`quietWait` without a key): let go of in the middle of a fast
-// roll, a key on its way to the grab arrives after the next one, which
-// already goes straight to the window.
+// Once everything typed is given back, the keyboards go when the user
+// pauses (`quietWait` without a key), and without a gap (letGo): a key on
+// its way to the grab as they go is read before any typed after it, which
+// wait in the server meanwhile; if one came, those are taken too and the
+// hold gives them back in order before it tries again.
 class KeyHold {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -82,6 +83,10 @@ public:
             // A round trip, then read what the keyboards typed before it,
             // and step again: the hold may still have keys unread.
             readTyped,
+            // Let the keyboards go without a gap: hold in the server what is
+            // typed from here, let go of the user's keyboards, read every key
+            // they typed before, and report (letGoRead).
+            letGo,
             // Let the keyboards go: the hold is over.
             end,
             status,
@@ -158,6 +163,10 @@ public:
     Actions userHolds(const std::vector<unsigned>& held, TimePoint now);
     // The answer to readTyped.
     Actions typedRead(TimePoint now);
+    // The answer to letGo, once the keys read then (userTyped) and those
+    // held in the server behind them (queued) have been told: none, and the
+    // hold is over; else they are given back first.
+    Actions letGoRead(TimePoint now);
     // The listener stops: everything typed goes on now, unpaced.
     Actions giveAllBack();
 

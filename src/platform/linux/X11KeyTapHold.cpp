@@ -160,23 +160,89 @@ bool X11KeyTap::Session::takeQueuedBehind(std::pair<unsigned, Time> heldKey)
         return event->type == KeyRelease || event->xkey.keycode != held->first || event->xkey.time != held->second;
     };
     XEvent event;
-    capturedAt = keyHold.typed().size();
-    capturedOther.clear();
     std::vector<KeyHold::Key> keys;
     while (XCheckIfEvent(control, &event, queued, reinterpret_cast<XPointer>(&heldKey))) {
         keys.push_back({event.xkey.keycode, event.type == KeyPress});
     }
-    keyHold.queued(keys);
-    capturedCount = keyHold.typed().size() - capturedAt;
     XUngrabKeyboard(control, CurrentTime);
     // The held key's grab is over with it: its answer would end the grab
     // of the next held key, which may be one of the insertion's.
     noteAnswered(heldKey);
-    // RECORD reported those keys as the server queued them, up to here.
+    captureQueued(keys);
+    return true;
+}
+
+void X11KeyTap::Session::captureQueued(const std::vector<KeyHold::Key>& keys)
+{
+    capturedAt = keyHold.typed().size();
+    capturedOther.clear();
+    keyHold.queued(keys);
+    capturedCount = keyHold.typed().size() - capturedAt;
+    // RECORD reported those keys as the server queued them, up to here:
+    // the handler sees them when they are posted again.
     capturedUntil = keyHold.nextMark();
     sendXTestMark(control, xtestOpcode, capturedUntil);
     sortBy = std::chrono::steady_clock::now() + KeyHold::markWait;
     pokeRecord();
+}
+
+bool X11KeyTap::Session::grabUserKeyboards()
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XISetMask(bits, XI_KeyRelease);
+    for (const int device : userKeyboards) {
+        XIEventMask mask{device, sizeof bits, bits};
+        if (XIGrabDevice(control, device, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
+            == GrabSuccess) {
+            heldDevices.push_back(device);
+        }
+    }
+    return !heldDevices.empty();
+}
+
+bool X11KeyTap::Session::letGoWithoutGap()
+{
+    // A key on its way to the user's keyboards' grab as they go would be
+    // read after the next one, which already goes to the window. So the
+    // core keyboard is frozen first: what is typed from here waits in the
+    // server. A held key waiting for its answer, or keys still being
+    // sorted, keep the plain let-go.
+    if (!waiting.empty() || capturedUntil != 0 || othersMark != 0
+        || XGrabKeyboard(control, root, False, GrabModeAsync, GrabModeSync, CurrentTime) != GrabSuccess) {
+        return false;
+    }
+    for (const int device : std::exchange(heldDevices, {})) {
+        XIUngrabDevice(control, device, CurrentTime);
+    }
+    // Every key the grabs took comes before this round trip's answer.
+    XSync(control, False);
+    readControlEvents();
+    if (keyHold.typed().empty()) {
+        // Nothing came: the hold ends, and its end lets go of the frozen
+        // keyboard, whose waiting keys go on to the window as typed.
+        return true;
+    }
+    // Keys came: the waiting ones are taken after them (the core keyboard
+    // thaws into our grab), and the keyboards are held again before that
+    // grab goes.
+    XAllowEvents(control, AsyncKeyboard, CurrentTime);
+    const bool heldAgain = grabUserKeyboards();
+    XSync(control, False);
+    const auto isKey = [](Display*, XEvent* event, XPointer) -> Bool {
+        return event->type == KeyPress || event->type == KeyRelease;
+    };
+    XEvent event;
+    std::vector<KeyHold::Key> keys;
+    while (XCheckIfEvent(control, &event, isKey, nullptr)) {
+        keys.push_back({event.xkey.keycode, event.type == KeyPress});
+    }
+    XUngrabKeyboard(control, CurrentTime);
+    captureQueued(keys);
+    if (!heldAgain) {
+        // Nothing holds what is typed next: what waits goes on now.
+        perform(keyHold.giveAllBack(), std::chrono::steady_clock::now());
+    }
     return true;
 }
 
@@ -254,17 +320,7 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
             answerEarly(*heldKey);
             heldKey.reset();
         }
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(bits, XI_KeyPress);
-        XISetMask(bits, XI_KeyRelease);
-        for (const int device : userKeyboards) {
-            XIEventMask mask{device, sizeof bits, bits};
-            if (XIGrabDevice(control, device, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
-                == GrabSuccess) {
-                heldDevices.push_back(device);
-            }
-        }
-        if (heldDevices.empty()) {
+        if (!grabUserKeyboards()) {
             return;
         }
         owner.m_held = true;
@@ -385,6 +441,12 @@ void X11KeyTap::Session::perform(const KeyHold::Actions& actions, std::chrono::s
             XSync(control, False);
             readControlEvents();
             perform(keyHold.typedRead(now), now);
+            break;
+        case Kind::letGo:
+            // Without a gap where the server allows it; else as before, and
+            // a key the grabs took last is posted at once (see endHold).
+            letGoWithoutGap();
+            perform(keyHold.letGoRead(now), now);
             break;
         case Kind::end:
             endHold();
