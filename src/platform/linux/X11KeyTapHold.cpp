@@ -208,8 +208,9 @@ bool X11KeyTap::Session::letGoWithoutGap()
     // core keyboard is frozen first: what is typed from here waits in the
     // server. A held key waiting for its answer, or keys still being
     // sorted, keep the plain let-go.
-    if (!waiting.empty() || capturedUntil != 0 || othersMark != 0
-        || XGrabKeyboard(control, root, False, GrabModeAsync, GrabModeSync, CurrentTime) != GrabSuccess) {
+    if (!freezer || !waiting.empty() || capturedUntil != 0 || othersMark != 0
+        || XGrabKeyboard(freezer, DefaultRootWindow(freezer), False, GrabModeAsync, GrabModeSync, CurrentTime)
+            != GrabSuccess) {
         return false;
     }
     for (const int device : std::exchange(heldDevices, {})) {
@@ -219,25 +220,34 @@ bool X11KeyTap::Session::letGoWithoutGap()
     XSync(control, False);
     readControlEvents();
     if (keyHold.typed().empty()) {
-        // Nothing came: the hold ends, and its end lets go of the frozen
-        // keyboard, whose waiting keys go on to the window as typed.
+        // Nothing came: the frozen keyboard thaws, and what waits goes on
+        // to the window as typed.
+        XUngrabKeyboard(freezer, CurrentTime);
+        XSync(freezer, False);
         return true;
     }
-    // Keys came: the waiting ones are taken after them (the core keyboard
-    // thaws into our grab), and the keyboards are held again before that
-    // grab goes.
-    XAllowEvents(control, AsyncKeyboard, CurrentTime);
+    // Keys came: those waiting are taken after them (the keyboard thaws
+    // into the freezing grab), and the keyboards are held again before
+    // that grab goes.
+    XAllowEvents(freezer, AsyncKeyboard, CurrentTime);
+    XSync(freezer, False);
     const bool heldAgain = grabUserKeyboards();
     XSync(control, False);
+    XSync(freezer, False);
     const auto isKey = [](Display*, XEvent* event, XPointer) -> Bool {
         return event->type == KeyPress || event->type == KeyRelease;
     };
     XEvent event;
     std::vector<KeyHold::Key> keys;
-    while (XCheckIfEvent(control, &event, isKey, nullptr)) {
+    while (XCheckIfEvent(freezer, &event, isKey, nullptr)) {
         keys.push_back({event.xkey.keycode, event.type == KeyPress});
     }
-    XUngrabKeyboard(control, CurrentTime);
+    XUngrabKeyboard(freezer, CurrentTime);
+    XSync(freezer, False);
+    // Anything else it was sent (focus changes of its grab) means nothing.
+    while (XPending(freezer) > 0) {
+        XNextEvent(freezer, &event);
+    }
     captureQueued(keys);
     if (!heldAgain) {
         // Nothing holds what is typed next: what waits goes on now.

@@ -15,6 +15,11 @@ std::optional<std::string> X11KeyTap::Session::open(const std::string& display)
     }
     ignoreErrorsOn(control);
     ignoreErrorsOn(data);
+    // Without it the hold lets go as before.
+    freezer = XOpenDisplay(name);
+    if (freezer) {
+        ignoreErrorsOn(freezer);
+    }
     // A broken connection is noted (not the end of the process), so the run
     // loop stops and says so.
     reportOnlyIOErrors();
@@ -23,6 +28,9 @@ std::optional<std::string> X11KeyTap::Session::open(const std::string& display)
     };
     XSetIOErrorExitHandler(control, markBroken, this);
     XSetIOErrorExitHandler(data, markBroken, this);
+    if (freezer) {
+        XSetIOErrorExitHandler(freezer, markBroken, this);
+    }
     root = DefaultRootWindow(control);
     int major = 0, minor = 0, event = 0, error = 0;
     if (!XRecordQueryVersion(control, &major, &minor)) {
@@ -114,6 +122,10 @@ void X11KeyTap::Session::close()
     if (data) {
         closeDisplay(data);
         data = nullptr;
+    }
+    if (freezer) {
+        closeDisplay(freezer);
+        freezer = nullptr;
     }
     if (control) {
         closeDisplay(control);

@@ -147,6 +147,11 @@ struct X11KeyTap::Session {
     X11KeyTap& owner;
     Display* control = nullptr;
     Display* data = nullptr;
+    // Freezes the core keyboard while the hold lets go (letGoWithoutGap):
+    // a connection of its own, so its grab can never take over one of
+    // control's key grabs that a key has just begun (that key's answer
+    // would then be lost with it); the server refuses it instead.
+    Display* freezer = nullptr;
     Window root = 0;
     XRecordContext context = 0;
     int xtestOpcode = 0;
