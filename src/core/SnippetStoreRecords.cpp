@@ -331,7 +331,7 @@ void SnippetStore::update(Snippet snippet, Date now)
     const bool textChanged = !unicode::canonicallyEqual(stored.content, snippet.content)
         || !unicode::canonicallyEqual(stored.label, snippet.label)
         || !unicode::canonicallyEqual(stored.abbreviation, snippet.abbreviation)
-        || !unicode::canonicallyEqual(stored.notes.get(), snippet.notes.get());
+        || !unicode::canonicallyEqual(stored.notes().get(), snippet.notes().get());
     if (textChanged) {
         snippet.modifiedAt = now;
         if (auto recorded = m_versions.record(stored, now); !recorded) {

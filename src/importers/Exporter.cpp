@@ -308,9 +308,9 @@ std::string Exporter::markdown(const std::vector<core::SnippetGroup>& groups, co
                 out += "`" + snippet.abbreviation + "`\n\n";
             }
             out += "```\n" + snippet.content + "\n```\n\n";
-            if (!snippet.tags.empty()) {
+            if (!snippet.tags().empty()) {
                 std::string tags;
-                for (const auto& tag : snippet.tags) {
+                for (const auto& tag : snippet.tags()) {
                     tags += (tags.empty() ? "" : ", ") + tag;
                 }
                 out += "Tags: " + tags + "\n\n";

@@ -132,7 +132,7 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
             : type == 3                 ? core::SnippetScript::Language::shell
                                         : core::SnippetScript::Language::javaScript;
         snippet.content = body;
-        snippet.script = core::SnippetScript{language, body, core::SnippetScript::defaultTimeout};
+        snippet.rare().script = core::SnippetScript{language, body, core::SnippetScript::defaultTimeout};
         reasons.push_back(scriptReason(language));
     } else {
         snippet.content = translation.content;
@@ -150,7 +150,7 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
                 }
             }
             if (rich) {
-                snippet.richText = *rich;
+                snippet.rare().richText = *rich;
                 reasons.push_back(formattedFound);
             } else {
                 reasons.push_back(formattedMissing);
@@ -160,7 +160,9 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
     if (snippet.abbreviation.empty()) {
         reasons.push_back(noAbbreviation);
     }
-    snippet.fields = translation.fields;
+    if (!translation.fields.empty()) {
+        snippet.rare().fields = translation.fields;
+    }
     if (snippet.label.empty()) {
         snippet.label = !snippet.abbreviation.empty() ? snippet.abbreviation
                                                       : text::prefixCharacters(snippet.content, 40);
@@ -324,7 +326,9 @@ void addRow(Collected& collected, Building& building, const std::string& group, 
     snippet.abbreviation = std::move(abbreviation);
     snippet.label = label.empty() ? snippet.abbreviation : std::move(label);
     snippet.content = std::move(translation.content);
-    snippet.fields = std::move(translation.fields);
+    if (!translation.fields.empty()) {
+        snippet.rare().fields = std::move(translation.fields);
+    }
     snippet.createdAt = building.now;
     snippet.modifiedAt = building.now;
     building.flag(snippet.id, std::move(translation.notes));

@@ -32,10 +32,12 @@ bool sameFields(const SnippetGroup& a, const SnippetGroup& b)
 
 bool sameContent(const Snippet& a, const Snippet& b)
 {
-    return std::tie(a.id, a.label, a.abbreviation, a.content, a.tags, a.notes, a.timing, a.caseMode, a.isRegex,
-                    a.prefixMode, a.customPrefix, a.terminators, a.fields, a.richText, a.script, a.ai, a.extra)
-        == std::tie(b.id, b.label, b.abbreviation, b.content, b.tags, b.notes, b.timing, b.caseMode, b.isRegex,
-                    b.prefixMode, b.customPrefix, b.terminators, b.fields, b.richText, b.script, b.ai, b.extra)
+    return std::tie(a.id, a.label, a.abbreviation, a.content, a.tags(), a.notes(), a.timing, a.caseMode, a.isRegex,
+                    a.prefixMode, a.customPrefix(), a.terminators(), a.fields(), a.richText(), a.script(), a.ai(),
+                    a.extra())
+        == std::tie(b.id, b.label, b.abbreviation, b.content, b.tags(), b.notes(), b.timing, b.caseMode, b.isRegex,
+                    b.prefixMode, b.customPrefix(), b.terminators(), b.fields(), b.richText(), b.script(), b.ai(),
+                    b.extra())
         && floored(a.createdAt) == floored(b.createdAt) && floored(a.modifiedAt) == floored(b.modifiedAt);
 }
 

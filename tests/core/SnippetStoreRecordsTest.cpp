@@ -76,7 +76,7 @@ TEST_F(SnippetStoreRecordsTest, SnippetUpdateVersionsOnlyTextChanges)
 {
     auto& s = store();
     auto original = makeSnippet("sig", "Best");
-    original.tags = {"mail"};
+    original.rare().tags = {"mail"};
     const auto group = makeGroup("G", 1, {original});
     s.add(group);
     ASSERT_TRUE(s.flush());
@@ -84,7 +84,7 @@ TEST_F(SnippetStoreRecordsTest, SnippetUpdateVersionsOnlyTextChanges)
     // Tags only: no version, the snippet keeps the date it was given.
     clock.advance(10s);
     auto tagged = original;
-    tagged.tags.push_back("work");
+    tagged.rare().tags.push_back("work");
     s.update(tagged, clock.now());
     EXPECT_EQ(*s.snippet(original.id), tagged);
     EXPECT_EQ(s.snippet(original.id)->modifiedAt, original.modifiedAt);

@@ -29,7 +29,7 @@ public:
     }
     SnippetBuilder& tags(std::vector<std::string> tags)
     {
-        m_snippet.tags = std::move(tags);
+        m_snippet.rare().tags = std::move(tags);
         return *this;
     }
     SnippetBuilder& caseMode(core::CaseMode mode)

@@ -182,7 +182,7 @@ TEST(SyncComparisons, DatesCountInWholeSeconds)
     b.expansionCount = 9;
     b.lastExpandedAt = kTen;
     EXPECT_TRUE(sync::sameContent(a, b));
-    b.extra["future"] = core::JSONValue(nlohmann::json(1));
+    b.rare().extra["future"] = core::JSONValue(nlohmann::json(1));
     EXPECT_FALSE(sync::sameContent(a, b));
 }
 

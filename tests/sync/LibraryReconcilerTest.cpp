@@ -257,14 +257,14 @@ TEST_F(ReconcilerTest, ScriptsThatArriveAreReported)
     std::vector<core::Snippet> arrived;
     reconciler->onScriptsArrived = [&](const std::vector<core::Snippet>& snippets) { arrived = snippets; };
     auto scripted = snippet("s", "");
-    scripted.script = core::SnippetScript{core::SnippetScript::Language::shell, "echo hi", 5};
+    scripted.rare().script = core::SnippetScript{core::SnippetScript::Language::shell, "echo hi", 5};
     const auto base = agreed({scripted, snippet("plain")});
     auto remote = base;
     remote.snippets[1].content = "changed, no script";
     reconciler->absorb(remote);
     EXPECT_TRUE(arrived.empty()); // the script did not change
-    remote.snippets[0].script->body = "rm -rf ~";
+    remote.snippets[0].rare().script->body = "rm -rf ~";
     reconciler->absorb(remote);
     ASSERT_EQ(arrived.size(), 1u);
-    EXPECT_EQ(arrived[0].script->body, "rm -rf ~");
+    EXPECT_EQ(arrived[0].script()->body, "rm -rf ~");
 }

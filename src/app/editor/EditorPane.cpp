@@ -509,7 +509,7 @@ void EditorPane::refreshTriggerLine()
     m_triggerRow->addStretch(1);
     m_triggerRow->addSpacing(8);
     QString tagsText;
-    for (const auto& tag : snippet->tags) {
+    for (const auto& tag : snippet->tags()) {
         tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(tag);
     }
     m_tags = new ui::Button(tagsText.isEmpty() ? QStringLiteral("Tags") : tagsText, ui::ButtonStyles::toolbar);
@@ -573,7 +573,7 @@ QWidget* EditorPane::makeControlsArrangement(int rows)
     prefixBox->setSpacing(5);
     prefixBox->addWidget(prefixSelect);
     if (snippet->prefixMode == core::PrefixMode::custom) {
-        auto* own = new QLineEdit(QString::fromStdString(snippet->customPrefix));
+        auto* own = new QLineEdit(QString::fromStdString(snippet->customPrefix()));
         own->setObjectName(QStringLiteral("ownPrefix"));
         own->setAccessibleName(QStringLiteral("Its own prefix"));
         own->setFont(ui::Typo::mono());
@@ -582,7 +582,7 @@ QWidget* EditorPane::makeControlsArrangement(int rows)
         own->setTextMargins(6, 0, 6, 0);
         swallowEscape(own);
         connect(own, &QLineEdit::textEdited, this, [this](const QString& text) {
-            m_model.edit([prefix = text.toStdString()](core::Snippet& s) { s.customPrefix = prefix; });
+            m_model.edit([prefix = text.toStdString()](core::Snippet& s) { s.rare().customPrefix = prefix; });
         });
         prefixBox->addWidget(own);
     }
