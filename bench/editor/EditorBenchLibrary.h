@@ -109,7 +109,7 @@ struct BenchLibrary {
                 snippet.rare().notes = s % 4 == 0 ? text(rng, 40) : "";
                 snippet.createdAt = clock.now();
                 snippet.modifiedAt = clock.now();
-                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
+                snippet.rare().expansionCount = static_cast<std::int64_t>(rng() % 500);
                 group.snippets.push_back(std::move(snippet));
             }
             store->add(std::move(group));

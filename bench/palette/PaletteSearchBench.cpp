@@ -38,8 +38,8 @@ std::vector<core::SnippetGroup> library(int count)
             }
             s.content = std::move(content);
             if (i % 5 == 0) {
-                s.expansionCount = i;
-                s.lastExpandedAt = core::currentDate() - std::chrono::hours(i);
+                s.rare().expansionCount = i;
+                s.rare().lastExpandedAt = core::currentDate() - std::chrono::hours(i);
             }
             group.snippets.push_back(std::move(s));
         }

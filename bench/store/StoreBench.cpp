@@ -63,8 +63,8 @@ public:
                 snippet.rare().notes = s % 4 == 0 ? sentence(rng, 5) : "";
                 snippet.createdAt = now;
                 snippet.modifiedAt = now;
-                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
-                snippet.lastExpandedAt = now;
+                snippet.rare().expansionCount = static_cast<std::int64_t>(rng() % 500);
+                snippet.rare().lastExpandedAt = now;
                 group.snippets.push_back(std::move(snippet));
             }
             const Document<SnippetGroup> document(Schema::current, group);

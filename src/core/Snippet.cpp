@@ -120,6 +120,16 @@ std::string Snippet::displayLabel() const
     return out;
 }
 
+void Snippet::setUsage(std::int64_t count, std::optional<Date> last)
+{
+    if (count == expansionCount() && last == lastExpandedAt()) {
+        return;
+    }
+    SnippetRare& r = rare();
+    r.expansionCount = count;
+    r.lastExpandedAt = last;
+}
+
 bool Snippet::isPlainText() const
 {
     return !script() && !ai() && !richText();
@@ -137,9 +147,9 @@ nlohmann::json Snippet::toJson() const
     out["notes"] = rare.notes;
     out["createdAt"] = iso8601(createdAt);
     out["modifiedAt"] = iso8601(modifiedAt);
-    out["expansionCount"] = expansionCount;
-    if (lastExpandedAt) {
-        out["lastExpandedAt"] = iso8601(*lastExpandedAt);
+    out["expansionCount"] = rare.expansionCount;
+    if (rare.lastExpandedAt) {
+        out["lastExpandedAt"] = iso8601(*rare.lastExpandedAt);
     }
     if (timing) {
         out["timing"] = toRaw(*timing);
@@ -201,8 +211,8 @@ Result<Snippet, DecodeError> Snippet::fromJson(const nlohmann::json& value, Date
         rare.notes = optional(obj, "notes", jsonread::string).value_or("");
         s.createdAt = optional(obj, "createdAt", date).value_or(now);
         s.modifiedAt = optional(obj, "modifiedAt", date).value_or(s.createdAt);
-        s.expansionCount = optional(obj, "expansionCount", integer).value_or(0);
-        s.lastExpandedAt = optional(obj, "lastExpandedAt", date);
+        rare.expansionCount = optional(obj, "expansionCount", integer).value_or(0);
+        rare.lastExpandedAt = optional(obj, "lastExpandedAt", date);
         s.timing = optional(obj, "timing", enumeration<ExpansionTiming>);
         s.caseMode = optional(obj, "caseMode", enumeration<CaseMode>);
         s.isRegex = optional(obj, "isRegex", boolean).value_or(false);

@@ -39,13 +39,13 @@ struct Snippet {
     std::string content; // the template that is rendered and inserted
     Date createdAt{};
     Date modifiedAt{}; // set it to createdAt for a new snippet
-    std::int64_t expansionCount = 0;
-    std::optional<Date> lastExpandedAt;
     std::optional<ExpansionTiming> timing;
     std::optional<CaseMode> caseMode;
     bool isRegex = false;
     std::optional<PrefixMode> prefixMode;
 
+    std::int64_t expansionCount() const { return m_rare.get().expansionCount; }
+    const std::optional<Date>& lastExpandedAt() const { return m_rare.get().lastExpandedAt; }
     const RareField<std::vector<std::string>>& tags() const { return m_rare.get().tags; }
     const RareField<std::string>& notes() const { return m_rare.get().notes; }
     const RareField<std::string>& customPrefix() const { return m_rare.get().customPrefix; }
@@ -60,6 +60,9 @@ struct Snippet {
     // The rare fields to set or change: the snippet keeps a side record from
     // here on, so read through the accessors above.
     SnippetRare& rare() { return m_rare.edit(); }
+    // How often and when last it was expanded; none and never keep no side
+    // record.
+    void setUsage(std::int64_t count, std::optional<Date> last);
 
     // The JSON keys this version knows, in the order a file holds them.
     static constexpr std::array<std::string_view, 20> knownKeys{

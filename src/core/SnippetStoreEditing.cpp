@@ -48,8 +48,7 @@ Snippet copyOf(const Snippet& source, Date createdAt, Date modifiedAt)
     copy.id = Uuid::random();
     copy.createdAt = createdAt;
     copy.modifiedAt = modifiedAt;
-    copy.expansionCount = 0;
-    copy.lastExpandedAt.reset();
+    copy.setUsage(0, std::nullopt);
     return copy;
 }
 

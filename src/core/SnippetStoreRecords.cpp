@@ -381,8 +381,8 @@ void SnippetStore::recordExpansion(const Uuid& snippetID, Date at)
     }
     SnippetGroup& group = m_groups[index->first];
     Snippet& stored = group.snippets[index->second];
-    stored.expansionCount += 1;
-    stored.lastExpandedAt = at;
+    stored.rare().expansionCount += 1;
+    stored.rare().lastExpandedAt = at;
     // Listeners hear of it; the edit generation stays.
     changed.publish(StoreChange::groups);
     markDirty(group.id);

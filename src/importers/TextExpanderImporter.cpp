@@ -115,12 +115,10 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
     snippet.createdAt = created && created->date() ? *created->date() : building.now;
     const Plist* modified = dict.find("modificationDate");
     snippet.modifiedAt = modified && modified->date() ? *modified->date() : snippet.createdAt;
-    if (const Plist* uses = dict.find("useCount")) {
-        snippet.expansionCount = std::max<std::int64_t>(0, uses->integer().value_or(0));
-    }
-    if (const Plist* last = dict.find("lastUsed"); last && last->date()) {
-        snippet.lastExpandedAt = *last->date();
-    }
+    const Plist* uses = dict.find("useCount");
+    const Plist* last = dict.find("lastUsed");
+    snippet.setUsage(uses ? std::max<std::int64_t>(0, uses->integer().value_or(0)) : 0,
+                     last && last->date() ? std::optional<core::Date>(*last->date()) : std::nullopt);
     snippet.caseMode = caseFrom(dict.find("abbreviationMode"));
 
     const Plist* typeValue = dict.find("snippetType");

@@ -57,12 +57,13 @@ bool syncEquals(const SnippetGroup& a, const SnippetGroup& b)
 Snippet mergingStats(const Snippet& receiver, const Snippet& other)
 {
     Snippet result = receiver;
-    result.expansionCount = std::max(receiver.expansionCount, other.expansionCount);
-    if (receiver.lastExpandedAt && other.lastExpandedAt) {
-        result.lastExpandedAt = std::max(*receiver.lastExpandedAt, *other.lastExpandedAt);
-    } else if (!receiver.lastExpandedAt) {
-        result.lastExpandedAt = other.lastExpandedAt;
+    std::optional<core::Date> last = receiver.lastExpandedAt();
+    if (last && other.lastExpandedAt()) {
+        last = std::max(*last, *other.lastExpandedAt());
+    } else if (!last) {
+        last = other.lastExpandedAt();
     }
+    result.setUsage(std::max(receiver.expansionCount(), other.expansionCount()), last);
     return result;
 }
 

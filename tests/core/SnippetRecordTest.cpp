@@ -116,7 +116,7 @@ TEST(SnippetJson, EqualityCoversEveryFieldAndUnknownKeys)
     const Snippet base = readSnippet(parsed(R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "x": {"a": 0}})"));
     Snippet other = base;
     EXPECT_EQ(other, base);
-    other.expansionCount = 1;
+    other.rare().expansionCount = 1;
     EXPECT_NE(other, base);
     other = base;
     other.rare().extra["x"] = json{{"a", -0.0}};

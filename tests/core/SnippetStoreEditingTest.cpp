@@ -119,8 +119,8 @@ TEST_F(SnippetStoreEditingTest, NewAndDuplicatedSnippets)
     EXPECT_EQ(made.createdAt, clock.now());
 
     auto source = makeSnippet("sig", "Best", "Sig");
-    source.expansionCount = 9;
-    source.lastExpandedAt = kStart;
+    source.rare().expansionCount = 9;
+    source.rare().lastExpandedAt = kStart;
     source.rare().tags = {"mail"};
     source.rare().extra["color"] = "red";
     s.add(source, group.id);
@@ -132,8 +132,8 @@ TEST_F(SnippetStoreEditingTest, NewAndDuplicatedSnippets)
     EXPECT_EQ(copy.content, "Best");
     EXPECT_EQ(copy.tags(), source.tags());
     EXPECT_EQ(copy.extra(), source.extra());
-    EXPECT_EQ(copy.expansionCount, 0);
-    EXPECT_FALSE(copy.lastExpandedAt);
+    EXPECT_EQ(copy.expansionCount(), 0);
+    EXPECT_FALSE(copy.lastExpandedAt());
     EXPECT_EQ(copy.createdAt, clock.now());
     EXPECT_EQ(s.group(group.id)->snippets.back(), copy);
 

@@ -189,8 +189,8 @@ TEST_F(SnippetStoreRecordsTest, ExpansionsCountWithoutTouchingModifiedAt)
     s.add(makeGroup("G", 1, {snippet}));
     s.recordExpansion(snippet.id, kStart + 1s);
     s.recordExpansion(snippet.id, kStart + 2s);
-    EXPECT_EQ(s.snippet(snippet.id)->expansionCount, 2);
-    EXPECT_EQ(s.snippet(snippet.id)->lastExpandedAt, kStart + 2s);
+    EXPECT_EQ(s.snippet(snippet.id)->expansionCount(), 2);
+    EXPECT_EQ(s.snippet(snippet.id)->lastExpandedAt(), kStart + 2s);
     EXPECT_EQ(s.snippet(snippet.id)->modifiedAt, snippet.modifiedAt);
     EXPECT_TRUE(s.versions().versionsFor(snippet.id).empty());
 }

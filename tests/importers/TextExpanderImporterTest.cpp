@@ -35,7 +35,7 @@ TEST(TextExpanderImporter, GroupFile)
     EXPECT_EQ(address->label, "Address");
     EXPECT_EQ(address->content, "12 Main St\n{date yyyy-MM-dd}");
     EXPECT_EQ(address->id.toString(), "6A1C0E4B-1111-4E6A-9F3B-000000000001");
-    EXPECT_EQ(address->expansionCount, 7);
+    EXPECT_EQ(address->expansionCount(), 7);
     EXPECT_EQ(core::iso8601(address->createdAt), "2024-05-01T12:00:00Z");
     EXPECT_TRUE(reasonsFor(plan, address).empty());
 

@@ -52,8 +52,8 @@ public:
     // Expanded `times` times, the last at `last` (none: not known).
     SnippetBuilder& used(std::int64_t times, std::optional<core::Date> last)
     {
-        m_snippet.expansionCount = times;
-        m_snippet.lastExpandedAt = last;
+        m_snippet.rare().expansionCount = times;
+        m_snippet.rare().lastExpandedAt = last;
         return *this;
     }
 

@@ -795,12 +795,12 @@ QWidget* EditorPane::makeFooterRow(bool showsLast)
     line->setSpacing(16);
     const bool pending = m_model.pending();
     const auto grouped = [](std::int64_t n) { return QLocale().toString(static_cast<qlonglong>(n)).toStdString(); };
-    auto* use = new ui::TokenLabel(QString::fromStdString(useText(snippet->expansionCount, pending, grouped)),
+    auto* use = new ui::TokenLabel(QString::fromStdString(useText(snippet->expansionCount(), pending, grouped)),
                                    ui::Typo::caption(), pending ? ui::Palette::accent : ui::Palette::muted);
     use->setObjectName(QStringLiteral("useText"));
     line->addWidget(use);
-    if (!pending && showsLast && snippet->expansionCount > 0 && snippet->lastExpandedAt) {
-        line->addWidget(caption(QStringLiteral("Last ") + shortText(*snippet->lastExpandedAt)));
+    if (!pending && showsLast && snippet->expansionCount() > 0 && snippet->lastExpandedAt()) {
+        line->addWidget(caption(QStringLiteral("Last ") + shortText(*snippet->lastExpandedAt())));
     }
     line->addWidget(caption(QStringLiteral("Modified ") + shortText(snippet->modifiedAt)));
     line->addStretch(1);

@@ -1045,7 +1045,7 @@ void ExpansionController::insert(const core::Snippet& snippet, std::function<voi
 {
     const auto countNow = [this, id = snippet.id] {
         const auto stored = m_store.snippet(id);
-        return stored ? stored->expansionCount : 0;
+        return stored ? stored->expansionCount() : 0;
     };
     const auto before = countNow();
     // Chosen in a window of ours: nothing was typed ahead of it.

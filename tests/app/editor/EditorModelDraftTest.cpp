@@ -96,8 +96,8 @@ TEST_F(EditorDraft, AnExpansionDuringAPendingEditKeepsItsCount)
     EXPECT_EQ(model->draft()->content, "typing");
     scheduler.advance(700ms);
     EXPECT_EQ(stored().content, "typing");
-    EXPECT_EQ(stored().expansionCount, 2);
-    EXPECT_TRUE(stored().lastExpandedAt);
+    EXPECT_EQ(stored().expansionCount(), 2);
+    EXPECT_TRUE(stored().lastExpandedAt());
 }
 
 TEST_F(EditorDraft, AChangeFromElsewhereWhileAnEditWaitsSurvivesTheCommit)
@@ -120,7 +120,7 @@ TEST_F(EditorDraft, WithNoEditWaitingAStoreChangeReloadsTheDraft)
     store.update(changed, clock.now());
     EXPECT_EQ(model->draft()->content, "synced");
     store.recordExpansion(shown.id, clock.now());
-    EXPECT_EQ(model->draft()->expansionCount, 1);
+    EXPECT_EQ(model->draft()->expansionCount(), 1);
 }
 
 TEST_F(EditorDraft, AnEditOfAReadOnlySnippetChangesNothing)

@@ -141,11 +141,11 @@ TEST(EditorSearchMatches, FindsAQueryAtEveryPositionOfALongText)
 TEST_F(EditorTest, TheListIsSortedByTheStoredSortOfTheSnippetColumn)
 {
     auto a = makeSnippet("Beta");
-    a.expansionCount = 5;
+    a.rare().expansionCount = 5;
     auto b = makeSnippet("alpha");
-    b.expansionCount = 9;
+    b.rare().expansionCount = 9;
     auto c = makeSnippet("Gamma");
-    c.expansionCount = 1;
+    c.rare().expansionCount = 1;
     const auto group = addGroup("G", 1, {a, b, c});
     model->setGroupID(group);
     EXPECT_EQ(listLabels(), (std::vector<std::string>{"alpha", "Beta", "Gamma"}));

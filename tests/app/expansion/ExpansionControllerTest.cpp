@@ -298,7 +298,7 @@ TEST(ExpansionGateTest, MatchesDuringAnExpansionWaitTheirTurnInOrder)
         outcomes.push_back(entry["outcome"]);
     }
     EXPECT_EQ(outcomes, (std::vector<std::string>{"inserted", "inserted", "skipped"}));
-    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 2);
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 2);
 
     // With nothing in flight a match goes straight on.
     f.secureHolder.reset();
@@ -329,7 +329,7 @@ TEST(ExpansionPipelineTest, InsertsRecordsCountsArmsUndoAndGivesFeedback)
     EXPECT_EQ(controller.lastOutcome(), "AXReplace inserted");
     EXPECT_FALSE(controller.lastProblem());
     EXPECT_FALSE(controller.expanding());
-    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 1);
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 1);
     ASSERT_TRUE(controller.undoRecord());
     EXPECT_TRUE(f.listener->undoHeld);
     EXPECT_EQ(f.hookCalls.back(), "flash");
@@ -510,7 +510,7 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
         EXPECT_EQ(last["outcome"], c.outcome);
         EXPECT_EQ(last["reason"], c.reason);
         EXPECT_EQ(last["expansionLength"], 0);
-        EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 0);
+        EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 0);
         EXPECT_EQ(controller.lastProblem() ? controller.lastProblem()->pane : std::nullopt, c.problemPane);
         EXPECT_FALSE(controller.expanding());
     }
@@ -582,7 +582,7 @@ TEST(ExpansionPipelineTest, AFailedInsertionIsAProblemWithoutCountOrUndo)
     ASSERT_TRUE(controller.lastProblem());
     EXPECT_EQ(controller.lastProblem()->message, "Signature did not go in");
     EXPECT_EQ(controller.lastProblem()->detail, "AXReplace: the field went away");
-    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 0);
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 0);
     EXPECT_FALSE(controller.undoRecord());
 }
 
