@@ -32,24 +32,14 @@ SqliteLibrary::Opened SqliteLibrary::open(const char* name)
     return opened;
 }
 
-namespace {
-
-const SqliteLibrary::Opened& loaded()
-{
-    return core::openedOnce(&SqliteLibrary::open, soname);
-}
-
-} // namespace
-
 const SqliteLibrary* SqliteLibrary::get()
 {
-    const auto& l = loaded();
-    return l.usable ? &l.library : nullptr;
+    return core::usableLibrary<SqliteLibrary>(soname);
 }
 
 const std::string& SqliteLibrary::error()
 {
-    return loaded().error;
+    return core::libraryError<SqliteLibrary>(soname);
 }
 
 } // namespace typlark::importers

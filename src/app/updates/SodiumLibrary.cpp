@@ -23,24 +23,14 @@ SodiumLibrary::Opened SodiumLibrary::open(const char* name)
     return opened;
 }
 
-namespace {
-
-const SodiumLibrary::Opened& loaded()
-{
-    return core::openedOnce(&SodiumLibrary::open, soname);
-}
-
-} // namespace
-
 const SodiumLibrary* SodiumLibrary::get()
 {
-    const auto& l = loaded();
-    return l.usable ? &l.library : nullptr;
+    return core::usableLibrary<SodiumLibrary>(soname);
 }
 
 const std::string& SodiumLibrary::error()
 {
-    return loaded().error;
+    return core::libraryError<SodiumLibrary>(soname);
 }
 
 } // namespace typlark::app::updates

@@ -27,24 +27,14 @@ SecretLibrary::Opened SecretLibrary::open(const char* name)
     return opened;
 }
 
-namespace {
-
-const SecretLibrary::Opened& loaded()
-{
-    return core::openedOnce(&SecretLibrary::open, soname);
-}
-
-} // namespace
-
 const SecretLibrary* SecretLibrary::get()
 {
-    const auto& l = loaded();
-    return l.usable ? &l.library : nullptr;
+    return core::usableLibrary<SecretLibrary>(soname);
 }
 
 const std::string& SecretLibrary::error()
 {
-    return loaded().error;
+    return core::libraryError<SecretLibrary>(soname);
 }
 
 } // namespace typlark::platform
