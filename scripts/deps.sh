@@ -15,7 +15,7 @@ PACKAGES=(
   libsqlite3-dev libplist-dev libyaml-cpp-dev libarchive-dev libxml2-dev libglib2.0-dev
   # opened by name at their first use, not linked: named here, not only
   # pulled in by their -dev packages
-  libcurl4 libarchive13 libxml2 libcanberra0
+  libcurl4 libarchive13 libxml2 libcanberra0 libsqlite3-0 libsodium23 libsecret-1-0
   # gdbus, which the start-up tests call to read the accessibility bus
   libglib2.0-bin
   # platform layer

@@ -105,11 +105,11 @@ struct BenchLibrary {
                 snippet.abbreviation.insert(0, 1, 'a');
                 snippet.abbreviation.append("x").append(std::to_string(s));
                 snippet.content = text(rng, 50 + rng() % 1951);
-                snippet.tags = {kWords[rng() % std::size(kWords)]};
-                snippet.notes = s % 4 == 0 ? text(rng, 40) : "";
+                snippet.rare().tags = {kWords[rng() % std::size(kWords)]};
+                snippet.rare().notes = s % 4 == 0 ? text(rng, 40) : "";
                 snippet.createdAt = clock.now();
                 snippet.modifiedAt = clock.now();
-                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
+                snippet.rare().expansionCount = static_cast<std::int64_t>(rng() % 500);
                 group.snippets.push_back(std::move(snippet));
             }
             store->add(std::move(group));

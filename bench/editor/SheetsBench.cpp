@@ -42,9 +42,9 @@ struct Harness : bench::BenchLibrary {
                 snippet.abbreviation.insert(0, 1, 'a');
                 snippet.abbreviation.append("x").append(std::to_string(s));
                 snippet.content = bench::text(rng, 50 + rng() % 951);
-                snippet.notes = bench::text(rng, 40);
+                snippet.rare().notes = bench::text(rng, 40);
                 for (int t = 0; t < 3; ++t) {
-                    snippet.tags.emplace_back(bench::kWords[rng() % std::size(bench::kWords)]);
+                    snippet.rare().tags.emplace_back(bench::kWords[rng() % std::size(bench::kWords)]);
                 }
                 snippet.createdAt = clock.now();
                 snippet.modifiedAt = clock.now();

@@ -197,7 +197,7 @@ void BM_Export10k(benchmark::State& state)
         for (int i = 0; i < 100; ++i) {
             const int n = g * 100 + i;
             auto s = snippet("ab" + std::to_string(n), body(n) + " {cursor} {date}, \"quoted\"", now);
-            s.tags = {"one", "two"};
+            s.rare().tags = {"one", "two"};
             group.snippets.push_back(std::move(s));
         }
         groups.push_back(std::move(group));

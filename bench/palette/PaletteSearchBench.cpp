@@ -29,7 +29,7 @@ std::vector<core::SnippetGroup> library(int count)
             s.id = core::Uuid::random();
             s.abbreviation = word().substr(0, 3).append(std::to_string(i));
             s.label = word().append(" ").append(word());
-            s.tags = {word()};
+            s.rare().tags = {word()};
             // GCC 12 warns falsely about a literal plus a temporary string.
             std::string content("Dear {Name},\n");
             for (const char* joint : {" ", " ", " about the ", ".\n", " ", " and ", "."}) {
@@ -38,8 +38,8 @@ std::vector<core::SnippetGroup> library(int count)
             }
             s.content = std::move(content);
             if (i % 5 == 0) {
-                s.expansionCount = i;
-                s.lastExpandedAt = core::currentDate() - std::chrono::hours(i);
+                s.rare().expansionCount = i;
+                s.rare().lastExpandedAt = core::currentDate() - std::chrono::hours(i);
             }
             group.snippets.push_back(std::move(s));
         }

@@ -59,12 +59,12 @@ public:
                 snippet.label = sentence(rng, 3);
                 snippet.abbreviation = "a" + std::to_string(g) + "x" + std::to_string(s);
                 snippet.content = sentence(rng, 30) + " {date yyyy-MM-dd}";
-                snippet.tags = {kWords[rng() % std::size(kWords)]};
-                snippet.notes = s % 4 == 0 ? sentence(rng, 5) : "";
+                snippet.rare().tags = {kWords[rng() % std::size(kWords)]};
+                snippet.rare().notes = s % 4 == 0 ? sentence(rng, 5) : "";
                 snippet.createdAt = now;
                 snippet.modifiedAt = now;
-                snippet.expansionCount = static_cast<std::int64_t>(rng() % 500);
-                snippet.lastExpandedAt = now;
+                snippet.rare().expansionCount = static_cast<std::int64_t>(rng() % 500);
+                snippet.rare().lastExpandedAt = now;
                 group.snippets.push_back(std::move(snippet));
             }
             const Document<SnippetGroup> document(Schema::current, group);

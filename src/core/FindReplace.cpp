@@ -235,7 +235,7 @@ const std::string& fieldOf(const Snippet& snippet, FindReplaceHit::Field field)
     case FindReplaceHit::Field::abbreviation:
         return snippet.abbreviation;
     case FindReplaceHit::Field::notes:
-        return snippet.notes;
+        return snippet.notes();
     case FindReplaceHit::Field::content:
         break;
     }

@@ -23,7 +23,9 @@ Snippet sample(Date now, const char* abbreviation, const char* label, std::strin
     s.label = label;
     s.abbreviation = abbreviation;
     s.content = std::move(content);
-    s.tags = std::move(tags);
+    if (!tags.empty()) {
+        s.rare().tags = std::move(tags);
+    }
     s.createdAt = daysBefore(now, created);
     s.modifiedAt = daysBefore(now, modified);
     return s;
@@ -90,7 +92,7 @@ std::vector<SnippetGroup> SampleLibrary::groups(Date now) const
         "{date +1w} onward.{/}\n\nBest,\n"
             + firstName() + "{cursor}",
         {"clients"}, 30, 3);
-    meet.fields = {
+    meet.rare().fields = {
         field("Name", FormField::Kind::text, "", {}, "Whoever you just met."),
         field("Deliverable", FormField::Kind::popup, "proposal", {"proposal", "estimate", "revised scope", "invoice"},
               ""),

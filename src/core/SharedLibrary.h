@@ -57,4 +57,17 @@ const OpenedLibrary<Library>& openedOnce(OpenedLibrary<Library> (*open)(const ch
     return instance;
 }
 
+// The table of functions `Library::open(soname)` made, once per process:
+// none when the library is not usable, and libraryError() then says why.
+template <typename Library> const Library* usableLibrary(const char* soname)
+{
+    const auto& opened = openedOnce(&Library::open, soname);
+    return opened.usable ? &opened.library : nullptr;
+}
+
+template <typename Library> const std::string& libraryError(const char* soname)
+{
+    return openedOnce(&Library::open, soname).error;
+}
+
 } // namespace typlark::core

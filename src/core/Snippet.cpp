@@ -120,25 +120,36 @@ std::string Snippet::displayLabel() const
     return out;
 }
 
+void Snippet::setUsage(std::int64_t count, std::optional<Date> last)
+{
+    if (count == expansionCount() && last == lastExpandedAt()) {
+        return;
+    }
+    SnippetRare& r = rare();
+    r.expansionCount = count;
+    r.lastExpandedAt = last;
+}
+
 bool Snippet::isPlainText() const
 {
-    return !script && !ai && !richText;
+    return !script() && !ai() && !richText();
 }
 
 nlohmann::json Snippet::toJson() const
 {
+    const SnippetRare& rare = m_rare.get();
     nlohmann::json out = nlohmann::json::object();
     out["id"] = id.toString();
     out["label"] = label;
     out["abbreviation"] = abbreviation;
     out["content"] = content;
-    out["tags"] = tags;
-    out["notes"] = notes;
+    out["tags"] = rare.tags;
+    out["notes"] = rare.notes;
     out["createdAt"] = iso8601(createdAt);
     out["modifiedAt"] = iso8601(modifiedAt);
-    out["expansionCount"] = expansionCount;
-    if (lastExpandedAt) {
-        out["lastExpandedAt"] = iso8601(*lastExpandedAt);
+    out["expansionCount"] = rare.expansionCount;
+    if (rare.lastExpandedAt) {
+        out["lastExpandedAt"] = iso8601(*rare.lastExpandedAt);
     }
     if (timing) {
         out["timing"] = toRaw(*timing);
@@ -152,29 +163,29 @@ nlohmann::json Snippet::toJson() const
     if (prefixMode) {
         out["prefixMode"] = toRaw(*prefixMode);
     }
-    if (!customPrefix.empty()) {
-        out["customPrefix"] = customPrefix;
+    if (!rare.customPrefix.empty()) {
+        out["customPrefix"] = rare.customPrefix;
     }
-    if (terminators) {
-        out["terminators"] = terminators->toJson();
+    if (rare.terminators) {
+        out["terminators"] = rare.terminators->toJson();
     }
-    if (!fields.empty()) {
+    if (!rare.fields.empty()) {
         nlohmann::json list = nlohmann::json::array();
-        for (const auto& field : fields) {
+        for (const auto& field : rare.fields) {
             list.push_back(field.toJson());
         }
         out["fields"] = std::move(list);
     }
-    if (richText) {
-        out["richText"] = base64Encode(*richText);
+    if (rare.richText) {
+        out["richText"] = base64Encode(*rare.richText);
     }
-    if (script) {
-        out["script"] = script->toJson();
+    if (rare.script) {
+        out["script"] = rare.script->toJson();
     }
-    if (ai) {
-        out["ai"] = ai->toJson();
+    if (rare.ai) {
+        out["ai"] = rare.ai->toJson();
     }
-    encodeUnknownFields(out, extra);
+    encodeUnknownFields(out, rare.extra);
     return out;
 }
 
@@ -189,29 +200,33 @@ Result<Snippet, DecodeError> Snippet::fromJson(const nlohmann::json& value, Date
     return decoding<Snippet>([&] {
         const Json& obj = object(value);
         Snippet s;
+        // Filled aside, in the file's order (the first fault found is the
+        // one told): kept only when something is set.
+        SnippetRare rare;
         s.id = required(obj, "id", uuid);
         s.label = optional(obj, "label", jsonread::string).value_or("");
         s.abbreviation = optional(obj, "abbreviation", jsonread::string).value_or("");
         s.content = optional(obj, "content", jsonread::string).value_or("");
-        s.tags = optional(obj, "tags", strings).value_or(std::vector<std::string>{});
-        s.notes = optional(obj, "notes", jsonread::string).value_or("");
+        rare.tags = optional(obj, "tags", strings).value_or(std::vector<std::string>{});
+        rare.notes = optional(obj, "notes", jsonread::string).value_or("");
         s.createdAt = optional(obj, "createdAt", date).value_or(now);
         s.modifiedAt = optional(obj, "modifiedAt", date).value_or(s.createdAt);
-        s.expansionCount = optional(obj, "expansionCount", integer).value_or(0);
-        s.lastExpandedAt = optional(obj, "lastExpandedAt", date);
+        rare.expansionCount = optional(obj, "expansionCount", integer).value_or(0);
+        rare.lastExpandedAt = optional(obj, "lastExpandedAt", date);
         s.timing = optional(obj, "timing", enumeration<ExpansionTiming>);
         s.caseMode = optional(obj, "caseMode", enumeration<CaseMode>);
         s.isRegex = optional(obj, "isRegex", boolean).value_or(false);
         s.prefixMode = optional(obj, "prefixMode", enumeration<PrefixMode>);
-        s.customPrefix = optional(obj, "customPrefix", jsonread::string).value_or("");
-        s.terminators = optional(obj, "terminators", record<Terminators>);
-        s.fields = optional(obj, "fields", [](const Json& list) {
-                       return array(list, record<FormField>);
-                   }).value_or(std::vector<FormField>{});
-        s.richText = optional(obj, "richText", base64);
-        s.script = optional(obj, "script", record<SnippetScript>);
-        s.ai = optional(obj, "ai", record<AIRequest>);
-        s.extra = unknownFields(obj, knownKeySet());
+        rare.customPrefix = optional(obj, "customPrefix", jsonread::string).value_or("");
+        rare.terminators = optional(obj, "terminators", record<Terminators>);
+        rare.fields = optional(obj, "fields", [](const Json& list) {
+                          return array(list, record<FormField>);
+                      }).value_or(std::vector<FormField>{});
+        rare.richText = optional(obj, "richText", base64);
+        rare.script = optional(obj, "script", record<SnippetScript>);
+        rare.ai = optional(obj, "ai", record<AIRequest>);
+        rare.extra = unknownFields(obj, knownKeySet());
+        s.m_rare = std::move(rare);
         return s;
     });
 }

@@ -21,6 +21,7 @@
 #include "PrefixMode.h"
 #include "RareField.h"
 #include "Result.h"
+#include "SnippetRare.h"
 #include "Terminators.h"
 #include "Uuid.h"
 
@@ -28,32 +29,42 @@ namespace typlark::core {
 
 // One abbreviation and what it expands to. Optional fields left absent
 // inherit from the group (and the library); see TriggerResolver. Libraries
-// hold tens of thousands: the rarely set, larger fields live out of line
-// (a pointer each while unset).
+// hold tens of thousands: the fields nearly all of them leave empty live in
+// one side record (SnippetRare), read through the accessors below and
+// changed through rare(); a snippet without any holds a null pointer.
 struct Snippet {
     Uuid id;
     std::string label;
     std::string abbreviation; // a regular expression when isRegex
     std::string content; // the template that is rendered and inserted
-    RareField<std::vector<std::string>> tags;
-    RareField<std::string> notes;
     Date createdAt{};
     Date modifiedAt{}; // set it to createdAt for a new snippet
-    std::int64_t expansionCount = 0;
-    std::optional<Date> lastExpandedAt;
     std::optional<ExpansionTiming> timing;
     std::optional<CaseMode> caseMode;
     bool isRegex = false;
     std::optional<PrefixMode> prefixMode;
-    RareField<std::string> customPrefix;
-    OutOfLine<Terminators> terminators;
-    RareField<std::vector<FormField>> fields;
-    OutOfLine<Bytes> richText; // RTF, only for a snippet that carries formatting
-    OutOfLine<SnippetScript> script;
-    OutOfLine<AIRequest> ai;
-    RareField<ExtraKeys> extra; // keys of its JSON object this version does not know
 
-    // The JSON keys this version knows, in field order.
+    std::int64_t expansionCount() const { return m_rare.get().expansionCount; }
+    const std::optional<Date>& lastExpandedAt() const { return m_rare.get().lastExpandedAt; }
+    const RareField<std::vector<std::string>>& tags() const { return m_rare.get().tags; }
+    const RareField<std::string>& notes() const { return m_rare.get().notes; }
+    const RareField<std::string>& customPrefix() const { return m_rare.get().customPrefix; }
+    const OutOfLine<Terminators>& terminators() const { return m_rare.get().terminators; }
+    const RareField<std::vector<FormField>>& fields() const { return m_rare.get().fields; }
+    // RTF, only for a snippet that carries formatting.
+    const OutOfLine<Bytes>& richText() const { return m_rare.get().richText; }
+    const OutOfLine<SnippetScript>& script() const { return m_rare.get().script; }
+    const OutOfLine<AIRequest>& ai() const { return m_rare.get().ai; }
+    // Keys of its JSON object this version does not know.
+    const RareField<ExtraKeys>& extra() const { return m_rare.get().extra; }
+    // The rare fields to set or change: the snippet keeps a side record from
+    // here on, so read through the accessors above.
+    SnippetRare& rare() { return m_rare.edit(); }
+    // How often and when last it was expanded; none and never keep no side
+    // record.
+    void setUsage(std::int64_t count, std::optional<Date> last);
+
+    // The JSON keys this version knows, in the order a file holds them.
     static constexpr std::array<std::string_view, 20> knownKeys{
         "id",           "label",          "abbreviation",   "content",  "tags",     "notes",   "createdAt",
         "modifiedAt",   "expansionCount", "lastExpandedAt", "timing",   "caseMode", "isRegex", "prefixMode",
@@ -74,6 +85,9 @@ struct Snippet {
     static Result<Snippet, DecodeError> fromJson(const nlohmann::json& value, Date now);
 
     bool operator==(const Snippet&) const = default;
+
+private:
+    RareField<SnippetRare> m_rare;
 };
 
 } // namespace typlark::core

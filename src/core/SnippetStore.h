@@ -26,6 +26,7 @@
 #include "Settings.h"
 #include "Signal.h"
 #include "SnippetGroup.h"
+#include "SnippetPlaces.h"
 #include "SortSpec.h"
 #include "StoreError.h"
 #include "StoreLayout.h"
@@ -264,12 +265,8 @@ private:
     // Where the first group and the first snippet with each id are in
     // m_groups. While no id occurs twice, changes update it in place; a
     // change that removes or replaces a repeated id builds it again.
-    struct SnippetPlace {
-        std::size_t group;
-        std::size_t snippet;
-    };
     std::unordered_map<Uuid, std::size_t> m_groupPlaces;
-    std::unordered_map<Uuid, SnippetPlace> m_snippetPlaces;
+    SnippetPlaces m_snippetPlaces;
     bool m_idsRepeat = false;
     Settings m_settings;
     bool m_isFirstLaunch = false;

@@ -48,8 +48,7 @@ Snippet copyOf(const Snippet& source, Date createdAt, Date modifiedAt)
     copy.id = Uuid::random();
     copy.createdAt = createdAt;
     copy.modifiedAt = modifiedAt;
-    copy.expansionCount = 0;
-    copy.lastExpandedAt.reset();
+    copy.setUsage(0, std::nullopt);
     return copy;
 }
 
@@ -141,7 +140,7 @@ std::vector<std::string> SnippetStore::allTags() const
     std::unordered_set<std::string> seen;
     for (const auto& group : m_groups) {
         for (const auto& snippet : group.snippets) {
-            for (const auto& tag : snippet.tags) {
+            for (const auto& tag : snippet.tags()) {
                 if (seen.insert(unicode::lowercased(tag)).second) {
                     tags.push_back(tag);
                 }
@@ -228,12 +227,12 @@ void SnippetStore::addTag(std::string_view tag, const std::vector<Uuid>& snippet
         if (!found) {
             continue;
         }
-        const bool has = std::any_of(found->tags.begin(), found->tags.end(),
+        const bool has = std::any_of(found->tags().begin(), found->tags().end(),
                                      [&](const std::string& existing) { return sameIgnoringCase(existing, trimmed); });
         if (has) {
             continue;
         }
-        found->tags.push_back(trimmed);
+        found->rare().tags.push_back(trimmed);
         update(std::move(*found), now());
     }
 }
@@ -245,11 +244,11 @@ void SnippetStore::removeTag(std::string_view tag, const std::vector<Uuid>& snip
         if (!found) {
             continue;
         }
-        auto tags = found->tags.get();
+        auto tags = found->tags().get();
         const auto removed = std::erase_if(
             tags, [&](const std::string& existing) { return sameIgnoringCase(existing, tag); });
         if (removed > 0) {
-            found->tags = std::move(tags);
+            found->rare().tags = std::move(tags);
             update(std::move(*found), now());
         }
     }

@@ -10,6 +10,15 @@
 
 namespace typlark::core {
 
+namespace {
+
+SnippetPlaces::Place placeOf(std::size_t group, std::size_t snippet)
+{
+    return {static_cast<std::uint32_t>(group), static_cast<std::uint32_t>(snippet)};
+}
+
+} // namespace
+
 std::optional<std::size_t> SnippetStore::indexOfGroup(const Uuid& groupID) const
 {
     const auto found = m_groupPlaces.find(groupID);
@@ -21,11 +30,11 @@ std::optional<std::size_t> SnippetStore::indexOfGroup(const Uuid& groupID) const
 
 std::optional<std::pair<std::size_t, std::size_t>> SnippetStore::indexOfSnippet(const Uuid& snippetID) const
 {
-    const auto found = m_snippetPlaces.find(snippetID);
-    if (found == m_snippetPlaces.end()) {
+    const auto found = m_snippetPlaces.find(snippetID, m_groups);
+    if (!found) {
         return std::nullopt;
     }
-    return std::make_pair(found->second.group, found->second.snippet);
+    return std::make_pair(std::size_t{found->group}, std::size_t{found->snippet});
 }
 
 void SnippetStore::reindex()
@@ -44,7 +53,7 @@ void SnippetStore::reindex()
         m_idsRepeat |= !m_groupPlaces.emplace(m_groups[g].id, g).second;
         const auto& groupSnippets = m_groups[g].snippets;
         for (std::size_t s = 0; s < groupSnippets.size(); ++s) {
-            m_idsRepeat |= !m_snippetPlaces.emplace(groupSnippets[s].id, SnippetPlace{g, s}).second;
+            m_idsRepeat |= !m_snippetPlaces.insert(groupSnippets[s].id, placeOf(g, s), m_groups).second;
         }
     }
 }
@@ -63,7 +72,7 @@ void SnippetStore::appendGroup(SnippetGroup group)
     const auto& added = m_groups.back();
     m_idsRepeat |= !m_groupPlaces.emplace(added.id, g).second;
     for (std::size_t s = 0; s < added.snippets.size(); ++s) {
-        m_idsRepeat |= !m_snippetPlaces.emplace(added.snippets[s].id, SnippetPlace{g, s}).second;
+        m_idsRepeat |= !m_snippetPlaces.insert(added.snippets[s].id, placeOf(g, s), m_groups).second;
     }
 }
 
@@ -76,12 +85,12 @@ void SnippetStore::replaceGroupAt(std::size_t index, SnippetGroup group)
         return;
     }
     // No id occurs twice, so every place of the old snippets is in this group.
-    for (const auto& snippet : stored.snippets) {
-        m_snippetPlaces.erase(snippet.id);
+    for (std::size_t s = 0; s < stored.snippets.size(); ++s) {
+        m_snippetPlaces.erase(stored.snippets[s].id, placeOf(index, s));
     }
     stored = std::move(group);
     for (std::size_t s = 0; s < stored.snippets.size(); ++s) {
-        if (!m_snippetPlaces.emplace(stored.snippets[s].id, SnippetPlace{index, s}).second) {
+        if (!m_snippetPlaces.insert(stored.snippets[s].id, placeOf(index, s), m_groups).second) {
             // It repeats one held elsewhere, maybe earlier: which comes
             // first is for a full pass to say.
             reindex();
@@ -102,13 +111,14 @@ SnippetGroup SnippetStore::takeGroupAt(std::size_t index)
 void SnippetStore::appendSnippet(std::size_t groupIndex, Snippet snippet)
 {
     auto& snippets = m_groups.at(groupIndex).snippets;
-    const SnippetPlace place{groupIndex, snippets.size()};
+    const auto place = placeOf(groupIndex, snippets.size());
     snippets.push_back(std::move(snippet));
-    const auto [found, inserted] = m_snippetPlaces.emplace(snippets.back().id, place);
+    const auto [found, inserted] = m_snippetPlaces.insert(snippets.back().id, place, m_groups);
     if (!inserted) {
         m_idsRepeat = true;
-        if (found->second.group > groupIndex) {
-            found->second = place; // the copy in a later group is no longer the first
+        if (found.group > groupIndex) {
+            // The copy in a later group is no longer the first.
+            m_snippetPlaces.moved(snippets.back().id, found, place);
         }
     }
 }
@@ -123,9 +133,9 @@ Snippet SnippetStore::takeSnippetAt(std::size_t groupIndex, std::size_t snippetI
         reindex();
         return taken;
     }
-    m_snippetPlaces.erase(taken.id);
+    m_snippetPlaces.erase(taken.id, placeOf(groupIndex, snippetIndex));
     for (std::size_t s = snippetIndex; s < snippets.size(); ++s) {
-        m_snippetPlaces[snippets[s].id].snippet = s;
+        m_snippetPlaces.moved(snippets[s].id, placeOf(groupIndex, s + 1), placeOf(groupIndex, s));
     }
     return taken;
 }
@@ -321,7 +331,7 @@ void SnippetStore::update(Snippet snippet, Date now)
     const bool textChanged = !unicode::canonicallyEqual(stored.content, snippet.content)
         || !unicode::canonicallyEqual(stored.label, snippet.label)
         || !unicode::canonicallyEqual(stored.abbreviation, snippet.abbreviation)
-        || !unicode::canonicallyEqual(stored.notes.get(), snippet.notes.get());
+        || !unicode::canonicallyEqual(stored.notes().get(), snippet.notes().get());
     if (textChanged) {
         snippet.modifiedAt = now;
         if (auto recorded = m_versions.record(stored, now); !recorded) {
@@ -371,8 +381,8 @@ void SnippetStore::recordExpansion(const Uuid& snippetID, Date at)
     }
     SnippetGroup& group = m_groups[index->first];
     Snippet& stored = group.snippets[index->second];
-    stored.expansionCount += 1;
-    stored.lastExpandedAt = at;
+    stored.rare().expansionCount += 1;
+    stored.rare().lastExpandedAt = at;
     // Listeners hear of it; the edit generation stays.
     changed.publish(StoreChange::groups);
     markDirty(group.id);

@@ -118,9 +118,9 @@ KeyValue keyOf(const Snippet& s, SortKey key)
     case SortKey::modified:
         return s.modifiedAt;
     case SortKey::used:
-        return s.expansionCount;
+        return s.expansionCount();
     case SortKey::lastUsed:
-        return s.lastExpandedAt.value_or(distantPast());
+        return s.lastExpandedAt().value_or(distantPast());
     }
     return unicode::localizedStandardKey(s.label);
 }
@@ -140,8 +140,8 @@ KeyValue keyOf(const SnippetGroup& g, SortKey key)
         std::int64_t total = 0;
         for (const auto& s : g.snippets) {
             // Saturate rather than overflow on absurd hand-edited counts.
-            if (__builtin_add_overflow(total, s.expansionCount, &total)) {
-                total = s.expansionCount > 0 ? INT64_MAX : INT64_MIN;
+            if (__builtin_add_overflow(total, s.expansionCount(), &total)) {
+                total = s.expansionCount() > 0 ? INT64_MAX : INT64_MIN;
             }
         }
         return total;
@@ -149,8 +149,8 @@ KeyValue keyOf(const SnippetGroup& g, SortKey key)
     case SortKey::lastUsed: {
         Date latest = distantPast();
         for (const auto& s : g.snippets) {
-            if (s.lastExpandedAt && *s.lastExpandedAt > latest) {
-                latest = *s.lastExpandedAt;
+            if (s.lastExpandedAt() && *s.lastExpandedAt() > latest) {
+                latest = *s.lastExpandedAt();
             }
         }
         return latest;

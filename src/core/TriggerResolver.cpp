@@ -22,7 +22,7 @@ std::string TriggerResolver::prefix(const Snippet& snippet, const SnippetGroup& 
     case PrefixMode::none:
         return {};
     case PrefixMode::custom:
-        return snippet.prefixMode ? snippet.customPrefix.get() : group.prefix;
+        return snippet.prefixMode ? snippet.customPrefix().get() : group.prefix;
     }
     return {};
 }
@@ -50,13 +50,13 @@ CharacterSet TriggerResolver::terminatorsFor(const Snippet& snippet, const Snipp
     // The common case, once per snippet of the library when the matcher is
     // rebuilt: the library's keys under the global prefix, whose characters
     // are already taken out of them.
-    if (!snippet.terminators && !group.terminators
+    if (!snippet.terminators() && !group.terminators
         && snippet.prefixMode.value_or(group.prefixMode) == PrefixMode::global) {
         return terminators;
     }
     CharacterSet chosen;
-    if (snippet.terminators) {
-        chosen = snippet.terminators->characters();
+    if (snippet.terminators()) {
+        chosen = snippet.terminators()->characters();
     } else if (group.terminators) {
         chosen = group.terminators->characters();
     } else {

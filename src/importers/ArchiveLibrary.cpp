@@ -39,24 +39,14 @@ ArchiveLibrary::Opened ArchiveLibrary::open(const char* name)
     return opened;
 }
 
-namespace {
-
-const ArchiveLibrary::Opened& loaded()
-{
-    return core::openedOnce(&ArchiveLibrary::open, soname);
-}
-
-} // namespace
-
 const ArchiveLibrary* ArchiveLibrary::get()
 {
-    const auto& l = loaded();
-    return l.usable ? &l.library : nullptr;
+    return core::usableLibrary<ArchiveLibrary>(soname);
 }
 
 const std::string& ArchiveLibrary::error()
 {
-    return loaded().error;
+    return core::libraryError<ArchiveLibrary>(soname);
 }
 
 } // namespace typlark::importers

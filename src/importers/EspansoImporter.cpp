@@ -429,7 +429,10 @@ private:
         core::Snippet snippet = oneGroup::snippet(triggers.front(), std::move(content),
                                                   label.empty() ? triggers.front() : label, m_now);
         snippet.isRegex = isRegex;
-        snippet.fields = std::move(fields);
+        // Most have none: a snippet keeps a side record only for what is set.
+        if (!fields.empty()) {
+            snippet.rare().fields = std::move(fields);
+        }
         if (!notes.empty()) {
             parsed.flagged[snippet.id] = std::move(notes);
         }

@@ -243,7 +243,7 @@ std::optional<std::string> Exporter::textExpander(const std::vector<core::Snippe
             plist_dict_set_item(item, "modificationDate", plistDate(snippet.modifiedAt));
             plist_dict_set_item(
                 item, "useCount",
-                plist_new_uint(static_cast<uint64_t>(std::max<std::int64_t>(0, snippet.expansionCount))));
+                plist_new_uint(static_cast<uint64_t>(std::max<std::int64_t>(0, snippet.expansionCount()))));
             plist_dict_set_item(item, "uuidString", plist_new_string(snippet.id.toString().c_str()));
             plist_dict_set_item(item, "flags", plist_new_uint(0));
             plist_array_append_item(snippets, item);
@@ -308,9 +308,9 @@ std::string Exporter::markdown(const std::vector<core::SnippetGroup>& groups, co
                 out += "`" + snippet.abbreviation + "`\n\n";
             }
             out += "```\n" + snippet.content + "\n```\n\n";
-            if (!snippet.tags.empty()) {
+            if (!snippet.tags().empty()) {
                 std::string tags;
-                for (const auto& tag : snippet.tags) {
+                for (const auto& tag : snippet.tags()) {
                     tags += (tags.empty() ? "" : ", ") + tag;
                 }
                 out += "Tags: " + tags + "\n\n";

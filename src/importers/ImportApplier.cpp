@@ -13,8 +13,8 @@ namespace {
 
 void appendTag(core::Snippet& snippet, std::string_view tag)
 {
-    if (std::find(snippet.tags.begin(), snippet.tags.end(), tag) == snippet.tags.end()) {
-        snippet.tags.emplace_back(tag);
+    if (std::find(snippet.tags().begin(), snippet.tags().end(), tag) == snippet.tags().end()) {
+        snippet.rare().tags.emplace_back(tag);
     }
 }
 
@@ -201,7 +201,7 @@ core::Result<ImportOutcome, ApplyError> ImportApplier::apply(ImportPlan plan, co
                     }
                     joined += reason;
                 }
-                snippet.notes = snippet.notes.empty() ? joined : snippet.notes.get() + "\n" + joined;
+                snippet.rare().notes = snippet.notes().empty() ? joined : snippet.notes().get() + "\n" + joined;
             }
             snippet.id = existing.claim(snippet.id);
             if (adding != at) {

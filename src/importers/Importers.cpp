@@ -26,11 +26,11 @@ bool hasNul(std::string_view text)
 
 bool holdsNul(const core::Snippet& s)
 {
-    if (hasNul(s.abbreviation) || hasNul(s.label) || hasNul(s.content) || hasNul(s.notes.get())
-        || hasNul(s.customPrefix.get()) || std::any_of(s.tags.begin(), s.tags.end(), hasNul)) {
+    if (hasNul(s.abbreviation) || hasNul(s.label) || hasNul(s.content) || hasNul(s.notes().get())
+        || hasNul(s.customPrefix().get()) || std::any_of(s.tags().begin(), s.tags().end(), hasNul)) {
         return true;
     }
-    return std::any_of(s.fields.begin(), s.fields.end(), [](const core::FormField& f) {
+    return std::any_of(s.fields().begin(), s.fields().end(), [](const core::FormField& f) {
         return hasNul(f.name) || hasNul(f.defaultValue) || hasNul(f.hint)
             || std::any_of(f.choices.begin(), f.choices.end(), hasNul);
     });

@@ -115,12 +115,10 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
     snippet.createdAt = created && created->date() ? *created->date() : building.now;
     const Plist* modified = dict.find("modificationDate");
     snippet.modifiedAt = modified && modified->date() ? *modified->date() : snippet.createdAt;
-    if (const Plist* uses = dict.find("useCount")) {
-        snippet.expansionCount = std::max<std::int64_t>(0, uses->integer().value_or(0));
-    }
-    if (const Plist* last = dict.find("lastUsed"); last && last->date()) {
-        snippet.lastExpandedAt = *last->date();
-    }
+    const Plist* uses = dict.find("useCount");
+    const Plist* last = dict.find("lastUsed");
+    snippet.setUsage(uses ? std::max<std::int64_t>(0, uses->integer().value_or(0)) : 0,
+                     last && last->date() ? std::optional<core::Date>(*last->date()) : std::nullopt);
     snippet.caseMode = caseFrom(dict.find("abbreviationMode"));
 
     const Plist* typeValue = dict.find("snippetType");
@@ -132,7 +130,7 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
             : type == 3                 ? core::SnippetScript::Language::shell
                                         : core::SnippetScript::Language::javaScript;
         snippet.content = body;
-        snippet.script = core::SnippetScript{language, body, core::SnippetScript::defaultTimeout};
+        snippet.rare().script = core::SnippetScript{language, body, core::SnippetScript::defaultTimeout};
         reasons.push_back(scriptReason(language));
     } else {
         snippet.content = translation.content;
@@ -150,7 +148,7 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
                 }
             }
             if (rich) {
-                snippet.richText = *rich;
+                snippet.rare().richText = *rich;
                 reasons.push_back(formattedFound);
             } else {
                 reasons.push_back(formattedMissing);
@@ -160,7 +158,9 @@ std::optional<core::Snippet> snippetFrom(const Plist& dict, Building& building)
     if (snippet.abbreviation.empty()) {
         reasons.push_back(noAbbreviation);
     }
-    snippet.fields = translation.fields;
+    if (!translation.fields.empty()) {
+        snippet.rare().fields = translation.fields;
+    }
     if (snippet.label.empty()) {
         snippet.label = !snippet.abbreviation.empty() ? snippet.abbreviation
                                                       : text::prefixCharacters(snippet.content, 40);
@@ -324,7 +324,9 @@ void addRow(Collected& collected, Building& building, const std::string& group, 
     snippet.abbreviation = std::move(abbreviation);
     snippet.label = label.empty() ? snippet.abbreviation : std::move(label);
     snippet.content = std::move(translation.content);
-    snippet.fields = std::move(translation.fields);
+    if (!translation.fields.empty()) {
+        snippet.rare().fields = std::move(translation.fields);
+    }
     snippet.createdAt = building.now;
     snippet.modifiedAt = building.now;
     building.flag(snippet.id, std::move(translation.notes));

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "InputFile.h"
 #include "Plist.h"
+#include "SqliteLibrary.h"
 #include "TextTools.h"
 #include "core/Unicode.h"
 #include "core/Uuid.h"
@@ -72,10 +72,10 @@ private:
 };
 
 struct DatabaseClose {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
+    void operator()(sqlite3* db) const { SqliteLibrary::get()->close(db); }
 };
 struct StatementFinalize {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    void operator()(sqlite3_stmt* statement) const { SqliteLibrary::get()->finalize(statement); }
 };
 
 std::optional<std::string> utf16le(const unsigned char* bytes, int size)
@@ -102,22 +102,23 @@ std::optional<std::string> utf16le(const unsigned char* bytes, int size)
 }
 
 // One value of the first column of the first row, text or a UTF-16 blob.
-std::optional<std::string> scalar(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind = {})
+std::optional<std::string> scalar(const SqliteLibrary& sqlite, sqlite3* db, const char* sql,
+                                  const std::function<void(sqlite3_stmt*)>& bind = {})
 {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK || !raw) {
+    if (sqlite.prepareV2(db, sql, -1, &raw, nullptr) != SQLITE_OK || !raw) {
         return std::nullopt;
     }
     std::unique_ptr<sqlite3_stmt, StatementFinalize> statement(raw);
     if (bind) {
         bind(raw);
     }
-    if (sqlite3_step(raw) != SQLITE_ROW) {
+    if (sqlite.step(raw) != SQLITE_ROW) {
         return std::nullopt;
     }
-    if (sqlite3_column_type(raw, 0) == SQLITE_BLOB) {
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(raw, 0));
-        const int size = sqlite3_column_bytes(raw, 0);
+    if (sqlite.columnType(raw, 0) == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const unsigned char*>(sqlite.columnBlob(raw, 0));
+        const int size = sqlite.columnBytes(raw, 0);
         if (!bytes || size <= 0) {
             return std::nullopt;
         }
@@ -130,11 +131,11 @@ std::optional<std::string> scalar(sqlite3* db, const char* sql, const std::funct
         }
         return std::nullopt;
     }
-    const unsigned char* value = sqlite3_column_text(raw, 0);
+    const unsigned char* value = sqlite.columnText(raw, 0);
     if (!value) {
         return std::nullopt;
     }
-    return std::string(reinterpret_cast<const char*>(value), static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+    return std::string(reinterpret_cast<const char*>(value), static_cast<std::size_t>(sqlite.columnBytes(raw, 0)));
 }
 
 // A decimal integer: an optional sign and digits only, no overflow.
@@ -342,19 +343,25 @@ std::optional<std::int64_t> TextExpanderLocalStore::recordCount(const fs::path& 
             return std::nullopt;
         }
     }
+    // Without the database library the store reads as one that cannot be
+    // opened.
+    const SqliteLibrary* sqlite = SqliteLibrary::get();
+    if (!sqlite) {
+        return std::nullopt;
+    }
     sqlite3* raw = nullptr;
     const fs::path copy = folder.path() / "IndexedDB.sqlite3";
-    const int opened = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int opened = sqlite->openV2(copy.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, DatabaseClose> handle(raw);
     if (opened != SQLITE_OK || !raw) {
         return std::nullopt;
     }
     // The file comes from elsewhere: its schema may not run functions or
     // change what these queries do.
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite->dbConfig(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite->dbConfig(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
-    auto name = scalar(raw, "SELECT value FROM IDBDatabaseInfo WHERE key = 'DatabaseName'");
+    auto name = scalar(*sqlite, raw, "SELECT value FROM IDBDatabaseInfo WHERE key = 'DatabaseName'");
     if (!name) {
         return std::nullopt;
     }
@@ -363,15 +370,15 @@ std::optional<std::int64_t> TextExpanderLocalStore::recordCount(const fs::path& 
         return std::nullopt;
     }
     const std::string storeName(store);
-    const auto id = scalar(raw, "SELECT id FROM ObjectStoreInfo WHERE name = ?", [&](sqlite3_stmt* statement) {
-        sqlite3_bind_text(statement, 1, storeName.data(), static_cast<int>(storeName.size()), SQLITE_TRANSIENT);
+    const auto id = scalar(*sqlite, raw, "SELECT id FROM ObjectStoreInfo WHERE name = ?", [&](sqlite3_stmt* statement) {
+        sqlite->bindText(statement, 1, storeName.data(), static_cast<int>(storeName.size()), SQLITE_TRANSIENT);
     });
     if (!id) {
         return std::nullopt;
     }
     const std::int64_t storeID = decimal(*id).value_or(-1);
-    const auto count = scalar(raw, "SELECT COUNT(*) FROM Records WHERE objectStoreID = ?",
-                              [&](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 1, storeID); });
+    const auto count = scalar(*sqlite, raw, "SELECT COUNT(*) FROM Records WHERE objectStoreID = ?",
+                              [&](sqlite3_stmt* statement) { sqlite->bindInt64(statement, 1, storeID); });
     if (!count) {
         return std::nullopt;
     }

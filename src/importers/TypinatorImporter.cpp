@@ -186,7 +186,9 @@ PlanResult TypinatorImporter::planFromData(std::string_view data, const std::str
         std::string label = field(*row, {"comment"}, abbreviation);
         core::Snippet snippet = oneGroup::snippet(std::move(abbreviation), std::move(translation.content),
                                                   std::move(label), now);
-        snippet.fields = std::move(translation.fields);
+        if (!translation.fields.empty()) {
+            snippet.rare().fields = std::move(translation.fields);
+        }
         if (!translation.notes.empty()) {
             plan.flagged[snippet.id] = std::move(translation.notes);
         }

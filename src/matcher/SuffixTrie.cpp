@@ -36,33 +36,36 @@ SuffixTrie SuffixTrie::Builder::build() &&
         std::uint32_t depth;
     };
     SuffixTrie trie;
+    trie.m_firstEdge.clear();
+    trie.m_firstRule.clear();
     trie.m_ruleIndices.reserve(m_sequences.size());
     std::vector<Pending> queue{{0, static_cast<std::uint32_t>(m_sequences.size()), 0}};
     for (std::size_t node = 0; node < queue.size(); ++node) {
         const auto [lo, hi, depth] = queue[node];
         std::uint32_t i = lo;
-        const auto firstRule = static_cast<std::uint32_t>(trie.m_ruleIndices.size());
+        trie.m_firstRule.push_back(static_cast<std::uint32_t>(trie.m_ruleIndices.size()));
         for (; i < hi && m_sequences[i].length == depth; ++i) {
             trie.m_ruleIndices.push_back(m_sequences[i].rule);
         }
-        const auto firstEdge = static_cast<std::uint32_t>(trie.m_edges.size());
+        trie.m_firstEdge.push_back(static_cast<std::uint32_t>(trie.m_edgeKeys.size()));
         while (i < hi) {
             const std::uint32_t key = keys[m_sequences[i].offset + depth];
             std::uint32_t j = i + 1;
             while (j < hi && keys[m_sequences[j].offset + depth] == key) {
                 ++j;
             }
-            trie.m_edges.push_back({key, static_cast<std::uint32_t>(queue.size())});
+            // Its node is queue.size(), the edge's position plus one.
+            trie.m_edgeKeys.push_back(key);
             queue.push_back({i, j, depth + 1});
             i = j;
         }
-        trie.m_nodes.resize(queue.size());
-        Node& n = trie.m_nodes[node];
-        n.firstEdge = firstEdge;
-        n.edgeCount = static_cast<std::uint32_t>(trie.m_edges.size()) - firstEdge;
-        n.firstRule = firstRule;
-        n.ruleCount = static_cast<std::uint32_t>(trie.m_ruleIndices.size()) - firstRule;
     }
+    trie.m_firstRule.push_back(static_cast<std::uint32_t>(trie.m_ruleIndices.size()));
+    trie.m_firstEdge.push_back(static_cast<std::uint32_t>(trie.m_edgeKeys.size()));
+    // Kept for the matcher's whole life: no room left for growth.
+    trie.m_firstEdge.shrink_to_fit();
+    trie.m_firstRule.shrink_to_fit();
+    trie.m_edgeKeys.shrink_to_fit();
     return trie;
 }
 

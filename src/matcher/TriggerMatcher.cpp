@@ -18,14 +18,23 @@ namespace typlark::matcher {
 
 namespace detail {
 
+// A rule as the matcher keeps it: its id, trigger and own expansion keys
+// live in TriggerTables' columns (a large library has one rule per snippet).
 struct RuleInfo {
+    static constexpr std::uint32_t noOwnSet = 0xFFFFFFFFu;
     TimingRule timing = TimingRule::immediate;
+    CaseRule caseRule = CaseRule::sensitive;
+    bool isRegex = false;
     std::uint32_t keySet = 0; // index into TriggerTables::keySets
+    std::uint32_t ownSet = noOwnSet; // index into TriggerTables::ownSets
 };
 
 // Everything built once from the rules and shared, read-only, by copies.
 struct TriggerTables {
-    std::vector<MatchRule> rules;
+    std::vector<core::Uuid> ids;
+    std::string triggers; // every rule's, one after another
+    std::vector<std::uint32_t> triggerEnds; // where each rule's ends in `triggers`
+    std::vector<CharacterSet> ownSets; // the rules' own expansion keys, each set once
     CharacterSet delimiters;
     CharacterSet anyTerminator;
     CharacterKeys keys;
@@ -42,6 +51,12 @@ struct TriggerTables {
     // one group share theirs.
     std::vector<std::vector<std::uint32_t>> keySets;
     std::vector<std::uint32_t> anyTerminatorKeys; // sorted
+
+    std::string_view trigger(std::uint32_t rule) const
+    {
+        const std::uint32_t begin = rule == 0 ? 0 : triggerEnds[rule - 1];
+        return std::string_view(triggers).substr(begin, triggerEnds[rule] - begin);
+    }
 };
 
 } // namespace detail
@@ -59,7 +74,6 @@ TriggerMatcher::TriggerMatcher(std::vector<MatchRule> rules, CharacterSet delimi
     : m_regexText(std::make_unique<icu::UnicodeString>())
 {
     auto tables = std::make_shared<detail::TriggerTables>();
-    tables->rules = std::move(rules);
     tables->delimiters = std::move(delimiters);
     tables->anyTerminator = tables->delimiters;
 
@@ -87,15 +101,34 @@ TriggerMatcher::TriggerMatcher(std::vector<MatchRule> rules, CharacterSet delimi
     detail::GraphemeSplitter splitter;
     std::vector<std::string_view> characters;
     std::vector<std::uint32_t> reversed;
-    tables->info.resize(tables->rules.size());
+    std::map<CharacterSet, std::uint32_t> ownSetIds;
+    tables->info.resize(rules.size());
+    tables->ids.reserve(rules.size());
+    tables->triggerEnds.reserve(rules.size());
+    std::size_t triggerBytes = 0;
+    for (const MatchRule& rule : rules) {
+        triggerBytes += rule.trigger.size();
+    }
+    tables->triggers.reserve(triggerBytes);
 
-    for (std::size_t i = 0; i < tables->rules.size(); ++i) {
-        const MatchRule& rule = tables->rules[i];
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const MatchRule& rule = rules[i];
         detail::RuleInfo& info = tables->info[i];
+        tables->ids.push_back(rule.id);
+        tables->triggers += rule.trigger;
+        tables->triggerEnds.push_back(static_cast<std::uint32_t>(tables->triggers.size()));
         info.timing = rule.timing;
+        info.caseRule = rule.caseRule;
+        info.isRegex = rule.isRegex;
         if (rule.terminators) {
             info.keySet = keySetOf(*rule.terminators);
             tables->anyTerminator.insert(rule.terminators->begin(), rule.terminators->end());
+            const auto [it, added] = ownSetIds.try_emplace(*rule.terminators,
+                                                           static_cast<std::uint32_t>(tables->ownSets.size()));
+            if (added) {
+                tables->ownSets.push_back(*rule.terminators);
+            }
+            info.ownSet = it->second;
         }
         if (rule.trigger.empty()) {
             continue;
@@ -158,9 +191,24 @@ TriggerMatcher& TriggerMatcher::operator=(const TriggerMatcher& other)
     return *this;
 }
 
-const std::vector<MatchRule>& TriggerMatcher::rules() const
+std::vector<MatchRule> TriggerMatcher::rules() const
 {
-    return m_tables->rules;
+    const detail::TriggerTables& tables = *m_tables;
+    std::vector<MatchRule> out;
+    out.reserve(tables.ids.size());
+    for (std::uint32_t i = 0; i < tables.ids.size(); ++i) {
+        const detail::RuleInfo& info = tables.info[i];
+        MatchRule& rule = out.emplace_back();
+        rule.id = tables.ids[i];
+        rule.trigger = std::string(tables.trigger(i));
+        rule.timing = info.timing;
+        rule.caseRule = info.caseRule;
+        rule.isRegex = info.isRegex;
+        if (info.ownSet != detail::RuleInfo::noOwnSet) {
+            rule.terminators = tables.ownSets[info.ownSet];
+        }
+    }
+    return out;
 }
 
 const CharacterSet& TriggerMatcher::delimiters() const
@@ -300,7 +348,7 @@ std::optional<Match> TriggerMatcher::feed(std::string_view character, bool isRep
         // A key outside every expansion-key set is in no rule's set.
         const auto missed = longestSuffixRule(false, [&](std::uint32_t rule) { return !hasExpansionKey(rule, exact); });
         if (missed) {
-            m_nearMiss = NearMiss{m_tables->rules[missed->rule].id, typedText(m_count - missed->length, m_count),
+            m_nearMiss = NearMiss{m_tables->ids[missed->rule], typedText(m_count - missed->length, m_count),
                                   std::string(character)};
         }
     }
@@ -319,12 +367,12 @@ std::optional<Match> TriggerMatcher::immediateMatch() const
     if (!found) {
         return std::nullopt;
     }
-    const MatchRule& rule = m_tables->rules[found->rule];
+    const detail::RuleInfo& rule = m_tables->info[found->rule];
     Match match;
-    match.ruleID = rule.id;
+    match.ruleID = m_tables->ids[found->rule];
     match.typed = typedText(m_count - found->length, m_count);
     match.charactersToDelete = static_cast<int>(found->length);
-    match.caseTransform = chooseCaseTransform(rule.caseRule, rule.trigger, match.typed);
+    match.caseTransform = chooseCaseTransform(rule.caseRule, m_tables->trigger(found->rule), match.typed);
     return match;
 }
 
@@ -389,10 +437,10 @@ std::optional<Match> TriggerMatcher::delimiterMatch(std::string_view key, std::u
         return std::nullopt;
     }
 
-    const MatchRule& rule = m_tables->rules[found->rule];
+    const detail::RuleInfo& rule = m_tables->info[found->rule];
     const bool consumed = alwaysConsumedTerminators().count(Character(key)) > 0;
     Match match;
-    match.ruleID = rule.id;
+    match.ruleID = m_tables->ids[found->rule];
     match.typed = typedText(found->first, found->end);
     match.charactersToDelete = static_cast<int>(found->end - found->first) + (consumed ? 0 : 1);
     match.delimiter = Character(key);
@@ -400,7 +448,7 @@ std::optional<Match> TriggerMatcher::delimiterMatch(std::string_view key, std::u
     match.swallowsKey = consumed;
     match.captures = std::move(found->captures);
     match.namedCaptures = std::move(found->namedCaptures);
-    match.caseTransform = chooseCaseTransform(rule.caseRule, rule.trigger, match.typed);
+    match.caseTransform = chooseCaseTransform(rule.caseRule, m_tables->trigger(found->rule), match.typed);
     return match;
 }
 

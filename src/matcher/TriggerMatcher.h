@@ -55,7 +55,9 @@ public:
     std::vector<std::string> typed() const override;
     void takeOver(const std::vector<std::string>& typed) override;
 
-    const std::vector<MatchRule>& rules() const;
+    // The rules as given. Worked out on each call: the matcher keeps them
+    // in columns, not as records.
+    std::vector<MatchRule> rules() const;
     // The default expansion keys, for rules without their own.
     const CharacterSet& delimiters() const;
     // Every key that is an expansion key of some rule.

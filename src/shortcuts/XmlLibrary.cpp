@@ -29,24 +29,14 @@ XmlLibrary::Opened XmlLibrary::open(const char* name)
     return opened;
 }
 
-namespace {
-
-const XmlLibrary::Opened& loaded()
-{
-    return core::openedOnce(&XmlLibrary::open, soname);
-}
-
-} // namespace
-
 const XmlLibrary* XmlLibrary::get()
 {
-    const auto& l = loaded();
-    return l.usable ? &l.library : nullptr;
+    return core::usableLibrary<XmlLibrary>(soname);
 }
 
 const std::string& XmlLibrary::error()
 {
-    return loaded().error;
+    return core::libraryError<XmlLibrary>(soname);
 }
 
 } // namespace typlark::shortcuts

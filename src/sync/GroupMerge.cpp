@@ -32,10 +32,12 @@ bool sameFields(const SnippetGroup& a, const SnippetGroup& b)
 
 bool sameContent(const Snippet& a, const Snippet& b)
 {
-    return std::tie(a.id, a.label, a.abbreviation, a.content, a.tags, a.notes, a.timing, a.caseMode, a.isRegex,
-                    a.prefixMode, a.customPrefix, a.terminators, a.fields, a.richText, a.script, a.ai, a.extra)
-        == std::tie(b.id, b.label, b.abbreviation, b.content, b.tags, b.notes, b.timing, b.caseMode, b.isRegex,
-                    b.prefixMode, b.customPrefix, b.terminators, b.fields, b.richText, b.script, b.ai, b.extra)
+    return std::tie(a.id, a.label, a.abbreviation, a.content, a.tags(), a.notes(), a.timing, a.caseMode, a.isRegex,
+                    a.prefixMode, a.customPrefix(), a.terminators(), a.fields(), a.richText(), a.script(), a.ai(),
+                    a.extra())
+        == std::tie(b.id, b.label, b.abbreviation, b.content, b.tags(), b.notes(), b.timing, b.caseMode, b.isRegex,
+                    b.prefixMode, b.customPrefix(), b.terminators(), b.fields(), b.richText(), b.script(), b.ai(),
+                    b.extra())
         && floored(a.createdAt) == floored(b.createdAt) && floored(a.modifiedAt) == floored(b.modifiedAt);
 }
 
@@ -55,12 +57,13 @@ bool syncEquals(const SnippetGroup& a, const SnippetGroup& b)
 Snippet mergingStats(const Snippet& receiver, const Snippet& other)
 {
     Snippet result = receiver;
-    result.expansionCount = std::max(receiver.expansionCount, other.expansionCount);
-    if (receiver.lastExpandedAt && other.lastExpandedAt) {
-        result.lastExpandedAt = std::max(*receiver.lastExpandedAt, *other.lastExpandedAt);
-    } else if (!receiver.lastExpandedAt) {
-        result.lastExpandedAt = other.lastExpandedAt;
+    std::optional<core::Date> last = receiver.lastExpandedAt();
+    if (last && other.lastExpandedAt()) {
+        last = std::max(*last, *other.lastExpandedAt());
+    } else if (!last) {
+        last = other.lastExpandedAt();
     }
+    result.setUsage(std::max(receiver.expansionCount(), other.expansionCount()), last);
     return result;
 }
 

@@ -189,11 +189,11 @@ void LibraryReconciler::replace(SnippetGroup group, const SnippetGroup* before)
             }
         }
         for (const auto& snippet : group.snippets) {
-            if (!snippet.script) {
+            if (!snippet.script()) {
                 continue;
             }
             const auto it = previous.find(snippet.id);
-            if (it == previous.end() || it->second->script != snippet.script) {
+            if (it == previous.end() || it->second->script() != snippet.script()) {
                 arrived.push_back(snippet);
             }
         }

@@ -10,7 +10,7 @@ namespace typlark::tokens {
 std::vector<core::FormField> fillInFields(const core::Snippet& snippet, const RenderContext& context)
 {
     const auto rendered = TokenRenderer::render(snippet.content, context);
-    std::vector<core::FormField> fields = snippet.fields;
+    std::vector<core::FormField> fields = snippet.fields();
     for (const auto& name : rendered.unresolved()) {
         const bool known = std::any_of(fields.begin(), fields.end(),
                                        [&](const core::FormField& field) { return field.name == name; });

@@ -96,9 +96,9 @@ TEST_F(FindReplaceTest, FieldsGroupsAndOrder)
 {
     auto& s = store();
     auto both = makeSnippet("note", "alpha here", "");
-    both.notes = "alpha there";
+    both.rare().notes = "alpha there";
     auto untitled = makeSnippet("", "", "");
-    untitled.notes = "alpha";
+    untitled.rare().notes = "alpha";
     auto labelled = makeSnippet("alpha", "x", "Alpha label");
     const auto second = makeGroup("Second", 2, {labelled});
     const auto first = makeGroup("First", 1, {both, untitled});

@@ -44,9 +44,9 @@ TEST(RecordFixtures, HandWrittenGroupFileWritesBackTheSame)
     ASSERT_TRUE(group.ok());
     EXPECT_EQ(group->name, "Mail & replies");
     ASSERT_EQ(group->snippets.size(), 2u);
-    EXPECT_EQ(group->snippets[0].extra.count("reviewedBy"), 1u);
+    EXPECT_EQ(group->snippets[0].extra().count("reviewedBy"), 1u);
     EXPECT_EQ(group->extra.at("labelColour"), "teal");
-    EXPECT_EQ(group->snippets[1].script->timeout, 5.0);
+    EXPECT_EQ(group->snippets[1].script()->timeout, 5.0);
     EXPECT_EQ(group->snippets[1].displayLabel(), "date");
 }
 

@@ -46,11 +46,11 @@ TEST(SampleLibraryTest, GroupsAndDates)
     const auto& sig = find(groups, "sig");
     EXPECT_EQ(sig.modifiedAt, kNow - 12 * 24h);
     const auto& meet = find(groups, "meet");
-    ASSERT_EQ(meet.fields.size(), 3u);
-    EXPECT_EQ(meet.fields[1].choices.size(), 4u);
-    EXPECT_EQ(meet.fields[2].kind, FormField::Kind::section);
-    EXPECT_EQ(find(groups, "inv").tags, (std::vector<std::string>{"billing", "overdue"}));
-    EXPECT_TRUE(find(groups, "inv").fields.empty());
+    ASSERT_EQ(meet.fields().size(), 3u);
+    EXPECT_EQ(meet.fields()[1].choices.size(), 4u);
+    EXPECT_EQ(meet.fields()[2].kind, FormField::Kind::section);
+    EXPECT_EQ(find(groups, "inv").tags(), (std::vector<std::string>{"billing", "overdue"}));
+    EXPECT_TRUE(find(groups, "inv").fields().empty());
 
     // Same texts and dates, new ids.
     const auto again = samples.groups(kNow);

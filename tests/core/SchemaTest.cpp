@@ -130,7 +130,7 @@ TEST(SchemaTest, OldGroupFileReadsAsAGroup)
     ASSERT_TRUE(document) << document.error().message();
     ASSERT_EQ(document->payload.snippets.size(), 1u);
     EXPECT_EQ(document->payload.snippets[0].abbreviation, ";sig");
-    EXPECT_TRUE(document->payload.snippets[0].extra.empty());
+    EXPECT_TRUE(document->payload.snippets[0].extra().empty());
 
     auto missing = Schema::read<SnippetGroup>(dir / "missing.json", Schema::FileKind::group);
     ASSERT_FALSE(missing);

@@ -102,12 +102,12 @@ TEST(SnippetJson, ReadsFieldsAsWritten)
         "richText": "e1xydGYxfQ==", "timing": "immediately", "ai": {"provider": "openai", "model": "",
         "instruction": "x", "maxTokens": 5, "timeout": 2}})"));
     EXPECT_EQ(s.timing, ExpansionTiming::immediately);
-    EXPECT_EQ(s.richText, (Bytes{'{', '\\', 'r', 't', 'f', '1', '}'}));
+    EXPECT_EQ(s.richText(), (Bytes{'{', '\\', 'r', 't', 'f', '1', '}'}));
     EXPECT_EQ(s.createdAt, kNow);
     EXPECT_EQ(s.modifiedAt, kNow);
-    ASSERT_TRUE(s.ai.has_value());
-    EXPECT_EQ(s.ai->model, ""); // reading keeps a stored empty model
-    EXPECT_EQ(s.extra.at("color"), "red");
+    ASSERT_TRUE(s.ai().has_value());
+    EXPECT_EQ(s.ai()->model, ""); // reading keeps a stored empty model
+    EXPECT_EQ(s.extra().at("color"), "red");
     EXPECT_FALSE(s.isPlainText());
 }
 
@@ -116,15 +116,15 @@ TEST(SnippetJson, EqualityCoversEveryFieldAndUnknownKeys)
     const Snippet base = readSnippet(parsed(R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "x": {"a": 0}})"));
     Snippet other = base;
     EXPECT_EQ(other, base);
-    other.expansionCount = 1;
+    other.rare().expansionCount = 1;
     EXPECT_NE(other, base);
     other = base;
-    other.extra["x"] = json{{"a", -0.0}};
+    other.rare().extra["x"] = json{{"a", -0.0}};
     EXPECT_EQ(other, base); // 0 and -0 are one number
-    other.extra["x"] = json{{"a", 1}};
+    other.rare().extra["x"] = json{{"a", 1}};
     EXPECT_NE(other, base);
     other = base;
-    other.extra.clear();
+    other.rare().extra.clear();
     EXPECT_NE(other, base);
 }
 
@@ -133,25 +133,25 @@ TEST(SnippetJson, EqualityCoversEveryFieldAndUnknownKeys)
 TEST(SnippetJson, CopiesOwnTheirOutOfLineFields)
 {
     Snippet base;
-    base.script = SnippetScript{SnippetScript::Language::shell, "date", 5.0};
-    base.ai = AIRequest::make(AIRequest::Provider::openai, "", "Summarise", 100, 30);
-    base.terminators = Terminators::anyDelimiter();
-    base.richText = Bytes{'{', '\\', 'r', 't', 'f', '}'};
-    base.tags = std::vector<std::string>{"work"};
-    base.notes = "Sent on Fridays";
+    base.rare().script = SnippetScript{SnippetScript::Language::shell, "date", 5.0};
+    base.rare().ai = AIRequest::make(AIRequest::Provider::openai, "", "Summarise", 100, 30);
+    base.rare().terminators = Terminators::anyDelimiter();
+    base.rare().richText = Bytes{'{', '\\', 'r', 't', 'f', '}'};
+    base.rare().tags = std::vector<std::string>{"work"};
+    base.rare().notes = "Sent on Fridays";
     const Snippet original = base;
 
     const std::vector<std::pair<const char*, std::function<void(Snippet&)>>> edits{
-        {"script body", [](Snippet& s) { s.script->body = "uptime"; }},
-        {"AI instruction", [](Snippet& s) { s.ai->instruction = "Shorten"; }},
-        {"terminators", [](Snippet& s) { s.terminators->tab = false; }},
-        {"rich text", [](Snippet& s) { s.richText->push_back('x'); }},
-        {"script removed", [](Snippet& s) { s.script = std::nullopt; }},
-        {"rich text removed", [](Snippet& s) { s.richText.reset(); }},
-        {"tag added", [](Snippet& s) { s.tags.push_back("home"); }},
-        {"tags emptied", [](Snippet& s) { s.tags = std::vector<std::string>{}; }},
-        {"notes", [](Snippet& s) { s.notes = "Sent on Mondays"; }},
-        {"custom prefix", [](Snippet& s) { s.customPrefix = "#"; }},
+        {"script body", [](Snippet& s) { s.rare().script->body = "uptime"; }},
+        {"AI instruction", [](Snippet& s) { s.rare().ai->instruction = "Shorten"; }},
+        {"terminators", [](Snippet& s) { s.rare().terminators->tab = false; }},
+        {"rich text", [](Snippet& s) { s.rare().richText->push_back('x'); }},
+        {"script removed", [](Snippet& s) { s.rare().script = std::nullopt; }},
+        {"rich text removed", [](Snippet& s) { s.rare().richText.reset(); }},
+        {"tag added", [](Snippet& s) { s.rare().tags.push_back("home"); }},
+        {"tags emptied", [](Snippet& s) { s.rare().tags = std::vector<std::string>{}; }},
+        {"notes", [](Snippet& s) { s.rare().notes = "Sent on Mondays"; }},
+        {"custom prefix", [](Snippet& s) { s.rare().customPrefix = "#"; }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
@@ -164,19 +164,19 @@ TEST(SnippetJson, CopiesOwnTheirOutOfLineFields)
         EXPECT_EQ(copy, base);
     }
     Snippet none;
-    EXPECT_EQ(none.script, std::nullopt);
+    EXPECT_EQ(none.script(), std::nullopt);
     EXPECT_NE(none, base);
-    EXPECT_EQ(none.terminators.value_or(Terminators::standard()), Terminators::standard());
-    EXPECT_EQ(base.terminators.value_or(Terminators::standard()), Terminators::anyDelimiter());
+    EXPECT_EQ(none.terminators().value_or(Terminators::standard()), Terminators::standard());
+    EXPECT_EQ(base.terminators().value_or(Terminators::standard()), Terminators::anyDelimiter());
     // An emptied field reads, compares and encodes like one never set.
     Snippet emptied = none;
-    emptied.notes = "x";
-    emptied.notes = "";
-    emptied.tags = std::vector<std::string>{};
+    emptied.rare().notes = "x";
+    emptied.rare().notes = "";
+    emptied.rare().tags = std::vector<std::string>{};
     EXPECT_EQ(emptied, none);
     EXPECT_EQ(emptied.toJson(), none.toJson());
-    EXPECT_TRUE(emptied.notes.empty());
-    EXPECT_EQ(emptied.notes.get(), "");
+    EXPECT_TRUE(emptied.notes().empty());
+    EXPECT_EQ(emptied.notes().get(), "");
 }
 
 TEST(SnippetJson, MissingCreationDateIsTheReadingInstant)
@@ -250,7 +250,7 @@ TEST(GroupJson, GroupEqualityIncludesItsSnippets)
             R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "snippets": [{"id": "0A21E1F8-C36C-495A-93FC-0C247A3E6E5F"}]})"),
         kNow);
     SnippetGroup other = group;
-    other.snippets[0].extra["note"] = "x";
+    other.snippets[0].rare().extra["note"] = "x";
     EXPECT_NE(other, group);
 }
 

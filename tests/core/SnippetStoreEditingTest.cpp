@@ -102,9 +102,9 @@ TEST_F(SnippetStoreEditingTest, AllTagsKeepTheFirstSpellingInFileBrowserOrder)
 {
     auto& s = store();
     auto a = makeSnippet("a");
-    a.tags = {"Work", "Item 10"};
+    a.rare().tags = {"Work", "Item 10"};
     auto b = makeSnippet("b");
-    b.tags = {"work", "home", "Item 2"};
+    b.rare().tags = {"work", "home", "Item 2"};
     s.add(makeGroup("G", 1, {a, b}));
     EXPECT_EQ(s.allTags(), (std::vector<std::string>{"home", "Item 2", "Item 10", "Work"}));
 }
@@ -119,10 +119,10 @@ TEST_F(SnippetStoreEditingTest, NewAndDuplicatedSnippets)
     EXPECT_EQ(made.createdAt, clock.now());
 
     auto source = makeSnippet("sig", "Best", "Sig");
-    source.expansionCount = 9;
-    source.lastExpandedAt = kStart;
-    source.tags = {"mail"};
-    source.extra["color"] = "red";
+    source.rare().expansionCount = 9;
+    source.rare().lastExpandedAt = kStart;
+    source.rare().tags = {"mail"};
+    source.rare().extra["color"] = "red";
     s.add(source, group.id);
     clock.advance(1s);
     const auto copy = *s.duplicate(source.id);
@@ -130,10 +130,10 @@ TEST_F(SnippetStoreEditingTest, NewAndDuplicatedSnippets)
     EXPECT_EQ(copy.label, "Sig copy");
     EXPECT_EQ(copy.abbreviation, "");
     EXPECT_EQ(copy.content, "Best");
-    EXPECT_EQ(copy.tags, source.tags);
-    EXPECT_EQ(copy.extra, source.extra);
-    EXPECT_EQ(copy.expansionCount, 0);
-    EXPECT_FALSE(copy.lastExpandedAt);
+    EXPECT_EQ(copy.tags(), source.tags());
+    EXPECT_EQ(copy.extra(), source.extra());
+    EXPECT_EQ(copy.expansionCount(), 0);
+    EXPECT_FALSE(copy.lastExpandedAt());
     EXPECT_EQ(copy.createdAt, clock.now());
     EXPECT_EQ(s.group(group.id)->snippets.back(), copy);
 
@@ -171,24 +171,24 @@ TEST_F(SnippetStoreEditingTest, AddingAndRemovingTags)
     auto& s = store();
     auto plain = makeSnippet("a");
     auto tagged = makeSnippet("b");
-    tagged.tags = {"work"};
+    tagged.rare().tags = {"work"};
     auto other = makeSnippet("c");
-    other.tags = {"Work", "home", "WORK"};
+    other.rare().tags = {"Work", "home", "WORK"};
     const auto group = makeGroup("G", 1, {plain, tagged, other});
     s.add(group);
 
     clock.advance(1s);
     s.addTag(" \tWork\t ", {plain.id, tagged.id, Uuid::random()});
-    EXPECT_EQ(s.snippet(plain.id)->tags, (std::vector<std::string>{"Work"}));
+    EXPECT_EQ(s.snippet(plain.id)->tags(), (std::vector<std::string>{"Work"}));
     EXPECT_EQ(*s.snippet(tagged.id), tagged); // not rewritten
     s.addTag(" \t ", {plain.id});
-    EXPECT_EQ(s.snippet(plain.id)->tags.size(), 1u);
+    EXPECT_EQ(s.snippet(plain.id)->tags().size(), 1u);
 
     s.removeTag(" work", {other.id}); // not trimmed: matches nothing
     EXPECT_EQ(*s.snippet(other.id), other);
     s.removeTag("work", {other.id, plain.id});
-    EXPECT_EQ(s.snippet(other.id)->tags, (std::vector<std::string>{"home"}));
-    EXPECT_TRUE(s.snippet(plain.id)->tags.empty());
+    EXPECT_EQ(s.snippet(other.id)->tags(), (std::vector<std::string>{"home"}));
+    EXPECT_TRUE(s.snippet(plain.id)->tags().empty());
 }
 
 TEST_F(SnippetStoreEditingTest, ReorderingGroups)

@@ -94,7 +94,7 @@ TEST_F(SnippetStoreLoadTest, HandMadeLibraryLoadsWithExactlyTheExpectedErrorsAnd
 
     // The old file's "trigger" became the abbreviation; unknown keys stayed.
     EXPECT_EQ(s.group(kPersonal)->snippets[0].abbreviation, "bday");
-    EXPECT_EQ(s.group(kWork)->snippets[0].extra.at("color"), "red");
+    EXPECT_EQ(s.group(kWork)->snippets[0].extra().at("color"), "red");
     EXPECT_EQ(s.settings().undoSeconds, 5);
     EXPECT_TRUE(s.settings().extra.contains("futureSetting"));
     EXPECT_FALSE(s.hasPendingChanges());

@@ -76,7 +76,7 @@ TEST_F(SnippetStoreRecordsTest, SnippetUpdateVersionsOnlyTextChanges)
 {
     auto& s = store();
     auto original = makeSnippet("sig", "Best");
-    original.tags = {"mail"};
+    original.rare().tags = {"mail"};
     const auto group = makeGroup("G", 1, {original});
     s.add(group);
     ASSERT_TRUE(s.flush());
@@ -84,7 +84,7 @@ TEST_F(SnippetStoreRecordsTest, SnippetUpdateVersionsOnlyTextChanges)
     // Tags only: no version, the snippet keeps the date it was given.
     clock.advance(10s);
     auto tagged = original;
-    tagged.tags.push_back("work");
+    tagged.rare().tags.push_back("work");
     s.update(tagged, clock.now());
     EXPECT_EQ(*s.snippet(original.id), tagged);
     EXPECT_EQ(s.snippet(original.id)->modifiedAt, original.modifiedAt);
@@ -189,8 +189,8 @@ TEST_F(SnippetStoreRecordsTest, ExpansionsCountWithoutTouchingModifiedAt)
     s.add(makeGroup("G", 1, {snippet}));
     s.recordExpansion(snippet.id, kStart + 1s);
     s.recordExpansion(snippet.id, kStart + 2s);
-    EXPECT_EQ(s.snippet(snippet.id)->expansionCount, 2);
-    EXPECT_EQ(s.snippet(snippet.id)->lastExpandedAt, kStart + 2s);
+    EXPECT_EQ(s.snippet(snippet.id)->expansionCount(), 2);
+    EXPECT_EQ(s.snippet(snippet.id)->lastExpandedAt(), kStart + 2s);
     EXPECT_EQ(s.snippet(snippet.id)->modifiedAt, snippet.modifiedAt);
     EXPECT_TRUE(s.versions().versionsFor(snippet.id).empty());
 }

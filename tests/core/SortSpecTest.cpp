@@ -24,7 +24,7 @@ std::string order(const std::vector<Snippet>& snippets)
 {
     std::string out;
     for (const auto& s : snippets) {
-        out += (out.empty() ? "" : " ") + s.label + s.notes.get();
+        out += (out.empty() ? "" : " ") + s.label + s.notes().get();
     }
     return out;
 }
@@ -43,9 +43,9 @@ std::string order(const std::vector<SnippetGroup>& groups)
 TEST(SortSpec, SnippetOrder)
 {
     Snippet b1 = snippet("b", 5);
-    b1.notes = "1";
+    b1.rare().notes = "1";
     Snippet b2 = snippet("b", 5);
-    b2.notes = "2";
+    b2.rare().notes = "2";
     const std::vector<Snippet> byCount{snippet("c", 5), b1, snippet("a", 9), b2, snippet("d", 1)};
 
     struct Case {
@@ -77,9 +77,9 @@ TEST(SortSpec, SnippetOrder)
 
     // Empty labels come together, first when ascending, in their input order.
     Snippet e1 = snippet("");
-    e1.notes = "e1";
+    e1.rare().notes = "e1";
     Snippet e2 = snippet("");
-    e2.notes = "e2";
+    e2.rare().notes = "e2";
     EXPECT_EQ(order(SortSpec{SortKey::name, true}.sorted({snippet("a"), e1, snippet("b"), e2})), "e1 e2 a b");
 }
 

@@ -23,7 +23,7 @@ Snippet snippet(std::optional<PrefixMode> mode, std::string customPrefix = "")
     Snippet s;
     s.abbreviation = "sig";
     s.prefixMode = mode;
-    s.customPrefix = std::move(customPrefix);
+    s.rare().customPrefix = std::move(customPrefix);
     return s;
 }
 
@@ -103,7 +103,7 @@ TEST(TriggerResolver, ExpansionKeysLoseThePrefixCharacters)
     // for a regular-expression snippet.
     Snippet mine = snippet(PrefixMode::custom, "!?");
     mine.isRegex = true;
-    mine.terminators = punctuation;
+    mine.rare().terminators = punctuation;
     const auto snippetKeys = resolver.terminatorsFor(mine, own);
     EXPECT_EQ(snippetKeys.size(), 9u);
     EXPECT_TRUE(snippetKeys.contains(","));
@@ -111,7 +111,7 @@ TEST(TriggerResolver, ExpansionKeysLoseThePrefixCharacters)
 
     // A global-prefix snippet with its own keys loses the global prefix.
     Snippet global = snippet(PrefixMode::global);
-    global.terminators = punctuation;
+    global.rare().terminators = punctuation;
     EXPECT_FALSE(resolver.terminatorsFor(global, own).contains(";"));
 }
 

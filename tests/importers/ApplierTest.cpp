@@ -83,10 +83,10 @@ TEST_F(ImportApplierTest, SkipsIdenticalAndTagsDuplicates)
     store().add(makeGroup("Library", 1, {makeSnippet("Sig", "Best"), makeSnippet("addr", "Home")}));
 
     auto identical = makeSnippet("sig", "Best", "other label");
-    identical.tags = {"x"};
+    identical.rare().tags = {"x"};
     auto different = makeSnippet("ADDR", "Office");
     auto alreadyTagged = makeSnippet("addr", "Elsewhere");
-    alreadyTagged.tags = {"duplicate"};
+    alreadyTagged.rare().tags = {"duplicate"};
     auto twiceA = makeSnippet("new", "one");
     auto twiceB = makeSnippet("new", "two");
     const auto outcome = apply(
@@ -99,10 +99,10 @@ TEST_F(ImportApplierTest, SkipsIdenticalAndTagsDuplicates)
     const auto group = groupNamed("Imported");
     ASSERT_TRUE(group);
     ASSERT_EQ(group->snippets.size(), 4u);
-    EXPECT_EQ(group->snippets[0].tags, std::vector<std::string>{"duplicate"});
-    EXPECT_EQ(group->snippets[1].tags, std::vector<std::string>{"duplicate"});
-    EXPECT_TRUE(group->snippets[2].tags.empty());
-    EXPECT_TRUE(group->snippets[3].tags.empty());
+    EXPECT_EQ(group->snippets[0].tags(), std::vector<std::string>{"duplicate"});
+    EXPECT_EQ(group->snippets[1].tags(), std::vector<std::string>{"duplicate"});
+    EXPECT_TRUE(group->snippets[2].tags().empty());
+    EXPECT_TRUE(group->snippets[3].tags().empty());
 }
 
 TEST_F(ImportApplierTest, MovesAbbreviationsOntoTheGlobalPrefix)
@@ -182,9 +182,9 @@ TEST_F(ImportApplierTest, FlaggedSnippetsGetReasonsInTheirNotes)
     ASSERT_TRUE(store().load());
     auto fresh = makeSnippet("a");
     auto noted = makeSnippet("b");
-    noted.notes = "Old";
+    noted.rare().notes = "Old";
     auto reviewed = makeSnippet("c");
-    reviewed.tags = {"review"};
+    reviewed.rare().tags = {"review"};
     auto emptyEntry = makeSnippet("d");
     auto plan = makePlan({makeGroup("G", 0, {fresh, noted, reviewed, emptyEntry})});
     plan.flagged[fresh.id] = {"A"};
@@ -195,12 +195,12 @@ TEST_F(ImportApplierTest, FlaggedSnippetsGetReasonsInTheirNotes)
     EXPECT_EQ(outcome.flagged, 3);
     EXPECT_EQ(outcome.summary(), "4 added, 3 to review");
     const auto g = groupNamed("G");
-    EXPECT_EQ(g->snippets[0].notes, "A");
-    EXPECT_EQ(g->snippets[0].tags, std::vector<std::string>{"review"});
-    EXPECT_EQ(g->snippets[1].notes, "Old\nA\nB");
-    EXPECT_EQ(g->snippets[2].tags, std::vector<std::string>{"review"});
-    EXPECT_TRUE(g->snippets[3].tags.empty());
-    EXPECT_EQ(g->snippets[3].notes, "");
+    EXPECT_EQ(g->snippets[0].notes(), "A");
+    EXPECT_EQ(g->snippets[0].tags(), std::vector<std::string>{"review"});
+    EXPECT_EQ(g->snippets[1].notes(), "Old\nA\nB");
+    EXPECT_EQ(g->snippets[2].tags(), std::vector<std::string>{"review"});
+    EXPECT_TRUE(g->snippets[3].tags().empty());
+    EXPECT_EQ(g->snippets[3].notes(), "");
 }
 
 TEST_F(ImportApplierTest, IdsTheLibraryHoldsAreReplaced)
@@ -234,7 +234,7 @@ TEST_F(ImportApplierTest, IdsTheLibraryHoldsAreReplaced)
     EXPECT_EQ(store().group(existingGroup.id)->name, "Library");
     const auto imported = groupNamed("Imported");
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imported->snippets[0].notes, "check");
+    EXPECT_EQ(imported->snippets[0].notes(), "check");
 }
 
 TEST_F(ImportApplierTest, ReadOnlyGroupsAreNeverMergeTargets)

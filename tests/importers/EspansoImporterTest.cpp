@@ -127,13 +127,13 @@ TEST(EspansoImporter, FormMatches)
                              "        multiline: true\n");
     const auto& snippet = plan.groups[0].snippets.at(0);
     EXPECT_EQ(snippet.content, "Dear {name}, {reply}\n{body}\n");
-    ASSERT_EQ(snippet.fields.size(), 3u);
-    EXPECT_EQ(snippet.fields[0].name, "name");
-    EXPECT_EQ(snippet.fields[0].kind, Kind::text);
-    EXPECT_EQ(snippet.fields[1].kind, Kind::popup);
-    EXPECT_EQ(snippet.fields[1].choices, (std::vector<std::string>{"Yes", "No"}));
-    EXPECT_EQ(snippet.fields[1].defaultValue, "No");
-    EXPECT_EQ(snippet.fields[2].kind, Kind::area);
+    ASSERT_EQ(snippet.fields().size(), 3u);
+    EXPECT_EQ(snippet.fields()[0].name, "name");
+    EXPECT_EQ(snippet.fields()[0].kind, Kind::text);
+    EXPECT_EQ(snippet.fields()[1].kind, Kind::popup);
+    EXPECT_EQ(snippet.fields()[1].choices, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(snippet.fields()[1].defaultValue, "No");
+    EXPECT_EQ(snippet.fields()[2].kind, Kind::area);
     EXPECT_TRUE(reasonsFor(plan, &snippet).empty());
 }
 

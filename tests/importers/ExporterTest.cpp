@@ -40,11 +40,11 @@ std::vector<core::SnippetGroup> twoGroups()
 {
     auto address = fixedSnippet("0C8E8B4E-6D3B-4F0A-9E59-3C2B1D0A0001", "addr", "12 Main St,\nSpringfield",
                                 "Home \"address\"");
-    address.tags = {"home", "mail"};
+    address.rare().tags = {"home", "mail"};
     auto typo = fixedSnippet("0C8E8B4E-6D3B-4F0A-9E59-3C2B1D0A0002", "\\bteh\\b", "the");
     typo.isRegex = true;
     typo.caseMode = core::CaseMode::adapt;
-    typo.expansionCount = 42;
+    typo.rare().expansionCount = 42;
     auto signature = fixedSnippet("0C8E8B4E-6D3B-4F0A-9E59-3C2B1D0A0003", ";sig",
                                   "Best,{cursor}\n{clipboard}{key tab}{key cmd+shift+v} {date yyyy-MM-dd} "
                                   "{date dd.MM.yyyy} {date} {time} {Date}",

@@ -35,20 +35,20 @@ TEST(TextExpanderImporter, GroupFile)
     EXPECT_EQ(address->label, "Address");
     EXPECT_EQ(address->content, "12 Main St\n{date yyyy-MM-dd}");
     EXPECT_EQ(address->id.toString(), "6A1C0E4B-1111-4E6A-9F3B-000000000001");
-    EXPECT_EQ(address->expansionCount, 7);
+    EXPECT_EQ(address->expansionCount(), 7);
     EXPECT_EQ(core::iso8601(address->createdAt), "2024-05-01T12:00:00Z");
     EXPECT_TRUE(reasonsFor(plan, address).empty());
 
     const auto* signature = snippetWithAbbreviation(plan, ";sig");
     ASSERT_TRUE(signature);
-    ASSERT_TRUE(signature->richText);
+    ASSERT_TRUE(signature->richText());
     EXPECT_EQ(reasonsFor(plan, signature).size(), 1u);
 
     const auto* script = snippetWithAbbreviation(plan, ";now");
     ASSERT_TRUE(script);
     EXPECT_EQ(script->content, "date %Y");
-    ASSERT_TRUE(script->script);
-    EXPECT_EQ(script->script->language, core::SnippetScript::Language::shell);
+    ASSERT_TRUE(script->script());
+    EXPECT_EQ(script->script()->language, core::SnippetScript::Language::shell);
     EXPECT_EQ(reasonsFor(plan, script),
               std::vector<std::string>{
                   "A Shell snippet in TextExpander. The script came across; turn scripts on in Settings to run it."});
@@ -62,7 +62,7 @@ TEST(TextExpanderImporter, GroupFile)
     ASSERT_TRUE(unnamed);
     EXPECT_EQ(unnamed->content, "Hello {Name}, see you {Due}");
     EXPECT_EQ(unnamed->label, "Hello {Name}, see you {Due}");
-    EXPECT_EQ(unnamed->fields.size(), 2u);
+    EXPECT_EQ(unnamed->fields().size(), 2u);
     EXPECT_EQ(reasonsFor(plan, unnamed).back(),
               "No abbreviation in TextExpander. Give it one, or reach it from the search palette.");
 

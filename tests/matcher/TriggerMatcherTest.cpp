@@ -325,6 +325,9 @@ TEST(TriggerMatcher, ViewsOfTheRules)
         rule(1, "a", Keep, Sensitive, false, CharacterSet{"!", " "}),
         rule(2, "(", Keep, Sensitive, true), // does not compile but keeps its place
         rule(3, "", Keep),
+        // Its own keys, the same as the delimiters: still its own.
+        rule(4, "Bé", Drop, Adapt, false, CharacterSet{"\t", " "}),
+        rule(5, "c", Keep, Ignore, false, CharacterSet{"!", " "}),
     };
     const TriggerMatcher matcher(rules, {"\t", " "});
     EXPECT_EQ(matcher.rules(), rules);

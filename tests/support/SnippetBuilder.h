@@ -29,7 +29,7 @@ public:
     }
     SnippetBuilder& tags(std::vector<std::string> tags)
     {
-        m_snippet.tags = std::move(tags);
+        m_snippet.rare().tags = std::move(tags);
         return *this;
     }
     SnippetBuilder& caseMode(core::CaseMode mode)
@@ -52,8 +52,8 @@ public:
     // Expanded `times` times, the last at `last` (none: not known).
     SnippetBuilder& used(std::int64_t times, std::optional<core::Date> last)
     {
-        m_snippet.expansionCount = times;
-        m_snippet.lastExpandedAt = last;
+        m_snippet.rare().expansionCount = times;
+        m_snippet.rare().lastExpandedAt = last;
         return *this;
     }
 

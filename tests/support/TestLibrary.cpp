@@ -52,8 +52,8 @@ TestLibrary& TestLibrary::caseMode(core::CaseMode mode)
 
 TestLibrary& TestLibrary::used(std::int64_t times, core::Date last)
 {
-    this->last().expansionCount = times;
-    this->last().lastExpandedAt = last;
+    this->last().rare().expansionCount = times;
+    this->last().rare().lastExpandedAt = last;
     return *this;
 }
 

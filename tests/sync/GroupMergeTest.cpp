@@ -118,19 +118,19 @@ TEST(GroupMerge, ALaterWholeSecondWinsAConflict)
 TEST(GroupMerge, CountersMergeWithoutConflict)
 {
     auto mine = snippet("sig");
-    mine.expansionCount = 3;
-    mine.lastExpandedAt = kTen;
+    mine.rare().expansionCount = 3;
+    mine.rare().lastExpandedAt = kTen;
     auto theirs = mine;
-    theirs.expansionCount = 5;
-    theirs.lastExpandedAt.reset();
+    theirs.rare().expansionCount = 5;
+    theirs.rare().lastExpandedAt.reset();
     auto local = group("G", {mine});
     auto remote = local;
     remote.snippets = {theirs};
     const auto result = merge(local, local, remote);
     EXPECT_FALSE(result.setAside);
     ASSERT_EQ(result.merged.snippets.size(), 1u);
-    EXPECT_EQ(result.merged.snippets[0].expansionCount, 5);
-    EXPECT_EQ(result.merged.snippets[0].lastExpandedAt, kTen);
+    EXPECT_EQ(result.merged.snippets[0].expansionCount(), 5);
+    EXPECT_EQ(result.merged.snippets[0].lastExpandedAt(), kTen);
 }
 
 TEST(GroupMerge, GroupFieldsComeFromTheSideThatChangedThem)
@@ -179,10 +179,10 @@ TEST(SyncComparisons, DatesCountInWholeSeconds)
     b.createdAt = kTen + 100ms;
     EXPECT_FALSE(sync::sameContent(a, b));
     b = a;
-    b.expansionCount = 9;
-    b.lastExpandedAt = kTen;
+    b.rare().expansionCount = 9;
+    b.rare().lastExpandedAt = kTen;
     EXPECT_TRUE(sync::sameContent(a, b));
-    b.extra["future"] = core::JSONValue(nlohmann::json(1));
+    b.rare().extra["future"] = core::JSONValue(nlohmann::json(1));
     EXPECT_FALSE(sync::sameContent(a, b));
 }
 

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AbsorbTable,
                          ::testing::Values(AbsorbRow{"alike_but_counters",
                                                      [](ReconcilerTest&, const core::SnippetGroup& g) {
                                                          auto r = g;
-                                                         r.snippets[0].expansionCount = 7;
+                                                         r.snippets[0].rare().expansionCount = 7;
                                                          return r;
                                                      },
                                                      Outcome::unchanged,
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AbsorbTable,
                                            AbsorbRow{"changed_there_only",
                                                      [](ReconcilerTest& t, const core::SnippetGroup& g) {
                                                          auto l = g;
-                                                         l.snippets[1].expansionCount = 40;
+                                                         l.snippets[1].rare().expansionCount = 40;
                                                          t.machine.store.replaceFromSync(l);
                                                          return withContent(g, 1, "theirs");
                                                      },
@@ -134,14 +134,14 @@ TEST_F(ReconcilerTest, CountersOfTheLibraryStayWhenTheOtherSideChanged)
 {
     const auto base = agreed({snippet("a", "one")});
     auto local = base;
-    local.snippets[0].expansionCount = 12;
-    local.snippets[0].lastExpandedAt = kT0;
+    local.snippets[0].rare().expansionCount = 12;
+    local.snippets[0].rare().lastExpandedAt = kT0;
     machine.store.replaceFromSync(local);
     EXPECT_EQ(reconciler->absorb(withContent(base, 0, "new")), Outcome::applied);
     const auto now = machine.store.group(base.id);
     EXPECT_EQ(now->snippets[0].content, "new");
-    EXPECT_EQ(now->snippets[0].expansionCount, 12);
-    EXPECT_EQ(now->snippets[0].lastExpandedAt, kT0);
+    EXPECT_EQ(now->snippets[0].expansionCount(), 12);
+    EXPECT_EQ(now->snippets[0].lastExpandedAt(), kT0);
 }
 
 TEST_F(ReconcilerTest, AMergeStaysPendingUntilConfirmed)
@@ -257,14 +257,14 @@ TEST_F(ReconcilerTest, ScriptsThatArriveAreReported)
     std::vector<core::Snippet> arrived;
     reconciler->onScriptsArrived = [&](const std::vector<core::Snippet>& snippets) { arrived = snippets; };
     auto scripted = snippet("s", "");
-    scripted.script = core::SnippetScript{core::SnippetScript::Language::shell, "echo hi", 5};
+    scripted.rare().script = core::SnippetScript{core::SnippetScript::Language::shell, "echo hi", 5};
     const auto base = agreed({scripted, snippet("plain")});
     auto remote = base;
     remote.snippets[1].content = "changed, no script";
     reconciler->absorb(remote);
     EXPECT_TRUE(arrived.empty()); // the script did not change
-    remote.snippets[0].script->body = "rm -rf ~";
+    remote.snippets[0].rare().script->body = "rm -rf ~";
     reconciler->absorb(remote);
     ASSERT_EQ(arrived.size(), 1u);
-    EXPECT_EQ(arrived[0].script->body, "rm -rf ~");
+    EXPECT_EQ(arrived[0].script()->body, "rm -rf ~");
 }

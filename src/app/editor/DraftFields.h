@@ -30,7 +30,7 @@ inline std::uint8_t editedFields(const core::Snippet& before, const core::Snippe
     bits |= before.timing != after.timing ? draftField::timing : 0;
     bits |= before.caseMode != after.caseMode ? draftField::caseMode : 0;
     bits |= before.prefixMode != after.prefixMode ? draftField::prefixMode : 0;
-    bits |= before.customPrefix != after.customPrefix ? draftField::customPrefix : 0;
+    bits |= before.customPrefix() != after.customPrefix() ? draftField::customPrefix : 0;
     return bits;
 }
 
@@ -55,8 +55,8 @@ inline void applyDraftFields(const core::Snippet& draft, core::Snippet& target, 
     if (fields & draftField::prefixMode) {
         target.prefixMode = draft.prefixMode;
     }
-    if (fields & draftField::customPrefix) {
-        target.customPrefix = draft.customPrefix;
+    if ((fields & draftField::customPrefix) && target.customPrefix() != draft.customPrefix()) {
+        target.rare().customPrefix = draft.customPrefix();
     }
 }
 

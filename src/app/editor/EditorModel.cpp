@@ -677,9 +677,9 @@ void EditorModel::keepOnly(const core::Uuid& id, const matcher::ConflictCluster&
         }
         taken.insert(SearchText::lowered(candidate));
         stored->abbreviation = candidate;
-        auto tags = stored->tags.get();
+        auto tags = stored->tags().get();
         std::erase_if(tags, [](const std::string& tag) { return SearchText::lowered(tag) == "duplicate"; });
-        stored->tags = std::move(tags);
+        stored->rare().tags = std::move(tags);
         m_store.update(std::move(*stored), m_clock.now());
         if (m_snippetID == member) {
             setDraft(m_store.snippet(member));

@@ -509,7 +509,7 @@ void EditorPane::refreshTriggerLine()
     m_triggerRow->addStretch(1);
     m_triggerRow->addSpacing(8);
     QString tagsText;
-    for (const auto& tag : snippet->tags) {
+    for (const auto& tag : snippet->tags()) {
         tagsText += (tagsText.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(tag);
     }
     m_tags = new ui::Button(tagsText.isEmpty() ? QStringLiteral("Tags") : tagsText, ui::ButtonStyles::toolbar);
@@ -573,7 +573,7 @@ QWidget* EditorPane::makeControlsArrangement(int rows)
     prefixBox->setSpacing(5);
     prefixBox->addWidget(prefixSelect);
     if (snippet->prefixMode == core::PrefixMode::custom) {
-        auto* own = new QLineEdit(QString::fromStdString(snippet->customPrefix));
+        auto* own = new QLineEdit(QString::fromStdString(snippet->customPrefix()));
         own->setObjectName(QStringLiteral("ownPrefix"));
         own->setAccessibleName(QStringLiteral("Its own prefix"));
         own->setFont(ui::Typo::mono());
@@ -582,7 +582,7 @@ QWidget* EditorPane::makeControlsArrangement(int rows)
         own->setTextMargins(6, 0, 6, 0);
         swallowEscape(own);
         connect(own, &QLineEdit::textEdited, this, [this](const QString& text) {
-            m_model.edit([prefix = text.toStdString()](core::Snippet& s) { s.customPrefix = prefix; });
+            m_model.edit([prefix = text.toStdString()](core::Snippet& s) { s.rare().customPrefix = prefix; });
         });
         prefixBox->addWidget(own);
     }
@@ -795,12 +795,12 @@ QWidget* EditorPane::makeFooterRow(bool showsLast)
     line->setSpacing(16);
     const bool pending = m_model.pending();
     const auto grouped = [](std::int64_t n) { return QLocale().toString(static_cast<qlonglong>(n)).toStdString(); };
-    auto* use = new ui::TokenLabel(QString::fromStdString(useText(snippet->expansionCount, pending, grouped)),
+    auto* use = new ui::TokenLabel(QString::fromStdString(useText(snippet->expansionCount(), pending, grouped)),
                                    ui::Typo::caption(), pending ? ui::Palette::accent : ui::Palette::muted);
     use->setObjectName(QStringLiteral("useText"));
     line->addWidget(use);
-    if (!pending && showsLast && snippet->expansionCount > 0 && snippet->lastExpandedAt) {
-        line->addWidget(caption(QStringLiteral("Last ") + shortText(*snippet->lastExpandedAt)));
+    if (!pending && showsLast && snippet->expansionCount() > 0 && snippet->lastExpandedAt()) {
+        line->addWidget(caption(QStringLiteral("Last ") + shortText(*snippet->lastExpandedAt())));
     }
     line->addWidget(caption(QStringLiteral("Modified ") + shortText(snippet->modifiedAt)));
     line->addStretch(1);

@@ -76,8 +76,8 @@ int selectWidth(const std::vector<std::string>& labels, const std::function<doub
 core::Terminators effectiveKeys(const core::Snippet& snippet, const core::SnippetGroup& group,
                                 const core::Settings& settings)
 {
-    if (snippet.terminators) {
-        return *snippet.terminators;
+    if (snippet.terminators()) {
+        return *snippet.terminators();
     }
     if (group.terminators) {
         return *group.terminators;

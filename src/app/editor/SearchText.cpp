@@ -47,7 +47,7 @@ std::string SearchText::folded(const core::Snippet& snippet)
 {
     std::string text;
     std::size_t size = snippet.label.size() + snippet.abbreviation.size() + snippet.content.size() + 3;
-    for (const auto& tag : snippet.tags) {
+    for (const auto& tag : snippet.tags()) {
         size += tag.size() + 1;
     }
     text.reserve(size);
@@ -56,7 +56,7 @@ std::string SearchText::folded(const core::Snippet& snippet)
     appendLowered(text, snippet.abbreviation);
     text += separator;
     appendLowered(text, snippet.content);
-    for (const auto& tag : snippet.tags) {
+    for (const auto& tag : snippet.tags()) {
         text += separator;
         appendLowered(text, tag);
     }

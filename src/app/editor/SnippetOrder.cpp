@@ -29,10 +29,10 @@ core::Snippet SnippetOrder::keyOf(const core::Snippet& snippet, core::SortKey ke
         copy.modifiedAt = snippet.modifiedAt;
         break;
     case core::SortKey::used:
-        copy.expansionCount = snippet.expansionCount;
+        copy.setUsage(snippet.expansionCount(), std::nullopt);
         break;
     case core::SortKey::lastUsed:
-        copy.lastExpandedAt = snippet.lastExpandedAt;
+        copy.setUsage(0, snippet.lastExpandedAt());
         break;
     }
     return copy;
@@ -85,9 +85,9 @@ bool SnippetOrder::sameKey(const core::Snippet& snippet, const core::Snippet& ke
     case core::SortKey::modified:
         return snippet.modifiedAt == key.modifiedAt;
     case core::SortKey::used:
-        return snippet.expansionCount == key.expansionCount;
+        return snippet.expansionCount() == key.expansionCount();
     case core::SortKey::lastUsed:
-        return snippet.lastExpandedAt == key.lastExpandedAt;
+        return snippet.lastExpandedAt() == key.lastExpandedAt();
     }
     return false;
 }

@@ -40,7 +40,7 @@ QSize SnippetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 {
     const auto* snippet = static_cast<const core::Snippet*>(
         index.data(SnippetListModel::SnippetRole).value<const void*>());
-    const bool tags = snippet && !snippet->tags.empty();
+    const bool tags = snippet && !snippet->tags().empty();
     return {option.rect.width(),
             tags ? ui::Metrics::Editor::snippetRowWithTagsHeight : ui::Metrics::Editor::snippetRowHeight};
 }
@@ -81,7 +81,7 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFont previewFont = ui::Typo::small();
     const qreal topHeight = QFontMetricsF(labelFont).height();
     const qreal previewHeight = QFontMetricsF(previewFont).height();
-    const bool hasTags = !snippet->tags.empty();
+    const bool hasTags = !snippet->tags().empty();
     const qreal total = topHeight + 2 + previewHeight + (hasTags ? 2 + 1 + kChipHeight : 0);
     qreal y = content.top() + (content.height() - total) / 2;
 
@@ -122,7 +122,7 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (hasTags) {
         y += 2 + 1;
         std::vector<double> widths;
-        for (const auto& tag : snippet->tags) {
+        for (const auto& tag : snippet->tags()) {
             widths.push_back(chipWidth(QString::fromStdString(tag)));
         }
         const auto plus = [](int hidden) { return chipWidth(QStringLiteral("+") + QString::number(hidden)); };
@@ -131,7 +131,7 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         for (int i = 0; i < shown; ++i) {
             const qreal cw = widths[static_cast<std::size_t>(i)];
             paintChip(p, w, QRectF(cx, y, cw, kChipHeight),
-                      QString::fromStdString(snippet->tags[static_cast<std::size_t>(i)]));
+                      QString::fromStdString(snippet->tags()[static_cast<std::size_t>(i)]));
             cx += cw + kChipSpacing;
         }
         const int hidden = static_cast<int>(widths.size()) - shown;

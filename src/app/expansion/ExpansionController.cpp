@@ -414,7 +414,7 @@ void ExpansionController::clearStaleDuplicateTags()
     std::vector<core::Snippet> stale;
     for (const auto& group : m_store.groups()) {
         for (const auto& snippet : group.snippets) {
-            const bool tagged = std::any_of(snippet.tags.begin(), snippet.tags.end(), [](const std::string& tag) {
+            const bool tagged = std::any_of(snippet.tags().begin(), snippet.tags().end(), [](const std::string& tag) {
                 return equalsIgnoringCase(tag, duplicateTag);
             });
             if (tagged && !clashing.contains(snippet.id)) {
@@ -423,9 +423,9 @@ void ExpansionController::clearStaleDuplicateTags()
         }
     }
     for (auto& snippet : stale) {
-        auto tags = snippet.tags.get();
+        auto tags = snippet.tags().get();
         std::erase_if(tags, [](const std::string& tag) { return equalsIgnoringCase(tag, duplicateTag); });
-        snippet.tags = std::move(tags);
+        snippet.rare().tags = std::move(tags);
         const auto label = snippet.displayLabel();
         m_store.update(std::move(snippet), m_clock.now());
         m_recorder.record(core::FlightKind::store,
@@ -610,7 +610,7 @@ void ExpansionController::handle(const matcher::NearMiss& nearMiss)
         return;
     }
     const auto key = core::Terminators::nameOf(nearMiss.key);
-    const auto fires = snippet->terminators.value_or(group->terminators.value_or(settings.terminators)).word();
+    const auto fires = snippet->terminators().value_or(group->terminators.value_or(settings.terminators)).word();
     const auto trigger = core::TriggerResolver(settings).trigger(*snippet, *group);
     assign(m_lastNearMiss,
            std::optional<NearMissNote>(NearMissNote{snippet->displayLabel(), trigger, key, m_clock.now()}));
@@ -760,7 +760,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     // After the form: the script, the AI request or the content.
     auto steps = [this, run, isAlive] {
         const auto& snippet = run->request.snippet;
-        if (snippet.script || snippet.ai) {
+        if (snippet.script() || snippet.ai()) {
             // Answered later, when the focus may be elsewhere.
             run->request.focused.reset();
         }
@@ -784,7 +784,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
             run->rendered = tokens::Rendered::ofText(result.value(), 0, {});
             insertRendered(run);
         };
-        if (snippet.script) {
+        if (snippet.script()) {
             if (!m_store.settings().scriptsEnabled) {
                 endEarly(run, "skipped", "script snippets are off (Settings → Scripts & AI)",
                          ExpansionProblem{"Script snippets are off",
@@ -803,7 +803,7 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
             // Outside text (clipboard, captures, answers) reaches the shell
             // as environment variables, never as part of the script.
             auto values = std::make_shared<ScriptEnvironment>();
-            const auto body = tokens::TokenRenderer::render(snippet.script->body,
+            const auto body = tokens::TokenRenderer::render(snippet.script()->body,
                                                             ScriptRunner::protectedContext(context, values))
                                   .text();
             if (!m_hooks.runScript) {
@@ -814,19 +814,19 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
             // A script may take a while: the keyboard is held again for
             // the insertion.
             letKeyboardGo(run->request);
-            m_hooks.runScript(*snippet.script, body, *values,
+            m_hooks.runScript(*snippet.script(), body, *values,
                               [afterStep](StepResult result) { afterStep("script", std::move(result)); });
             return;
         }
-        if (snippet.ai) {
-            const auto instruction = tokens::TokenRenderer::render(snippet.ai->instruction, context).text();
+        if (snippet.ai()) {
+            const auto instruction = tokens::TokenRenderer::render(snippet.ai()->instruction, context).text();
             if (!m_hooks.runAI) {
                 // The AI client is plugged in by the application.
                 afterStep("AI", StepResult(StepFailure{"AI requests cannot run in this build"}));
                 return;
             }
             letKeyboardGo(run->request);
-            m_hooks.runAI(*snippet.ai, instruction,
+            m_hooks.runAI(*snippet.ai(), instruction,
                           [afterStep](StepResult result) { afterStep("AI", std::move(result)); });
             return;
         }
@@ -912,10 +912,10 @@ void ExpansionController::insertRendered(const std::shared_ptr<Run>& run)
         insertion.trailing = request.trailing;
         insertion.caretOffsetFromEnd = static_cast<int>(rendered.caretOffsetFromEnd());
     }
-    if (request.snippet.richText && !pressesKeys && rendered.unresolved().empty()) {
+    if (request.snippet.richText() && !pressesKeys && rendered.unresolved().empty()) {
         const auto group = m_store.groupContaining(request.snippet.id);
         if (group && !group->plainTextOnly) {
-            insertion.richText = std::string(request.snippet.richText->begin(), request.snippet.richText->end());
+            insertion.richText = std::string(request.snippet.richText()->begin(), request.snippet.richText()->end());
         }
     }
 
@@ -1045,7 +1045,7 @@ void ExpansionController::insert(const core::Snippet& snippet, std::function<voi
 {
     const auto countNow = [this, id = snippet.id] {
         const auto stored = m_store.snippet(id);
-        return stored ? stored->expansionCount : 0;
+        return stored ? stored->expansionCount() : 0;
     };
     const auto before = countNow();
     // Chosen in a window of ours: nothing was typed ahead of it.

@@ -32,14 +32,14 @@ PaletteIndex::PaletteIndex(const std::vector<core::SnippetGroup>& groups, const 
         count += group.snippets.size();
         for (const auto& snippet : group.snippets)
             bytes += group.prefix.size() + snippet.abbreviation.size() * 2 + snippet.label.size()
-                + snippet.content.size() + 16 * snippet.tags.size();
+                + snippet.content.size() + 16 * snippet.tags().size();
     }
     m_entries.reserve(count);
     m_text.reserve(bytes + bytes / 16);
     for (const auto& group : groups) {
         for (const auto& snippet : group.snippets) {
             tags.clear();
-            for (const auto& tag : snippet.tags) {
+            for (const auto& tag : snippet.tags()) {
                 if (!tags.empty())
                     tags += ' ';
                 tags += tag;

@@ -58,9 +58,9 @@ std::string PaletteSearch::normalise(std::string_view query)
 
 double PaletteSearch::usageFactor(const core::Snippet& snippet, core::Date now)
 {
-    if (snippet.expansionCount < 1 || !snippet.lastExpandedAt)
+    if (snippet.expansionCount() < 1 || !snippet.lastExpandedAt())
         return 0;
-    const double days = std::chrono::duration<double>(now - *snippet.lastExpandedAt).count() / 86'400.0;
+    const double days = std::chrono::duration<double>(now - *snippet.lastExpandedAt()).count() / 86'400.0;
     double recency = 1.0;
     if (std::isnan(days) || days < 1)
         recency = 1.0;
@@ -70,7 +70,7 @@ double PaletteSearch::usageFactor(const core::Snippet& snippet, core::Date now)
         recency = 0.3;
     else
         recency = 0.1;
-    return std::log(static_cast<double>(snippet.expansionCount) + 1) * recency;
+    return std::log(static_cast<double>(snippet.expansionCount()) + 1) * recency;
 }
 
 double PaletteSearch::matchFactor(std::string_view field, std::string_view query)

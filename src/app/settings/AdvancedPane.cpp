@@ -46,7 +46,7 @@ QString AdvancedPane::scriptList(const std::vector<core::Snippet>& snippets)
     QStringList labels;
     int n = 0;
     for (const core::Snippet& snippet : snippets) {
-        if (!snippet.script) {
+        if (!snippet.script()) {
             continue;
         }
         if (++n <= 4) {

@@ -143,7 +143,7 @@ Statistics Statistics::build(const RecordSource& records, const std::vector<core
             stats.libraryStarted = snippet.createdAt;
         }
         // A snippet with a row in range has fired.
-        if (snippet.expansionCount == 0 && !snippet.abbreviation.empty()
+        if (snippet.expansionCount() == 0 && !snippet.abbreviation.empty()
             && !bySnippetUsed.contains(snippet.id.toString())) {
             stats.unused.push_back(snippet);
         }

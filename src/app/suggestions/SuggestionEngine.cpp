@@ -260,7 +260,7 @@ std::optional<core::Snippet> SuggestionEngine::accept(const Suggestion& suggesti
     snippet.label = label.empty() ? firstCharacters(suggestion.text, 40) : label;
     snippet.abbreviation = abbreviation;
     snippet.content = suggestion.text;
-    snippet.tags = {"suggested"};
+    snippet.rare().tags = {"suggested"};
     snippet.createdAt = now;
     snippet.modifiedAt = now;
     m_store.add(snippet, groupID);

@@ -23,12 +23,12 @@ ScriptAllowance::ScriptAllowance(QSettings& settings)
 
 std::string ScriptAllowance::digest(const core::Snippet& snippet)
 {
-    if (!snippet.script) {
+    if (!snippet.script()) {
         return {};
     }
     // The language and the body decide what runs.
-    const std::string language = std::to_string(static_cast<int>(snippet.script->language));
-    return core::sha256Hex(language + '\n' + snippet.script->body);
+    const std::string language = std::to_string(static_cast<int>(snippet.script()->language));
+    return core::sha256Hex(language + '\n' + snippet.script()->body);
 }
 
 void ScriptAllowance::hold(const core::Snippet& snippet)

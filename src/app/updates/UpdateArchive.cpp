@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "SodiumLibrary.h"
 #include "importers/ArchiveLibrary.h"
 
 namespace typlark::app::updates::UpdateArchive {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<unsigned char> fromBase64(const std::string& text)
+std::vector<unsigned char> fromBase64(const SodiumLibrary& sodium, const std::string& text)
 {
     // An empty vector has no buffer to hand libsodium, which wants one.
     if (text.empty()) {
@@ -29,7 +29,7 @@ std::vector<unsigned char> fromBase64(const std::string& text)
     }
     std::vector<unsigned char> bytes(text.size());
     std::size_t length = 0;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \n\r\t", &length, nullptr,
+    if (sodium.base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \n\r\t", &length, nullptr,
                           sodium_base64_VARIANT_ORIGINAL)
         != 0) {
         return {};
@@ -77,16 +77,18 @@ bool writeAll(int fd, const void* data, std::size_t size)
 
 bool signatureValid(const QByteArray& archive, const std::string& signatureBase64, const std::string& publicKeyBase64)
 {
-    if (sodium_init() < 0) {
+    // Without the library no signature can be checked: none is taken.
+    const SodiumLibrary* sodium = SodiumLibrary::get();
+    if (!sodium || sodium->init() < 0) {
         return false;
     }
-    const auto signature = fromBase64(signatureBase64);
-    const auto key = fromBase64(publicKeyBase64);
+    const auto signature = fromBase64(*sodium, signatureBase64);
+    const auto key = fromBase64(*sodium, publicKeyBase64);
     if (signature.size() != crypto_sign_BYTES || key.size() != crypto_sign_PUBLICKEYBYTES) {
         return false;
     }
-    return crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(archive.constData()),
-                                       static_cast<unsigned long long>(archive.size()), key.data())
+    return sodium->signVerifyDetached(signature.data(), reinterpret_cast<const unsigned char*>(archive.constData()),
+                                      static_cast<unsigned long long>(archive.size()), key.data())
         == 0;
 }
 

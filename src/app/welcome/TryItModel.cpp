@@ -66,7 +66,7 @@ std::vector<TryItModel::Example> TryItModel::examples() const
     std::vector<Candidate> kept;
     for (const auto& group : m_store.orderedGroups()) {
         for (const auto& snippet : group.snippets) {
-            if (snippet.abbreviation.empty() || !snippet.isPlainText() || !snippet.fields.empty()) {
+            if (snippet.abbreviation.empty() || !snippet.isPlainText() || !snippet.fields().empty()) {
                 continue;
             }
             std::string trigger = resolver.trigger(snippet, group);
@@ -155,7 +155,7 @@ std::optional<TryItModel::Expansion> TryItModel::expansion(const matcher::Match&
         return std::nullopt;
     }
     const std::string label = snippet->displayLabel();
-    if (snippet->script) {
+    if (snippet->script()) {
         // Scripts never run in this field, whatever the settings say.
         setNote(Note{Note::Kind::refused,
                      label
@@ -163,7 +163,7 @@ std::optional<TryItModel::Expansion> TryItModel::expansion(const matcher::Match&
                            "they never run in this window."});
         return std::nullopt;
     }
-    if (snippet->ai) {
+    if (snippet->ai()) {
         setNote(Note{Note::Kind::refused,
                      label
                          + " asks an AI model, which costs a call to your own key. Try it in a "

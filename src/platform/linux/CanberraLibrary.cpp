@@ -26,24 +26,14 @@ CanberraLibrary::Opened CanberraLibrary::open(const char* name)
     return opened;
 }
 
-namespace {
-
-const CanberraLibrary::Opened& loaded()
-{
-    return core::openedOnce(&CanberraLibrary::open, soname);
-}
-
-} // namespace
-
 const CanberraLibrary* CanberraLibrary::get()
 {
-    const auto& l = loaded();
-    return l.usable ? &l.library : nullptr;
+    return core::usableLibrary<CanberraLibrary>(soname);
 }
 
 const std::string& CanberraLibrary::error()
 {
-    return loaded().error;
+    return core::libraryError<CanberraLibrary>(soname);
 }
 
 } // namespace typlark::platform

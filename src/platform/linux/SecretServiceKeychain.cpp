@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/SecretServiceKeychain.h"
 
-#include <libsecret/secret.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/SecretLibrary.h"
 #include "platform/linux/atspi/GLibHandles.h"
 
 namespace typlark::platform {
@@ -110,17 +109,21 @@ SecretServiceKeychain::SecretServiceKeychain(std::string service)
 
 std::optional<std::string> SecretServiceKeychain::read(std::string_view account)
 {
+    const SecretLibrary* library = SecretLibrary::get();
+    if (!library) {
+        return std::nullopt;
+    }
     const std::string name(account);
     GError* raw = nullptr;
     Watchdog watchdog;
-    gchar* secret = secret_password_lookup_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(),
+    gchar* secret = library->passwordLookupSync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(),
                                                 "account", name.c_str(), nullptr);
     ErrorPtr error(raw);
     if (!secret) {
         return std::nullopt;
     }
     std::string value(secret);
-    secret_password_free(secret);
+    library->passwordFree(secret);
     if (!g_utf8_validate(value.data(), gssize(value.size()), nullptr)) {
         return std::nullopt;
     }
@@ -129,17 +132,24 @@ std::optional<std::string> SecretServiceKeychain::read(std::string_view account)
 
 core::Result<void, KeychainError> SecretServiceKeychain::write(std::string_view account, std::string_view value)
 {
+    const SecretLibrary* library = SecretLibrary::get();
+    if (!library) {
+        KeychainError failure;
+        failure.code = KeychainError::Code::failed;
+        failure.detail = SecretLibrary::error();
+        return failure;
+    }
     const std::string name(account);
     GError* raw = nullptr;
     Watchdog watchdog;
     if (value.empty()) {
         // Nothing removed and no error means there was nothing to remove.
-        secret_password_clear_sync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(), "account",
+        library->passwordClearSync(schema(), watchdog.cancellable(), &raw, "service", m_service.c_str(), "account",
                                    name.c_str(), nullptr);
     } else {
         const std::string secret(value);
         const std::string label = "Typlark: " + name;
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+        library->passwordStoreSync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
                                    watchdog.cancellable(), &raw, "service", m_service.c_str(), "account", name.c_str(),
                                    nullptr);
     }
@@ -155,11 +165,15 @@ core::Result<void, KeychainError> SecretServiceKeychain::write(std::string_view 
 
 bool SecretServiceKeychain::has(std::string_view account)
 {
+    const SecretLibrary* library = SecretLibrary::get();
+    if (!library) {
+        return false;
+    }
     const std::string name(account);
     GError* raw = nullptr;
     // Opening the service never prompts; neither does a search without the
     // unlock flag. A locked item would need the user, so it counts as absent.
-    atspi::GObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+    atspi::GObjectPtr<SecretService> service(library->serviceGetSync(SECRET_SERVICE_NONE, nullptr, &raw));
     ErrorPtr error(raw);
     if (!service) {
         return false;
@@ -169,10 +183,12 @@ bool SecretServiceKeychain::has(std::string_view account)
     g_hash_table_insert(attributes.get(), const_cast<char*>("account"), const_cast<char*>(name.c_str()));
     raw = nullptr;
     std::unique_ptr<GList, ListFree> items(
-        secret_service_search_sync(service.get(), schema(), attributes.get(), SECRET_SEARCH_NONE, nullptr, &raw));
+        library->serviceSearchSync(service.get(), schema(), attributes.get(), SECRET_SEARCH_NONE, nullptr, &raw));
     ErrorPtr searchError(raw);
     for (GList* item = items.get(); item; item = item->next) {
-        if (!secret_item_get_locked(SECRET_ITEM(item->data))) {
+        // A plain cast: the checked one would call into the library for its
+        // type, and the search gives items only.
+        if (!library->itemGetLocked(static_cast<SecretItem*>(item->data))) {
             return true;
         }
     }

@@ -74,7 +74,7 @@ TEST_F(EditorDraft, EachOfTheSevenEditableFieldsReachesTheStore)
         s.timing = core::ExpansionTiming::immediately;
         s.caseMode = core::CaseMode::adapt;
         s.prefixMode = core::PrefixMode::custom;
-        s.customPrefix = ";";
+        s.rare().customPrefix = ";";
     });
     model->commit();
     const auto now = stored();
@@ -84,7 +84,7 @@ TEST_F(EditorDraft, EachOfTheSevenEditableFieldsReachesTheStore)
     EXPECT_EQ(now.timing, core::ExpansionTiming::immediately);
     EXPECT_EQ(now.caseMode, core::CaseMode::adapt);
     EXPECT_EQ(now.prefixMode, core::PrefixMode::custom);
-    EXPECT_EQ(now.customPrefix, ";");
+    EXPECT_EQ(now.customPrefix(), ";");
     EXPECT_EQ(model->draft(), now);
 }
 
@@ -96,21 +96,21 @@ TEST_F(EditorDraft, AnExpansionDuringAPendingEditKeepsItsCount)
     EXPECT_EQ(model->draft()->content, "typing");
     scheduler.advance(700ms);
     EXPECT_EQ(stored().content, "typing");
-    EXPECT_EQ(stored().expansionCount, 2);
-    EXPECT_TRUE(stored().lastExpandedAt);
+    EXPECT_EQ(stored().expansionCount(), 2);
+    EXPECT_TRUE(stored().lastExpandedAt());
 }
 
 TEST_F(EditorDraft, AChangeFromElsewhereWhileAnEditWaitsSurvivesTheCommit)
 {
     model->edit([](core::Snippet& s) { s.label = "Signature"; });
     auto fromSheet = stored();
-    fromSheet.tags = {"Work"};
-    fromSheet.notes = "from a sheet";
+    fromSheet.rare().tags = {"Work"};
+    fromSheet.rare().notes = "from a sheet";
     store.update(fromSheet, clock.now());
     model->commit();
     EXPECT_EQ(stored().label, "Signature");
-    EXPECT_EQ(stored().tags, std::vector<std::string>{"Work"});
-    EXPECT_EQ(stored().notes, "from a sheet");
+    EXPECT_EQ(stored().tags(), std::vector<std::string>{"Work"});
+    EXPECT_EQ(stored().notes(), "from a sheet");
 }
 
 TEST_F(EditorDraft, WithNoEditWaitingAStoreChangeReloadsTheDraft)
@@ -120,7 +120,7 @@ TEST_F(EditorDraft, WithNoEditWaitingAStoreChangeReloadsTheDraft)
     store.update(changed, clock.now());
     EXPECT_EQ(model->draft()->content, "synced");
     store.recordExpansion(shown.id, clock.now());
-    EXPECT_EQ(model->draft()->expansionCount, 1);
+    EXPECT_EQ(model->draft()->expansionCount(), 1);
 }
 
 TEST_F(EditorDraft, AnEditOfAReadOnlySnippetChangesNothing)

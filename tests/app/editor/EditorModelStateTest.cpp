@@ -22,9 +22,9 @@ protected:
         auto address = makeSnippet("Home address", "addr", "1 Main St");
         auto greeting = makeSnippet("Greeting", "sig", "Hello there");
         auto closing = makeSnippet("Closing", "bye", "Regards");
-        closing.tags = {"Work", "Signatures"};
+        closing.rare().tags = {"Work", "Signatures"};
         auto notes = makeSnippet("Notes only", "nn", "x");
-        notes.notes = "sig SIG";
+        notes.rare().notes = "sig SIG";
         auto french = makeSnippet("Ärger", "ae", "ÉCOLE");
         addGroup("Main", 1, {address, greeting, closing, notes, french});
     }
@@ -88,7 +88,7 @@ TEST_F(EditorSearch, TheListFollowsEditsMadeInTheStore)
 TEST(EditorSearchMatches, IsTheStaticFilter)
 {
     auto snippet = makeSnippet("Label", "abc", "Content");
-    snippet.notes = "hidden";
+    snippet.rare().notes = "hidden";
     EXPECT_TRUE(EditorModel::matches(snippet, "LAB"));
     EXPECT_TRUE(EditorModel::matches(snippet, ""));
     EXPECT_FALSE(EditorModel::matches(snippet, "hidden"));
@@ -97,7 +97,7 @@ TEST(EditorSearchMatches, IsTheStaticFilter)
 TEST(EditorSearchMatches, NeverAcrossTwoFields)
 {
     auto snippet = makeSnippet("Home", "addr", "Main St");
-    snippet.tags = {"Work", "Private"};
+    snippet.rare().tags = {"Work", "Private"};
     EXPECT_TRUE(EditorModel::matches(snippet, "home"));
     EXPECT_TRUE(EditorModel::matches(snippet, "ADDR"));
     EXPECT_TRUE(EditorModel::matches(snippet, "private"));
@@ -141,11 +141,11 @@ TEST(EditorSearchMatches, FindsAQueryAtEveryPositionOfALongText)
 TEST_F(EditorTest, TheListIsSortedByTheStoredSortOfTheSnippetColumn)
 {
     auto a = makeSnippet("Beta");
-    a.expansionCount = 5;
+    a.rare().expansionCount = 5;
     auto b = makeSnippet("alpha");
-    b.expansionCount = 9;
+    b.rare().expansionCount = 9;
     auto c = makeSnippet("Gamma");
-    c.expansionCount = 1;
+    c.rare().expansionCount = 1;
     const auto group = addGroup("G", 1, {a, b, c});
     model->setGroupID(group);
     EXPECT_EQ(listLabels(), (std::vector<std::string>{"alpha", "Beta", "Gamma"}));
@@ -523,7 +523,7 @@ TEST_F(EditorTest, KeepOnlyNumbersTheOtherWritableMembers)
 {
     auto kept = makeSnippet("Kept", "sig");
     auto second = makeSnippet("Second", "sig");
-    second.tags = {"Work", "DUPLICATE"};
+    second.rare().tags = {"Work", "DUPLICATE"};
     auto third = makeSnippet("Third", "sig");
     auto taken = makeSnippet("Taken", "SIG2");
     auto packed = makeSnippet("Packed", "sig");
@@ -539,7 +539,7 @@ TEST_F(EditorTest, KeepOnlyNumbersTheOtherWritableMembers)
 
     EXPECT_EQ(store.snippet(kept.id)->abbreviation, "sig");
     EXPECT_EQ(store.snippet(second.id)->abbreviation, "sig3");
-    EXPECT_EQ(store.snippet(second.id)->tags, std::vector<std::string>{"Work"});
+    EXPECT_EQ(store.snippet(second.id)->tags(), std::vector<std::string>{"Work"});
     EXPECT_EQ(store.snippet(third.id)->abbreviation, "sig4");
     EXPECT_EQ(store.snippet(packed.id)->abbreviation, "sig");
     // The shown member's pane shows its new abbreviation at once.

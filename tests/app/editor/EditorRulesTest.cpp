@@ -107,7 +107,7 @@ TEST(EditorRules, TriggerLineValuesFollowSnippetThenGroupThenLibrary)
     groupKeys.space = true;
     group.terminators = groupKeys;
     EXPECT_EQ(effectiveKeys(snippet, group, settings), groupKeys);
-    snippet.terminators = core::Terminators::anyDelimiter();
+    snippet.rare().terminators = core::Terminators::anyDelimiter();
     EXPECT_EQ(effectiveKeys(snippet, group, settings), core::Terminators::anyDelimiter());
     EXPECT_EQ(effectiveTiming(snippet, group), group.timing);
     snippet.timing = core::ExpansionTiming::immediately;

@@ -43,9 +43,9 @@ TEST(SnippetOrder, FewOrManyChangesGiveTheSameOrderAsAFreshSort)
         s.abbreviation = std::string(1, static_cast<char>('a' + rng() % 5));
         s.createdAt = base + std::chrono::seconds(rng() % 7);
         s.modifiedAt = base + std::chrono::seconds(rng() % 7);
-        s.expansionCount = rng() % 4;
-        s.lastExpandedAt = rng() % 3 == 0 ? std::nullopt
-                                          : std::optional<core::Date>(base + std::chrono::seconds(rng() % 5));
+        s.rare().expansionCount = rng() % 4;
+        s.rare().lastExpandedAt = rng() % 3 == 0 ? std::nullopt
+                                                 : std::optional<core::Date>(base + std::chrono::seconds(rng() % 5));
     };
     for (auto& snippet : snippets) {
         snippet.id = core::Uuid::random();

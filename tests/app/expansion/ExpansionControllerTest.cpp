@@ -298,7 +298,7 @@ TEST(ExpansionGateTest, MatchesDuringAnExpansionWaitTheirTurnInOrder)
         outcomes.push_back(entry["outcome"]);
     }
     EXPECT_EQ(outcomes, (std::vector<std::string>{"inserted", "inserted", "skipped"}));
-    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 2);
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 2);
 
     // With nothing in flight a match goes straight on.
     f.secureHolder.reset();
@@ -329,7 +329,7 @@ TEST(ExpansionPipelineTest, InsertsRecordsCountsArmsUndoAndGivesFeedback)
     EXPECT_EQ(controller.lastOutcome(), "AXReplace inserted");
     EXPECT_FALSE(controller.lastProblem());
     EXPECT_FALSE(controller.expanding());
-    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 1);
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 1);
     ASSERT_TRUE(controller.undoRecord());
     EXPECT_TRUE(f.listener->undoHeld);
     EXPECT_EQ(f.hookCalls.back(), "flash");
@@ -464,12 +464,13 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
          "cancelled", "the form was closed", std::nullopt},
         {"no form available", [](Fixture& f) { f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; }); },
          "cancelled", "the form was closed", std::nullopt},
-        {"scripts off", [](Fixture& f) { f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; }); },
-         "skipped", "script snippets are off (Settings → Scripts & AI)", std::string("advanced")},
+        {"scripts off",
+         [](Fixture& f) { f.editSig([](core::Snippet& s) { s.rare().script = core::SnippetScript{}; }); }, "skipped",
+         "script snippets are off (Settings → Scripts & AI)", std::string("advanced")},
         {"script from another computer",
          [](Fixture& f) {
              f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
-             f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
+             f.editSig([](core::Snippet& s) { s.rare().script = core::SnippetScript{}; });
              f.hooks.scriptHeld = [](const core::Snippet&) -> std::optional<std::string> {
                  return "This snippet's script changed on another computer; open it in the editor to allow it here.";
              };
@@ -479,7 +480,7 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
         {"script failed",
          [](Fixture& f) {
              f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
-             f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
+             f.editSig([](core::Snippet& s) { s.rare().script = core::SnippetScript{}; });
              f.hooks.runScript = [](const core::SnippetScript&, const std::string&, const app::ScriptEnvironment&,
                                     std::function<void(ExpansionController::StepResult)> done) {
                  done(ExpansionController::StepResult(app::StepFailure{"exit status 2"}));
@@ -488,7 +489,7 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
          "failed", "script: exit status 2", std::string("advanced")},
         {"AI failed",
          [](Fixture& f) {
-             f.editSig([](core::Snippet& s) { s.ai = core::AIRequest{}; });
+             f.editSig([](core::Snippet& s) { s.rare().ai = core::AIRequest{}; });
              f.hooks.runAI = [](const core::AIRequest&, const std::string&,
                                 std::function<void(ExpansionController::StepResult)> done) {
                  done(ExpansionController::StepResult(app::StepFailure{"no key"}));
@@ -509,7 +510,7 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
         EXPECT_EQ(last["outcome"], c.outcome);
         EXPECT_EQ(last["reason"], c.reason);
         EXPECT_EQ(last["expansionLength"], 0);
-        EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 0);
+        EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 0);
         EXPECT_EQ(controller.lastProblem() ? controller.lastProblem()->pane : std::nullopt, c.problemPane);
         EXPECT_FALSE(controller.expanding());
     }
@@ -523,9 +524,9 @@ TEST(ExpansionPipelineTest, FormValuesReachTheScriptAsVariablesAndItsOutputIsTex
     f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
     f.editSig([](core::Snippet& s) {
         s.content = "Hi {name}";
-        s.script = core::SnippetScript{};
-        s.script->body = "echo {name}";
-        s.ai = core::AIRequest{}; // a script wins over an AI request
+        s.rare().script = core::SnippetScript{};
+        s.rare().script->body = "echo {name}";
+        s.rare().ai = core::AIRequest{}; // a script wins over an AI request
     });
     std::string ranBody;
     app::ScriptEnvironment ranValues;
@@ -555,8 +556,8 @@ TEST(ExpansionPipelineTest, AnAIAnswerIsInsertedAsText)
 {
     Fixture f;
     f.editSig([](core::Snippet& s) {
-        s.ai = core::AIRequest{};
-        s.ai->instruction = "Summarise {clipboard}";
+        s.rare().ai = core::AIRequest{};
+        s.rare().ai->instruction = "Summarise {clipboard}";
     });
     std::string sent;
     f.hooks.runAI = [&](const core::AIRequest&, const std::string& instruction,
@@ -581,7 +582,7 @@ TEST(ExpansionPipelineTest, AFailedInsertionIsAProblemWithoutCountOrUndo)
     ASSERT_TRUE(controller.lastProblem());
     EXPECT_EQ(controller.lastProblem()->message, "Signature did not go in");
     EXPECT_EQ(controller.lastProblem()->detail, "AXReplace: the field went away");
-    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount, 0);
+    EXPECT_EQ(f.store.snippet(f.sig.id)->expansionCount(), 0);
     EXPECT_FALSE(controller.undoRecord());
 }
 
@@ -830,7 +831,7 @@ TEST(ExpansionControllerTest, TheKeyboardIsHeldFromTheMatchUntilTheRunsLastKey)
     const auto script = [](bool succeeds) {
         return [succeeds](Fixture& f) {
             f.store.editSettings([](core::Settings& s) { s.scriptsEnabled = true; });
-            f.editSig([](core::Snippet& s) { s.script = core::SnippetScript{}; });
+            f.editSig([](core::Snippet& s) { s.rare().script = core::SnippetScript{}; });
             f.hooks.runScript = [succeeds](const core::SnippetScript&, const std::string&,
                                            const app::ScriptEnvironment&,
                                            std::function<void(ExpansionController::StepResult)> done) {
@@ -902,11 +903,11 @@ TEST(ExpansionControllerTest, TheKeyboardIsHeldFromTheMatchUntilTheRunsLastKey)
 TEST(ExpansionControllerTest, RebuildHoldsTheExpansionKeysAndClearsStaleDuplicateTags)
 {
     Fixture f;
-    f.editSig([](core::Snippet& s) { s.tags = {"x", "Duplicate", "y", "duplicate"}; });
+    f.editSig([](core::Snippet& s) { s.rare().tags = {"x", "Duplicate", "y", "duplicate"}; });
     auto twin = f.sig;
     twin.id = core::Uuid::random();
     twin.abbreviation = "twin";
-    twin.tags = {"duplicate"};
+    twin.rare().tags = {"duplicate"};
     f.store.add(twin, f.group.id);
     auto clash = twin;
     clash.id = core::Uuid::random();
@@ -914,8 +915,8 @@ TEST(ExpansionControllerTest, RebuildHoldsTheExpansionKeysAndClearsStaleDuplicat
     f.store.editSettings([](core::Settings& s) { s.inlineSearchTrigger = ";s"; });
     auto& controller = f.make();
     controller.rebuildMatcher();
-    EXPECT_EQ(f.store.snippet(f.sig.id)->tags, (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(f.store.snippet(twin.id)->tags, (std::vector<std::string>{"duplicate"}));
+    EXPECT_EQ(f.store.snippet(f.sig.id)->tags(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(f.store.snippet(twin.id)->tags(), (std::vector<std::string>{"duplicate"}));
     EXPECT_EQ(f.recorder.entries(std::set{core::FlightKind::store}).size(), 1u);
     EXPECT_EQ(controller.conflicts().size(), 1u) << "the inline-search trigger clashes with nothing";
     EXPECT_NE(std::find(f.listener->held.begin(), f.listener->held.end(), "\t"), f.listener->held.end());

@@ -80,8 +80,8 @@ TEST(PaletteSearch, UsageFactorByAge)
     const auto now = f.clock.now();
     auto used = [&](std::int64_t count, std::optional<core::Date> last) {
         auto s = LibraryFixture::snippet("x");
-        s.expansionCount = count;
-        s.lastExpandedAt = last;
+        s.rare().expansionCount = count;
+        s.rare().lastExpandedAt = last;
         return PaletteSearch::usageFactor(s, now);
     };
     using std::chrono::hours;
@@ -98,8 +98,8 @@ TEST(PaletteSearch, RanksByFieldAndUsage)
 {
     LibraryFixture f;
     auto used = LibraryFixture::snippet("sig", "Signature", "Best regards");
-    used.expansionCount = 1;
-    used.lastExpandedAt = f.clock.now() - std::chrono::hours(1);
+    used.rare().expansionCount = 1;
+    used.rare().lastExpandedAt = f.clock.now() - std::chrono::hours(1);
     f.addGroup("Work",
                {
                    LibraryFixture::snippet("addr", "Address", "1 Main Street"),
@@ -128,10 +128,10 @@ TEST(PaletteSearch, EmptyQueryListsTheLibraryByUsageInStableOrder)
 {
     LibraryFixture f;
     auto often = LibraryFixture::snippet("c", "C");
-    often.expansionCount = 9;
-    often.lastExpandedAt = f.clock.now();
+    often.rare().expansionCount = 9;
+    often.rare().lastExpandedAt = f.clock.now();
     auto usedNoDate = LibraryFixture::snippet("d", "D");
-    usedNoDate.expansionCount = 4; // no last use: factor 0
+    usedNoDate.rare().expansionCount = 4; // no last use: factor 0
     f.addGroup("One", {LibraryFixture::snippet("a", "A"), LibraryFixture::snippet("b", "B")});
     f.addGroup("Two", {often, usedNoDate, LibraryFixture::snippet("e", "E")});
     for (const char* query : {"", "  \t "})

@@ -29,8 +29,8 @@ struct WindowFixture : LibraryFixture {
     WindowFixture()
     {
         auto sig = snippet("sig", "Signature", "Best regards,\nAda Lovelace", {"mail"});
-        sig.expansionCount = 12;
-        sig.lastExpandedAt = clock.now();
+        sig.rare().expansionCount = 12;
+        sig.rare().lastExpandedAt = clock.now();
         addGroup("Work",
                  {sig, snippet("addr", "Office address", "1 Analytical Way, London"),
                   snippet("mtg", "Meeting follow-up", "Thanks for the meeting today. Here is what we agreed:"),

@@ -375,7 +375,7 @@ TEST(AdvancedPane, ScriptList)
         for (int i = 0; i < scripts; ++i) {
             core::Snippet s;
             s.label = "Script " + std::to_string(i + 1);
-            s.script = core::SnippetScript{};
+            s.rare().script = core::SnippetScript{};
             list.push_back(s);
             list.push_back(core::Snippet{}); // not a script
         }

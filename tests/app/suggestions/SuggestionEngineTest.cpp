@@ -158,7 +158,7 @@ TEST(SuggestionEngine, AcceptMakesATaggedSnippetInAWritableGroup)
     EXPECT_EQ(snippet->label, "We will get back to you within two busin");
     EXPECT_EQ(snippet->label.size(), 40u);
     EXPECT_EQ(snippet->abbreviation, " wbb");
-    EXPECT_EQ(snippet->tags, (std::vector<std::string>{"suggested"}));
+    EXPECT_EQ(snippet->tags(), (std::vector<std::string>{"suggested"}));
     EXPECT_EQ(snippet->content, longPhrase);
     EXPECT_TRUE(f.store.snippet(snippet->id));
     EXPECT_TRUE(f.engine->pending().empty());

@@ -145,7 +145,7 @@ TEST(SuggestionsWindow, CardsAndMakingASnippet)
     const auto made = f.store.snippet(*typlark::core::Uuid::fromString(f.opened[0]));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->abbreviation, "tfg");
-    EXPECT_EQ(made->tags, (std::vector<std::string>{"suggested"}));
+    EXPECT_EQ(made->tags(), (std::vector<std::string>{"suggested"}));
     EXPECT_TRUE(f.engine->pending().empty());
 }
 

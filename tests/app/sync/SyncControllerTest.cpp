@@ -294,13 +294,13 @@ TEST(ScriptAllowance, HeldUntilAllowedAndOnlyForTheScriptThatArrived)
     app::ScriptAllowance allowance(settings);
     core::Snippet s;
     s.id = core::Uuid::random();
-    s.script = core::SnippetScript{core::SnippetScript::Language::shell, "echo one", 5};
+    s.rare().script = core::SnippetScript{core::SnippetScript::Language::shell, "echo one", 5};
     EXPECT_FALSE(allowance.isHeld(s)); // written here
 
     allowance.hold(s);
     EXPECT_TRUE(allowance.isHeld(s));
     auto editedHere = s;
-    editedHere.script->body = "echo mine";
+    editedHere.rare().script->body = "echo mine";
     EXPECT_FALSE(allowance.isHeld(editedHere));
 
     allowance.allow(s);
@@ -308,7 +308,7 @@ TEST(ScriptAllowance, HeldUntilAllowedAndOnlyForTheScriptThatArrived)
     allowance.hold(s); // the same script again: already allowed
     EXPECT_FALSE(allowance.isHeld(s));
     auto changedThere = s;
-    changedThere.script->body = "echo two";
+    changedThere.rare().script->body = "echo two";
     allowance.hold(changedThere);
     EXPECT_TRUE(allowance.isHeld(changedThere));
     EXPECT_FALSE(settings.fileName().contains(QStringLiteral("groups")));

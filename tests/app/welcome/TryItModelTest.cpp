@@ -45,13 +45,13 @@ TEST_F(TryIt, ExamplesPreferTheFourSamplesThenTheShortestTriggers)
 TEST_F(TryIt, ExamplesKeepLibraryOrderForEqualLengthsAndLeaveOutWhatCannotBeTried)
 {
     auto scripted = snippet("aa", "x");
-    scripted.script = core::SnippetScript{};
+    scripted.rare().script = core::SnippetScript{};
     auto ai = snippet("bb", "x");
-    ai.ai = core::AIRequest{};
+    ai.rare().ai = core::AIRequest{};
     auto rich = snippet("cc", "x");
-    rich.richText = core::Bytes{'{', '}'};
+    rich.rare().richText = core::Bytes{'{', '}'};
     auto form = snippet("dd", "{Name}");
-    form.fields.push_back(core::FormField{});
+    form.rare().fields.push_back(core::FormField{});
     addGroup("Mine", {scripted, ai, rich, form, snippet("ee", "one", "First"), snippet("ff", "two", "Second")});
     const auto examples = model().examples();
     ASSERT_EQ(examples.size(), 2U);
@@ -144,9 +144,9 @@ TEST_F(TryIt, WorkedNotesFirstLaterAndWithAPermissionMissing)
 TEST_F(TryIt, RefusesScriptsAIAndSnippetsThatAreGone)
 {
     auto scripted = snippet("sh", "echo hi", "Shell");
-    scripted.script = core::SnippetScript{};
+    scripted.rare().script = core::SnippetScript{};
     auto ai = snippet("ask", "hi", "Ask");
-    ai.ai = core::AIRequest{};
+    ai.rare().ai = core::AIRequest{};
     auto gone = snippet("gone", "bye", "Gone");
     addGroup("Mine", {scripted, ai, gone});
     auto& m = model();

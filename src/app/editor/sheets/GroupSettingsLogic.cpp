@@ -149,7 +149,7 @@ std::string prefixDetail(const core::SnippetGroup& group, const core::Settings& 
 std::string richTextDetail(const core::SnippetGroup& group)
 {
     const auto formatted = std::count_if(group.snippets.begin(), group.snippets.end(),
-                                         [](const core::Snippet& snippet) { return snippet.richText.has_value(); });
+                                         [](const core::Snippet& snippet) { return snippet.richText().has_value(); });
     if (formatted == 0) {
         return "No snippet here carries formatting.";
     }

@@ -65,7 +65,7 @@ std::vector<std::string> TagState::onAll() const
             continue;
         }
         std::set<std::string> lowered;
-        for (const auto& tag : snippet->tags) {
+        for (const auto& tag : snippet->tags()) {
             lowered.insert(core::unicode::lowercased(tag));
         }
         if (!common) {

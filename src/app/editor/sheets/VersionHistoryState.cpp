@@ -147,8 +147,7 @@ bool VersionHistoryState::restore()
     const std::string formerName = current->displayLabel();
     core::Snippet restored = *m_loaded;
     restored.id = current->id;
-    restored.expansionCount = current->expansionCount;
-    restored.lastExpandedAt = current->lastExpandedAt;
+    restored.setUsage(current->expansionCount(), current->lastExpandedAt());
     // The draft follows the stored copy by itself once the write lands: the
     // commit above left nothing pending, and only the shown snippet has one.
     m_services.store.update(std::move(restored), m_services.clock.now());

@@ -126,13 +126,13 @@ TEST_F(ConflictTextsTest, KeepThisOneNumbersTheOthersWithTheNextFreeNumbersInAny
 {
     const auto a = makeSnippet("A", "sig");
     auto b = makeSnippet("B", "sig");
-    b.tags = {"Duplicate", "work"};
+    b.rare().tags = {"Duplicate", "work"};
     const auto c = makeSnippet("C", "SIG");
     addGroup("Work", 1, {a, b, c, makeSnippet("Taken", "SIG2")});
     model->keepOnly(a.id, cluster(Kind::sameTrigger, {a.id, b.id, c.id}, std::nullopt));
     EXPECT_EQ(store.snippet(a.id)->abbreviation, "sig");
     EXPECT_EQ(store.snippet(b.id)->abbreviation, "sig3");
-    EXPECT_EQ(store.snippet(b.id)->tags, (std::vector<std::string>{"work"}));
+    EXPECT_EQ(store.snippet(b.id)->tags(), (std::vector<std::string>{"work"}));
     EXPECT_EQ(store.snippet(c.id)->abbreviation, "SIG4");
     EXPECT_EQ(messages().back(), "conflict resolved: kept one of 3 on the same trigger");
 }

@@ -102,8 +102,8 @@ TEST_F(TagSheetTest, ReturnInTheFieldAddsAndOnlyDoneCloses)
     QTest::keyClick(sheet.field(), Qt::Key_Return);
     EXPECT_EQ(dismissed, 0);
     EXPECT_TRUE(sheet.field()->text().isEmpty());
-    EXPECT_EQ(store.snippet(a.id)->tags, (std::vector<std::string>{"invoices"}));
-    EXPECT_EQ(store.snippet(b.id)->tags, (std::vector<std::string>{"invoices"}));
+    EXPECT_EQ(store.snippet(a.id)->tags(), (std::vector<std::string>{"invoices"}));
+    EXPECT_EQ(store.snippet(b.id)->tags(), (std::vector<std::string>{"invoices"}));
     QApplication::processEvents();
     ASSERT_TRUE(sheet.box(QStringLiteral("invoices")));
     EXPECT_TRUE(sheet.box(QStringLiteral("invoices"))->isChecked());
@@ -111,7 +111,7 @@ TEST_F(TagSheetTest, ReturnInTheFieldAddsAndOnlyDoneCloses)
     // Unchecking the last carrier takes the tag (and its box) away.
     sheet.box(QStringLiteral("invoices"))->click();
     QApplication::processEvents();
-    EXPECT_TRUE(store.snippet(a.id)->tags.empty());
+    EXPECT_TRUE(store.snippet(a.id)->tags().empty());
     EXPECT_FALSE(sheet.box(QStringLiteral("invoices")));
 
     sheet.setFocus();
@@ -124,7 +124,7 @@ TEST_F(TagSheetTest, ScreenshotWithTags)
     std::vector<core::Snippet> snippets;
     for (const char* tag : {"Billing", "clients", "draft", "follow-up", "invoices", "legal", "personal", "work"}) {
         auto s = makeSnippet(tag);
-        s.tags = {tag, "work"};
+        s.rare().tags = {tag, "work"};
         snippets.push_back(s);
     }
     addGroup("Work", 1, snippets);

@@ -56,10 +56,10 @@ TEST(GroupSettingsTexts, RichTextDetailCountsFormattedSnippets)
     core::SnippetGroup group;
     group.snippets = {makeSnippet("a"), makeSnippet("b"), makeSnippet("c"), makeSnippet("d")};
     EXPECT_EQ(app::richTextDetail(group), "No snippet here carries formatting.");
-    group.snippets[0].richText = core::Bytes{'{'};
+    group.snippets[0].rare().richText = core::Bytes{'{'};
     EXPECT_EQ(app::richTextDetail(group), "1 snippet here carries formatting.");
-    group.snippets[1].richText = core::Bytes{'{'};
-    group.snippets[2].richText = core::Bytes{'{'};
+    group.snippets[1].rare().richText = core::Bytes{'{'};
+    group.snippets[2].rare().richText = core::Bytes{'{'};
     EXPECT_EQ(app::richTextDetail(group), "3 snippets here carry formatting.");
 }
 

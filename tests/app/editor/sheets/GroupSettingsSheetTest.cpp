@@ -48,7 +48,7 @@ protected:
         });
         auto first = makeSnippet("Address", "", "x");
         auto second = makeSnippet("Home", "addr", "y");
-        second.richText = core::Bytes{'{'};
+        second.rare().richText = core::Bytes{'{'};
         groupID = addGroup("Work", 1, {first, second});
     }
 

@@ -84,7 +84,7 @@ TEST_F(PacksStateTest, CopiesGetFreshIdsAndNoUse)
     const auto own = addGroup("Mine", 1);
     state.add(dates());
     auto pack = *store.installedPack(dates().id);
-    pack.snippets.front().expansionCount = 9;
+    pack.snippets.front().rare().expansionCount = 9;
     store.update(pack);
     state.open();
     clock.advance(std::chrono::hours(1));
@@ -95,7 +95,7 @@ TEST_F(PacksStateTest, CopiesGetFreshIdsAndNoUse)
     for (std::size_t i = 0; i < mine.snippets.size(); ++i) {
         EXPECT_NE(mine.snippets[i].id, pack.snippets[i].id);
         EXPECT_EQ(mine.snippets[i].abbreviation, pack.snippets[i].abbreviation);
-        EXPECT_EQ(mine.snippets[i].expansionCount, 0);
+        EXPECT_EQ(mine.snippets[i].expansionCount(), 0);
         EXPECT_EQ(mine.snippets[i].createdAt, clock.now());
     }
     EXPECT_EQ(messages().back(),
@@ -122,7 +122,7 @@ TEST_F(PacksStateTest, RemoveCanBeUndoneWithTheUseCounts)
     addGroup("Mine", 1);
     state.add(dates());
     auto pack = *store.installedPack(dates().id);
-    pack.snippets.front().expansionCount = 5;
+    pack.snippets.front().rare().expansionCount = 5;
     store.update(pack);
     EXPECT_EQ(state.foreignSnippets(dates()), 0u);
 
@@ -134,7 +134,7 @@ TEST_F(PacksStateTest, RemoveCanBeUndoneWithTheUseCounts)
     const auto back = store.installedPack(dates().id);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, pack.id);
-    EXPECT_EQ(back->snippets.front().expansionCount, 5);
+    EXPECT_EQ(back->snippets.front().expansionCount(), 5);
 }
 
 TEST_F(PacksStateTest, SnippetsThePackDoesNotShipAreCounted)

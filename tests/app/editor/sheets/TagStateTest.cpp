@@ -11,10 +11,10 @@ protected:
     core::Snippet tagged(std::string label, std::vector<std::string> tags)
     {
         auto s = makeSnippet(std::move(label));
-        s.tags = std::move(tags);
+        s.rare().tags = std::move(tags);
         return s;
     }
-    std::vector<std::string> tagsOf(const core::Snippet& s) const { return store.snippet(s.id)->tags; }
+    std::vector<std::string> tagsOf(const core::Snippet& s) const { return store.snippet(s.id)->tags(); }
 };
 
 TEST_F(TagStateTest, TitlesCountTheChosenSnippets)
@@ -87,7 +87,7 @@ TEST_F(TagStateTest, TheEditorsPendingEditSurvivesATagChange)
     EXPECT_EQ(tagsOf(a), (std::vector<std::string>{"invoices"}));
     ASSERT_TRUE(model->draft());
     EXPECT_EQ(model->draft()->label, "Typed just before");
-    EXPECT_EQ(model->draft()->tags, (std::vector<std::string>{"invoices"}));
+    EXPECT_EQ(model->draft()->tags(), (std::vector<std::string>{"invoices"}));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ protected:
     VersionHistoryTest()
     {
         auto snippet = makeSnippet("Old label", "sig", "first");
-        snippet.expansionCount = 3;
+        snippet.rare().expansionCount = 3;
         groupID = addGroup("Work", 1, {snippet});
         id = snippet.id;
         edit([](core::Snippet& s) { s.content = "second"; });
@@ -94,8 +94,8 @@ TEST_F(VersionHistoryTest, OpensOnTheNewestVersion)
 TEST_F(VersionHistoryTest, RestoreKeepsIdentityAndUseAndRecordsTheFormerName)
 {
     auto stored = *store.snippet(id);
-    stored.expansionCount = 7;
-    stored.lastExpandedAt = clock.now();
+    stored.rare().expansionCount = 7;
+    stored.rare().lastExpandedAt = clock.now();
     store.update(stored, clock.now());
 
     const auto sig = *store.snippet(id);
@@ -110,8 +110,8 @@ TEST_F(VersionHistoryTest, RestoreKeepsIdentityAndUseAndRecordsTheFormerName)
     const auto restored = *store.snippet(id);
     EXPECT_EQ(restored.content, "first");
     EXPECT_EQ(restored.label, "Old label");
-    EXPECT_EQ(restored.expansionCount, 7);
-    EXPECT_EQ(restored.lastExpandedAt, sig.lastExpandedAt);
+    EXPECT_EQ(restored.expansionCount(), 7);
+    EXPECT_EQ(restored.lastExpandedAt(), sig.lastExpandedAt());
     EXPECT_EQ(restored.modifiedAt, clock.now());
     EXPECT_EQ(link.rebuilds, rebuilds + 1);
     EXPECT_EQ(messages().back(), "restored a version of New label");
