@@ -201,7 +201,14 @@ bool X11KeyTap::Session::grabUserKeyboards()
     return !heldDevices.empty();
 }
 
-bool X11KeyTap::Session::letGoWithoutGap()
+void X11KeyTap::Session::ungrabUserKeyboards()
+{
+    for (const int device : std::exchange(heldDevices, {})) {
+        XIUngrabDevice(control, device, CurrentTime);
+    }
+}
+
+void X11KeyTap::Session::letGoWithoutGap()
 {
     // A key on its way to the user's keyboards' grab as they go would be
     // read after the next one, which already goes to the window. So the
@@ -211,11 +218,9 @@ bool X11KeyTap::Session::letGoWithoutGap()
     if (!freezer || !waiting.empty() || capturedUntil != 0 || othersMark != 0
         || XGrabKeyboard(freezer, DefaultRootWindow(freezer), False, GrabModeAsync, GrabModeSync, CurrentTime)
             != GrabSuccess) {
-        return false;
+        return;
     }
-    for (const int device : std::exchange(heldDevices, {})) {
-        XIUngrabDevice(control, device, CurrentTime);
-    }
+    ungrabUserKeyboards();
     // Every key the grabs took comes before this round trip's answer.
     XSync(control, False);
     readControlEvents();
@@ -224,7 +229,7 @@ bool X11KeyTap::Session::letGoWithoutGap()
         // to the window as typed.
         XUngrabKeyboard(freezer, CurrentTime);
         XSync(freezer, False);
-        return true;
+        return;
     }
     // Keys came: those waiting are taken after them (the keyboard thaws
     // into the freezing grab), and the keyboards are held again before
@@ -253,7 +258,6 @@ bool X11KeyTap::Session::letGoWithoutGap()
         // Nothing holds what is typed next: what waits goes on now.
         perform(keyHold.giveAllBack(), std::chrono::steady_clock::now());
     }
-    return true;
 }
 
 bool X11KeyTap::Session::takeOtherKey(unsigned keycode, bool press, std::chrono::steady_clock::time_point now)
@@ -486,15 +490,12 @@ void X11KeyTap::Session::pokeRecord()
 void X11KeyTap::Session::endHold()
 {
     restoreGrabs();
-    for (const int device : heldDevices) {
-        XIUngrabDevice(control, device, CurrentTime);
-    }
+    ungrabUserKeyboards();
     for (const auto& [id, device] : openedDevices) {
         if (device) {
             XCloseDevice(control, device);
         }
     }
-    heldDevices.clear();
     openedDevices.clear();
     owner.m_holding = false;
     // A key the server gave a grab just before it ended is posted again

@@ -294,13 +294,14 @@ struct X11KeyTap::Session {
                    bool swallowed = false);
     bool answerUpTo(std::pair<unsigned, Time> heldKey);
     bool takeQueuedBehind(std::pair<unsigned, Time> heldKey);
-    // Keys the control connection took from the core keyboard: they wait
-    // with the hold's, and RECORD's reports of them are set aside.
+    // Keys taken from the core keyboard by a grab of ours: they wait with
+    // the hold's, and RECORD's reports of them are set aside.
     void captureQueued(const std::vector<KeyHold::Key>& keys);
     bool grabUserKeyboards();
-    // Lets go of the user's keyboards with no key slipping past (false:
-    // the server does not allow it now; nothing was done).
-    bool letGoWithoutGap();
+    void ungrabUserKeyboards();
+    // Lets go of the user's keyboards with no key slipping past, where the
+    // server allows it now; else it does nothing (and endHold lets go).
+    void letGoWithoutGap();
     bool takeOtherKey(unsigned keycode, bool press, std::chrono::steady_clock::time_point now);
     void passCapturedOthersOn();
     void publishMark();
