@@ -209,6 +209,9 @@ struct Desk {
 
     // A script of space-separated steps:
     //   hold      an insertion begins (the key that began it swallowed)
+    //   hold:a,+S the same, with these keys queued behind that key in the
+    //             server (taken with it: the server holds down what they
+    //             leave pressed)
     //   a … z     the user types a letter (press and release); +x / -x
     //             only presses / lets go of it; S is Shift, T is Tab
     //   -S!       Shift let go of through the core keyboard (queued
@@ -231,6 +234,26 @@ struct Desk {
             const auto keyOf = [](char c) { return c == 'S' ? shiftKey : c == 'T' ? tabKey : letterKey(c); };
             if (word == "hold") {
                 if (hold.begin(now)) {
+                    perform(hold.settle(now, std::nullopt));
+                }
+            } else if (word.starts_with("hold:")) {
+                std::vector<KeyHold::Key> behind;
+                std::istringstream keys(word.substr(5));
+                std::string key;
+                while (std::getline(keys, key, ',')) {
+                    const bool tap = key.size() == 1;
+                    const auto keycode = keyOf(key.back());
+                    if (tap || key[0] == '+') {
+                        behind.push_back({keycode, true});
+                        userHolds.insert(keycode);
+                    }
+                    if (tap || key[0] == '-') {
+                        behind.push_back({keycode, false});
+                        userHolds.erase(keycode);
+                    }
+                }
+                if (hold.begin(now)) {
+                    hold.queued(behind);
                     perform(hold.settle(now, std::nullopt));
                 }
             } else if (word == "stall") {
@@ -353,6 +376,12 @@ TEST(KeyHold, SequencesAtAnyTiming)
          "+S lift hold +z -z -S b end:0 pause", "Zb", false, 0},
         {"Shift lifted by the injector, still held when the hold ends: pressed again",
          "+S hold lift a end:0 pause b -S c", "ABc", false, 0},
+        {"Shift typed behind the key that began the hold: given back in its place, not pressed again before the "
+         "keys ahead of it",
+         "hold:a,+S,b end:0 pause -S", "aB", false, 0},
+        {"the same Shift lifted by the injector too", "hold:a,+S,b lift end:0 pause -S", "aB", false, 0},
+        {"Shift let go of and pressed again behind that key: pressed again before what was typed",
+         "+S hold:a,-S,+S,b end:0 pause -S", "AB", false, 0},
         {"the user types on as the hold would let go: held on, each key in its turn",
          "hold a end:0 b wait:30 c wait:30 d step", "abcd", true, 0},
         {"the keyboards go once the user pauses", "hold a end:0 b wait:30 c wait:30 d pause", "abcd", false, 0},

@@ -96,11 +96,22 @@ KeyHold::Actions KeyHold::letGoOf(const std::vector<DownKey>& keys)
             continue;
         }
         post({key.keycode, false}, actions);
-        if (key.modifier && std::find(m_pressAgain.begin(), m_pressAgain.end(), key.keycode) == m_pressAgain.end()) {
+        if (key.modifier && !pressWaits(key.keycode)
+            && std::find(m_pressAgain.begin(), m_pressAgain.end(), key.keycode) == m_pressAgain.end()) {
             m_pressAgain.push_back(key.keycode);
         }
     }
     return actions;
+}
+
+bool KeyHold::pressWaits(unsigned keycode) const
+{
+    for (const auto& key : m_typed) {
+        if (key.keycode == keycode) {
+            return key.press;
+        }
+    }
+    return false;
 }
 
 void KeyHold::pressAgain(const std::vector<unsigned>& keycodes)
@@ -109,7 +120,8 @@ void KeyHold::pressAgain(const std::vector<unsigned>& keycodes)
         return;
     }
     for (const auto keycode : keycodes) {
-        if (keycode < 256 && std::find(m_pressAgain.begin(), m_pressAgain.end(), keycode) == m_pressAgain.end()) {
+        if (keycode < 256 && !pressWaits(keycode)
+            && std::find(m_pressAgain.begin(), m_pressAgain.end(), keycode) == m_pressAgain.end()) {
             m_pressAgain.push_back(keycode);
         }
     }

@@ -131,7 +131,10 @@ public:
     // Down keys are let go of when it is time (see settle).
     Actions settleDue(TimePoint now) { return settleNow(now, false); }
     // The keys the X layer found down, from letGoOfDownKeys: each is let
-    // go of, and a modifier among them pressed again later.
+    // go of, and a modifier among them pressed again before what was typed,
+    // unless it went down with a press that waits among those (a Shift
+    // typed after Tab): that press is given back in its place, and Shift
+    // pressed again first would change the keys typed before it.
     Actions letGoOf(const std::vector<DownKey>& keys);
     // A key of the insertion reached the server: the hold lasts.
     void insertionKeyRan(TimePoint now);
@@ -146,7 +149,8 @@ public:
     // go on now.
     Actions passOthersOn(std::size_t from, const std::vector<bool>& others);
     // Modifiers the user held that another part let go of during the hold:
-    // pressed again before what was typed, as those let go of here are.
+    // pressed again before what was typed, as those let go of here are
+    // (and with the same exception).
     void pressAgain(const std::vector<unsigned>& keycodes);
     // The user let go of a key on their own keyboard while no hold runs.
     Actions userReleased(unsigned keycode);
@@ -173,6 +177,8 @@ public:
 private:
     enum class Phase { idle, holding, givingBack };
     Actions settleNow(TimePoint now, bool force);
+    // The first key of this keycode waiting to be given back is a press.
+    bool pressWaits(unsigned keycode) const;
     Actions giveBack(TimePoint now);
     void postTyped(Key key, Actions& actions);
     void post(Key key, Actions& actions);

@@ -254,6 +254,22 @@ void X11KeyTap::Session::letGoWithoutGap()
         XNextEvent(freezer, &event);
     }
     captureQueued(keys);
+    // The core keyboard has taken those keys: a modifier pressed among them
+    // is down in the server, and would change the keys given back before
+    // its press (Shift typed just after Tab made that Tab Shift+Tab). Up
+    // until its press is given back in its place (after the mark: RECORD's
+    // report of that release is not one of the keys taken).
+    std::bitset<256> pressed;
+    for (const auto& key : keys) {
+        if (key.keycode < 256) {
+            pressed.set(key.keycode, key.press);
+        }
+    }
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        if (pressed.test(keycode) && holdsModifier(baseSym(keycode))) {
+            XTestFakeKeyEvent(control, keycode, False, CurrentTime);
+        }
+    }
     if (!heldAgain) {
         // Nothing holds what is typed next: what waits goes on now.
         perform(keyHold.giveAllBack(), std::chrono::steady_clock::now());

@@ -323,8 +323,17 @@ void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
                 const unsigned keycode = bytes[5];
                 // A press of a key already down there makes no key event:
                 // it claims none, or it would tag the next key anyone types.
-                const bool makesEvent = (bytes[4] == KeyPress) != xtestDown.test(keycode);
-                if (makesEvent && !fromUs && static_cast<std::uint32_t>(recorded->id_base) != againIdBase) {
+                // A release makes one too where the core keyboard holds the
+                // key down for the user's keyboard.
+                const bool makesEvent = bytes[4] == KeyPress ? !xtestDown.test(keycode)
+                                                             : xtestDown.test(keycode) || down.test(keycode);
+                // Not the user's: another program's, and ours while keys
+                // queued behind a held key are sorted (the injector lets go
+                // of a Shift the user holds before it types; queued there
+                // and kept as the user's, that release left the Shift the
+                // user still held up, and the capital typed next small).
+                if (makesEvent && (!fromUs || capturedUntil != 0)
+                    && static_cast<std::uint32_t>(recorded->id_base) != againIdBase) {
                     otherKeys.push_back({now, keycode, bytes[4] == KeyPress});
                 }
                 if (bytes[4] == KeyPress && fromUs && !xtestDown.test(keycode)) {

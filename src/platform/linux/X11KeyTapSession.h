@@ -241,7 +241,8 @@ struct X11KeyTap::Session {
     // seen were queued behind the key that began the hold and are posted
     // again afterwards: the handler sees them then (0: none).
     std::uint32_t capturedUntil = 0;
-    // Another program's key requests through XTEST (not ours, not ours
+    // Key requests through XTEST that are not the user's (another
+    // program's, and ours while queued keys are sorted; never the user's
     // posted again), in the order the server ran them, until their key
     // event is seen.
     struct OtherKey {
@@ -251,7 +252,7 @@ struct X11KeyTap::Session {
     };
     std::deque<OtherKey> otherKeys;
     // Of the keys queued behind the held key (capturedCount of them, from
-    // capturedAt in the hold's keys), whether each was another program's.
+    // capturedAt in the hold's keys), whether each was not the user's.
     std::vector<bool> capturedOther;
     std::size_t capturedAt = 0;
     std::size_t capturedCount = 0;
