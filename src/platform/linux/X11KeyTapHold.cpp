@@ -208,6 +208,40 @@ void X11KeyTap::Session::ungrabUserKeyboards()
     }
 }
 
+void X11KeyTap::Session::handOnKeymap()
+{
+    // The server passes a new keymap (a layout set by setxkbmap) on to the
+    // keyboards attached to the core keyboard, not to one a hold had
+    // grabbed. That keyboard would give the core keyboard its old keymap
+    // back at its next key: the user's keys in the old layout, everybody
+    // else's in the new one, flipping at each change of keyboard.
+    keymapChangesAtGrab = keymapChanges;
+    XkbDescPtr core = XkbGetMap(control, XkbAllClientInfoMask | XkbAllServerInfoMask, XkbUseCoreKbd);
+    if (!core) {
+        return;
+    }
+    for (const int device : userKeyboards) {
+        XkbDescPtr own = XkbGetMap(control, XkbKeySymsMask, static_cast<unsigned>(device));
+        if (!own) {
+            continue;
+        }
+        bool same = own->min_key_code == core->min_key_code && own->max_key_code == core->max_key_code;
+        for (int keycode = core->min_key_code; same && keycode <= core->max_key_code; ++keycode) {
+            const int count = XkbKeyNumSyms(core, keycode);
+            same = XkbKeyNumSyms(own, keycode) == count
+                && std::equal(XkbKeySymsPtr(core, keycode), XkbKeySymsPtr(core, keycode) + count,
+                              XkbKeySymsPtr(own, keycode));
+        }
+        XkbFreeKeyboard(own, 0, True);
+        if (!same) {
+            core->device_spec = static_cast<unsigned>(device);
+            XkbSetMap(control, XkbAllMapComponentsMask, core);
+        }
+    }
+    XkbFreeKeyboard(core, 0, True);
+    XFlush(control);
+}
+
 void X11KeyTap::Session::letGoWithoutGap()
 {
     // A key on its way to the user's keyboards' grab as they go would be
@@ -353,6 +387,7 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
         if (!grabUserKeyboards()) {
             return;
         }
+        keymapChangesAtGrab = keymapChanges;
         owner.m_held = true;
         owner.m_handOver->setHeld(true);
     }
@@ -520,6 +555,9 @@ void X11KeyTap::Session::endHold()
     owner.m_held = false;
     owner.m_handOver->setHeld(false);
     readControlEvents();
+    if (keymapChanges != keymapChangesAtGrab) {
+        handOnKeymap();
+    }
     // No keyboard grab of ours outlives the hold: one left active (seen on
     // a busy machine after an expansion in a terminal) sent every later
     // key, ours and the user's, to this connection, and the focused window

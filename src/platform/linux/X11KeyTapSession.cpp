@@ -487,8 +487,10 @@ void X11KeyTap::Session::onControlEvent(XEvent& event)
     } else if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         keymapDirty = true;
+        ++keymapChanges;
     } else if (event.type == xkbEventBase) {
         keymapDirty = true;
+        ++keymapChanges;
     } else if (event.type == GenericEvent && xiOpcode != 0 && event.xcookie.extension == xiOpcode
                && XGetEventData(control, &event.xcookie)) {
         const int type = event.xcookie.evtype;

@@ -160,6 +160,10 @@ struct X11KeyTap::Session {
     XkbKeymapPtr keymap;
     XkbStatePtr state;
     bool keymapDirty = false;
+    // Keymap notices read so far, and how many there had been when the hold
+    // grabbed the user's keyboards.
+    std::uint64_t keymapChanges = 0;
+    std::uint64_t keymapChangesAtGrab = 0;
     // Xlib found a connection dead (the server went away, or it closed ours).
     bool broken = false;
 
@@ -300,6 +304,9 @@ struct X11KeyTap::Session {
     void captureQueued(const std::vector<KeyHold::Key>& keys);
     bool grabUserKeyboards();
     void ungrabUserKeyboards();
+    // After a hold: a new keymap that reached only the keyboards attached
+    // meanwhile is handed on to the user's.
+    void handOnKeymap();
     // Lets go of the user's keyboards with no key slipping past, where the
     // server allows it now; else it does nothing (and endHold lets go).
     void letGoWithoutGap();

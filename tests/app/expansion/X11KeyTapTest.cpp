@@ -573,6 +573,27 @@ TEST_F(X11KeyTapTest, AModifierLetGoOfAfterTheHoldIsNotLeftDown)
     EXPECT_EQ(terminal.line(), "12Xy");
 }
 
+// A layout set while the user's keyboard is held (the server passes it on
+// only to the keyboards attached to the core one) is theirs once the hold
+// ends: their keys come out in it, and the layout stays.
+TEST_F(X11KeyTapTest, ALayoutSetDuringTheHoldReachesTheUsersKeyboard)
+{
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    Terminal terminal("layout");
+    ASSERT_TRUE(terminal.ready);
+    tap->holdKeyboard();
+    ASSERT_TRUE(tap->keyboardsHeld());
+    ASSERT_TRUE(run("setxkbmap de"));
+    tap->releaseKeyboard(0);
+    ASSERT_TRUE(waitUntil([&] { return !tap->keyboardsHeld(); }, 5s));
+    // German has y and z the other way round from US.
+    user->type("yzyz\n");
+    EXPECT_EQ(terminal.line(), "yzyz");
+    ASSERT_TRUE(run("setxkbmap us"));
+}
+
 // Finding out whether the user still holds a modifier as the hold ends
 // must not let go of their keyboard: what they type while the held keys are
 // being posted again still waits for those, their Shift going up included,
