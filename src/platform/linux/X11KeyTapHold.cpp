@@ -272,7 +272,11 @@ void X11KeyTap::Session::letGoWithoutGap()
     XSync(freezer, False);
     const bool heldAgain = grabUserKeyboards();
     XSync(control, False);
+    XUngrabKeyboard(freezer, CurrentTime);
     XSync(freezer, False);
+    // Read only once that grab has gone: a key it took after an earlier
+    // read (another program's, through the XTEST keyboard, which is never
+    // held) was thrown away with the rest of its events, and lost.
     const auto isKey = [](Display*, XEvent* event, XPointer) -> Bool {
         return event->type == KeyPress || event->type == KeyRelease;
     };
@@ -281,8 +285,6 @@ void X11KeyTap::Session::letGoWithoutGap()
     while (XCheckIfEvent(freezer, &event, isKey, nullptr)) {
         keys.push_back({event.xkey.keycode, event.type == KeyPress});
     }
-    XUngrabKeyboard(freezer, CurrentTime);
-    XSync(freezer, False);
     // Anything else it was sent (focus changes of its grab) means nothing.
     while (XPending(freezer) > 0) {
         XNextEvent(freezer, &event);
