@@ -153,6 +153,19 @@ bool X11KeyTap::Session::rebuildKeymap()
         repeating.set(code, xkb_keymap_key_repeats(keymap.get(), code) != 0);
     }
     keyHold.keysRepeat(repeating);
+    // What each key that holds a modifier holds, as the keymap's own
+    // actions say (Ctrl, Shift, AltGr's Mod5 ...).
+    RecordedModifiers::Masks masks{};
+    XkbStatePtr probe(xkb_state_new(keymap.get()));
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap.get()); probe && code <= max; ++code) {
+        if (!holdsModifier(baseSym(code))) {
+            continue;
+        }
+        xkb_state_update_key(probe.get(), code, XKB_KEY_DOWN);
+        masks[code] = static_cast<std::uint8_t>(xkb_state_serialize_mods(probe.get(), XKB_STATE_MODS_DEPRESSED) & 0xff);
+        xkb_state_update_key(probe.get(), code, XKB_KEY_UP);
+    }
+    modifierKeys.setMasks(masks);
     return state != nullptr;
 }
 
@@ -391,12 +404,15 @@ void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
                 }
             }
             if (type == KeyRelease) {
+                modifierKeys.released(keycode);
                 down.reset(keycode);
                 if (xtestDown.test(keycode)) {
                     perform(keyHold.userReleased(keycode), now);
                 }
             } else if (type == KeyPress) {
-                onPress(keycode, time, state, now);
+                const auto applied = modifierKeys.stateFor(state);
+                modifierKeys.pressed(keycode);
+                onPress(keycode, time, applied, now);
             }
         }
     }

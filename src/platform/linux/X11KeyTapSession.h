@@ -8,6 +8,7 @@
 // doing what KeyHold decides.)
 
 #include "platform/linux/KeyHold.h"
+#include "platform/linux/RecordedModifiers.h"
 #include "platform/linux/X11KeyTap.h"
 
 #include <X11/XKBlib.h>
@@ -183,6 +184,7 @@ struct X11KeyTap::Session {
     // is answered: RECORD does not report some of them (see answerWaiting).
     std::deque<OurPress> ourHeldPresses;
     std::bitset<256> down; // keycodes held down
+    RecordedModifiers modifierKeys;
     // Keycodes down on the server's XTEST keyboard, which every client's
     // synthesized keys share (ours, xdotool's, a remote desktop's), from
     // the FakeInput requests in the order the server ran them.

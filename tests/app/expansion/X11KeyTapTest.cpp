@@ -368,6 +368,49 @@ TEST_F(X11KeyTapTest, KeepsHoldingTabWhileTheUndoHoldChanges)
     tap->stop();
 }
 
+// A key typed while the keyboard is frozen (a held key waits for its
+// answer, or the hold lets go) is reported with the modifiers of the moment
+// the keyboard froze. The Ctrl of a Ctrl+Z typed then is still the z's: the
+// server holds that z for the undo, and it is answered at once.
+TEST_F(X11KeyTapTest, ACtrlZTypedWhileTheKeyboardIsFrozenIsHeldForTheUndo)
+{
+    auto user = UserKeyboard::open();
+    ASSERT_TRUE(user);
+    startTap();
+    tap->setUndoHeld(true);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard guard(seen.lock);
+            return std::count(seen.status.begin(), seen.status.end(), "Ctrl+Z held for undo") == 1;
+        },
+        5s));
+    Display* freezer = XOpenDisplay(nullptr);
+    ASSERT_TRUE(freezer);
+    ASSERT_EQ(XGrabKeyboard(freezer, DefaultRootWindow(freezer), False, GrabModeAsync, GrabModeSync, CurrentTime),
+              GrabSuccess);
+    XSync(freezer, False);
+    user->press(XK_Control_L);
+    user->tap(XK_z);
+    user->release(XK_Control_L);
+    user->sync();
+    XUngrabKeyboard(freezer, CurrentTime);
+    XSync(freezer, False);
+    XCloseDisplay(freezer);
+    const auto isZ = [](const platform::KeyEvent& event) { return event.keysym == XK_z; };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto events = seen.copy();
+            return std::any_of(events.begin(), events.end(), isZ);
+        },
+        5s));
+    const auto events = seen.copy();
+    const auto z = *std::find_if(events.begin(), events.end(), isZ);
+    EXPECT_EQ(z.modifiers, platform::bits(platform::Modifier::control));
+    EXPECT_TRUE(z.held);
+    EXPECT_EQ(tap->recoveryCount(), 0) << "the z waited out the deadline";
+    tap->stop();
+}
+
 // Another client holds Tab: the listener cannot hold it too, so it listens
 // only, and says so.
 TEST_F(X11KeyTapTest, ListensOnlyWhenAnotherClientHoldsTheKeys)
