@@ -246,7 +246,11 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
               "  - trigger: \":greet\"\n    form: \"Hello [[name]]!\"\n");
     const std::string csv = scratch + "/Team snippets.csv";
     writeText(csv, "abbreviation,snippet,label\ne2ecsv,From the CSV,CSV one\ne2ecsv2,Second row,CSV two\n");
-    const std::string exported = scratch + "/Exported snippets.json";
+    // Saved in the folder the export dialog opens in (A's home), by name:
+    // Qt's own save dialog selects a folder that a typed path passes
+    // through, and under load its Save button can be left reading "Open".
+    const std::string exportedName = "Exported snippets.json";
+    const std::string exported = a->typlark.home() + "/" + exportedName;
 
     {
         a->start();
@@ -295,7 +299,9 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
                 return !typed.empty();
             },
             10s);
-        EXPECT_EQ(typed.rfind("Hello from Espanso", 0), 0u) << typed;
+        EXPECT_EQ(typed.rfind("Hello from Espanso", 0), 0u)
+            << "the line: \"" << typed << "\"; the screen: " << readFile(screen).value_or("") << "\n"
+            << a->log();
 
         // 2. A CSV file typed into the file dialog.
         ASSERT_TRUE(a->press("Typlark", "Import…")) << a->log();
@@ -326,7 +332,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         ASSERT_TRUE(a->wait("export sheet shown")) << a->log();
         screenshot("Export Snippets", "4-export");
         ASSERT_TRUE(a->press("Export Snippets", "Export…")) << a->log();
-        ASSERT_TRUE(typeIntoDialog("Export snippets", exported, "Save", [&] { return a->has("exported "); }))
+        ASSERT_TRUE(typeIntoDialog("Export snippets", exportedName, "Save", [&] { return a->has("exported "); }))
             << a->log();
         EXPECT_NE(a->log().find("snippets as Typlark JSON"), std::string::npos) << a->log();
         ASSERT_TRUE(std::filesystem::exists(exported));
