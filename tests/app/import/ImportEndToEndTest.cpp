@@ -198,11 +198,15 @@ bool typeIntoDialog(const std::string& title, const std::string& path, const std
         return false;
     }
     user->sync();
+    // Qt's completer may take the dialog into the path's folder on the way,
+    // leaving the name alone in the field: `took` tells whether that was
+    // the file.
+    const auto name = std::filesystem::path(path).filename().string();
     std::string holds;
     if (!waitUntil(
             [&] {
                 holds = focusedText(title);
-                return holds == path;
+                return holds == path || holds == name;
             },
             20s, 100ms)) {
         ADD_FAILURE() << "the name field of \"" << title << "\" holds \"" << holds << "\", not \"" << path << "\"";
