@@ -209,11 +209,9 @@ void X11KeyTap::Session::applyGrabs(const std::vector<std::string>& characters, 
         }
         wantedCharacters = characters;
         wantedUndo = undo;
-        const bool undoNow = active && undo;
-        if (undoNow && !undoHeld) {
-            owner.status("Ctrl+Z held for undo");
-        }
-        undoHeld = undoNow;
+        // Said once the grab is taken: a Ctrl+Z that another program types
+        // meanwhile (the XTEST keyboard is never held) goes to the window.
+        undoHeld = undoHeld && undo;
         return;
     }
     // Only what changed is let go of and taken: a key held throughout (Tab
@@ -314,6 +312,11 @@ void X11KeyTap::Session::restoreGrabs()
     // Before a key typed during the hold is posted again: one that ends an
     // abbreviation must be held for its answer.
     XSync(control, False);
+    const bool undoNow = active && wantedUndo;
+    if (undoNow && !undoHeld) {
+        owner.status("Ctrl+Z held for undo");
+    }
+    undoHeld = undoNow;
 }
 
 void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)
