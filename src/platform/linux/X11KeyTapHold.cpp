@@ -203,6 +203,11 @@ bool X11KeyTap::Session::grabUserKeyboards()
 
 void X11KeyTap::Session::ungrabUserKeyboards()
 {
+    // While still held: a key typed the moment they go would otherwise
+    // come out in the old layout.
+    if (!heldDevices.empty() && keymapChanges != keymapChangesAtGrab) {
+        handOnKeymap();
+    }
     for (const int device : std::exchange(heldDevices, {})) {
         XIUngrabDevice(control, device, CurrentTime);
     }
