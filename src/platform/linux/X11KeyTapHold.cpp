@@ -295,11 +295,13 @@ void X11KeyTap::Session::letGoWithoutGap()
         XNextEvent(freezer, &event);
     }
     captureQueued(keys);
-    // The core keyboard has taken those keys: a modifier pressed among them
-    // is down in the server, and would change the keys given back before
-    // its press (Shift typed just after Tab made that Tab Shift+Tab). Up
-    // until its press is given back in its place (after the mark: RECORD's
-    // report of that release is not one of the keys taken).
+    // The core keyboard has taken those keys: a key pressed among them is
+    // down in the server. Given back, its press would make no key event
+    // (the space typed right after an expansion was lost so), and a
+    // modifier would change the keys given back before its press (Shift
+    // typed just after Tab made that Tab Shift+Tab). Up until its press is
+    // given back in its place (after the mark: RECORD's report of that
+    // release is not one of the keys taken). A lock has done its part.
     std::bitset<256> pressed;
     for (const auto& key : keys) {
         if (key.keycode < 256) {
@@ -307,7 +309,7 @@ void X11KeyTap::Session::letGoWithoutGap()
         }
     }
     for (unsigned keycode = 8; keycode < 256; ++keycode) {
-        if (pressed.test(keycode) && holdsModifier(baseSym(keycode))) {
+        if (pressed.test(keycode) && !locksOrLatches(baseSym(keycode))) {
             XTestFakeKeyEvent(control, keycode, False, CurrentTime);
         }
     }
