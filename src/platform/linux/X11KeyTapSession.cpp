@@ -271,7 +271,12 @@ void X11KeyTap::Session::applyGrabs(const std::vector<std::string>& characters, 
             owner.m_started(true, owner.m_mode.load());
         }
     }
-    const bool undoNow = active && undo;
+    noteUndoHold();
+}
+
+void X11KeyTap::Session::noteUndoHold()
+{
+    const bool undoNow = active && wantedUndo;
     if (undoNow && !undoHeld) {
         owner.status("Ctrl+Z held for undo");
     }
@@ -312,11 +317,7 @@ void X11KeyTap::Session::restoreGrabs()
     // Before a key typed during the hold is posted again: one that ends an
     // abbreviation must be held for its answer.
     XSync(control, False);
-    const bool undoNow = active && wantedUndo;
-    if (undoNow && !undoHeld) {
-        owner.status("Ctrl+Z held for undo");
-    }
-    undoHeld = undoNow;
+    noteUndoHold();
 }
 
 void X11KeyTap::Session::intercept(XRecordInterceptData* recorded)

@@ -285,6 +285,8 @@ struct X11KeyTap::Session {
     bool holdsKey(unsigned keycode) const { return !grabsLifted && grabbed.contains(keycode); }
     void liftGrabs();
     void restoreGrabs();
+    // Says "Ctrl+Z held for undo" once the grab that holds it is taken.
+    void noteUndoHold();
     void intercept(XRecordInterceptData* data);
     void onPress(unsigned keycode, Time time, unsigned state, std::chrono::steady_clock::time_point now);
     void onControlEvent(XEvent& event);
