@@ -421,6 +421,12 @@ void X11KeyTap::Session::settleWith(std::chrono::steady_clock::time_point now,
     std::optional<unsigned> passedKey;
     if (heldKey && !(swallowed && takeQueuedBehind(*heldKey))) {
         passedKey = heldKey->first;
+        if (swallowed) {
+            // Rare, on a starved server; said so that a key which then
+            // reached the window before the insertion can be told apart.
+            owner.status("keys typed behind an expansion key went on to the window: the server did not hand "
+                         "the key over in time");
+        }
     }
     perform(keyHold.settle(now, passedKey), now);
 }

@@ -9,9 +9,11 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "MarkContrast.h"
@@ -36,6 +38,16 @@ void shootScreen(const QString& name)
     QProcess::execute(
         QStringLiteral("import"),
         {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral(TYPLARK_TEST_OUTPUT "/") + name});
+}
+
+// The tray host takes the mark in (its place is known from then on) and
+// maps it a little later; a click lands on it only once it is on screen.
+bool markOnScreen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+        return w->inherits("QSystemTrayIconSys") && w->windowHandle() && w->windowHandle()->isExposed();
+    });
 }
 
 } // namespace
@@ -63,6 +75,7 @@ TEST(Tray, MarkAppearsAndAClickOpensTheMenu)
     StatusItemController item(deps, scheduler);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.trayGeometry().isValid() && item.trayGeometry().x() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(markOnScreen, 10000)) << "the tray host never showed the mark";
     const QRect mark = item.trayGeometry();
     EXPECT_GE(mark.width(), 8);
 
