@@ -10,7 +10,8 @@ TYPLARK_WARNINGS_AS_ERRORS=ON bash scripts/build.sh
 
 # Benchmarks are run by hand for figures; here each runs once, briefly, on
 # the test desktop (some type into real windows), so a broken one shows.
-bash scripts/test-desktop.sh bash -c '
+# The idle benchmark watches for a second, not its ten.
+TYPLARK_IDLE_SECONDS=1 bash scripts/test-desktop.sh bash -c '
   set -e
   for bench in $(find build/bench -type f -name "bench_*" -perm -u+x | sort); do
     echo "smoke: $bench"
