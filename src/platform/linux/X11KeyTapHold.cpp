@@ -422,8 +422,8 @@ void X11KeyTap::Session::settleWith(std::chrono::steady_clock::time_point now,
     if (heldKey && !(swallowed && takeQueuedBehind(*heldKey))) {
         passedKey = heldKey->first;
         if (swallowed) {
-            // Rare, on a starved server; said so that a key which then
-            // reached the window before the insertion can be told apart.
+            // Rare, and not only on a busy server; said so that a key which
+            // then reached the window before the insertion can be told apart.
             owner.status("keys typed behind an expansion key went on to the window: the server did not hand "
                          "the key over in time");
         }
