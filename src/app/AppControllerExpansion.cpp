@@ -75,8 +75,9 @@ void AppController::startExpansion()
     };
     hooks.askForm = [this](const core::Snippet& snippet, std::vector<core::FormField> fields,
                            std::function<std::string(const ExpansionController::FormValues&)> render,
-                           std::function<void(std::optional<ExpansionController::FormValues>)> done) {
-        m_forms->ask(snippet, std::move(fields), std::move(render), std::move(done));
+                           std::function<void(std::optional<ExpansionController::FormValues>)> done,
+                           std::function<void()> submitted) {
+        m_forms->ask(snippet, std::move(fields), std::move(render), std::move(done), std::move(submitted));
     };
     hooks.runScript = [this](const core::SnippetScript& script, const std::string& body,
                              const ScriptEnvironment& values,

@@ -861,18 +861,28 @@ void ExpansionController::perform(PerformRequest request, std::function<void()> 
     letKeyboardGo(run->request);
     run->request.focusWindow = 0;
     run->request.focused.reset();
-    m_hooks.askForm(run->request.snippet, fieldList, std::move(render),
-                    [this, run, isAlive, steps](std::optional<FormValues> values) {
-                        if (!isAlive()) {
-                            return;
-                        }
-                        if (!values) {
-                            endEarly(run, "cancelled", "the form was closed", std::nullopt);
-                            return;
-                        }
-                        run->values = std::move(*values);
-                        steps();
-                    });
+    m_hooks.askForm(
+        run->request.snippet, fieldList, std::move(render),
+        [this, run, isAlive, steps](std::optional<FormValues> values) {
+            if (!isAlive()) {
+                return;
+            }
+            if (!values) {
+                endEarly(run, "cancelled", "the form was closed", std::nullopt);
+                return;
+            }
+            run->values = std::move(*values);
+            steps();
+        },
+        [this, run, isAlive] {
+            // Keys typed once the form is answered belong after the snippet:
+            // held from here, not from the insertion that starts once the
+            // focus is back.
+            if (isAlive() && !run->request.keyboardHeld) {
+                m_tap.holdKeyboard();
+                run->request.keyboardHeld = true;
+            }
+        });
 }
 
 void ExpansionController::afterSteps(const std::shared_ptr<Run>& run, const std::string& content)

@@ -109,10 +109,11 @@ public:
         // abbreviation in our windows is then given back after the skip).
         std::function<core::Subscription(std::function<void(bool focused)> changed)> watchOwnFocus;
         // The fill-in form: calls done once with the values, or none when the
-        // user cancelled. The render callback previews the snippet.
+        // user cancelled. The render callback previews the snippet; submitted
+        // runs the moment the user answers, before the focus goes back.
         std::function<void(const core::Snippet& snippet, std::vector<core::FormField> fields,
                            std::function<std::string(const FormValues&)> render,
-                           std::function<void(std::optional<FormValues>)> done)>
+                           std::function<void(std::optional<FormValues>)> done, std::function<void()> submitted)>
             askForm;
         // A script snippet's rendered body and the environment variables
         // that carry the outside text it refers to; done once with its output.

@@ -15,6 +15,7 @@ struct FillInFormPresenter::Form {
     std::unique_ptr<FormModel> model;
     std::unique_ptr<FormWindowController> window;
     Done done;
+    std::function<void()> submitted;
     std::optional<platform::WindowFocus::WindowId> previousFocus;
     bool ended = false;
 };
@@ -38,7 +39,7 @@ FormWindowController* FillInFormPresenter::newest() const
 }
 
 void FillInFormPresenter::ask(const core::Snippet& snippet, std::vector<core::FormField> fields, Render render,
-                              Done done)
+                              Done done, std::function<void()> submitted)
 {
     std::optional<QRect> caret;
     if (m_focus) {
@@ -53,6 +54,7 @@ void FillInFormPresenter::ask(const core::Snippet& snippet, std::vector<core::Fo
     auto form = std::make_unique<Form>();
     Form* raw = form.get();
     raw->done = std::move(done);
+    raw->submitted = std::move(submitted);
     raw->previousFocus = m_windows ? m_windows->activeWindow() : std::nullopt;
     raw->model = std::make_unique<FormModel>(
         snippet, std::move(fields), [render = std::move(render)](const FormModel& model) {
@@ -83,6 +85,9 @@ void FillInFormPresenter::finish(Form* form, bool submitted)
         return;
     }
     form->ended = true;
+    if (submitted && form->submitted) {
+        form->submitted();
+    }
     form->window->close();
     if (m_windows && form->previousFocus) {
         m_windows->activate(*form->previousFocus, [](bool) {});

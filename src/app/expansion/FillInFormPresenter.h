@@ -42,8 +42,10 @@ public:
     FillInFormPresenter& operator=(const FillInFormPresenter&) = delete;
 
     // `done` runs once: with the values after Expand, with none after
-    // Cancel, Escape or the close button.
-    void ask(const core::Snippet& snippet, std::vector<core::FormField> fields, Render render, Done done);
+    // Cancel, Escape or the close button. `submitted` runs at Expand, before
+    // the focus goes back.
+    void ask(const core::Snippet& snippet, std::vector<core::FormField> fields, Render render, Done done,
+             std::function<void()> submitted = {});
 
     std::size_t openForms() const { return m_forms.size(); }
     // The panel of the newest open form (tests).

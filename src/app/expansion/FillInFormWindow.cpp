@@ -551,6 +551,10 @@ void FormWindowController::present(std::optional<QRect> caret)
             m_panel->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
         }
     }
+    // The field has the focus before the panel shows: keys typed the moment
+    // it takes the keyboard go into it, not to a panel without a focused
+    // field, which drops them.
+    m_panel->focusFirstField();
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();

@@ -385,13 +385,18 @@ void X11KeyTap::Session::startHold(std::chrono::steady_clock::time_point now,
         if (keyboardsDirty) {
             readUserKeyboards();
         }
-        // A key that goes on is let go of before the keyboards are held: the
-        // server never replays a key it froze the keyboard on once a device
-        // has been grabbed meanwhile, and the keyboard would stay frozen for
-        // good. What it queued behind that key follows it to the window.
-        if (heldKey && !swallowed && !userKeyboards.empty()) {
-            answerEarly(*heldKey);
-            heldKey.reset();
+        // The server never replays a key it froze the keyboard on once a
+        // device has been grabbed meanwhile: the key is lost, and the
+        // keyboard may stay frozen for good. So keys held before this one in
+        // the same burst (the space before an abbreviation) are answered
+        // first, and a key that goes on is let go of before the keyboards
+        // are held; what the server queued behind it follows it to the window.
+        if (heldKey && !userKeyboards.empty()) {
+            answerUpTo(*heldKey);
+            if (!swallowed) {
+                answerEarly(*heldKey);
+                heldKey.reset();
+            }
         }
         if (!grabUserKeyboards()) {
             return;

@@ -396,9 +396,8 @@ TEST(ExpansionPipelineTest, TheGatesFocusedElementReachesTheEngineOnlyInTheSameT
     std::function<void(std::optional<ExpansionController::FormValues>)> formDone;
     f.hooks.askForm = [&](const core::Snippet&, std::vector<core::FormField>,
                           std::function<std::string(const ExpansionController::FormValues&)>,
-                          std::function<void(std::optional<ExpansionController::FormValues>)> done) {
-        formDone = std::move(done);
-    };
+                          std::function<void(std::optional<ExpansionController::FormValues>)> done,
+                          auto) { formDone = std::move(done); };
     auto& controller = f.make();
     controller.handle(tabMatch(f.sig.id), std::nullopt);
     ASSERT_EQ(f.engine->requests.size(), 1u);
@@ -456,7 +455,7 @@ TEST(ExpansionPipelineTest, EarlyEndsAreRecordedAndGiveTheKeyBack)
          [](Fixture& f) {
              f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; });
              f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField> fields, auto,
-                                  std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+                                  std::function<void(std::optional<ExpansionController::FormValues>)> done, auto) {
                  EXPECT_EQ(fields.size(), 1u);
                  done(std::nullopt);
              };
@@ -532,7 +531,7 @@ TEST(ExpansionPipelineTest, FormValuesReachTheScriptAsVariablesAndItsOutputIsTex
     app::ScriptEnvironment ranValues;
     f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField>,
                          std::function<std::string(const ExpansionController::FormValues&)> render,
-                         std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+                         std::function<void(std::optional<ExpansionController::FormValues>)> done, auto) {
         ExpansionController::FormValues values{{{"name", "Ada; rm -rf ~"}}, {}};
         EXPECT_EQ(render(values), "Hi Ada; rm -rf ~");
         done(values);
@@ -817,14 +816,15 @@ TEST(ExpansionControllerTest, AnInputMethodSwitchInsideOneWindowResetsTheMatcher
 // The user's keyboards are held from the match (the listener holds them
 // before the key that fired goes on) and let go once, after the last key
 // the run posts; a run that waits for a form, a script or an answer lets go
-// while it waits and holds them again for the insertion. A match that
+// while it waits and holds them again for the insertion (a form from the
+// moment it is answered, as its focus goes back). A match that
 // waits for the run in flight takes that run's hold over.
 TEST(ExpansionControllerTest, TheKeyboardIsHeldFromTheMatchUntilTheRunsLastKey)
 {
     const auto answerForm = [](Fixture& f) {
         f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; });
         f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField>, auto,
-                             std::function<void(std::optional<ExpansionController::FormValues>)> done) {
+                             std::function<void(std::optional<ExpansionController::FormValues>)> done, auto) {
             done(ExpansionController::FormValues{{{"name", "Ada"}}, {}});
         };
     };
@@ -854,6 +854,13 @@ TEST(ExpansionControllerTest, TheKeyboardIsHeldFromTheMatchUntilTheRunsLastKey)
          [](Fixture& f) { f.store.editSettings([](core::Settings& s) { s.expansionEnabled = false; }); },
          {"hold at 0", "release after 0 at 1"}},
         {"a form", answerForm, {"hold at 0", "release after 0 at 0", "hold at 0", "release after 0 at 0"}},
+        {"a form answered, its values not yet handed over: held from the answer",
+         [](Fixture& f) {
+             f.editSig([](core::Snippet& s) { s.content = "Hi {name}"; });
+             f.hooks.askForm = [](const core::Snippet&, std::vector<core::FormField>, auto, auto,
+                                  std::function<void()> submitted) { submitted(); };
+         },
+         {"hold at 0", "release after 0 at 0", "hold at 0"}},
         {"a script", script(true), {"hold at 0", "release after 0 at 0", "hold at 0", "release after 0 at 0"}},
         {"a failed script: let go of once", script(false), {"hold at 0", "release after 0 at 0"}},
     };

@@ -19,6 +19,7 @@
 #include "KeyboardState.h"
 #include "RunningTyplark.h"
 #include "TestLibrary.h"
+#include "UserKeyboard.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11ActiveApp.h"
 #include "platform/linux/X11KeyInjector.h"
@@ -310,4 +311,31 @@ TEST_F(ExpansionRealUse, AnAbbreviationInTyplarksOwnFormIsNotExpanded)
     press(platform::keysym::escape);
     EXPECT_TRUE(waitUntil([&] { return !expansionsOf("form").empty(); }, 30s)) << log();
     EXPECT_EQ(window.waitForText(";form"), ";form");
+}
+
+// A fill-in form answered at once, on the user's own keyboard at a fast
+// typist's pace: the space before the abbreviation, the filled-in text and
+// the keys typed once the form has gone, in order. The space was lost when
+// the expansion began before the server had handed it on; keys typed as the
+// form closed went in before the snippet, and its BackSpaces ate them.
+TEST_F(ExpansionRealUse, AFilledInFormKeepsTheKeysAroundIt)
+{
+    Window window(gtk(), scratchDir("real-use-form-filled"));
+    ASSERT_TRUE(window.focused) << window.title;
+    auto keyboard = UserKeyboard::open();
+    ASSERT_TRUE(keyboard) << "the test desktop has no keyboard of its own";
+    auto active = platform::X11ActiveApp::open(
+        nullptr, platform::DesktopEntries(platform::DesktopEntries::standardDirectories()));
+    ASSERT_TRUE(active);
+    const auto formInFront = [&] {
+        const auto front = active->frontmost();
+        return front && front->pid == app->pid();
+    };
+    keyboard->type("to ;form\t", 8ms);
+    ASSERT_TRUE(waitUntil(formInFront, 30s)) << "the fill-in form never took the keyboard\n" << log();
+    keyboard->type("Zed\n", 8ms);
+    ASSERT_TRUE(waitUntil([&] { return !formInFront(); }, 30s)) << "the form never closed\n" << log();
+    keyboard->type(" x", 8ms);
+    const std::string expected = "to Dear Zed, x";
+    EXPECT_EQ(window.waitForText(expected), expected) << log();
 }

@@ -241,8 +241,10 @@ TEST(FillInFormPresenter, AnswersOnceAfterTheHandBackDelay)
     const auto render = [](const app::FillInFormPresenter::Values& values) { return "Hi " + values.first.at("Name"); };
 
     std::vector<std::optional<app::FillInFormPresenter::Values>> answers;
-    presenter.ask(s, {field("Name", Kind::text, "Ada"), field("Signature", Kind::section, "", {}, false)}, render,
-                  [&answers](auto values) { answers.push_back(std::move(values)); });
+    int submitted = 0;
+    presenter.ask(
+        s, {field("Name", Kind::text, "Ada"), field("Signature", Kind::section, "", {}, false)}, render,
+        [&answers](auto values) { answers.push_back(std::move(values)); }, [&submitted] { ++submitted; });
     ASSERT_EQ(presenter.openForms(), 1u);
     FormPanel* panel = presenter.newest()->panel();
     EXPECT_EQ(panel->previewLabel()->text(), "Hi Ada");
@@ -253,6 +255,7 @@ TEST(FillInFormPresenter, AnswersOnceAfterTheHandBackDelay)
     press(name, Qt::Key_Return);
     press(name, Qt::Key_Return); // a second Return is ignored
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(submitted, 1) << "the answer is announced at once, the values after the delay";
     scheduler.advance(std::chrono::milliseconds(139));
     EXPECT_TRUE(answers.empty());
     scheduler.advance(std::chrono::milliseconds(1));
@@ -263,14 +266,16 @@ TEST(FillInFormPresenter, AnswersOnceAfterTheHandBackDelay)
     EXPECT_EQ(presenter.openForms(), 0u);
 
     // Escape reaching both the panel and the Cancel button: one answer.
-    presenter.ask(s, {field("Name", Kind::text)}, render,
-                  [&answers](auto values) { answers.push_back(std::move(values)); });
+    presenter.ask(
+        s, {field("Name", Kind::text)}, render, [&answers](auto values) { answers.push_back(std::move(values)); },
+        [&submitted] { ++submitted; });
     FormPanel* second = presenter.newest()->panel();
     press(second->formFields()[0], Qt::Key_Escape);
     second->close();
     scheduler.advance(std::chrono::seconds(1));
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_FALSE(answers[1]);
+    EXPECT_EQ(submitted, 1) << "a cancelled form is not answered";
 }
 
 TEST(FillInFormPresenter, PlacedUnderTheCaretOfTheFocusedField)
