@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include "DesktopHarness.h"
 #include "SampleOffThread.h"
 #include "app/SecureInputMonitor.h"
 #include "platform/linux/X11ActiveApp.h"
@@ -128,8 +129,8 @@ TEST(SecureInputDesktop, PasswordFieldWithFocusHoldsItForItsApplication)
     ASSERT_GT(gtk.pid(), 0);
     const std::string ready = gtk.readLine();
     ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
-    const std::string focus = "timeout 10 xdotool windowfocus --sync " + ready.substr(6);
-    ASSERT_EQ(std::system(focus.c_str()), 0);
+    // The window may not be viewable or managed yet when the app says ready.
+    ASSERT_TRUE(test::focusWindow(ready.substr(6))) << "the window never took the focus";
 
     ASSERT_EQ(gtk.ask("focus password"), "focused password");
     EXPECT_TRUE(sampleUntil(*source, [&gtk](const app::SecureInputSample& s) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "DesktopHarness.h"
 #include "core/Clock.h"
 #include "core/Scheduler.h"
 #include "core/Unicode.h"
@@ -123,8 +124,7 @@ protected:
     {
         ChildApp& app = field.qt ? *qt : *gtk;
         const std::string window = field.qt ? qtWindow : gtkWindow;
-        const std::string command = "timeout 10 xdotool windowfocus --sync " + window;
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(focusWindow(window)) << "the window never took the focus";
         EXPECT_EQ(app.ask(std::string("focus ") + field.field), std::string("focused ") + field.field);
         std::unique_ptr<platform::FocusedElement> element;
         waitUntil(
