@@ -378,11 +378,14 @@ protected:
         press(platform::keysym::tab);
         waitUntil([&] { return readFile(screen).value_or("").find(expected) != std::string::npos; }, 15s, 20ms);
         press(platform::keysym::returnKey);
+        // One read decides: the file may appear between a failed read and
+        // a look at whether it exists.
         std::string typed;
         waitUntil(
             [&] {
-                typed = readFile(line).value_or("");
-                return std::filesystem::exists(line);
+                const auto read = readFile(line);
+                typed = read.value_or("");
+                return read.has_value();
             },
             10s, 20ms);
         return typed;
