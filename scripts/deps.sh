@@ -28,7 +28,7 @@ PACKAGES=(
   # script snippets run with zsh
   zsh
   # the throw-away test desktop
-  xvfb xauth xdotool x11-utils xterm xclip trayer dbus dbus-x11 gnome-keyring openbox
+  xvfb xauth xdotool x11-utils x11-xkb-utils xterm xclip trayer dbus dbus-x11 gnome-keyring openbox
   # every core busy beside a test run, as CI's machine may be
   stress-ng
   python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 imagemagick fonts-dejavu-core
