@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QScreen>
@@ -39,6 +40,7 @@ public:
 
     void accept() override
     {
+        preferTheTypedPath();
         const QStringList chosen = selectedFiles();
         if (m_takesFolder && chosen.size() == 1 && QFileInfo(chosen.front()).isDir()
             && m_takesFolder(pathOf(chosen.front()))) {
@@ -49,6 +51,23 @@ public:
     }
 
 private:
+    // Qt lets the list's selection win over the name field. While a path is
+    // typed it selects each folder on the way and lets go of one only while
+    // the field has the focus, so a folder could stay selected and Open went
+    // into it instead of opening the file typed in full.
+    void preferTheTypedPath()
+    {
+        const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = field ? field->text() : QString();
+        if (typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) {
+            return;
+        }
+        const QFileInfo info(directory().absoluteFilePath(typed));
+        if (info.exists() && selectedFiles() != QStringList{info.absoluteFilePath()}) {
+            selectFile(info.absoluteFilePath());
+        }
+    }
+
     std::function<bool(const std::filesystem::path&)> m_takesFolder;
 };
 

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QTest>
@@ -253,6 +254,47 @@ TEST(FileDialogs, QtsChooserShowsEveryColumnWhole)
     dialog->reject();
     QApplication::processEvents();
     EXPECT_EQ(answered.count, 1);
+}
+
+// A path typed whole into the name field is what Open opens. While the
+// user types, the chooser selects each folder the path passes through, and
+// it lets go of one only while the field has the keyboard focus; a folder
+// left selected so (a busy machine, the completer's list up) took the place
+// of the typed file, and Open went into that folder and emptied the field.
+TEST(FileDialogs, QtsChooserOpensTheTypedPathOverAFolderLeftSelected)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "Old Exports");
+    std::ofstream(dir.path() / "Exported snippets.json") << "{}";
+    QWidget window;
+    window.show();
+    platform::FakeFileChooser desktop;
+    desktop.available = false;
+    FileRequest request;
+    request.title = "Choose a snippet file";
+    request.folder = dir.path();
+    Answered answered;
+    app::fileDialogs::choose(&desktop, &window, request, {}, recordInto(answered));
+    QFileDialog* dialog = openOwnChooser();
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(name, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(list->model());
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(list->rootIndex()) == 2; }, 10'000));
+
+    const QModelIndex folder = files->index(test::qtPath(dir.path() / "Old Exports"));
+    ASSERT_TRUE(folder.isValid());
+    const auto typed = dir.path() / "Exported snippets.json";
+    name->setText(test::qtPath(typed));
+    list->selectionModel()->select(folder, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    static_cast<QDialog*>(dialog)->accept(); // Open, as its button does
+    QApplication::processEvents();
+    EXPECT_EQ(answered.count, 1) << "still open in " << dialog->directory().absolutePath().toStdString();
+    EXPECT_EQ(answered.path, typed);
+    closeOwnChoosers();
 }
 
 } // namespace
