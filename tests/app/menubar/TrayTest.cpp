@@ -148,10 +148,13 @@ class TintedTray {
 public:
     explicit TintedTray(const QString& tint)
     {
+        // -noreset: a client that looks in and leaves (a display watcher of
+        // a desktop that had this number before) would reset the server
+        // while trayer connects.
         m_server.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("640x120x24")});
+                        QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("640x120x24")});
         if (!m_server.waitForStarted(10000)
             || !QTest::qWaitFor([this] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
                                 20000)
@@ -197,7 +200,12 @@ public:
             return std::string(name) + (process.state() == QProcess::NotRunning ? " (ended)" : " (running)") + ": "
                 + process.readAllStandardError().toStdString();
         };
-        return "display \"" + m_display.toStdString() + "\"; " + said(m_server, "Xvfb") + "; " + said(m_tray, "trayer");
+        QProcess answers;
+        answers.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), m_display});
+        answers.waitForFinished(5000);
+        return "display \"" + m_display.toStdString() + "\" (xdpyinfo "
+            + (answers.exitStatus() == QProcess::NormalExit && answers.exitCode() == 0 ? "answered" : "did not answer")
+            + "); " + said(m_server, "Xvfb") + "; " + said(m_tray, "trayer");
     }
     const QString& display() const { return m_display; }
     QImage shoot(const QRect& area) const
