@@ -99,7 +99,7 @@ struct Window;
 
 class TypingAheadEndToEnd : public ::testing::TestWithParam<Target> {
 protected:
-    void typeTheAbbreviation(Window& window, bool own);
+    void typeTheAbbreviation(Window& window);
     static void SetUpTestSuite()
     {
         if (std::getenv("DISPLAY")) {
@@ -205,19 +205,11 @@ Window& rowWindow(const Target& target, const std::string& dir, const std::strin
     return window;
 }
 
-// "each ;bw", in the field before Tab as a user's is. A freshly focused GTK
-// window now and then misses the first key of this setup typing (before any
-// expansion); a clearable field gets it typed again, since what is tested
-// starts at Tab.
-void TypingAheadEndToEnd::typeTheAbbreviation(Window& window, bool own)
+// "each ;bw", in the field before Tab as a user's is.
+void TypingAheadEndToEnd::typeTheAbbreviation(Window& window)
 {
     ASSERT_TRUE(window.focused);
     user->type("each ;bw", 2ms);
-    for (int again = 0; again < 2 && !own && window.waitForText("each ;bw", 3s) != "each ;bw"; ++again) {
-        window.process.send("clear");
-        ASSERT_EQ(window.waitForText(""), "");
-        user->type("each ;bw", 2ms);
-    }
     ASSERT_EQ(window.waitForText("each ;bw"), "each ;bw") << log();
 }
 
@@ -233,7 +225,7 @@ TEST_P(TypingAheadEndToEnd, AKeyTypedRightAfterTabLandsAfterTheSnippet)
         std::unique_ptr<Window> own;
         Window& window = rowWindow(target, dir, "-" + std::to_string(gap.count()), shared, own);
         const auto inserted = count("\"outcome\":\"inserted\"");
-        ASSERT_NO_FATAL_FAILURE(typeTheAbbreviation(window, own != nullptr));
+        ASSERT_NO_FATAL_FAILURE(typeTheAbbreviation(window));
         user->type("\t");
         std::this_thread::sleep_for(gap);
         user->type("x");
@@ -265,7 +257,7 @@ TEST_P(TypingAheadEndToEnd, AShiftedKeyRightAfterTabLeavesShiftAsTheUserDoes)
         std::unique_ptr<Window> own;
         Window& window = rowWindow(target, dir, "-" + name, shared, own);
         const auto inserted = count("\"outcome\":\"inserted\"");
-        ASSERT_NO_FATAL_FAILURE(typeTheAbbreviation(window, own != nullptr));
+        ASSERT_NO_FATAL_FAILURE(typeTheAbbreviation(window));
         user->type("\t");
         std::this_thread::sleep_for(gap);
         user->press(shiftKey);

@@ -277,14 +277,6 @@ protected:
     void typeAndSee(const std::string& typed)
     {
         user->type(typed, 3ms);
-        // A freshly focused GTK field now and then misses the first key of
-        // this setup typing (before any expansion); a clearable field gets
-        // it typed again, since what is tested starts at Tab.
-        for (int again = 0; again < 2 && !GetParam().terminal && waitForEnding(typed, 3s) != typed; ++again) {
-            window->process.send("clear");
-            ASSERT_TRUE(waitUntil([&] { return text().empty(); }, 10s));
-            user->type(typed, 3ms);
-        }
         if (!GetParam().linesOnly) {
             ASSERT_EQ(waitForEnding(typed, 10s), typed);
         }
