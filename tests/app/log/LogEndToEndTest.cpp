@@ -194,6 +194,18 @@ protected:
     std::unique_ptr<platform::X11KeyInjector> user;
 };
 
+// Ends the scratch editor as a program ends: it leaves the server itself.
+// Cut off from the server's side instead (xdotool's windowkill), it was
+// followed twice, in the next test, by a server that stopped answering new
+// clients.
+void closeScratchEditor()
+{
+    const std::string name = "\"typlark-bench.txt - Scratch Editor\"";
+    run("kill $(xdotool search --name " + name + " getwindowpid)");
+    EXPECT_TRUE(
+        waitUntil([&] { return run("xdotool search --name " + name + " || true").value_or("x").empty(); }, 10s));
+}
+
 } // namespace
 
 TEST_F(LogEndToEnd, ExpansionsShowUnderTodayWithTheirApplicationsAndAreCounted)
@@ -294,7 +306,7 @@ TEST_F(LogEndToEnd, TheBenchStopsWhenItsScratchDocumentLosesTheFocus)
         << "the other window holds \"" << text << "\"\n"
         << flightLog();
     EXPECT_LE(text.size(), 11u) << "the other window holds \"" << text << "\"";
-    run("xdotool search --name \"typlark-bench.txt - Scratch Editor\" windowkill");
+    closeScratchEditor();
 }
 
 TEST_F(LogEndToEnd, TheBenchMeasuresInTheScratchEditorAndWritesItsReport)
@@ -321,5 +333,5 @@ TEST_F(LogEndToEnd, TheBenchMeasuresInTheScratchEditorAndWritesItsReport)
             EXPECT_EQ(cell["failures"], 0) << cell.dump();
         }
     }
-    run("xdotool search --name \"typlark-bench.txt - Scratch Editor\" windowkill");
+    closeScratchEditor();
 }
