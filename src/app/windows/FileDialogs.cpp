@@ -53,8 +53,9 @@ public:
 private:
     // Qt lets the list's selection win over the name field. While a path is
     // typed it selects each folder on the way and lets go of one only while
-    // the field has the focus, so a folder could stay selected and Open went
-    // into it instead of opening the file typed in full.
+    // the field has the focus, so a folder could stay selected beside the
+    // file, and Open went into that folder instead of opening the file. What
+    // the field names wins: a selected file of that name, else that path.
     void preferTheTypedPath()
     {
         const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -62,9 +63,17 @@ private:
         if (typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) {
             return;
         }
-        const QFileInfo info(directory().absoluteFilePath(typed));
-        if (info.exists() && selectedFiles() != QStringList{info.absoluteFilePath()}) {
-            selectFile(info.absoluteFilePath());
+        const QStringList selected = selectedFiles();
+        const QString path = QFileInfo(directory().absoluteFilePath(typed)).absoluteFilePath();
+        QStringList named;
+        for (const QString& file : selected) {
+            if (file == path || QFileInfo(file).fileName() == typed) {
+                named.append(file);
+            }
+        }
+        const QString wanted = named.size() == 1 ? named.front() : (QFileInfo::exists(path) ? path : QString());
+        if (!wanted.isEmpty() && selected != QStringList{wanted}) {
+            selectFile(wanted);
         }
     }
 

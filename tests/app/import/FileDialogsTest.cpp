@@ -256,45 +256,71 @@ TEST(FileDialogs, QtsChooserShowsEveryColumnWhole)
     EXPECT_EQ(answered.count, 1);
 }
 
-// A path typed whole into the name field is what Open opens. While the
-// user types, the chooser selects each folder the path passes through, and
-// it lets go of one only while the field has the keyboard focus; a folder
-// left selected so (a busy machine, the completer's list up) took the place
-// of the typed file, and Open went into that folder and emptied the field.
-TEST(FileDialogs, QtsChooserOpensTheTypedPathOverAFolderLeftSelected)
+// What the name field names is what Open opens. While the user types a
+// path, the chooser selects each folder the path passes through, and it lets
+// go of one only while the field has the keyboard focus; a folder left
+// selected so (a busy machine, the completer's list up) took the place of
+// the file, and Open went into that folder and emptied the field.
+TEST(FileDialogs, QtsChooserOpensWhatTheNameFieldNamesOverAFolderLeftSelected)
 {
     test::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "Old Exports");
-    std::ofstream(dir.path() / "Exported snippets.json") << "{}";
+    const auto folder = dir.path() / "Old Exports";
+    std::filesystem::create_directories(folder);
+    const auto file = dir.path() / "Exported snippets.json";
+    std::ofstream(file) << "{}";
+    const auto elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    struct Case {
+        const char* name;
+        std::filesystem::path openIn;
+        QString field;
+        bool fileSelected;
+    };
+    const Case cases[] = {
+        // The field holds the whole path; only the folder is selected.
+        {"the whole path", dir.path(), test::qtPath(file), false},
+        // The field shows the name of the selected file, whose folder is
+        // selected too, with the chooser still in another folder.
+        {"the selected file's name", elsewhere, QStringLiteral("Exported snippets.json"), true},
+    };
     QWidget window;
     window.show();
-    platform::FakeFileChooser desktop;
-    desktop.available = false;
-    FileRequest request;
-    request.title = "Choose a snippet file";
-    request.folder = dir.path();
-    Answered answered;
-    app::fileDialogs::choose(&desktop, &window, request, {}, recordInto(answered));
-    QFileDialog* dialog = openOwnChooser();
-    ASSERT_NE(dialog, nullptr);
-    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_NE(name, nullptr);
-    auto* files = qobject_cast<QFileSystemModel*>(list->model());
-    ASSERT_NE(files, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(list->rootIndex()) == 2; }, 10'000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeFileChooser desktop;
+        desktop.available = false;
+        FileRequest request;
+        request.title = "Choose a snippet file";
+        request.folder = c.openIn;
+        Answered answered;
+        app::fileDialogs::choose(&desktop, &window, request, {}, recordInto(answered));
+        QFileDialog* dialog = openOwnChooser();
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(name, nullptr);
+        auto* files = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(files, nullptr);
 
-    const QModelIndex folder = files->index(test::qtPath(dir.path() / "Old Exports"));
-    ASSERT_TRUE(folder.isValid());
-    const auto typed = dir.path() / "Exported snippets.json";
-    name->setText(test::qtPath(typed));
-    list->selectionModel()->select(folder, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    static_cast<QDialog*>(dialog)->accept(); // Open, as its button does
-    QApplication::processEvents();
-    EXPECT_EQ(answered.count, 1) << "still open in " << dialog->directory().absolutePath().toStdString();
-    EXPECT_EQ(answered.path, typed);
-    closeOwnChoosers();
+        name->setText(c.field);
+        // What typing left selected, whatever the field's edits did to it.
+        list->selectionModel()->clearSelection();
+        std::vector<std::filesystem::path> left{folder};
+        if (c.fileSelected) {
+            left.push_back(file);
+        }
+        for (const auto& path : left) {
+            const QModelIndex index = files->index(test::qtPath(path));
+            ASSERT_TRUE(index.isValid()) << path;
+            list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        static_cast<QDialog*>(dialog)->accept(); // Open, as its button does
+        QApplication::processEvents();
+        EXPECT_EQ(answered.count, 1) << "still open in " << dialog->directory().absolutePath().toStdString();
+        EXPECT_EQ(answered.path, file);
+        closeOwnChoosers();
+    }
 }
 
 } // namespace
