@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -410,6 +411,47 @@ bool popupShowing()
         }
     }
     return false;
+}
+
+namespace {
+
+// X, Y, WIDTH and HEIGHT of a window on the screen, from xdotool; empty
+// when it cannot be read.
+std::map<std::string, int> screenGeometry(const std::string& id)
+{
+    std::map<std::string, int> at;
+    std::istringstream lines(run("xdotool getwindowgeometry --shell " + id, 5).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            at[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        }
+    }
+    return at.count("X") && at.count("Y") && at.count("WIDTH") && at.count("HEIGHT") ? at
+                                                                                     : std::map<std::string, int>{};
+}
+
+} // namespace
+
+std::string trayMark()
+{
+    const auto panels = run("xdotool search --onlyvisible --class trayer", 5).value_or("");
+    const auto panel = panels.substr(0, panels.find('\n'));
+    const auto area = panel.empty() ? std::map<std::string, int>{} : screenGeometry(panel);
+    if (area.empty()) {
+        return {};
+    }
+    std::istringstream ids(run("xdotool search --onlyvisible --class \"^typlark$\"", 5).value_or(""));
+    for (std::string id; std::getline(ids, id);) {
+        const auto at = screenGeometry(id);
+        if (!at.empty() && at.at("X") >= area.at("X") && at.at("Y") >= area.at("Y")
+            && at.at("X") + at.at("WIDTH") <= area.at("X") + area.at("WIDTH")
+            && at.at("Y") + at.at("HEIGHT") <= area.at("Y") + area.at("HEIGHT")) {
+            return std::to_string(at.at("X") + at.at("WIDTH") / 2) + " "
+                + std::to_string(at.at("Y") + at.at("HEIGHT") / 2);
+        }
+    }
+    return {};
 }
 
 std::string scratchDir(const std::string& name)

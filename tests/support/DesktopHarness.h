@@ -119,6 +119,12 @@ bool pointerOver(const std::string& windowId, std::string* location = nullptr);
 // stays where it was when a window manager runs.
 bool popupShowing();
 
+// Where to click our mark in the tray host ("X Y" on the screen, for
+// xdotool): the middle of our window inside the host's panel, once it is on
+// the screen. The host places the mark a moment before it maps it; a click
+// then reaches the panel alone and opens nothing. Empty until then.
+std::string trayMark();
+
 // The relative luminance (0 … 1) of each pixel of a part of a window, row
 // by row, from a screenshot; `window` "root" takes screen coordinates.
 // Empty when no shot could be taken.

@@ -305,13 +305,13 @@ TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)
     // leaves popups out of the accessibility tree, so the row is reached
     // with the arrow keys from the bottom, past the seven fixed rows below
     // it (New Snippet … Quit Typlark).
-    const auto tray = geometry(run("xdotool search --onlyvisible --class trayer getwindowgeometry --shell"));
-    ASSERT_FALSE(tray.empty());
-    const std::string mark = std::to_string(tray.at("X") + tray.at("WIDTH") / 2) + " "
-        + std::to_string(tray.at("Y") + tray.at("HEIGHT") / 2);
+    std::string mark;
+    ASSERT_TRUE(waitUntil([&] { return !(mark = trayMark()).empty(); }, 30s)) << "the tray host never showed the mark";
     ASSERT_TRUE(xdotool("mousemove " + mark + " click 1"));
     // The menu takes the keys once it holds the keyboard, not when it shows.
-    ASSERT_TRUE(waitUntil([] { return menuOpen() && platform::keyboardHeldByAnotherClient(nullptr); }, 20s, 50ms));
+    ASSERT_TRUE(waitUntil([] { return menuOpen() && platform::keyboardHeldByAnotherClient(nullptr); }, 20s, 50ms))
+        << "menu shown: " << menuOpen() << "\n"
+        << app->log();
     key("Up Up Up Up Up Up Up Up Return");
     ASSERT_TRUE(waitUntil(paletteVisible, 20s)) << app->log();
     closeWithEscape();

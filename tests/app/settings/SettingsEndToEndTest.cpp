@@ -26,6 +26,7 @@
 #include "TestLibrary.h"
 #include "core/BackupManager.h"
 #include "core/SnippetStore.h"
+#include "platform/linux/X11GlobalShortcut.h"
 
 using namespace typlark;
 using namespace typlark::test;
@@ -223,16 +224,6 @@ protected:
 
 namespace {
 
-// The tray host's panel (trayer), which holds our mark.
-std::optional<std::string> trayPanel()
-{
-    auto out = run("xdotool search --onlyvisible --name \"^panel$\"", 5);
-    if (!out || out->empty()) {
-        return std::nullopt;
-    }
-    return out->substr(0, out->find('\n'));
-}
-
 // How many windows of ours are on the screen.
 int typlarkWindows()
 {
@@ -270,25 +261,16 @@ TEST_F(SettingsEndToEnd, FromTheTrayMenuAPrefixTypedInExpansionWorksAtOnce)
     launch();
     // Clicking the mark in the tray opens its menu; its "Settings…" row
     // answers to the keys it shows while the menu is open.
-    std::optional<std::string> panel;
-    ASSERT_TRUE(waitUntil([&] { return (panel = trayPanel()).has_value(); }, 30s)) << "no tray on this desktop";
-    const int before = typlarkWindows();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            run("xdotool mousemove --window " + *panel + " 12 12 click 1");
-            return waitUntil([&] { return typlarkWindows() > before; }, 5s);
-        },
-        30s))
+    std::string mark;
+    ASSERT_TRUE(waitUntil([&] { return !(mark = trayMark()).empty(); }, 30s)) << "the tray host never showed the mark";
+    run("xdotool mousemove " + mark + " click 1");
+    // The menu takes the keys once it holds the keyboard, a moment after it
+    // shows.
+    ASSERT_TRUE(waitUntil([] { return popupShowing() && platform::keyboardHeldByAnotherClient(nullptr); }, 20s, 50ms))
         << log();
     run("import -window root " TYPLARK_TEST_OUTPUT "/settings-desktop-tray-menu.png", 20);
-    // The menu takes the keyboard a moment after it shows.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            run("xdotool key ctrl+comma");
-            return waitUntil([&] { return log().find("settings window shown") != std::string::npos; }, 3s);
-        },
-        30s))
-        << log();
+    run("xdotool key ctrl+comma");
+    ASSERT_TRUE(waitUntil([&] { return log().find("settings window shown") != std::string::npos; }, 20s)) << log();
     const std::string window = settingsWindow();
     ASSERT_FALSE(window.empty());
     // No page named: General.
@@ -465,8 +447,8 @@ TEST_F(SettingsEndToEnd, TheCountGoesBesideTheTrayMarkAndDarkTurnsTheWindowDark)
     launch("settings:appearance");
     const std::string window = settingsWindow();
     ASSERT_FALSE(window.empty());
-    std::optional<std::string> panel;
-    ASSERT_TRUE(waitUntil([&] { return (panel = trayPanel()).has_value(); }, 30s)) << "no tray on this desktop";
+    // The mark on the screen before the picture without the count.
+    ASSERT_TRUE(waitUntil([] { return !trayMark().empty(); }, 30s)) << "the tray host never showed the mark";
     const std::string plain = home + "/tray-plain.png";
     shootTray(plain);
 
