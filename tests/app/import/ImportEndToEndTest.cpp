@@ -294,6 +294,8 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         ASSERT_TRUE(a->wait("\"outcome\":\"inserted\"", 15s)) << a->log();
         EXPECT_TRUE(waitUntil([&] { return readFile(screen).value_or("").find("Espanso") != std::string::npos; }, 10s))
             << readFile(screen).value_or("");
+        // Where the Return goes, for a line that never comes.
+        const auto focusedAtReturn = run("xdotool getwindowfocus getwindowname").value_or("(none)");
         ASSERT_TRUE(user->pressKey(platform::keysym::returnKey, 0, 2ms).ok());
         user->sync();
         std::string typed;
@@ -304,7 +306,9 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
             },
             10s);
         EXPECT_EQ(typed.rfind("Hello from Espanso", 0), 0u)
-            << "the line: \"" << typed << "\"; the screen: " << readFile(screen).value_or("") << "\n"
+            << "the line: \"" << typed << "\"; the screen: " << readFile(screen).value_or("")
+            << "\nthe focus at Return: " << focusedAtReturn
+            << "now: " << run("xdotool getwindowfocus getwindowname").value_or("(none)") << "\n"
             << a->log();
 
         // 2. A CSV file typed into the file dialog.
