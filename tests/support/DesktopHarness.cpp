@@ -413,20 +413,26 @@ bool popupShowing()
     return false;
 }
 
-namespace {
-
-// X, Y, WIDTH and HEIGHT of a window on the screen, from xdotool; empty
-// when it cannot be read.
-std::map<std::string, int> screenGeometry(const std::string& id)
+std::map<std::string, int> geometryFields(const std::optional<std::string>& shell)
 {
-    std::map<std::string, int> at;
-    std::istringstream lines(run("xdotool getwindowgeometry --shell " + id, 5).value_or(""));
+    std::map<std::string, int> fields;
+    std::istringstream lines(shell.value_or(""));
     for (std::string line; std::getline(lines, line);) {
         const auto equals = line.find('=');
         if (equals != std::string::npos) {
-            at[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+            fields[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
         }
     }
+    return fields;
+}
+
+namespace {
+
+// X, Y, WIDTH and HEIGHT of a window on the screen; empty when they cannot
+// be read.
+std::map<std::string, int> screenGeometry(const std::string& id)
+{
+    auto at = geometryFields(run("xdotool getwindowgeometry --shell " + id, 5));
     return at.count("X") && at.count("Y") && at.count("WIDTH") && at.count("HEIGHT") ? at
                                                                                      : std::map<std::string, int>{};
 }

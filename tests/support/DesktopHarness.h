@@ -6,6 +6,7 @@
 // stopped, bounded waits for windows, focus and files.
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -118,6 +119,10 @@ bool pointerOver(const std::string& windowId, std::string* location = nullptr);
 // inside the tray host) shows. Qt grabs the keyboard for it; the X focus
 // stays where it was when a window manager runs.
 bool popupShowing();
+
+// The fields of `xdotool getwindowgeometry --shell` (X, Y, WIDTH, …); empty
+// without output.
+std::map<std::string, int> geometryFields(const std::optional<std::string>& shell);
 
 // Where to click our mark in the tray host ("X Y" on the screen, for
 // xdotool): the middle of our window inside the host's panel, once it is on

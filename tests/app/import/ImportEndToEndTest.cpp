@@ -295,7 +295,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         EXPECT_TRUE(waitUntil([&] { return readFile(screen).value_or("").find("Espanso") != std::string::npos; }, 10s))
             << readFile(screen).value_or("");
         // Where the Return goes, for a line that never comes.
-        const auto focusedAtReturn = run("xdotool getwindowfocus getwindowname").value_or("(none)");
+        const auto focusedAtReturn = trimmed(run("xdotool getwindowfocus getwindowname").value_or("(none)"));
         ASSERT_TRUE(user->pressKey(platform::keysym::returnKey, 0, 2ms).ok());
         user->sync();
         std::string typed;
@@ -308,7 +308,7 @@ TEST_F(ImportEndToEnd, EspansoAndCSVInExportOutAndIntoAnotherLibrary)
         EXPECT_EQ(typed.rfind("Hello from Espanso", 0), 0u)
             << "the line: \"" << typed << "\"; the screen: " << readFile(screen).value_or("")
             << "\nthe focus at Return: " << focusedAtReturn
-            << "now: " << run("xdotool getwindowfocus getwindowname").value_or("(none)") << "\n"
+            << "; now: " << trimmed(run("xdotool getwindowfocus getwindowname").value_or("(none)")) << "\n"
             << a->log();
 
         // 2. A CSV file typed into the file dialog.

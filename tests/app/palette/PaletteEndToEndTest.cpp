@@ -166,19 +166,6 @@ void query(const std::string& text, const std::string& footer)
     ASSERT_TRUE(waitUntil([&] { return paletteSays(footer); }, 20s, 50ms)) << accessibleTexts("Search Snippets");
 }
 
-// The fields of `xdotool getwindowgeometry --shell`.
-std::map<std::string, int> geometry(const std::optional<std::string>& shell)
-{
-    std::map<std::string, int> out;
-    std::istringstream lines(shell.value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos)
-            out[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    }
-    return out;
-}
-
 // Our tray menu shows: the window named Typlark taller than the tray mark
 // (a popup holds the keyboard without a window manager giving it the
 // focus).
@@ -186,7 +173,7 @@ bool menuOpen()
 {
     std::istringstream windows(run("xdotool search --onlyvisible --class typlark").value_or(""));
     for (std::string window; std::getline(windows, window);) {
-        const auto at = geometry(run("xdotool getwindowgeometry --shell " + window));
+        const auto at = geometryFields(run("xdotool getwindowgeometry --shell " + window));
         if (run("xdotool getwindowname " + window) == "Typlark\n" && at.count("HEIGHT") != 0 && at.at("HEIGHT") > 60)
             return true;
     }
@@ -262,7 +249,8 @@ TEST_F(PaletteEndToEnd, ADragOnItsBackgroundMovesIt)
     key("ctrl+shift+space");
     ASSERT_TRUE(waitUntil(paletteFocused, 20s)) << app->log();
     const auto where = [] {
-        return geometry(run("xdotool search --onlyvisible --name \"^Search Snippets$\" getwindowgeometry --shell"));
+        return geometryFields(
+            run("xdotool search --onlyvisible --name \"^Search Snippets$\" getwindowgeometry --shell"));
     };
     const auto before = where();
     ASSERT_FALSE(before.empty());
