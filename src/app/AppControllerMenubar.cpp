@@ -209,6 +209,7 @@ void AppController::startStatusItem()
         m_recorder->update(change);
     };
     deps.log = [](const std::string& sentence) { qInfo("status item: %s", sentence.c_str()); };
+    deps.record = [this](const std::string& message) { record(core::FlightKind::menu, message); };
     deps.noTray = [this] {
         // The promise of the log line: with no mark to click, the window
         // the start-up would show comes up (the welcome shows already until

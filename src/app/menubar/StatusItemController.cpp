@@ -154,15 +154,34 @@ StatusItemController::StatusItemController(Dependencies dependencies, core::Sche
     connect(m_menu.get(), &StatusMenu::aboutToShow, this, [this] { rebuildMenu(); });
 
     m_tray = std::make_unique<QSystemTrayIcon>();
-    connect(m_menu.get(), &StatusMenu::closed, this, [this] { m_sinceClosed.start(); });
+    connect(m_menu.get(), &StatusMenu::closed, this, [this](bool byPressOutside) {
+        // Only a press off the menu can be the mark's own click, which must
+        // not open it again; after Escape or a row the next click opens it.
+        if (byPressOutside) {
+            m_sinceClosed.start();
+        } else {
+            m_sinceClosed.invalidate();
+        }
+        record("status menu closed");
+    });
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A double click arrives as a click first; its second half is dropped.
-        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context
+            && reason != QSystemTrayIcon::DoubleClick) {
+            return;
+        }
+        // Qt reports a press within the double-click time of the one before
+        // only as a double click. With the menu open that is the second half
+        // of a double click on the mark, and the menu stays; with it closed
+        // (by Escape or a row a moment ago) it is a click of its own.
+        if (reason == QSystemTrayIcon::DoubleClick && menuIsOpen()) {
+            record("a double click on the mark: the menu stays open");
             return;
         }
         // A click on the mark while the menu is open closes the popup on the
-        // press; the click that follows must not open it again.
+        // press; should Qt hand that press on to the mark, it must not open
+        // the menu again.
         if (m_sinceClosed.isValid() && m_sinceClosed.elapsed() < reopenGuardMs) {
+            record("a click on the mark as the menu closed: it stays closed");
             return;
         }
         if (menuIsOpen()) {
@@ -179,6 +198,9 @@ StatusItemController::StatusItemController(Dependencies dependencies, core::Sche
 StatusItemController::~StatusItemController()
 {
     m_guard.revoke();
+    // A menu still open hides as it goes: that close is not the user's, and
+    // what it would tell may already be gone.
+    m_menu->disconnect(this);
     m_flashTask.cancel();
     m_openTask.cancel();
     m_trayCheckTask.cancel();
@@ -332,6 +354,14 @@ void StatusItemController::popUpMenu()
     // moves itself above it when there is no room below.
     const QPoint anchor = frame.isValid() ? QPoint(frame.left(), frame.bottom() + 1) : QCursor::pos();
     m_menu->popUp(anchor);
+    record("status menu shown");
+}
+
+void StatusItemController::record(const std::string& message) const
+{
+    if (m_deps.record) {
+        m_deps.record(message);
+    }
 }
 
 void StatusItemController::rebuildMenu()

@@ -41,6 +41,9 @@ public:
         std::function<void(const std::function<void(core::DiagnosticState&)>&)> recordDiagnostics;
         // Told once when the desktop has no tray.
         std::function<void(const std::string&)> log;
+        // The menu's opening and closing and the clicks on the mark it let
+        // pass, for the flight log.
+        std::function<void(const std::string&)> record;
         // Told once when the wait for a tray gives up: without a mark to
         // click, a window must show.
         std::function<void()> noTray;
@@ -67,8 +70,8 @@ public:
 
     bool trayAvailable() const;
     bool menuIsOpen() const;
-    // The time after a close in which a click on the mark does not reopen
-    // the menu has passed.
+    // The time after a press off the menu closed it, in which a click on the
+    // mark does not reopen it, has passed.
     bool reopenGuardOver() const { return !m_sinceClosed.isValid() || m_sinceClosed.elapsed() >= reopenGuardMs; }
     StatusMenu* menu() const;
     // The icon the mark shows now (tests look at it).
@@ -91,6 +94,7 @@ public:
 private:
     void updateIcon();
     void checkTray();
+    void record(const std::string& message) const;
 
     Dependencies m_deps;
     core::Scheduler& m_scheduler;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -293,7 +294,15 @@ void StatusMenu::paintEvent(QPaintEvent* event)
 
 void StatusMenu::showEvent(QShowEvent* event)
 {
+    m_pressedOutside = false;
     QFrame::showEvent(event);
+}
+
+void StatusMenu::mousePressEvent(QMouseEvent* event)
+{
+    // A popup closes itself on a press off its rows.
+    m_pressedOutside = !rect().contains(event->position().toPoint());
+    QFrame::mousePressEvent(event);
 }
 
 void StatusMenu::hideEvent(QHideEvent* event)
@@ -302,7 +311,7 @@ void StatusMenu::hideEvent(QHideEvent* event)
     for (auto* row : m_commandRows) {
         row->setHighlighted(false);
     }
-    emit closed();
+    emit closed(m_pressedOutside);
 }
 
 } // namespace typlark::app

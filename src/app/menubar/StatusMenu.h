@@ -42,7 +42,8 @@ public:
 
 signals:
     void aboutToShow();
-    void closed();
+    // `byPressOutside`: a press off the menu (on the mark, say) closed it.
+    void closed(bool byPressOutside);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -51,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void clear();
@@ -64,6 +66,7 @@ private:
     std::vector<std::pair<QKeySequence, TrailingMenuRow*>> m_keyRows;
     int m_width = minimumWidth;
     int m_headerIdeal = 0;
+    bool m_pressedOutside = false;
 };
 
 } // namespace typlark::app

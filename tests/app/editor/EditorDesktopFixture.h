@@ -26,6 +26,7 @@
 #include "RunningTyplark.h"
 #include "TestLibrary.h"
 #include "core/SnippetStore.h"
+#include "platform/linux/X11GlobalShortcut.h"
 #include "platform/linux/X11KeyInjector.h"
 
 namespace typlark::test {
@@ -346,6 +347,11 @@ protected:
         }
         if (!waitForNewWindow(before)) {
             ADD_FAILURE() << "the tray menu did not open";
+            return false;
+        }
+        // Its key caps act once the menu holds the keyboard, not when it shows.
+        if (!waitUntil([] { return platform::keyboardHeldByAnotherClient(nullptr); }, 20s, 50ms)) {
+            ADD_FAILURE() << "the tray menu never took the keyboard";
             return false;
         }
         ctrl(keyCap);

@@ -22,6 +22,7 @@
 #include "TestLibrary.h"
 #include "core/SnippetStore.h"
 #include "platform/linux/DesktopAppCatalogue.h"
+#include "platform/linux/X11GlobalShortcut.h"
 #include "platform/linux/X11KeyInjector.h"
 
 using namespace typlark;
@@ -142,30 +143,15 @@ protected:
     // Statistics, Welcome Tour…, Typlark Website and Quit Typlark).
     bool pickTrayRowFromTheBottom(int up)
     {
-        const auto tray = run("xdotool search --onlyvisible --class trayer getwindowgeometry --shell");
-        const auto field = [&](const std::string& key) {
-            const auto at = tray ? tray->find(key + "=") : std::string::npos;
-            return at == std::string::npos ? -1 : std::atoi(tray->c_str() + at + key.size() + 1);
-        };
-        if (field("X") < 0 || field("WIDTH") <= 0) {
-            ADD_FAILURE() << "no tray host";
+        std::string mark;
+        if (!waitUntil([&] { return !(mark = trayMark()).empty(); }, 30s)) {
+            ADD_FAILURE() << "the tray host never showed the mark";
             return false;
         }
-        const std::string mark = std::to_string(field("X") + field("WIDTH") / 2) + " "
-            + std::to_string(field("Y") + field("HEIGHT") / 2);
-        // The first click can come before the mark is in the tray, and a
-        // click soon after a row of the menu was chosen now and then opens
-        // nothing (cause not found yet); a person clicks again.
-        if (!waitUntil(
-                [&] {
-                    if (popupShowing()) {
-                        return true;
-                    }
-                    run("xdotool mousemove " + mark + " click 1");
-                    return waitUntil(popupShowing, 2s, 50ms);
-                },
-                30s, 50ms)) {
-            ADD_FAILURE() << "the tray menu did not open";
+        run("xdotool mousemove " + mark + " click 1");
+        // The rows take the keys once the menu holds the keyboard.
+        if (!waitUntil([] { return popupShowing() && platform::keyboardHeldByAnotherClient(nullptr); }, 20s, 50ms)) {
+            ADD_FAILURE() << "the tray menu did not open\n" << flightLog();
             return false;
         }
         for (int i = 0; i < up; ++i) {

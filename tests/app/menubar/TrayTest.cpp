@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWindow>
@@ -120,6 +121,26 @@ TEST(Tray, MarkAppearsAndAClickOpensTheMenu)
     // Past the time in which the same click could have opened it again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return item.reopenGuardOver(); }, 10000));
     EXPECT_FALSE(item.menu()->isVisible());
+
+    // Closed by Escape, it opens on the next click, however soon: that click
+    // is no part of the close, and Qt reports a press within the
+    // double-click time only as a double click.
+    const int doubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(10000);
+    clickMark();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item.menu()->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(item.menu(), 5000));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 5000));
+        clickMark();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.menu()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.menu(), 5000));
+    item.menu()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item.menu()->isVisible(); }, 5000));
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClick);
 
     // A row click acts and closes the menu.
     xdotool({QStringLiteral("mousemove"), QString::number(mark.center().x()), QString::number(mark.center().y()),

@@ -299,7 +299,7 @@ TEST_F(PaletteEndToEnd, TheOpenWordTheTrayRowAndTheInlineSearchTriggerOpenIt)
     // The menu takes the keys once it holds the keyboard, not when it shows.
     ASSERT_TRUE(waitUntil([] { return menuOpen() && platform::keyboardHeldByAnotherClient(nullptr); }, 20s, 50ms))
         << "menu shown: " << menuOpen() << "\n"
-        << app->log();
+        << "mark at " << mark << ", pointer " << run("xdotool getmouselocation").value_or("?") << app->log();
     key("Up Up Up Up Up Up Up Up Return");
     ASSERT_TRUE(waitUntil(paletteVisible, 20s)) << app->log();
     closeWithEscape();

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "ArchiveMaker.h"
+#include "DesktopHarness.h"
 #include "FeedServer.h"
 #include "RunningTyplark.h"
 #include "WaitUntil.h"
+#include "platform/linux/X11GlobalShortcut.h"
 
 using namespace typlark::app::updates::testing;
 
@@ -140,17 +142,6 @@ QMap<QString, int> geometryOf(const QString& window)
     return at;
 }
 
-// The tray mark's centre, from the tray host's window.
-QString trayMark()
-{
-    const QString tray = run("xdotool", {"search", "--onlyvisible", "--class", "trayer"}).section('\n', 0, 0);
-    const auto at = geometryOf(tray);
-    if (tray.isEmpty() || !at.contains("X")) {
-        return {};
-    }
-    return QString::number(at["X"] + at["WIDTH"] / 2) + " " + QString::number(at["Y"] + at["HEIGHT"] / 2);
-}
-
 // Our menu, up on the screen: the window named Typlark taller than the
 // tray mark (a popup holds the keyboard without the window manager giving
 // it the focus). Empty while there is none.
@@ -226,20 +217,15 @@ TEST_F(UpdateEndToEnd, TheTrayMenusUpdateRowOpensTheUpdateWindowByClickAndByKeyb
     QString mark;
     ASSERT_TRUE(waitUntil(
         [&] {
-            mark = trayMark();
+            mark = QString::fromStdString(typlark::test::trayMark());
             return !mark.isEmpty();
         },
         30s, 50ms));
+    // One click on the mark; its rows take keys once the menu holds the keyboard.
     const auto openMenu = [&] {
-        // A click the tray host had not passed on yet is clicked again, as a person would.
-        return waitUntil(
-            [&] {
-                if (!menuOpen()) {
-                    run("sh", {"-c", "xdotool mousemove " + mark + " click 1"});
-                }
-                return waitUntil(menuOpen, 2s, 50ms);
-            },
-            20s, 50ms);
+        run("sh", {"-c", "xdotool mousemove " + mark + " click 1"});
+        return waitUntil([] { return menuOpen() && typlark::platform::keyboardHeldByAnotherClient(nullptr); }, 20s,
+                         50ms);
     };
 
     // The keyboard: the first Down lights the update row, Return acts.
@@ -250,14 +236,16 @@ TEST_F(UpdateEndToEnd, TheTrayMenusUpdateRowOpensTheUpdateWindowByClickAndByKeyb
     EXPECT_TRUE(readFile(log).contains("update install started"));
     ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update window: found"); }, 30s, 50ms))
         << readFile(log).toStdString();
-    // Later (Escape in the window, which has the keyboard): the window goes
-    // and the updater is free again.
+    // Later (Escape in the window, once it has the keyboard): the window
+    // goes and the updater is free again.
     ASSERT_TRUE(waitUntil(
-        [&] {
-            run("xdotool", {"key", "Escape"});
-            return waitUntil([] { return !updateWindowShown(); }, 2s, 50ms);
+        [] {
+            return run("xdotool", {"getwindowfocus", "getwindowname"}) == "Typlark Update";
         },
-        30s, 50ms));
+        30s, 50ms))
+        << run("xdotool", {"getwindowfocus", "getwindowname"}).toStdString();
+    run("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(waitUntil([] { return !updateWindowShown(); }, 20s, 50ms));
     ASSERT_TRUE(waitUntil([&] { return readFile(log).contains("update choice: later"); }, 30s, 50ms))
         << readFile(log).toStdString();
 
