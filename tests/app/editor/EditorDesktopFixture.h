@@ -276,26 +276,6 @@ protected:
         return n;
     }
 
-    // The tray mark: our small window inside the tray host (found by its
-    // class: it has no title of the desktop's kind).
-    std::optional<std::string> trayMark()
-    {
-        std::optional<std::string> found;
-        waitUntil(
-            [&] {
-                std::istringstream ids(run("xdotool search --onlyvisible --class \"^typlark$\"").value_or(""));
-                for (std::string id; std::getline(ids, id);) {
-                    const auto box = windowBox(id);
-                    if (box && box->width > 1 && box->width <= 64 && box->height > 1 && box->height <= 64) {
-                        found = id;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            20s, 50ms);
-        return found;
-    }
     // Our visible windows (the popups included, which the accessibility bus
     // leaves out).
     static std::vector<std::string> ourWindows()
@@ -327,17 +307,16 @@ protected:
     // Qt leaves off the accessibility bus, so its rows cannot be found there.
     bool pickTrayRow(platform::KeySym keyCap)
     {
-        const auto mark = trayMark();
-        const auto box = mark ? windowBox(*mark) : std::nullopt;
-        if (!box) {
+        std::string mark;
+        if (!waitUntil([&] { return !(mark = test::trayMark()).empty(); }, 20s, 50ms)) {
             ADD_FAILURE() << "no tray mark";
             return false;
         }
         const auto before = ourWindows();
-        const int x = box->x + box->width / 2;
-        const int y = box->y + box->height / 2;
+        const auto x = std::stoi(mark.substr(0, mark.find(' ')));
+        const auto y = std::stoi(mark.substr(mark.find(' ') + 1));
         const std::string place = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
-        if (!run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y))
+        if (!run("xdotool mousemove " + mark)
             || !waitUntil(
                 [&] { return run("xdotool getmouselocation --shell").value_or("").find(place) != std::string::npos; },
                 10s, 50ms)
